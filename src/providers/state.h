@@ -1,0 +1,97 @@
+#pragma once
+// The application's state cells: small reactive values that live for the
+// whole run of the application, read and assigned on the UI thread only.
+//
+//  - StateCell<T>: holds a value; set() replaces it and notifies watchers.
+//  - DerivedCell<T>: computed from other cells it names explicitly; marked
+//    stale when one of them changes, recomputed when read, and it notifies only
+//    when its new value differs from the last one it delivered.
+//  - AsyncValue<T>: loading / value / error, the content of cells whose value
+//    comes from an asynchronous operation (held in a StateCell).
+//
+// Watching is Qt's signal mechanism: connect to Cell::changed.
+#include <concepts>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "providers/cell.h"
+
+namespace corvane {
+
+template <typename T>
+class StateCell : public Cell {
+ public:
+  explicit StateCell(T initial = T{}, QObject* parent = nullptr) : Cell(parent), value_(std::move(initial)) {}
+
+  const T& value() const { return value_; }
+
+  // Replaces the value and notifies, whether or not it equals the old one:
+  // an assignment is an event the watchers see.
+  void set(T v) {
+    value_ = std::move(v);
+    emit changed();
+  }
+
+ private:
+  T value_;
+};
+
+template <typename T>
+class DerivedCell : public Cell {
+ public:
+  DerivedCell(std::function<T()> compute, std::initializer_list<Cell*> dependencies, QObject* parent = nullptr)
+      : Cell(parent), compute_(std::move(compute)) {
+    for (Cell* dep : dependencies) {
+      QObject::connect(dep, &Cell::changed, this, &DerivedCell::dependencyChanged);
+    }
+  }
+
+  const T& value() const {
+    if (!value_ || stale_) refresh();
+    return *value_;
+  }
+
+ private:
+  void dependencyChanged() {
+    stale_ = true;
+    // Nobody watching: recompute lazily on the next read.
+    if (!isWatched()) return;
+    std::optional<T> before = std::move(value_);
+    refresh();
+    if constexpr (std::equality_comparable<T>) {
+      if (before && *before == *value_) return;
+    }
+    emit changed();
+  }
+
+  void refresh() const {
+    value_.emplace(compute_());
+    stale_ = false;
+  }
+
+  std::function<T()> compute_;
+  mutable std::optional<T> value_;
+  mutable bool stale_ = true;
+};
+
+template <typename T>
+struct AsyncValue {
+  enum class Status { loading, value, error };
+  Status status = Status::loading;
+  std::optional<T> data;
+  QString error;
+
+  static AsyncValue loading() { return {}; }
+  static AsyncValue of(T v) { return {Status::value, std::move(v), {}}; }
+  static AsyncValue failure(QString message) { return {Status::error, std::nullopt, std::move(message)}; }
+  bool isLoading() const { return status == Status::loading; }
+  bool hasValue() const { return status == Status::value; }
+  bool hasError() const { return status == Status::error; }
+};
+
+}  // namespace corvane

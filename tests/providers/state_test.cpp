@@ -1,0 +1,104 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "providers/preferences.h"
+#include "providers/state.h"
+#include "providers/theme_mode_provider.h"
+
+using namespace corvane;
+
+class StateTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void stateCellNotifiesOnEveryAssignment() {
+    StateCell<int> cell(1);
+    QSignalSpy spy(&cell, &Cell::changed);
+    cell.set(2);
+    cell.set(2);  // an assignment is an event even with an equal value
+    QCOMPARE(cell.value(), 2);
+    QCOMPARE(spy.count(), 2);
+  }
+
+  void derivedCellNotifiesOnlyOnChange() {
+    StateCell<int> a(3);
+    StateCell<int> b(4);
+    int computations = 0;
+    DerivedCell<bool> sumIsOdd([&] { ++computations; return (a.value() + b.value()) % 2 == 1; }, {&a, &b});
+    QSignalSpy spy(&sumIsOdd, &Cell::changed);
+    QCOMPARE(sumIsOdd.value(), true);
+    a.set(5);  // 9: still odd, no notification
+    QCOMPARE(spy.count(), 0);
+    b.set(5);  // 10: even
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(sumIsOdd.value(), false);
+    const int before = computations;
+    QCOMPARE(sumIsOdd.value(), false);  // reading again does not recompute
+    QCOMPARE(computations, before);
+  }
+
+  void unwatchedDerivedCellIsLazy() {
+    StateCell<int> a(1);
+    int computations = 0;
+    DerivedCell<int> twice([&] { ++computations; return 2 * a.value(); }, {&a});
+    a.set(2);
+    a.set(3);
+    QCOMPARE(computations, 0);
+    QCOMPARE(twice.value(), 6);
+    QCOMPARE(computations, 1);
+  }
+
+  void chainedDerivedCells() {
+    StateCell<int> a(1);
+    DerivedCell<int> b([&] { return a.value() + 1; }, {&a});
+    DerivedCell<int> c([&] { return b.value() * 10; }, {&b});
+    QSignalSpy spy(&c, &Cell::changed);
+    a.set(4);
+    QCOMPARE(c.value(), 50);
+    QCOMPARE(spy.count(), 1);
+  }
+
+  void themeModeLoadsAndStores() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("prefs.ini");
+    struct Case {
+      std::optional<QString> stored;
+      ThemeMode expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, ThemeMode::dark},
+        {QString("dark"), ThemeMode::dark},
+        {QString("light"), ThemeMode::light},
+        {QString("system"), ThemeMode::system},
+        {QString("LIGHT"), ThemeMode::dark},
+        {QString(""), ThemeMode::dark},
+    };
+    for (const auto& c : cases) {
+      Preferences prefs(ini);
+      prefs.remove("theme_mode");
+      if (c.stored) prefs.setString("theme_mode", *c.stored);
+      ThemeModeNotifier notifier(prefs);
+      QCOMPARE(notifier.value(), ThemeMode::dark);  // dark until the store is read
+      QCoreApplication::processEvents();
+      QCOMPARE(notifier.value(), c.expected);
+      // Loading never writes.
+      QCOMPARE(prefs.getString("theme_mode"), c.stored);
+    }
+    {
+      Preferences prefs(ini);
+      ThemeModeNotifier notifier(prefs);
+      QCoreApplication::processEvents();
+      QVERIFY(notifier.set(ThemeMode::light));
+      QCOMPARE(notifier.value(), ThemeMode::light);
+    }
+    Preferences again(ini);
+    QCOMPARE(again.getString("theme_mode"), std::optional<QString>("light"));
+    ThemeModeNotifier restarted(again);
+    QCOMPARE(restarted.value(), ThemeMode::dark);
+    QCoreApplication::processEvents();
+    QCOMPARE(restarted.value(), ThemeMode::light);
+  }
+};
+
+QTEST_GUILESS_MAIN(StateTest)
+#include "state_test.moc"
