@@ -1,0 +1,55 @@
+// Magnetic materials of the field solve: the reluctivity nu = H / B of a
+// material and its derivative with respect to B^2, as the Newton assembly
+// needs them. A linear record carries a relative permeability (and, for a
+// magnet, a remanence); a nonlinear record carries its own B-H table.
+#pragma once
+
+#include <cstdint>
+
+// Permeability of free space (H/m), 4 pi 1e-7.
+constexpr double MU0 = 1.2566370614359173e-6;
+
+// One solver material. A linear record has no tables (both null, n_points
+// 0). A nonlinear record owns its two tables: separate std::malloc blocks of
+// n_points doubles each, released by material_free_tables. Records are never
+// shared: each nonlinear record holds its own copy.
+struct MaterialRecord {
+    int32_t nonlinear = 0;      // 0: linear; non-zero: the B-H tables apply
+    double mu_r = 1.0;          // relative permeability (linear records)
+    double remanence = 0.0;     // remanent flux density (T), magnets only
+    double* b_table = nullptr;  // flux density points (T), ascending. Owned.
+    double* h_table = nullptr;  // field strength (A/m) at the same points. Owned.
+    int32_t n_points = 0;       // points in both tables
+};
+
+// Result codes of the material family.
+enum MaterialResult : int {
+    MATERIAL_OK = 0,
+    MATERIAL_NO_MEMORY = 1,  // a table could not be allocated; record left linear
+};
+
+// Linear material of relative permeability mu_r, no remanence, no tables.
+MaterialRecord material_linear(double mu_r);
+
+// Permanent magnet: linear with recoil permeability mu_r and remanence br (T).
+MaterialRecord material_magnet(double br, double mu_r);
+
+// Built-in electrical steel: a 21-point B-H curve from 0 to 2.6 T, copied
+// into two fresh tables that `out` then owns. On allocation failure returns
+// MATERIAL_NO_MEMORY and leaves `out` as a linear record (mu_r 1) holding no
+// tables.
+int material_builtin_steel(MaterialRecord& out);
+
+// Releases both tables of m (std::free), sets them to null and n_points to 0.
+// A null record is ignored; releasing twice is harmless.
+void material_free_tables(MaterialRecord* m);
+
+// Reluctivity at squared flux density b2 (T^2):
+//   linear:    nu = 1 / (mu_r mu0), dnu/d(B^2) = 0;
+//   nonlinear: B = max(sqrt(b2), 1e-4); H = H_a + (B - B_a) k on the table
+//              segment that holds B (first segment below the table, last one
+//              extended above it), k = dH/dB of that segment;
+//              nu = H / B, dnu/d(B^2) = (k B - H) / (2 B^3).
+// Writes *nu, and *dnu_db2 only when it is not null. A nonlinear record with
+// fewer than two points is evaluated as vacuum (nu = 1/mu0, derivative 0).
+void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double* dnu_db2);
