@@ -1,0 +1,238 @@
+#include "logic/winding_logic.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "models/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+using i64 = std::int64_t;
+
+// Phase and sign of the six 60-degree belts, belt 0 starting at 0 degrees:
+// A+, C-, B+, A-, C+, B-.
+constexpr std::array<int, 6> kBeltPhase = {0, 2, 1, 0, 2, 1};
+constexpr std::array<int, 6> kBeltSign = {+1, -1, +1, -1, +1, -1};
+
+i64 gcd64(i64 a, i64 b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  while (b != 0) {
+    const i64 r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+int saturateToInt(i64 v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+bool slotCountInRange(int slots) { return slots >= 1 && slots <= kMaxWindingSlots; }
+
+// max(1, round(Q / poles)) in real arithmetic; an infinite or undefined ratio
+// (no poles) gives 1.
+int fullPitchOf(double slots, double poles) {
+  const auto rounded = toIntChecked(roundHalfAway(slots / poles));
+  return rounded ? std::max(1, *rounded) : 1;
+}
+
+int oddFullPitchOf(double slots, double poles) {
+  int c = fullPitchOf(slots, poles);
+  if (c % 2 == 0) c -= 1;
+  return std::max(c, 1);
+}
+
+// The phase counts of the even slots are equal and positive: the test behind
+// every odd positive single-layer pitch.
+bool evenSlotsBalanced(int slots, int polePairs) {
+  if (!slotCountInRange(slots) || slots % 2 != 0) return false;
+  const PhaseSigns ps = phaseAssignment(slots, polePairs);
+  std::array<int, 3> count{};
+  for (int s = 0; s < slots; s += 2) ++count[static_cast<std::size_t>(ps.phase[static_cast<std::size_t>(s)])];
+  return count[0] > 0 && count[0] == count[1] && count[1] == count[2];
+}
+
+std::vector<int> pitchOptions(int slots, int polePairs) {
+  const int limit = std::min(std::max(slots / 2, 1), 96);
+  std::vector<int> options;
+  if (evenSlotsBalanced(slots, polePairs)) {
+    for (int pitch = 1; pitch <= limit; pitch += 2) options.push_back(pitch);
+  }
+  if (options.empty()) options.push_back(oddFullPitchOf(slots, 2.0 * polePairs));
+  return options;
+}
+
+}  // namespace
+
+int _gcd(int a, int b) { return saturateToInt(gcd64(a, b)); }
+
+PhaseSigns phaseAssignment(int slots, int polePairs) {
+  PhaseSigns ps;
+  if (!slotCountInRange(slots)) return ps;
+  const auto n = static_cast<std::size_t>(slots);
+  ps.phase.assign(n, 0);
+  ps.sign.assign(n, +1);
+  const double step = polePairs * 360.0;
+  for (int i = 0; i < slots; ++i) {
+    double theta = std::fmod(step * i / slots, 360.0);
+    if (theta < 0) theta += 360.0;
+    // theta is in [0, 360), so the belt is a small non-negative number.
+    const int belt = floorMod(static_cast<int>(std::floor(theta / 60.0)), 6);
+    ps.phase[static_cast<std::size_t>(i)] = kBeltPhase[static_cast<std::size_t>(belt)];
+    ps.sign[static_cast<std::size_t>(i)] = kBeltSign[static_cast<std::size_t>(belt)];
+  }
+  return ps;
+}
+
+double distributionFactor(int slots, int polePairs, const std::vector<int>& phase, const std::vector<int>& sign,
+                          int harmonic) {
+  if (slots == 0) return 0.0;
+  const std::size_t count = std::min(phase.size(), sign.size());
+  double c = 0.0;
+  double s = 0.0;
+  int m = 0;
+  const double scale = 2.0 * polePairs * harmonic * kPi;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (phase[j] != 0) continue;
+    const double alpha = scale * static_cast<double>(j) / slots;
+    c += sign[j] * std::cos(alpha);
+    s += sign[j] * std::sin(alpha);
+    ++m;
+  }
+  if (m == 0) return 0.0;
+  return std::sqrt(c * c + s * s) / m;
+}
+
+double pitchFactor(int slots, int poles, int pitch, int harmonic) {
+  const double y = std::max(pitch, 1);
+  const double slotsPerPole = static_cast<double>(slots) / poles;
+  const double f = std::fabs(std::sin(harmonic * (y / slotsPerPole) * kPi / 2.0));
+  // No slots or no poles leave no pitch to rate; -0 reads as 0.
+  if (!std::isfinite(f) || f == 0.0) return 0.0;
+  return f;
+}
+
+bool isWindingFeasible(int slots, int polePairs) {
+  if (floorMod(slots, 3) != 0 || polePairs <= 0 || polePairs >= slots) return false;
+  if (!slotCountInRange(slots)) return false;
+  const i64 q = slots;
+  const i64 p = polePairs;
+  if ((q / gcd64(q, p)) % 3 != 0) return false;
+  if ((6 * p / gcd64(q, 6 * p)) % 3 == 0) return false;
+  const PhaseSigns ps = phaseAssignment(slots, polePairs);
+  std::array<int, 3> count{};
+  for (int ph : ps.phase) ++count[static_cast<std::size_t>(ph)];
+  if (count[0] < 1 || count[0] != count[1] || count[1] != count[2]) return false;
+  return distributionFactor(slots, polePairs, ps.phase, ps.sign, 1) > 0.3;
+}
+
+bool singleLayerPitchFeasible(int slots, int polePairs, int pitch) {
+  if (slots % 2 != 0 || pitch <= 0 || pitch % 2 == 0) return false;
+  return evenSlotsBalanced(slots, polePairs);
+}
+
+int fullPitchSlots(int slots, int poles) { return fullPitchOf(slots, poles); }
+
+int oddFullPitchSlots(int slots, int poles) { return oddFullPitchOf(slots, poles); }
+
+int singleLayerPitch(int slots, int poles) {
+  const int c = oddFullPitchSlots(slots, poles);
+  if (singleLayerPitchFeasible(slots, poles / 2, c)) return c;
+  std::vector<int> options = pitchOptions(slots, poles / 2);
+  const int full = fullPitchSlots(slots, poles);
+  std::stable_sort(options.begin(), options.end(), [full](int a, int b) {
+    return std::llabs(static_cast<i64>(a) - full) < std::llabs(static_cast<i64>(b) - full);
+  });
+  return options.front();
+}
+
+std::vector<int> singleLayerPitchOptions(int slots, int polePairs) { return pitchOptions(slots, polePairs); }
+
+int parallelPathUnit(int slots, int polePairs) {
+  return saturateToInt(gcd64(slots, 2 * static_cast<i64>(polePairs)));
+}
+
+std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers) {
+  const int coilSides = layers == WindingLayers::double_ ? slots : slots / 2;
+  const int c = coilSides / 3;
+  if (c < 1) return {1};
+  // Every divisor of u divides c too, so the list is the divisors of u;
+  // found in O(sqrt(u)) steps however large the counts are.
+  const i64 u = gcd64(c, gcd64(slots, 2 * static_cast<i64>(polePairs)));
+  std::vector<int> small;
+  std::vector<int> large;
+  for (i64 i = 1; i * i <= u; ++i) {
+    if (u % i != 0) continue;
+    small.push_back(static_cast<int>(i));
+    if (i != u / i) large.push_back(static_cast<int>(u / i));
+  }
+  small.insert(small.end(), large.rbegin(), large.rend());
+  return small;
+}
+
+std::string WindingLayout::qLabel() const {
+  const i64 q = slots;
+  const i64 den = 3 * static_cast<i64>(poles);
+  const i64 g = gcd64(q, den);
+  if (g == 0) return std::to_string(q) + "/" + std::to_string(den);
+  return std::to_string(q / g) + "/" + std::to_string(den / g);
+}
+
+WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLayers layers, int parallelPaths) {
+  WindingLayout w;
+  w.slots = slots;
+  w.poles = saturateToInt(2 * static_cast<i64>(polePairs));
+  w.coilPitch = coilPitch;
+  w.layers = layers;
+  w.parallelPaths = parallelPaths;
+  w.feasible = isWindingFeasible(slots, polePairs);
+  PhaseSigns ps = phaseAssignment(slots, polePairs);
+
+  const int poles = w.poles;
+  for (int n = 1; n <= kWindingHarmonics; ++n) {
+    w.kw[n] = distributionFactor(slots, polePairs, ps.phase, ps.sign, n) * pitchFactor(slots, poles, coilPitch, n);
+  }
+  const double kd1 = distributionFactor(slots, polePairs, ps.phase, ps.sign, 1);
+  for (const auto& [n, kw] : w.kw) w.mmfPu[n] = kd1 > 1e-9 ? kw / n / kd1 : 0.0;
+
+  w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);
+
+  // Split each phase's coil sides among the parallel paths, in slot order; a
+  // single-layer coil starts on an even slot and returns coilPitch slots on.
+  const std::size_t count = ps.phase.size();
+  w.path.assign(count, 0);
+  const bool single = layers == WindingLayers::single;
+  std::vector<std::size_t> members;
+  members.reserve(count);
+  for (int phi = 0; phi < 3; ++phi) {
+    members.clear();
+    for (std::size_t s = 0; s < count; s += single ? 2 : 1) {
+      if (ps.phase[s] == phi) members.push_back(s);
+    }
+    const double m = static_cast<double>(members.size());
+    for (std::size_t l = 0; l < members.size(); ++l) {
+      const int d = parallelPaths >= 2 ? static_cast<int>(std::floor(parallelPaths * static_cast<double>(l) / m)) : 0;
+      const std::size_t s = members[l];
+      w.path[s] = d;
+      if (single) {
+        const i64 back = (static_cast<i64>(s) + coilPitch) % static_cast<i64>(count);
+        w.path[static_cast<std::size_t>(back < 0 ? back + static_cast<i64>(count) : back)] = d;
+      }
+    }
+  }
+  w.phase = std::move(ps.phase);
+  w.sign = std::move(ps.sign);
+  return w;
+}
+
+}  // namespace corvane

@@ -1,0 +1,73 @@
+#pragma once
+// The three-phase winding of Q slots and p pole pairs: phase belts, winding
+// and MMF factors for the space harmonics 1..30, feasibility, single-layer
+// pitches and the parallel-path split. Pure functions of their integers.
+//
+// Phases are 0 = A, 1 = B, 2 = C; a slot's sign (+1 / -1) is the direction in
+// which its coil side belongs to the phase.
+//
+// Slot counts below 1 or above kMaxWindingSlots, and pole-pair counts below 1,
+// which a file can carry, never crash: such a layout is not feasible, and above
+// the slot bound its per-slot lists are empty and its factors 0.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "models/design_config.h"
+
+namespace corvane {
+
+// Largest slot count the layout is computed for; far beyond any machine, it
+// bounds the work and memory of a layout read from a file.
+inline constexpr int kMaxWindingSlots = 10000;
+// Harmonics rated by the layout: 1..kWindingHarmonics.
+inline constexpr int kWindingHarmonics = 30;
+
+struct WindingLayout {
+  int slots = 0;          // Q
+  int poles = 0;          // 2p
+  int coilPitch = 0;      // slots
+  WindingLayers layers = WindingLayers::double_;
+  int parallelPaths = 1;
+  bool feasible = false;  // a balanced three-phase winding
+  std::vector<int> phase; // per slot, 0..2
+  std::vector<int> sign;  // per slot, +1 / -1
+  std::vector<int> path;  // per slot, 0..parallelPaths-1
+  std::map<int, double> kw;     // harmonic 1..30 -> winding factor
+  std::map<int, double> mmfPu;  // harmonic 1..30 -> MMF amplitude / fundamental
+  bool singleLayerPitchOk = false;
+
+  friend bool operator==(const WindingLayout&, const WindingLayout&) = default;
+
+  // Slots per pole and phase as a reduced fraction, always with the slash
+  // ("2/5", "1/1").
+  std::string qLabel() const;
+};
+
+struct PhaseSigns {
+  std::vector<int> phase;
+  std::vector<int> sign;
+};
+
+WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLayers layers, int parallelPaths);
+
+// 60-degree phase belts of slot i at electrical angle p*360*i/Q.
+PhaseSigns phaseAssignment(int slots, int polePairs);
+// Distribution factor of harmonic n over the phase-A slots; 0 without any.
+double distributionFactor(int slots, int polePairs, const std::vector<int>& phase, const std::vector<int>& sign,
+                          int harmonic);
+// |sin(n * (y / (Q / poles)) * pi / 2)| with y = max(pitch, 1); note the pole count.
+double pitchFactor(int slots, int poles, int pitch, int harmonic);
+bool isWindingFeasible(int slots, int polePairs);
+bool singleLayerPitchFeasible(int slots, int polePairs, int pitch);
+// The following three take the pole count 2p.
+int fullPitchSlots(int slots, int poles);
+int oddFullPitchSlots(int slots, int poles);
+int singleLayerPitch(int slots, int poles);
+std::vector<int> singleLayerPitchOptions(int slots, int polePairs);
+std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers);
+int parallelPathUnit(int slots, int polePairs);
+// Greatest common divisor of |a| and |b|; _gcd(a, 0) = |a|.
+int _gcd(int a, int b);
+
+}  // namespace corvane

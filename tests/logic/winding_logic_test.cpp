@@ -1,0 +1,258 @@
+#include "logic/winding_logic.h"
+
+#include <climits>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+TEST(PhaseAssignment, TwelveSlotsTenPolesFollowTheBelts) {
+  const PhaseSigns ps = phaseAssignment(12, 5);
+  // slot: phase, sign
+  const int phase[12] = {0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2, 0};
+  const int sign[12] = {+1, +1, -1, -1, +1, +1, -1, -1, +1, +1, -1, -1};
+  ASSERT_EQ(ps.phase.size(), 12u);
+  ASSERT_EQ(ps.sign.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ps.phase[i], phase[i]);
+    EXPECT_EQ(ps.sign[i], sign[i]);
+  }
+}
+
+TEST(PhaseAssignment, BeltEqualsTheIntegerFormula) {
+  const int belts[6][2] = {{0, 1}, {2, -1}, {1, 1}, {0, -1}, {2, 1}, {1, -1}};
+  for (int q : {3, 9, 12, 24, 27, 36, 48, 51, 72, 97}) {
+    for (int p : {1, 2, 4, 5, 7, 8, 11, 23, 40, -3}) {
+      SCOPED_TRACE(testing::Message() << q << " slots, " << p << " pole pairs");
+      const PhaseSigns ps = phaseAssignment(q, p);
+      for (int i = 0; i < q; ++i) {
+        long long k = (6LL * p * i) / q;
+        if ((6LL * p * i) % q != 0 && 6LL * p * i < 0) --k;  // floor for negatives
+        const int belt = static_cast<int>(((k % 6) + 6) % 6);
+        ASSERT_EQ(ps.phase[i], belts[belt][0]) << "slot " << i;
+        ASSERT_EQ(ps.sign[i], belts[belt][1]) << "slot " << i;
+      }
+    }
+  }
+}
+
+TEST(ComputeWinding, TwelveSlotsTenPoles) {
+  const WindingLayout w = computeWinding(12, 5, 1, WindingLayers::double_, 2);
+  EXPECT_EQ(w.slots, 12);
+  EXPECT_EQ(w.poles, 10);
+  EXPECT_EQ(w.coilPitch, 1);
+  EXPECT_EQ(w.parallelPaths, 2);
+  EXPECT_TRUE(w.feasible);
+  EXPECT_NEAR(distributionFactor(12, 5, w.phase, w.sign, 1), 0.9659, 1e-4);
+  EXPECT_NEAR(w.kw.at(1), 0.9330, 1e-4);
+  EXPECT_EQ(w.qLabel(), "2/5");
+  EXPECT_EQ(feasibleParallelPaths(12, 5, WindingLayers::double_), (std::vector<int>{1, 2}));
+  EXPECT_EQ(feasibleParallelPaths(12, 5, WindingLayers::single), (std::vector<int>{1, 2}));
+  // Phase A: slots 0, 5, 6, 11 on paths 0, 0, 1, 1.
+  EXPECT_EQ(w.path[0], 0);
+  EXPECT_EQ(w.path[5], 0);
+  EXPECT_EQ(w.path[6], 1);
+  EXPECT_EQ(w.path[11], 1);
+  ASSERT_EQ(w.kw.size(), 30u);
+  ASSERT_EQ(w.mmfPu.size(), 30u);
+  int n = 1;
+  for (const auto& [h, kw] : w.kw) {
+    EXPECT_EQ(h, n++);
+    EXPECT_GE(kw, 0.0);
+    EXPECT_LE(kw, 1.0 + 1e-12);
+  }
+}
+
+// Fundamental winding factors of common double-layer concentrated windings
+// (coil pitch one slot) and of the distributed default.
+TEST(ComputeWinding, FundamentalFactorsMatchPublishedValues) {
+  struct Case {
+    int slots, polePairs, pitch;
+    double kw1;
+  };
+  const Case cases[] = {
+      {9, 4, 1, 0.945},  {12, 5, 1, 0.933}, {12, 7, 1, 0.933}, {18, 8, 1, 0.945},
+      {24, 11, 1, 0.949}, {24, 2, 6, 0.966}, {36, 2, 9, 0.960}, {6, 2, 1, 0.866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.polePairs);
+    const WindingLayout w = computeWinding(c.slots, c.polePairs, c.pitch, WindingLayers::double_, 1);
+    EXPECT_TRUE(w.feasible);
+    EXPECT_NEAR(w.kw.at(1), c.kw1, 1.5e-3);
+    // The MMF ratio of the fundamental is the pitch factor.
+    EXPECT_NEAR(w.mmfPu.at(1), pitchFactor(c.slots, 2 * c.polePairs, c.pitch, 1), 1e-12);
+  }
+}
+
+TEST(ComputeWinding, FeasibilityOfSlotPoleCombinations) {
+  struct Case {
+    int slots, polePairs;
+    bool feasible;
+  };
+  const Case cases[] = {
+      {12, 5, true},  {12, 4, true},   {12, 6, false},  {24, 2, true},  {9, 4, true},
+      {12, 12, false}, {12, 13, false}, {10, 4, false},  {14, 6, false}, {3, 1, true},
+      {0, 2, false},  {-12, 5, false}, {12, 0, false},  {12, -5, false}, {INT_MAX - 1, 2, false},
+      {18, 3, true},  {27, 3, true},   {36, 2, true}, {6, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << " slots, " << c.polePairs << " pole pairs");
+    EXPECT_EQ(isWindingFeasible(c.slots, c.polePairs), c.feasible);
+    const WindingLayout w = computeWinding(c.slots, c.polePairs, 1, WindingLayers::double_, 1);
+    EXPECT_EQ(w.feasible, c.feasible);
+    if (c.slots >= 1 && c.slots <= kMaxWindingSlots) {
+      EXPECT_EQ(w.phase.size(), static_cast<std::size_t>(c.slots));
+      EXPECT_EQ(w.sign.size(), static_cast<std::size_t>(c.slots));
+      EXPECT_EQ(w.path.size(), static_cast<std::size_t>(c.slots));
+    }
+    EXPECT_EQ(w.kw.size(), 30u);
+    for (const auto& [n, kw] : w.kw) EXPECT_TRUE(std::isfinite(kw)) << n;
+    for (const auto& [n, m] : w.mmfPu) EXPECT_TRUE(std::isfinite(m)) << n;
+  }
+}
+
+TEST(ComputeWinding, TwelveSlotsEightPolesHaveOnlyPositiveSides) {
+  const WindingLayout w = computeWinding(12, 4, 1, WindingLayers::double_, 1);
+  EXPECT_TRUE(w.feasible);
+  for (int s : w.sign) EXPECT_EQ(s, +1);
+  EXPECT_DOUBLE_EQ(distributionFactor(12, 4, w.phase, w.sign, 1), 1.0);
+}
+
+TEST(ComputeWinding, NoPhaseASlotGivesZeroFactors) {
+  for (int q : {0, -6}) {
+    const WindingLayout w = computeWinding(q, 2, 6, WindingLayers::double_, 1);
+    EXPECT_FALSE(w.feasible);
+    EXPECT_TRUE(w.phase.empty());
+    for (int n = 1; n <= 30; ++n) {
+      EXPECT_EQ(w.kw.at(n), 0.0);
+      EXPECT_EQ(w.mmfPu.at(n), 0.0);
+    }
+  }
+}
+
+TEST(ComputeWinding, OneOrZeroPathsPutEverySlotOnPathZero) {
+  for (int paths : {1, 0, -3}) {
+    for (WindingLayers layers : {WindingLayers::double_, WindingLayers::single}) {
+      const WindingLayout w = computeWinding(24, 2, 5, layers, paths);
+      for (int d : w.path) EXPECT_EQ(d, 0);
+    }
+  }
+}
+
+TEST(ComputeWinding, PathsSplitEachPhaseInSlotOrder) {
+  const WindingLayout w = computeWinding(24, 2, 6, WindingLayers::double_, 2);
+  // Phase A of 24 slots / 4 poles: slots 0, 1, 6, 7 on path 0, then 12, 13, 18, 19 on path 1.
+  const int slots[] = {0, 1, 6, 7, 12, 13, 18, 19};
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(w.phase[slots[k]], 0);
+    EXPECT_EQ(w.path[slots[k]], k < 4 ? 0 : 1) << "slot " << slots[k];
+  }
+}
+
+TEST(ComputeWinding, SingleLayerReturnSidesTakeTheirCoilsPath) {
+  const int pitch = 5;
+  const WindingLayout w = computeWinding(24, 2, pitch, WindingLayers::single, 2);
+  EXPECT_TRUE(w.singleLayerPitchOk);
+  for (int s = 0; s < 24; s += 2) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(w.path[(s + pitch) % 24], w.path[s]);
+  }
+  // A negative pitch wraps round the stator without leaving the list.
+  const WindingLayout back = computeWinding(24, 2, -5, WindingLayers::single, 2);
+  EXPECT_EQ(back.path.size(), 24u);
+  const WindingLayout huge = computeWinding(24, 2, INT_MAX, WindingLayers::single, 2);
+  EXPECT_EQ(huge.path.size(), 24u);
+}
+
+TEST(SingleLayerPitch, FeasibilityDependsOnSlotParityAndPitch) {
+  struct Case {
+    int slots, polePairs, pitch;
+    bool ok;
+  };
+  const Case cases[] = {
+      {24, 2, 5, true},  {24, 2, 7, true}, {24, 2, 6, false}, {24, 2, 0, false}, {24, 2, -5, false},
+      {27, 2, 5, false}, {12, 5, 1, true}, {12, 5, 3, true},  {12, 5, 2, false}, {0, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << " " << c.polePairs << " " << c.pitch);
+    EXPECT_EQ(singleLayerPitchFeasible(c.slots, c.polePairs, c.pitch), c.ok);
+  }
+  // An infeasible combination never reports a usable single-layer pitch.
+  EXPECT_FALSE(computeWinding(12, 6, 1, WindingLayers::single, 1).singleLayerPitchOk);
+}
+
+TEST(SingleLayerPitch, OptionsAndFullPitch) {
+  EXPECT_EQ(singleLayerPitchOptions(12, 5), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(singleLayerPitchOptions(24, 2), (std::vector<int>{1, 3, 5, 7, 9, 11}));
+  EXPECT_EQ(singleLayerPitchOptions(27, 2), (std::vector<int>{7}));  // odd Q: the odd full pitch
+  EXPECT_EQ(singleLayerPitchOptions(0, 2), (std::vector<int>{1}));
+  EXPECT_EQ(singleLayerPitchOptions(600, 1).size(), 48u);  // capped at pitch 96
+
+  struct Case {
+    int slots, poles, full, oddFull;
+  };
+  const Case cases[] = {
+      {12, 10, 1, 1}, {15, 10, 2, 1}, {3, 10, 1, 1}, {24, 4, 6, 5}, {36, 4, 9, 9}, {24, 0, 1, 1}, {0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << "/" << c.poles);
+    EXPECT_EQ(fullPitchSlots(c.slots, c.poles), c.full);
+    EXPECT_EQ(oddFullPitchSlots(c.slots, c.poles), c.oddFull);
+  }
+  EXPECT_EQ(singleLayerPitch(24, 4), 5);
+  EXPECT_EQ(singleLayerPitch(36, 4), 9);
+  EXPECT_EQ(singleLayerPitch(12, 10), 1);
+}
+
+TEST(ParallelPaths, DivisorsOfTheCoilAndPoleUnit) {
+  struct Case {
+    int slots, polePairs;
+    WindingLayers layers;
+    std::vector<int> paths;
+  };
+  const Case cases[] = {
+      {24, 2, WindingLayers::double_, {1, 2, 4}},
+      {24, 2, WindingLayers::single, {1, 2, 4}},
+      {48, 4, WindingLayers::double_, {1, 2, 4, 8}},
+      {36, 3, WindingLayers::double_, {1, 2, 3, 6}},
+      {12, 4, WindingLayers::double_, {1, 2, 4}},
+      {9, 4, WindingLayers::double_, {1}},
+      {2, 1, WindingLayers::double_, {1}},
+      {3, 1, WindingLayers::single, {1}},
+      {0, 2, WindingLayers::double_, {1}},
+      {-24, 2, WindingLayers::double_, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << " slots, " << c.polePairs << " pole pairs");
+    EXPECT_EQ(feasibleParallelPaths(c.slots, c.polePairs, c.layers), c.paths);
+  }
+  EXPECT_EQ(parallelPathUnit(24, 2), 4);
+  EXPECT_EQ(parallelPathUnit(12, 5), 2);
+  // Huge counts stay quick and exact.
+  const auto huge = feasibleParallelPaths(INT_MAX - 1, INT_MAX / 2, WindingLayers::double_);
+  EXPECT_EQ(huge.front(), 1);
+}
+
+TEST(WindingHelpers, GcdAndLabel) {
+  EXPECT_EQ(_gcd(12, 10), 2);
+  EXPECT_EQ(_gcd(-12, 10), 2);
+  EXPECT_EQ(_gcd(7, 0), 7);
+  EXPECT_EQ(_gcd(0, 0), 0);
+  EXPECT_EQ(_gcd(INT_MIN, 6), 2);
+  EXPECT_EQ(computeWinding(18, 3, 3, WindingLayers::double_, 1).qLabel(), "1/1");
+  EXPECT_EQ(computeWinding(24, 2, 6, WindingLayers::double_, 1).qLabel(), "2/1");
+  EXPECT_EQ(computeWinding(0, 0, 1, WindingLayers::double_, 1).qLabel(), "0/0");
+}
+
+TEST(WindingHelpers, PitchFactorIsZeroWithoutSlotsOrPoles) {
+  EXPECT_EQ(pitchFactor(0, 4, 6, 1), 0.0);
+  EXPECT_EQ(pitchFactor(24, 0, 6, 1), 0.0);
+  EXPECT_FALSE(std::signbit(pitchFactor(24, 4, 12, 2)));  // sin(2 pi) rounds to +-tiny or 0
+  EXPECT_DOUBLE_EQ(pitchFactor(24, 4, 0, 1), pitchFactor(24, 4, 1, 1));
+}
+
+}  // namespace
+}  // namespace corvane
