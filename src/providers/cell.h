@@ -10,7 +10,7 @@ class Cell : public QObject {
  public:
   using QObject::QObject;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:

@@ -34,7 +34,7 @@ class StateCell : public Cell {
   // an assignment is an event the watchers see.
   void set(T v) {
     value_ = std::move(v);
-    emit changed();
+    Q_EMIT changed();
   }
 
  private:
@@ -66,7 +66,7 @@ class DerivedCell : public Cell {
     if constexpr (std::equality_comparable<T>) {
       if (before && *before == *value_) return;
     }
-    emit changed();
+    Q_EMIT changed();
   }
 
   void refresh() const {

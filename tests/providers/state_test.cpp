@@ -10,7 +10,7 @@ using namespace corvane;
 
 class StateTest : public QObject {
   Q_OBJECT
- private slots:
+ private Q_SLOTS:
   void stateCellNotifiesOnEveryAssignment() {
     StateCell<int> cell(1);
     QSignalSpy spy(&cell, &Cell::changed);

@@ -1,0 +1,105 @@
+#include "providers/simulation_providers.h"
+
+namespace corvane {
+
+QString runPhaseText(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::idle: return QStringLiteral("RunPhase.idle");
+    case RunPhase::running: return QStringLiteral("RunPhase.running");
+    case RunPhase::done: return QStringLiteral("RunPhase.done");
+    case RunPhase::error: return QStringLiteral("RunPhase.error");
+    case RunPhase::cancelled: return QStringLiteral("RunPhase.cancelled");
+  }
+  return {};
+}
+
+QString runErrorMessage(const QString& errorText, const QString& apiBase) {
+  for (const char* marker : {"ClientException", "Failed host lookup", "Connection refused", "Failed to fetch"}) {
+    if (errorText.contains(QLatin1String(marker))) {
+      return QStringLiteral("No se pudo conectar con la API en ") + apiBase +
+             QStringLiteral(".\nEjecut\u00E1 ostrel.py (o ostrel_handy.py) y dej\u00E1 esa ventana abierta.");
+    }
+  }
+  return errorText;
+}
+
+SimulationController::SimulationController(Wiring wiring, QObject* parent)
+    : StateCell<SimulationState>(SimulationState::idle(), parent), wiring_(std::move(wiring)) {}
+
+SimulationController::~SimulationController() { detachStream(); }
+
+void SimulationController::detachStream() {
+  if (cancelToken_) *cancelToken_ = true;
+  if (!stream_) return;
+  stream_->disconnect(this);
+  // The stream may be emitting right now: let it finish before it goes.
+  stream_->unsubscribe();
+  stream_.release()->deleteLater();
+}
+
+void SimulationController::run() {
+  detachStream();
+  const auto runner = wiring_.runner();
+  const Json payload = wiring_.payload();
+  if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
+  set({RunPhase::running, 0.0, nullptr, std::nullopt});
+
+  cancelToken_ = std::make_shared<bool>(false);
+  pendingResult_.reset();
+  auto token = cancelToken_;
+  stream_ = runner->runWithProgress(
+      payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, [token] { return *token; });
+  connect(stream_.get(), &RunStream::progress, this, &SimulationController::onProgress);
+  connect(stream_.get(), &RunStream::finished, this, &SimulationController::onFinished);
+  connect(stream_.get(), &RunStream::failed, this, &SimulationController::onFailed);
+  stream_->start();
+}
+
+void SimulationController::cancel() {
+  if (wiring_.cancelFlag) wiring_.cancelFlag->request();
+  if (!cancelToken_ || !stream_) return;
+  *cancelToken_ = true;
+  stream_->checkCancelled();
+}
+
+void SimulationController::reset() {
+  detachStream();
+  cancelToken_.reset();
+  pendingResult_.reset();
+  set(SimulationState::idle());
+}
+
+void SimulationController::onProgress(double p) {
+  SimulationState s = value();
+  s.phase = RunPhase::running;
+  s.progress = p;
+  set(std::move(s));
+}
+
+void SimulationController::onFinished() {
+  ResultPtr result = std::move(pendingResult_);
+  detachStream();
+  cancelToken_.reset();
+  if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
+  // No result is no success: the run ends in the error state (its text empty,
+  // which the views show as "Unknown error").
+  if (!result) {
+    set({RunPhase::error, 0.0, nullptr, QString()});
+    return;
+  }
+  set({RunPhase::done, 1.0, std::move(result), std::nullopt});
+}
+
+void SimulationController::onFailed(const RunFailure& failure) {
+  detachStream();
+  cancelToken_.reset();
+  if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
+  if (failure.kind == RunFailure::Kind::cancelled) {
+    set({RunPhase::cancelled, 0.0, nullptr, std::nullopt});
+    return;
+  }
+  const QString apiBase = wiring_.apiBase ? wiring_.apiBase() : QString();
+  set({RunPhase::error, 0.0, nullptr, runErrorMessage(failure.message, apiBase)});
+}
+
+}  // namespace corvane

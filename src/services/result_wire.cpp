@@ -1,0 +1,200 @@
+#include "services/result_wire.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace corvane {
+namespace {
+
+constexpr char kMagic[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'L', '1'};
+
+static_assert(sizeof(SimulationSummary) == 38 * sizeof(double),
+              "the summary is written as its 38 doubles in field order");
+static_assert(std::is_trivially_copyable_v<SimulationSummary>);
+
+class Writer {
+ public:
+  void raw(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
+  template <typename T>
+  void value(T v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    raw(&v, sizeof v);
+  }
+  template <typename T>
+  void vec(const std::vector<T>& v) {
+    value<std::uint64_t>(v.size());
+    if (!v.empty()) raw(v.data(), v.size() * sizeof(T));
+  }
+  template <typename T>
+  void optVec(const std::optional<std::vector<T>>& v) {
+    value<std::uint8_t>(v ? 1 : 0);
+    if (v) vec(*v);
+  }
+  void frame(const FieldFrame& f) {
+    value<std::int32_t>(f.step);
+    value(f.angleElecRad);
+    vec(f.bmagT);
+    vec(f.az);
+    optVec(f.jeddyAM2);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view in) : in_(in) {}
+
+  void raw(void* p, std::size_t n) {
+    if (n > in_.size() - pos_) throw WireFormatError("truncated solver result");
+    std::memcpy(p, in_.data() + pos_, n);
+    pos_ += n;
+  }
+  template <typename T>
+  T value() {
+    T v;
+    raw(&v, sizeof v);
+    return v;
+  }
+  template <typename T>
+  std::vector<T> vec() {
+    const auto n = value<std::uint64_t>();
+    // The length must fit in what is left before anything is allocated.
+    if (n > (in_.size() - pos_) / sizeof(T)) throw WireFormatError("truncated solver result");
+    std::vector<T> v(static_cast<std::size_t>(n));
+    if (n > 0) raw(v.data(), v.size() * sizeof(T));
+    return v;
+  }
+  template <typename T>
+  std::optional<std::vector<T>> optVec() {
+    if (value<std::uint8_t>() == 0) return std::nullopt;
+    return vec<T>();
+  }
+  std::uint64_t count(std::uint64_t minBytesEach) {
+    const auto n = value<std::uint64_t>();
+    if (minBytesEach > 0 && n > (in_.size() - pos_) / minBytesEach) {
+      throw WireFormatError("truncated solver result");
+    }
+    return n;
+  }
+  FieldFrame frame() {
+    FieldFrame f;
+    f.step = value<std::int32_t>();
+    f.angleElecRad = value<double>();
+    f.bmagT = vec<float>();
+    f.az = vec<float>();
+    f.jeddyAM2 = optVec<float>();
+    return f;
+  }
+  bool atEnd() const { return pos_ == in_.size(); }
+
+ private:
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+constexpr std::uint64_t kMinFrameBytes = 4 + 8 + 8 + 8 + 1;
+
+void checkFrame(const FieldFrame& f, const MeshData& mesh) {
+  if (f.bmagT.size() != static_cast<std::size_t>(mesh.nElems) ||
+      f.az.size() != static_cast<std::size_t>(mesh.nNodes) ||
+      (f.jeddyAM2 && f.jeddyAM2->size() != static_cast<std::size_t>(mesh.nElems))) {
+    throw WireFormatError("solver result: a field frame does not match the mesh");
+  }
+}
+
+}  // namespace
+
+std::string encodeResult(const SimulationResult& r) {
+  Writer w;
+  w.raw(kMagic, sizeof kMagic);
+  w.raw(&r.summary, sizeof r.summary);
+  const Waveforms& wf = r.waveforms;
+  for (const auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb,
+                        &wf.fluxBWb, &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
+    w.vec(*v);
+  }
+  w.value<std::int32_t>(r.mesh.nNodes);
+  w.value<std::int32_t>(r.mesh.nElems);
+  w.vec(r.mesh.nodesXyMm);
+  w.vec(r.mesh.triangles);
+  w.vec(r.mesh.regions);
+  w.value<std::uint64_t>(r.fieldFrames.size());
+  for (const auto& f : r.fieldFrames) w.frame(f);
+  w.value<std::uint8_t>(r.sectorFieldFrames ? 1 : 0);
+  if (r.sectorFieldFrames) {
+    w.value<std::uint64_t>(r.sectorFieldFrames->size());
+    for (const auto& sector : *r.sectorFieldFrames) {
+      w.value<std::uint64_t>(sector.size());
+      for (const auto& f : sector) w.frame(f);
+    }
+  }
+  w.optVec(r.airgapAngleDeg);
+  w.optVec(r.airgapBrT);
+  w.optVec(r.airgapBtT);
+  w.value(r.parkGammaRad);
+  return w.take();
+}
+
+SimulationResult decodeResult(std::string_view bytes) {
+  Reader rd(bytes);
+  char magic[sizeof kMagic];
+  rd.raw(magic, sizeof magic);
+  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0) throw WireFormatError("not a solver result");
+  SimulationResult r;
+  rd.raw(&r.summary, sizeof r.summary);
+  Waveforms& wf = r.waveforms;
+  for (auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb, &wf.fluxBWb,
+                  &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
+    *v = rd.vec<double>();
+  }
+  for (const auto* v : {&wf.timeS, &wf.torqueNm, &wf.fluxAWb, &wf.fluxBWb, &wf.fluxCWb, &wf.emfAV,
+                        &wf.emfBV, &wf.emfCV}) {
+    if (v->size() != wf.angleElecRad.size()) throw WireFormatError("solver result: waveform lengths differ");
+  }
+  if (!wf.mechTorqueNm.empty() && wf.mechTorqueNm.size() != wf.angleElecRad.size()) {
+    throw WireFormatError("solver result: waveform lengths differ");
+  }
+  r.mesh.nNodes = rd.value<std::int32_t>();
+  r.mesh.nElems = rd.value<std::int32_t>();
+  r.mesh.nodesXyMm = rd.vec<float>();
+  r.mesh.triangles = rd.vec<std::int32_t>();
+  r.mesh.regions = rd.vec<std::int32_t>();
+  const MeshData& m = r.mesh;
+  if (m.nNodes < 0 || m.nElems < 0 || m.nodesXyMm.size() != 2 * static_cast<std::size_t>(m.nNodes) ||
+      m.triangles.size() != 3 * static_cast<std::size_t>(m.nElems) ||
+      m.regions.size() != static_cast<std::size_t>(m.nElems)) {
+    throw WireFormatError("solver result: mesh counts do not match its arrays");
+  }
+  for (std::int32_t idx : m.triangles) {
+    if (idx < 0 || idx >= m.nNodes) throw WireFormatError("solver result: triangle node out of range");
+  }
+  const auto frames = rd.count(kMinFrameBytes);
+  r.fieldFrames.reserve(static_cast<std::size_t>(frames));
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    r.fieldFrames.push_back(rd.frame());
+    checkFrame(r.fieldFrames.back(), m);
+  }
+  if (rd.value<std::uint8_t>() != 0) {
+    std::vector<std::vector<FieldFrame>> sectors(static_cast<std::size_t>(rd.count(8)));
+    for (auto& sector : sectors) {
+      const auto n = rd.count(kMinFrameBytes);
+      sector.reserve(static_cast<std::size_t>(n));
+      for (std::uint64_t i = 0; i < n; ++i) {
+        sector.push_back(rd.frame());
+        checkFrame(sector.back(), m);
+      }
+    }
+    r.sectorFieldFrames = std::move(sectors);
+  }
+  r.airgapAngleDeg = rd.optVec<double>();
+  r.airgapBrT = rd.optVec<double>();
+  r.airgapBtT = rd.optVec<double>();
+  r.parkGammaRad = rd.value<double>();
+  if (!rd.atEnd()) throw WireFormatError("solver result: unexpected trailing bytes");
+  return r;
+}
+
+}  // namespace corvane

@@ -1,0 +1,175 @@
+// The single-run controller against a scripted runner: every way a run can
+// end, cancellation at once, reset during a run, and the error texts.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "providers/simulation_providers.h"
+
+using namespace corvane;
+
+namespace {
+
+// A run whose events the test fires by hand.
+class ScriptedRun : public RunStream {
+ public:
+  ScriptedRun(std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled)
+      : onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)) {}
+  void start() override { started = true; }
+  void checkCancelled() override {
+    if (!ended && isCancelled_()) endWith(RunFailure::cancelled());
+  }
+  void unsubscribe() override { unsubscribed = true; ended = true; }
+
+  // A message arrives: the cancellation query is asked first.
+  void deliverProgress(double p) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    Q_EMIT progress(p);
+  }
+  void deliverResult(ResultPtr r) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    if (r) onResult_(std::move(r));
+    ended = true;
+    Q_EMIT finished();
+  }
+  void endWith(const RunFailure& f) {
+    ended = true;
+    Q_EMIT failed(f);
+  }
+
+  bool started = false;
+  bool ended = false;
+  bool unsubscribed = false;
+
+ private:
+  std::function<void(ResultPtr)> onResult_;
+  std::function<bool()> isCancelled_;
+};
+
+class ScriptedRunner : public SimulationRunner {
+ public:
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    lastPayload = payload;
+    auto run = std::make_unique<ScriptedRun>(std::move(onResult), std::move(isCancelled));
+    last = run.get();
+    ++runs;
+    return run;
+  }
+  ScriptedRun* last = nullptr;
+  Json lastPayload;
+  int runs = 0;
+};
+
+struct Fixture {
+  SimulationCancelNotifier cancel;
+  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+  SimulationController controller{{&cancel, [this] { return runner; },
+                                   [] { return Json::object({{"geometry", Json::object()}}); },
+                                   [] { return QStringLiteral("http://127.0.0.1:8000"); }}};
+};
+
+}  // namespace
+
+class SimulationControllerTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void runsToDoneWithProgress() {
+    Fixture f;
+    QSignalSpy spy(&f.controller, &Cell::changed);
+    f.cancel.request();  // a stale flag never carries into a run
+    f.controller.run();
+    QVERIFY(f.runner->last->started);
+    QCOMPARE(f.cancel.value(), false);
+    QCOMPARE(f.controller.value().phase, RunPhase::running);
+    QCOMPARE(f.controller.value().progress, 0.0);
+    f.runner->last->deliverProgress(0.25);
+    QCOMPARE(f.controller.value().progress, 0.25);
+    auto result = std::make_shared<const SimulationResult>();
+    f.runner->last->deliverResult(result);
+    QCOMPARE(f.controller.value().phase, RunPhase::done);
+    QCOMPARE(f.controller.value().progress, 1.0);
+    QCOMPARE(f.controller.value().result, result);
+    QCOMPARE(spy.count(), 3);
+  }
+
+  void endWithoutResultIsAnError() {
+    Fixture f;
+    f.controller.run();
+    f.runner->last->deliverResult(nullptr);
+    QCOMPARE(f.controller.value().phase, RunPhase::error);
+    QVERIFY(f.controller.value().error.has_value());
+    QVERIFY(f.controller.value().result == nullptr);
+  }
+
+  void cancelEndsTheRunAtOnce() {
+    Fixture f;
+    f.controller.run();
+    f.runner->last->deliverProgress(0.5);
+    f.controller.cancel();
+    QCOMPARE(f.controller.value().phase, RunPhase::cancelled);
+    QCOMPARE(f.controller.value().progress, 0.0);
+    QCOMPARE(f.cancel.value(), false);  // cleared at the end
+    // The next run starts with a clear flag and runs to the end.
+    f.controller.run();
+    f.runner->last->deliverProgress(0.5);
+    f.runner->last->deliverResult(std::make_shared<const SimulationResult>());
+    QCOMPARE(f.controller.value().phase, RunPhase::done);
+  }
+
+  void cancelBeforeFirstProgress() {
+    Fixture f;
+    f.controller.run();
+    f.controller.cancel();
+    QCOMPARE(f.controller.value().phase, RunPhase::cancelled);
+    QCOMPARE(f.controller.value().progress, 0.0);
+  }
+
+  void resetDuringARunDropsItsResult() {
+    Fixture f;
+    f.controller.run();
+    ScriptedRun* first = f.runner->last;
+    f.controller.reset();
+    QCOMPARE(f.controller.value().phase, RunPhase::idle);
+    QVERIFY(first->unsubscribed);
+    // Whatever the old run still reports never reaches the state.
+    first->deliverResult(std::make_shared<const SimulationResult>());
+    QCOMPARE(f.controller.value().phase, RunPhase::idle);
+    QCoreApplication::processEvents();  // the detached run is deleted later
+  }
+
+  void failureTexts() {
+    struct Case {
+      QString text;
+      QString shown;
+    };
+    const QString spanish =
+        QStringLiteral("No se pudo conectar con la API en http://127.0.0.1:8000.\nEjecut\u00E1 ostrel.py (o "
+                       "ostrel_handy.py) y dej\u00E1 esa ventana abierta.");
+    const Case cases[] = {
+        {"SocketException: Failed host lookup: 'api'", spanish},
+        {"Connection refused", spanish},
+        {"ClientException: x", spanish},
+        {"TypeError: Failed to fetch", spanish},
+        {QString::fromUtf8("El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos)."),
+         QString::fromUtf8("El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).")},
+        {"libhalvik.so: cannot open shared object file", "libhalvik.so: cannot open shared object file"},
+    };
+    for (const auto& c : cases) {
+      Fixture f;
+      f.controller.run();
+      f.runner->last->endWith(RunFailure::error(c.text));
+      QCOMPARE(f.controller.value().phase, RunPhase::error);
+      QCOMPARE(*f.controller.value().error, c.shown);
+    }
+  }
+
+  void runReadsThePayloadOnce() {
+    Fixture f;
+    f.controller.run();
+    QVERIFY(f.runner->lastPayload == Json::object({{"geometry", Json::object()}}));
+    QCOMPARE(runPhaseText(RunPhase::cancelled), QStringLiteral("RunPhase.cancelled"));
+  }
+};
+
+QTEST_GUILESS_MAIN(SimulationControllerTest)
+#include "simulation_controller_test.moc"

@@ -1,0 +1,110 @@
+// The worker-to-application byte form: a full round trip, and every
+// truncation or corruption of a message refused without an out-of-range read.
+#include <QTest>
+
+#include "services/result_wire.h"
+#include "services/worker_protocol.h"
+
+using namespace corvane;
+
+namespace {
+
+SimulationResult sample() {
+  SimulationResult r;
+  r.summary.avgTorqueNm = 3.25;
+  r.summary.peakFundTerminalLineV = 120.5;
+  r.waveforms.angleElecRad = {0.0, 1.0, 2.0};
+  r.waveforms.timeS = {0.0, 1e-4, 2e-4};
+  r.waveforms.torqueNm = {3.0, 3.5, 3.25};
+  r.waveforms.fluxAWb = r.waveforms.fluxBWb = r.waveforms.fluxCWb = {0.1, -0.05, -0.05};
+  r.waveforms.emfAV = r.waveforms.emfBV = r.waveforms.emfCV = {1.0, 2.0, 3.0};
+  r.mesh.nNodes = 4;
+  r.mesh.nElems = 2;
+  r.mesh.nodesXyMm = {0, 0, 1, 0, 1, 1, 0, 1};
+  r.mesh.triangles = {0, 1, 2, 0, 2, 3};
+  r.mesh.regions = {1, 3};
+  for (int k = 0; k < 3; ++k) {
+    r.fieldFrames.push_back({k, double(k), {0.5f, 1.5f}, {0.f, 1.f, 2.f, 3.f}, std::nullopt});
+  }
+  r.sectorFieldFrames = std::vector<std::vector<FieldFrame>>{r.fieldFrames, r.fieldFrames};
+  r.airgapAngleDeg = std::vector<double>{0.0, 90.0};
+  r.airgapBrT = std::vector<double>{0.8, -0.8};
+  r.airgapBtT = std::vector<double>{0.01, -0.01};
+  r.parkGammaRad = -0.5;
+  return r;
+}
+
+}  // namespace
+
+class ResultWireTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void roundTrip() {
+    const SimulationResult r = sample();
+    QVERIFY(decodeResult(encodeResult(r)) == r);
+    SimulationResult bare;  // no sectors, no airgap, empty arrays
+    QVERIFY(decodeResult(encodeResult(bare)) == bare);
+  }
+
+  void everyTruncationIsRefused() {
+    const std::string bytes = encodeResult(sample());
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResult(std::string_view(bytes).substr(0, n)));
+    }
+    QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResult(bytes + "x"));
+  }
+
+  void inconsistentContentIsRefused() {
+    struct Case {
+      const char* name;
+      std::function<void(SimulationResult&)> spoil;
+    };
+    const Case cases[] = {
+        {"triangle index", [](SimulationResult& r) { r.mesh.triangles[4] = 4; }},
+        {"negative index", [](SimulationResult& r) { r.mesh.triangles[0] = -1; }},
+        {"node count", [](SimulationResult& r) { r.mesh.nNodes = 5; }},
+        {"frame length", [](SimulationResult& r) { r.fieldFrames[1].az.pop_back(); }},
+        {"sector frame", [](SimulationResult& r) { (*r.sectorFieldFrames)[1][0].bmagT.push_back(1.f); }},
+        {"waveform length", [](SimulationResult& r) { r.waveforms.emfCV.pop_back(); }},
+    };
+    for (const auto& c : cases) {
+      SimulationResult r = sample();
+      c.spoil(r);
+      QVERIFY2(([&] {
+                 try {
+                   decodeResult(encodeResult(r));
+                 } catch (const WireFormatError&) {
+                   return true;
+                 }
+                 return false;
+               }()),
+               c.name);
+    }
+    // A huge declared length must not allocate before it is checked.
+    std::string bytes = encodeResult(SimulationResult{});
+    const std::uint64_t huge = ~std::uint64_t{0} / 16;
+    std::memcpy(bytes.data() + 8 + 38 * 8, &huge, sizeof huge);
+    QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResult(bytes));
+  }
+
+  void framesSplitAnywhere() {
+    namespace wp = worker_protocol;
+    const double p = 0.5;
+    const std::string stream = wp::frame(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&p), 8)) +
+                               wp::frame(wp::kError, "boom");
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      std::string buffer = stream.substr(0, cut);
+      std::vector<wp::Frame> frames;
+      while (auto f = wp::takeFrame(buffer)) frames.push_back(*f);
+      buffer += stream.substr(cut);
+      while (auto f = wp::takeFrame(buffer)) frames.push_back(*f);
+      QCOMPARE(frames.size(), std::size_t{2});
+      QCOMPARE(frames[0].tag, wp::kProgress);
+      QCOMPARE(frames[1].body, std::string("boom"));
+      QVERIFY(buffer.empty());
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(ResultWireTest)
+#include "result_wire_test.moc"
