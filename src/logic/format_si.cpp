@@ -1,0 +1,67 @@
+#include "logic/format_si.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/number_text.h"
+
+namespace corvane {
+namespace {
+
+constexpr const char* kMinus = "\u2212";
+constexpr const char* kNotFinite = "\u2014";
+
+struct Rung {
+  double threshold;
+  const char* prefix;
+  double scale;
+};
+
+// Tried from the top; the first threshold the magnitude reaches wins.
+constexpr Rung kLadder[] = {
+    {1e6, "M", 1e6}, {1e3, "k", 1e3}, {1.0, "", 1.0}, {1e-3, "m", 1e-3}, {1e-6, "\u00B5", 1e-6},
+};
+constexpr Rung kBottom = {0.0, "n", 1e-9};
+
+const Rung& rungFor(double magnitude) {
+  for (const Rung& r : kLadder) {
+    if (magnitude >= r.threshold) return r;
+  }
+  return kBottom;
+}
+
+}  // namespace
+
+std::string formatSi(double value, int decimals, std::string_view unit) {
+  if (!std::isfinite(value)) return kNotFinite;
+  if (value == 0.0) return unit.empty() ? "0" : "0 " + std::string(unit);
+  decimals = std::clamp(decimals, 0, 20);
+  const std::string sign = value < 0 ? kMinus : "";
+  const double v = std::fabs(value);
+  const Rung& rung = rungFor(v);
+  const double s = v / rung.scale;
+  const int digits = s >= 100 ? 0 : s >= 10 ? std::min(decimals, 1) : decimals;
+  const std::string number = formatFixed(s, digits);
+  const std::string suffix = std::string(rung.prefix) + std::string(unit);
+  return suffix.empty() ? sign + number : sign + number + " " + suffix;
+}
+
+std::string formatSiAxisValue(double value, double scale) {
+  if (!std::isfinite(value)) return kNotFinite;
+  if (value == 0.0) return "0";
+  const double s = std::fabs(value) / scale;
+  // A scale of 0 or NaN has no finite tick text.
+  if (!std::isfinite(s)) return kNotFinite;
+  const std::string sign = value < 0 ? kMinus : "";
+  const int digits = s >= 100 ? 0 : s >= 10 ? 1 : 3;
+  return sign + formatFixed(s, digits);
+}
+
+SiScale siAxisScale(double maxMagnitude) {
+  const double x = std::fabs(maxMagnitude);
+  if (!std::isfinite(x) || x == 0.0) return {};
+  const Rung& rung = rungFor(x);
+  return {rung.prefix, rung.scale};
+}
+
+}  // namespace corvane
