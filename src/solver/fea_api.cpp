@@ -1,0 +1,259 @@
+// The exported functions. Every export catches everything: no exception
+// crosses the C boundary.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "fea_records.h"
+#include "fea_result.h"
+#include "halvik.h"
+#include "sector_mesh.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530717958647692;
+
+// Largest number of doubles the field arrays of one result may take
+// (2^28 doubles = 2 GiB); beyond it the run is rejected as unmeshable.
+constexpr double kMaxResultDoubles = 268435456.0;
+
+FeaResult* as_result(void* h) { return static_cast<FeaResult*>(h); }
+
+double* alloc_doubles(size_t n) { return static_cast<double*>(std::calloc(n ? n : 1, sizeof(double))); }
+
+void copy_doubles(const double* src, double* out, int32_t n)
+{
+    if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
+}
+
+// Builds the result of one run: the mesh of the sector, zero fields for
+// every step (the field solve fills them), the step angles 2 pi k / N.
+// Returns null when the mesh cannot be built or memory runs out; owns and
+// releases the mesh in every case.
+FeaResult* run_analysis(const FeaInput& in, FeaProgressCallback progress, void* user)
+{
+    if (!input_is_finite(in)) return nullptr;
+    const MachineGeometry geom = machine_geometry_from_input(in);
+    const RunSettings run = run_settings_from_input(in);
+
+    SectorMesh mesh{};
+    if (build_sector_mesh(geom, run.radial_layers, run.angular_divisions, run.airgap_layers, mesh) != 0)
+        return nullptr;
+
+    const int32_t n_steps = run.rotor_steps;
+    const int32_t n_sec = run.skew_sectors;
+    const double per_step = static_cast<double>(mesh.n_nodes) + 3.0 * mesh.n_elems;
+    const double total = per_step * n_steps * (n_sec > 1 ? 1.0 + n_sec : 1.0);
+    if (!(total <= kMaxResultDoubles)) {
+        free_sector_mesh(&mesh);
+        return nullptr;
+    }
+
+    auto* r = static_cast<FeaResult*>(std::calloc(1, sizeof(FeaResult)));
+    if (!r) {
+        free_sector_mesh(&mesh);
+        return nullptr;
+    }
+    const size_t nn = static_cast<size_t>(mesh.n_nodes), ne = static_cast<size_t>(mesh.n_elems);
+    const size_t ns = static_cast<size_t>(n_steps), nk = static_cast<size_t>(n_sec);
+    r->n_steps = n_steps;
+    r->n_nodes = mesh.n_nodes;
+    r->n_elems = mesh.n_elems;
+    r->n_skew_sectors = n_sec;
+    r->nodes = alloc_doubles(2 * nn);
+    r->tris = static_cast<int32_t*>(std::calloc(3 * ne, sizeof(int32_t)));
+    r->regions = static_cast<int32_t*>(std::calloc(ne, sizeof(int32_t)));
+    r->az = alloc_doubles(ns * nn);
+    r->bx = alloc_doubles(ns * ne);
+    r->by = alloc_doubles(ns * ne);
+    r->bmag = alloc_doubles(ns * ne);
+    double** series[] = {&r->angle, &r->torque, &r->torque_vw, &r->flux_a, &r->flux_b,
+                         &r->flux_c, &r->emf_a, &r->emf_b, &r->emf_c};
+    bool ok = r->nodes && r->tris && r->regions && r->az && r->bx && r->by && r->bmag;
+    for (double** s : series) {
+        *s = alloc_doubles(ns);
+        ok = ok && *s;
+    }
+    if (n_sec > 1) {
+        r->sector_torque = alloc_doubles(ns * nk);
+        r->sector_az = alloc_doubles(ns * nk * nn);
+        r->sector_bx = alloc_doubles(ns * nk * ne);
+        r->sector_by = alloc_doubles(ns * nk * ne);
+        r->sector_bmag = alloc_doubles(ns * nk * ne);
+        ok = ok && r->sector_torque && r->sector_az && r->sector_bx && r->sector_by && r->sector_bmag;
+    }
+    if (!ok) {
+        result_free(r);
+        free_sector_mesh(&mesh);
+        return nullptr;
+    }
+    for (size_t i = 0; i < nn; ++i) {
+        r->nodes[2 * i] = mesh.x[i];
+        r->nodes[2 * i + 1] = mesh.y[i];
+    }
+    std::memcpy(r->tris, mesh.tris, 3 * ne * sizeof(int32_t));
+    std::memcpy(r->regions, mesh.region, ne * sizeof(int32_t));
+    free_sector_mesh(&mesh);
+
+    for (int32_t k = 0; k < n_steps; ++k) {
+        r->angle[k] = kTwoPi * static_cast<double>(k) / static_cast<double>(n_steps);
+        if (progress) progress(static_cast<double>(k + 1) / static_cast<double>(n_steps), user);
+    }
+    return r;
+}
+
+bool step_ok(const FeaResult* r, int32_t step) { return step >= 0 && step < r->n_steps; }
+bool sector_ok(const FeaResult* r, int32_t sector) { return sector >= 0 && sector < r->n_skew_sectors; }
+
+}  // namespace
+
+void result_free(FeaResult* r)
+{
+    if (!r) return;
+    void* arrays[] = {r->nodes, r->tris, r->regions, r->az, r->bx, r->by, r->bmag,
+                      r->sector_torque, r->sector_az, r->sector_bx, r->sector_by,
+                      r->sector_bmag, r->angle, r->torque, r->torque_vw, r->flux_a,
+                      r->flux_b, r->flux_c, r->emf_a, r->emf_b, r->emf_c};
+    for (void* a : arrays) std::free(a);
+    std::free(r);
+}
+
+extern "C" {
+
+HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user)
+{
+    if (!input) return nullptr;
+    try {
+        return run_analysis(*input, progress, user);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HALVIK_API void fea_free(void* h) { result_free(as_result(h)); }
+
+HALVIK_API int32_t fea_n_steps(void* h) { return h ? as_result(h)->n_steps : 0; }
+HALVIK_API int32_t fea_n_nodes(void* h) { return h ? as_result(h)->n_nodes : 0; }
+HALVIK_API int32_t fea_n_elems(void* h) { return h ? as_result(h)->n_elems : 0; }
+HALVIK_API int32_t fea_n_skew_sectors(void* h) { return h ? as_result(h)->n_skew_sectors : 1; }
+
+HALVIK_API double fea_avg_torque(void* h) { return h ? as_result(h)->avg_torque : 0.0; }
+HALVIK_API double fea_avg_torque_vw(void* h) { return h ? as_result(h)->avg_torque_vw : 0.0; }
+HALVIK_API double fea_torque_ripple(void* h) { return h ? as_result(h)->torque_ripple : 0.0; }
+HALVIK_API double fea_torque_vw_ripple(void* h) { return h ? as_result(h)->torque_vw_ripple : 0.0; }
+HALVIK_API double fea_park_gamma(void* h) { return h ? as_result(h)->park_gamma : 0.0; }
+HALVIK_API double fea_ld_incremental(void* h) { return h ? as_result(h)->ld_incremental : 0.0; }
+HALVIK_API double fea_lq_incremental(void* h) { return h ? as_result(h)->lq_incremental : 0.0; }
+
+HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !sector_ok(r, sector) || sector >= 16) return 0.0;
+    return r->sector_avg_torque[sector];
+}
+
+// Plain series and mesh getters: a null handle or null output writes nothing.
+#define HALVIK_SERIES_GETTER(name, field)                                         \
+    HALVIK_API void name(void* h, double* out)                                    \
+    {                                                                             \
+        const FeaResult* r = as_result(h);                                        \
+        if (r) copy_doubles(r->field, out, r->n_steps);                           \
+    }
+HALVIK_SERIES_GETTER(fea_get_angle, angle)
+HALVIK_SERIES_GETTER(fea_get_torque, torque)
+HALVIK_SERIES_GETTER(fea_get_torque_vw, torque_vw)
+HALVIK_SERIES_GETTER(fea_get_flux_a, flux_a)
+HALVIK_SERIES_GETTER(fea_get_flux_b, flux_b)
+HALVIK_SERIES_GETTER(fea_get_flux_c, flux_c)
+HALVIK_SERIES_GETTER(fea_get_emf_a, emf_a)
+HALVIK_SERIES_GETTER(fea_get_emf_b, emf_b)
+HALVIK_SERIES_GETTER(fea_get_emf_c, emf_c)
+#undef HALVIK_SERIES_GETTER
+
+HALVIK_API void fea_get_nodes(void* h, double* out)
+{
+    const FeaResult* r = as_result(h);
+    if (r && r->nodes && out && r->n_nodes > 0)
+        std::memcpy(out, r->nodes, 2 * static_cast<size_t>(r->n_nodes) * sizeof(double));
+}
+
+HALVIK_API void fea_get_tris(void* h, int32_t* out)
+{
+    const FeaResult* r = as_result(h);
+    if (r && r->tris && out && r->n_elems > 0)
+        std::memcpy(out, r->tris, 3 * static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+}
+
+HALVIK_API void fea_get_regions(void* h, int32_t* out)
+{
+    const FeaResult* r = as_result(h);
+    if (r && r->regions && out && r->n_elems > 0)
+        std::memcpy(out, r->regions, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+}
+
+HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !step_ok(r, step)) return 1;
+    copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
+    return 0;
+}
+
+HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !step_ok(r, step)) return 1;
+    const size_t off = static_cast<size_t>(step) * r->n_elems;
+    copy_doubles(r->bx + off, bx, r->n_elems);
+    copy_doubles(r->by + off, by, r->n_elems);
+    copy_doubles(r->bmag + off, bmag, r->n_elems);
+    return 0;
+}
+
+HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+    const int32_t n = r->n_skew_sectors;
+    if (n > 1) {
+        if (!r->sector_az) return 1;
+        const size_t row = static_cast<size_t>(step) * n + sector;
+        copy_doubles(r->sector_az + row * r->n_nodes, out, r->n_nodes);
+    } else {
+        copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
+    }
+    return 0;
+}
+
+HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, double* bx,
+                                         double* by, double* bmag)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+    const int32_t n = r->n_skew_sectors;
+    if (n > 1) {
+        if (!r->sector_bx || !r->sector_by || !r->sector_bmag) return 1;
+        const size_t off = (static_cast<size_t>(step) * n + sector) * r->n_elems;
+        copy_doubles(r->sector_bx + off, bx, r->n_elems);
+        copy_doubles(r->sector_by + off, by, r->n_elems);
+        copy_doubles(r->sector_bmag + off, bmag, r->n_elems);
+    } else {
+        const size_t off = static_cast<size_t>(step) * r->n_elems;
+        copy_doubles(r->bx + off, bx, r->n_elems);
+        copy_doubles(r->by + off, by, r->n_elems);
+        copy_doubles(r->bmag + off, bmag, r->n_elems);
+    }
+    return 0;
+}
+
+HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out)
+{
+    const FeaResult* r = as_result(h);
+    if (!r || !out || !sector_ok(r, sector) || !r->sector_torque) return;
+    const int32_t n = r->n_skew_sectors;
+    for (int32_t k = 0; k < r->n_steps; ++k)
+        out[k] = r->sector_torque[static_cast<size_t>(k) * n + sector];
+}
+
+}  // extern "C"

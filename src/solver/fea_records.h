@@ -1,0 +1,68 @@
+// The solver's own machine records, decoded once per run from FeaInput.
+// Plain values: the run keeps them on its stack and lends them read-only to
+// the sector geometry, the mesher, the winding assignment and the rotor update.
+#pragma once
+
+#include <cstdint>
+
+#include "halvik.h"
+
+// Cross-section of the machine. Lengths in metres.
+struct MachineGeometry {
+    double stator_outer_d = 0;
+    double stator_inner_d = 0;
+    double tooth_depth = 0;
+    double slot_opening = 0;
+    double tooth_width = 0;
+    double tooth_tip_depth = 0;
+    double tip_chamfer_angle = 0;  // radians; 0 lets the slot outline use 28 degrees
+    double magnet_arc_deg = 0;     // electrical degrees
+    double airgap = 0;
+    double magnet_height = 0;
+    double magnet_reduction = 0;   // raw; the shape rules clamp it to 0..1
+    int32_t magnet_type = 0;       // 0 breadloaf, 1 radial, 2 flat, others breadloaf
+    double stack_length = 0;
+    int32_t pole_pairs = 0;
+    int32_t slots = 0;
+    double shaft_d = 0;
+    double rotor_outer_d = 0;
+    int32_t outer_rotor = 0;       // only 1 means outer rotor
+};
+
+// Drive and winding settings.
+struct DriveSettings {
+    double speed_rpm = 0;
+    double id_a = 0;
+    double iq_a = 0;
+    int32_t turns_per_coil = 0;
+    int32_t coil_pitch = 1;        // >= 1
+    int32_t layers = 2;            // 1 or 2
+    int32_t parallel_paths = 1;    // >= 1
+};
+
+// Mesh and stepping settings of one run, after the input clamps.
+struct RunSettings {
+    int32_t radial_layers = 40;     // > 8
+    int32_t angular_divisions = 180;// > 12
+    int32_t airgap_layers = 0;      // >= 0
+    int32_t rotor_steps = 30;       // >= 1
+    int32_t skew_sectors = 1;       // 1..16
+};
+
+// MachineGeometry from the input. shaft_d = rotor_inner_d_m when > 0, else
+// 0.7 (Dsi - 2 g - 2 hm), for both topologies. Pure; `in` is lent.
+MachineGeometry machine_geometry_from_input(const FeaInput& in);
+
+// DriveSettings from the input: pitch < 1 -> 1, layers 1 -> 1 else 2,
+// paths < 1 -> 1.
+DriveSettings drive_settings_from_input(const FeaInput& in);
+
+// RunSettings from the input: radial layers <= 8 -> 40, angular divisions
+// <= 12 -> 180, airgap layers < 1 -> 0, rotor steps < 1 -> 30, skew sectors
+// clamped to 1..16.
+RunSettings run_settings_from_input(const FeaInput& in);
+
+// 1 when every real the solver uses is finite (lengths, angles, currents,
+// speed, material values, the skew step and the sector angles it would use),
+// else 0. Non-finite input is rejected like unmeshable geometry.
+int input_is_finite(const FeaInput& in);

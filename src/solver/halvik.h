@@ -1,0 +1,206 @@
+/*
+ * halvik: the field solver of Corvane, a shared library with a plain C ABI.
+ *
+ * One call, fea_run, takes the input record and an optional progress
+ * callback, meshes one periodic sector of the machine, solves it and returns
+ * an opaque result handle. Getters copy counts, scalars and arrays out of the
+ * result into buffers the caller allocates; fea_free releases everything.
+ *
+ * Ownership: the caller owns the input record and every output buffer; the
+ * library owns the result and all its arrays until fea_free. The library
+ * keeps no global state: handles are independent and may be used from
+ * different threads (never one handle concurrently with its fea_free).
+ *
+ * Every getter that copies writes only when its output pointer is not null
+ * and leaves the buffer untouched when it fails.
+ */
+#ifndef HALVIK_H
+#define HALVIK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(HALVIK_BUILDING)
+#    define HALVIK_API __declspec(dllexport)
+#  else
+#    define HALVIK_API __declspec(dllimport)
+#  endif
+#else
+#  if defined(HALVIK_BUILDING)
+#    define HALVIK_API __attribute__((visibility("default")))
+#  else
+#    define HALVIK_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Input record of fea_run: 408 bytes, little-endian, natural alignment.
+ * Lengths in metres. The caller fills it; the library only reads it and
+ * never reads the padding. The comment after each field says how the
+ * library takes the value.
+ */
+typedef struct FeaInput {
+    double  stator_outer_d_m;      /*   0 stator outer diameter (gap surface of an outer rotor's stator) */
+    double  stator_inner_d_m;      /*   8 stator inner diameter (bore of an inner rotor) */
+    double  tooth_depth_m;         /*  16 slot depth */
+    double  slot_opening_m;        /*  24 opening between the tooth tips */
+    double  airgap_m;              /*  32 mechanical airgap */
+    double  magnet_height_m;       /*  40 magnet radial thickness */
+    double  stack_length_m;        /*  48 axial stack length */
+    int32_t pole_pairs;            /*  56 p */
+    int32_t slots;                 /*  60 Q */
+    double  speed_rpm;             /*  64 mechanical speed, sets the back-EMF frequency */
+    double  current_a;             /*  72 not used */
+    double  temperature_c;         /*  80 not used */
+    int32_t turns_per_coil;        /*  88 */
+    int32_t pad0;                  /*  92 */
+    double  steel_mu_r;            /*  96 linear iron permeability (when steel_nonlinear is 0) */
+    int32_t steel_nonlinear;       /* 104 non-zero: built-in B-H curve for both irons */
+    int32_t pad1;                  /* 108 */
+    double  remanence_t;           /* 112 magnet remanence (T) */
+    double  recoil_mu_r;           /* 120 magnet recoil permeability */
+    int32_t radial_layers;         /* 128 8 and below become 40 */
+    int32_t angular_divisions;     /* 132 12 and below become 180 */
+    int32_t rotor_steps;           /* 136 below 1 becomes 30 */
+    int32_t pad2;                  /* 140 */
+    double  tooth_width_m;         /* 144 tooth body width */
+    double  tooth_tip_depth_m;     /* 152 radial depth of the tooth tip */
+    double  magnet_arc_deg;        /* 160 magnet arc, electrical degrees */
+    int32_t coil_pitch;            /* 168 below 1 becomes 1 */
+    int32_t layers;                /* 172 1 single layer, anything else double */
+    double  magnet_reduction;      /* 176 edge reduction, clamped to 0..1 where used */
+    int32_t magnet_type;           /* 184 0 breadloaf, 1 radial, 2 flat (others: breadloaf) */
+    int32_t pad3;                  /* 188 */
+    double  id_a;                  /* 192 d-axis current, peak */
+    double  iq_a;                  /* 200 q-axis current, peak */
+    int32_t parallel_paths;        /* 208 below 1 becomes 1 */
+    int32_t pad4;                  /* 212 */
+    double  rotor_inner_d_m;       /* 216 shaft diameter; 0 or below: 0.7 x (Dsi - 2 g - 2 hm) */
+    int32_t outer_rotor;           /* 224 1: outer rotor, anything else inner */
+    int32_t pad5;                  /* 228 */
+    double  stacking_factor;       /* 232 not used */
+    double  core_loss_multiplier;  /* 240 not used */
+    int32_t skew_sectors;          /* 248 clamped to 1..16 */
+    int32_t pad6;                  /* 252 */
+    double  rotor_outer_d_m;       /* 256 rotor outer diameter (outer rotor) */
+    double  sector_angles_deg[16]; /* 264 explicit sector offsets, mechanical degrees (used when skew_step_deg is 0) */
+    int32_t airgap_layers;         /* 392 element layers across the airgap; below 1 becomes 0 */
+    int32_t pad7;                  /* 396 */
+    double  skew_step_deg;         /* 400 angle between skew sectors, electrical degrees */
+} FeaInput;
+
+/* Progress report: called on the thread of fea_run, from inside it, after
+ * each rotor step with fraction (k + 1) / n_steps. `user` is handed back
+ * unchanged and never read. A null callback is allowed. */
+typedef void (*FeaProgressCallback)(double fraction, void* user);
+
+/* Runs the analysis. Returns a new handle, or null when the input cannot be
+ * meshed (including non-finite values and sizes beyond memory). */
+HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user);
+/* Releases every array of the result, then the result. Null is ignored. */
+HALVIK_API void fea_free(void* h);
+
+/* Counts: 0 for a null handle (fea_n_skew_sectors: 1). */
+HALVIK_API int32_t fea_n_steps(void* h);
+HALVIK_API int32_t fea_n_nodes(void* h);
+HALVIK_API int32_t fea_n_elems(void* h);
+HALVIK_API int32_t fea_n_skew_sectors(void* h);
+
+/* Scalars: 0.0 for a null handle. */
+HALVIK_API double fea_avg_torque(void* h);
+HALVIK_API double fea_avg_torque_vw(void* h);
+HALVIK_API double fea_torque_ripple(void* h);
+HALVIK_API double fea_torque_vw_ripple(void* h);
+HALVIK_API double fea_park_gamma(void* h);
+HALVIK_API double fea_ld_incremental(void* h);
+HALVIK_API double fea_lq_incremental(void* h);
+/* Mean torque of one skew sector; 0.0 for a null handle or sector outside [0, n). */
+HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector);
+
+/* Per-step series: copy n_steps doubles into out. */
+HALVIK_API void fea_get_angle(void* h, double* out);
+HALVIK_API void fea_get_torque(void* h, double* out);
+HALVIK_API void fea_get_torque_vw(void* h, double* out);
+HALVIK_API void fea_get_flux_a(void* h, double* out);
+HALVIK_API void fea_get_flux_b(void* h, double* out);
+HALVIK_API void fea_get_flux_c(void* h, double* out);
+HALVIK_API void fea_get_emf_a(void* h, double* out);
+HALVIK_API void fea_get_emf_b(void* h, double* out);
+HALVIK_API void fea_get_emf_c(void* h, double* out);
+
+/* Mesh: 2 x n_nodes doubles (x0, y0, x1, ...; metres), 3 x n_elems node
+ * indices, n_elems region codes (at rotor angle 0). */
+HALVIK_API void fea_get_nodes(void* h, double* out);
+HALVIK_API void fea_get_tris(void* h, int32_t* out);
+HALVIK_API void fea_get_regions(void* h, int32_t* out);
+
+/* Fields of one step: 0 on success; 1 (nothing written) for a null handle
+ * or a step outside [0, n_steps), or a sector outside [0, n). Null field
+ * outputs are skipped. */
+HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out);
+HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag);
+HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out);
+HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector,
+                                         double* bx, double* by, double* bmag);
+/* n_steps torques of one skew sector; writes nothing unless the handle and
+ * out are valid, 0 <= sector < n and the sector series exists. */
+HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* The record is shared byte for byte with the application: pin its layout. */
+#ifdef __cplusplus
+#  define HALVIK_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#  define HALVIK_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+HALVIK_STATIC_ASSERT(sizeof(double) == 8 && sizeof(int32_t) == 4, "f64/i32 sizes");
+HALVIK_STATIC_ASSERT(sizeof(FeaInput) == 408, "FeaInput is 408 bytes");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, stator_outer_d_m) == 0, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, stator_inner_d_m) == 8, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, tooth_depth_m) == 16, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, slot_opening_m) == 24, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, airgap_m) == 32, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, magnet_height_m) == 40, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, stack_length_m) == 48, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, pole_pairs) == 56, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, slots) == 60, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, speed_rpm) == 64, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, current_a) == 72, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, temperature_c) == 80, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, turns_per_coil) == 88, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, steel_mu_r) == 96, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, steel_nonlinear) == 104, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, remanence_t) == 112, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, recoil_mu_r) == 120, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, radial_layers) == 128, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, angular_divisions) == 132, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, rotor_steps) == 136, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, tooth_width_m) == 144, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, tooth_tip_depth_m) == 152, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, magnet_arc_deg) == 160, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, coil_pitch) == 168, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, layers) == 172, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, magnet_reduction) == 176, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, magnet_type) == 184, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, id_a) == 192, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, iq_a) == 200, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, parallel_paths) == 208, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, rotor_inner_d_m) == 216, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, outer_rotor) == 224, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, stacking_factor) == 232, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, core_loss_multiplier) == 240, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, skew_sectors) == 248, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, rotor_outer_d_m) == 256, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, sector_angles_deg) == 264, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, airgap_layers) == 392, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaInput, skew_step_deg) == 400, "offset");
+
+#endif /* HALVIK_H */

@@ -1,0 +1,96 @@
+// Sector geometry: the derived radii of a machine, the region codes and the
+// point classifier that answers "which material lies here" for the mesher
+// and the rotor update. All functions are pure: they read their arguments,
+// allocate nothing and keep no state. Lengths in metres, angles in
+// mechanical radians (angle 0 = +x axis, counter-clockwise).
+#pragma once
+
+#include <cstdint>
+
+#include "fea_records.h"
+
+// Region code of a mesh element. The numbers index the material table and
+// reach the application unchanged (1 and 4 iron, 2 magnet, 3 air).
+enum RegionCode : int32_t {
+    REGION_NONE = 0,        // inside the shaft radius of an inner rotor
+    REGION_ROTOR_IRON = 1,
+    REGION_MAGNET = 2,
+    REGION_AIR = 3,         // airgap, slot opening, air beside the magnets
+    REGION_STATOR_IRON = 4, // yoke, teeth, tooth tips
+    REGION_COIL = 5,        // slot conductor area
+    REGION_VOID = 6,        // excluded from the mesh; never produced by the classifier
+};
+
+// Absolute geometric tolerance of radius and angle tests (m or rad).
+constexpr double GEOM_EPS = 1e-9;
+
+// Radii and angles derived from MachineGeometry. The modelled cross-section
+// is the annulus r_min <= r <= r_max.
+struct MachineRadii {
+    int32_t outer_rotor = 0;
+    double inner_radius = 0;         // inner edge of the modelled annulus
+    double gap_stator_radius = 0;    // stator surface facing the gap
+    double slot_bottom_radius = 0;
+    double stator_back_radius = 0;
+    double magnet_outer_radius = 0;  // inner rotor: rotor surface over the magnets
+    double rotor_surface_radius = 0; // inner rotor: iron under the magnets
+    double magnet_chord = 0;         // distance of a flat magnet bottom from the axis
+    double magnet_half_arc = 0;      // mechanical radians
+    double pole_offset = 0;          // centre of pole 0: -(pi/2)/(2p)
+    double slot_pitch = 0;           // 2 pi / Q
+    int32_t flat_bottom = 0;
+    double r_min = 0;
+    double r_max = 0;
+};
+
+// Fills every field of r from g (cleared first). Returns 0 when the record
+// is valid (r_max > r_min + 1e-9), 1 otherwise (also for non-finite radii).
+// Uses max(p, 1) for the magnet arc; callers reject p < 1 and Q < 1 first.
+int compute_radii(const MachineGeometry& g, MachineRadii& r);
+
+// Angle in [0, 2 pi): add 2 pi while below 0, subtract while >= 2 pi.
+// Large magnitudes are reduced with fmod first, so the loop is bounded;
+// a non-finite angle gives 0.
+double wrap_2pi(double a);
+// Angle in [-pi, pi]: subtract 2 pi while above pi, add while below -pi
+// (same bounding as wrap_2pi).
+double wrap_pi(double a);
+
+// Centre of pole k: wrap_2pi(k * 2 pi / (2p) + pole_offset).
+double pole_centre(const MachineGeometry& g, const MachineRadii& r, int k);
+
+// Index 0..2p-1 of the pole nearest `angle` (half-way: the counter-clockwise
+// one); writes the angle from that pole's centre to *local when given.
+int pole_index(const MachineGeometry& g, const MachineRadii& r, double angle, double* local);
+
+// Radius of the magnet's iron-side boundary at local angle x from a pole
+// centre: the chord magnet_chord / cos x under flat-bottomed inner-rotor
+// magnets (never above the rotor surface), else rotor_surface_radius
+// (inner rotor) or magnet_outer_radius (outer rotor).
+double magnet_bottom_radius(const MachineGeometry& g, const MachineRadii& r, double x);
+
+// Half angular width of the slot at radius rr: opening, tooth tip, wedge
+// blend and slot body zones (inner rotor); opening and body (outer rotor).
+// The slot's tangential width never drops below 0.2 mm.
+double slot_half_angle(const MachineGeometry& g, const MachineRadii& r, double rr);
+
+// 1 when (angle, rr) lies strictly inside the slot or opening of the slot
+// pitch that contains the angle, else 0.
+int in_slot(const MachineGeometry& g, const MachineRadii& r, double angle, double rr);
+
+// Region code 0..5 at polar point (angle, rr) with the rotor turned by
+// rotor_angle. Only the rotor-side answers depend on rotor_angle.
+int classify_region(const MachineGeometry& g, const MachineRadii& r, double angle, double rr,
+                    double rotor_angle);
+
+// Number of points magnet_outline writes for n segments (n < 1 taken as 1):
+// radial and every outer-rotor magnet 2(n + 1), flat 4, breadloaf n + 3.
+// Callers size their buffers with it.
+int magnet_outline_size(const MachineGeometry& g, const MachineRadii& r, int n);
+
+// Outline polygon of one magnet centred at angle phi0, with n segments along
+// its curved top. Outer-rotor magnets are arc segments of constant
+// thickness, as classify_region sees them, whatever their type. x and y must hold magnet_outline_size(g, n) points (caller
+// owned); *count receives the number written. Returns 0.
+int magnet_outline(const MachineGeometry& g, const MachineRadii& r, double phi0, double* x,
+                   double* y, int* count, int n);

@@ -1,0 +1,86 @@
+// Periodic-sector mesh generator.
+//
+// build_sector_mesh triangulates the smallest periodic sector of the machine
+// cross-section (angle 0 .. Theta = 2 pi / g, g = gcd(Q, 2p)), labels every
+// triangle with its region code at rotor angle 0, and numbers the degrees of
+// freedom so that the nodes on the side Theta are tied to their partners on
+// the side 0 (with sign -1 when the sector holds an odd number of poles) and
+// the nodes on the outer circle carry A = 0.
+//
+// DOF map, as the assembly reads it: the potential of node i is
+//     A(i) = dof_sign[i] * x[dof[i]],   x the vector of n_dof unknowns.
+// Non-slave nodes own the unknowns 0 .. n_dof-1 in node order (sign +1). A
+// slave (is_slave[i] = 1, on the side Theta) shares its partner's unknown,
+// with sign -1 in an anti-periodic sector. A partner is never a slave. The
+// Dirichlet condition is per node: on_outer_boundary[i] = 1 for nodes on the
+// outer circle r_max; a DOF is a boundary DOF when any of its nodes is one.
+// The inner circle r_min is a natural (free) boundary. For g = 1 (the whole
+// circle) the two sides coincide: their points merge into single nodes, no
+// node is a slave and n_dof = n_nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "fea_records.h"
+
+// The mesh of one periodic sector. A plain record owned by the caller; every
+// array is a separate heap block (std::malloc/std::calloc) owned by the
+// record and released by free_sector_mesh.
+struct SectorMesh {
+    int32_t n_nodes = 0;
+    int32_t n_elems = 0;
+    double* x = nullptr;                  // [n_nodes] node x (m)
+    double* y = nullptr;                  // [n_nodes] node y (m)
+    int32_t* tris = nullptr;              // [3 n_elems] node indices; orientation not fixed
+    int32_t* region = nullptr;            // [n_elems] region code (rotor angle 0; rotor update)
+    int32_t* on_outer_boundary = nullptr; // [n_nodes] 1: radius >= r_max - 1e-9, A = 0
+    double* area = nullptr;               // [n_elems] triangle area (> 0)
+    double* centroid_r = nullptr;         // [n_elems]
+    double* centroid_angle = nullptr;     // [n_elems] in [0, 2 pi)
+    int32_t* phase = nullptr;             // [n_elems] 0 a, 1 b, 2 c, -1 none (winding assignment)
+    double* turns_density = nullptr;      // [n_elems] signed turns / m^2 (winding assignment)
+    double* mag_x = nullptr;              // [n_elems] magnetisation direction x polarity
+    double* mag_y = nullptr;              // [n_elems]
+    int32_t radial_layers = 0;            // L used
+    int32_t angular_divisions = 0;        // max(1, trunc(Theta / (2 pi / A) + 0.5))
+    int32_t n_dof = 0;
+    int32_t* dof = nullptr;               // [n_nodes] unknown carrying the node's potential
+    double* dof_sign = nullptr;           // [n_nodes] +1, or -1 (anti-periodic slave)
+    int32_t symmetry = 0;                 // g: sectors in the whole machine
+    int32_t anti_periodic = 0;            // 1 when the sector holds an odd number of poles
+    int32_t* is_slave = nullptr;          // [n_nodes]
+    int32_t parallel_paths = 0;           // set by the winding assignment (>= 1)
+};
+
+// Diagnostics of one build, for tests and benchmarks.
+struct MeshBuildInfo {
+    int32_t symmetry = 0;          // g
+    double sector_angle = 0;       // Theta (rad)
+    double h = 0;                  // mesh size (m)
+    int32_t outer_segments = 0;    // chords of the outer circle
+    int32_t inner_segments = 0;    // chords of the inner circle
+    int32_t n_points = 0;          // points handed to the triangulation
+    int32_t n_constraints = 0;     // constraint edges handed to it
+    int32_t unrecovered = 0;       // constraints it could not force in
+    int32_t n_side_pairs = 0;      // radii with a side-node pair
+};
+
+// Largest number of points a build accepts before it starts: beyond it the
+// mesh would need more memory than a desktop run should take.
+constexpr double MESH_MAX_POINTS = 4.0e6;
+
+// gcd(a, b) by Euclid's algorithm for a, b >= 0; at least 1.
+long long mesh_gcd(long long a, long long b);
+
+// Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
+// angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
+// the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
+// p < 1, invalid or non-finite radii, a size estimate above MESH_MAX_POINTS,
+// an allocation failure, a failed triangulation, no side pair, or no kept
+// triangle. `mesh` must be empty (all null) on entry; after a failure it is
+// empty again. `info` (may be null) receives the diagnostics.
+int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr);
+
+// Releases every array of the record and clears it (counts 0). Null is ignored.
+void free_sector_mesh(SectorMesh* mesh);
