@@ -1,0 +1,61 @@
+#pragma once
+// Everything about the coils that follows from the geometry, the winding and
+// the conductor: wire packing in the slot, copper and wire fill, lengths per
+// turn, phase and line resistance at the winding temperature, the phase copper
+// area and the three-phase copper loss.
+#include <cstdint>
+#include <vector>
+
+#include "logic/packing_logic.h"
+#include "models/design_config.h"
+#include "models/geometry.h"
+#include "models/json.h"
+#include "models/material_db.h"
+
+namespace corvane {
+
+struct WindingMetrics {
+  double lineResistance = 0.0;            // Ohm, between two line terminals
+  double totalWireLengthM = 0.0;          // m, conductor length of one phase
+  std::int64_t turnsPerPhase = 0;
+  double phaseConductorAreaMm2 = 0.0;     // mm^2, copper of one phase over all paths
+  double activeLengthPerTurnMm = 0.0;
+  double endWindingLengthPerTurnMm = 0.0;
+  double meanTurnLengthMm = 0.0;
+  friend bool operator==(const WindingMetrics&, const WindingMetrics&) = default;
+};
+
+struct CoilResult {
+  std::vector<Region> regions;     // the slot trapezoid, or its two halves with a separator
+  std::vector<PackResult> packs;   // one per region
+  std::vector<Pt> outline;         // 8-point slot outline with the opening
+  bool allFit = false;
+  std::int64_t conductorsPerSlot = 0;  // turns x strands x layers
+  double copperFill = 0.0;         // bare copper over the usable slot area
+  double wireFill = 0.0;           // insulated wire over the usable slot area
+  double phaseResistance = 0.0;    // Ohm at the winding temperature
+  WindingMetrics metrics;
+  friend bool operator==(const CoilResult&, const CoilResult&) = default;
+};
+
+// The coil of one design. `endWindingMultiplier` scales the end-winding arc;
+// `windingTempC` is the winding temperature in degC. Never fails: degenerate
+// slots are held up by the shape clamps and the area floors, wires that do not
+// fit only clear allFit. Parallel-path counts below 1 count as one path.
+CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, const Geometry& geometry,
+                       const WindingConfig& winding, double endWindingMultiplier, double windingTempC);
+
+// The phase resistance (Ohm) of the design a request payload describes.
+// "geometry", "winding" and "operating_point" must be objects; "materials" and
+// "em_solve" may be missing. Throws JsonTypeError for a missing section or a
+// value of the wrong kind.
+double computePhaseResistanceFromRequest(const Json& payload);
+
+// Three-phase copper loss (W) of a peak phase current (A) in a phase
+// resistance (Ohm): 3 (I / sqrt 2)^2 R, 0 unless both are positive.
+double copperLossW(double peakCurrentA, double phaseResistanceOhm);
+
+// Sum of the edge lengths of the closed polygon, mm.
+double _perimeter(const Region& region);
+
+}  // namespace corvane

@@ -1,0 +1,185 @@
+#include "logic/inductance_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "logic/packing_logic.h"
+#include "logic/request_payload.h"
+#include "logic/winding_logic.h"
+#include "models/material_db.h"
+#include "models/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kMu0OverPi = 4.0000000000000003e-7;
+
+int coilsPerPhase(int slots, WindingLayers layers) {
+  return (layers == WindingLayers::double_ ? slots : slots / 2) / 3;
+}
+
+Region slotRegion(const Geometry& g) {
+  return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
+}
+
+// a * b for the wire counts of a coil side, held at the int64 range.
+std::int64_t wireCount(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) {
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return r;
+}
+
+}  // namespace
+
+double slotCuboidAreaM2(const Geometry& g) { return slotRegion(g).area() * 1e-6; }
+
+double windingCuboidAreaPerLayerM2(const CoilConfig& coil, const Geometry& g, const WindingConfig& winding) {
+  const int layers = winding.layers == WindingLayers::double_ ? 2 : 1;
+  const double d = coil.bareDiaMm() + 2.0 * coil.insulationMm;
+  const Region region = slotRegion(g);
+  const std::int64_t side = wireCount(coil.turnsPerCoil, coil.subConductors);
+  double totalMm2 = 0.0;
+  if (layers == 2 && coil.separator != "none") {
+    for (const Region& part : applySeparator(region, coil.separator, coil.linerMm)) {
+      totalMm2 += windingCuboidAreaMm2(packCircles(side, part, coil.linerMm, d), d);
+    }
+  } else {
+    totalMm2 = windingCuboidAreaMm2(packCircles(wireCount(side, layers), region, coil.linerMm, d), d);
+  }
+  const double perLayer = totalMm2 / layers;
+  return perLayer > 1e-6 ? perLayer * 1e-6 : slotCuboidAreaM2(g) / layers;
+}
+
+double endWindingInductanceH(int coilPitch, int coilsPerPhase_, int parallelPaths, int slots, int turnsPerCoil,
+                             double multiplier, double meanRadiusM, double bundleAreaM2) {
+  const double span = std::max(coilPitch, 1) * (2.0 * kPi * meanRadiusM / std::max(slots, 1));
+  double x = 5.568 * span / std::sqrt(std::max(bundleAreaM2, 1e-12));
+  if (x <= 1) x = 1.0001;
+  const double nc = std::max(turnsPerCoil, 1);
+  const double a = std::max(parallelPaths, 1);
+  return std::max(coilsPerPhase_, 1) * kMu0 * span * nc * nc / 2.0 * (std::log(x) - 0.75) / (a * a) * multiplier;
+}
+
+double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots, double airgapM, double boreDiaM,
+                              double seriesTurns, double stackM) {
+  if (airgapM <= 0) return 0.0;
+  const PhaseSigns ps = phaseAssignment(slots, polePairs);
+  double sum = 0.0;
+  for (int n = 2; n <= 49; ++n) {
+    if (n % 3 == 0) continue;
+    const double kd = distributionFactor(slots, poles / 2, ps.phase, ps.sign, n);
+    const double kp = pitchFactor(slots, poles, coilPitch, n);
+    const double f = kd * kp / n;
+    sum += f * f;
+  }
+  const double turnsPerPole = seriesTurns / std::max(polePairs, 1);
+  return 3.0 / airgapM * kMu0OverPi * boreDiaM * stackM * (turnsPerPole * turnsPerPole) * 2.0 * sum;
+}
+
+double slotLeakagePermeance(const Geometry& g) {
+  // A slot count below one is held at one, as in the inductance itself, so
+  // that a slotless geometry from a file gives a finite coefficient.
+  const double q = std::max(g.slots, 1);
+  const double rt = (g.rBore() + g.toothTipDepthMm) * 0.001;
+  const double rb = (g.rBore() + g.toothDepthMm) * 0.001;
+  const double hs = std::max(rb - rt, 1e-9);
+  const double t = g.toothWidthMm * 0.001;
+  const double wt = std::max(2.0 * kPi * rt / q - t, 1e-9);
+  const double wb = std::max(2.0 * kPi * rb / q - t, 1e-9);
+  const double b0 = std::max(g.slotOpeningMm * 0.001, 1e-6);
+  const double w1 = std::max(wt, b0);
+  const double htip = std::max(g.toothTipDepthMm * 0.001, 1e-9);
+  const bool widens = w1 > b0 + 1e-9;
+  const double hw = (widens && g.toothAngleDeg >= 0.5)
+                        ? std::min(hs, (w1 - b0) * 0.5 / std::tan(g.toothAngleDeg * kPi / 180.0))
+                        : 0.0;
+  const double hb = std::max(hs - hw, 1e-9);
+  double lambda = hb / (3.0 * (wt + wb) / 2.0) + htip / b0;
+  if (widens && hw > 1e-9) lambda += hw / (w1 - b0) * std::log(w1 / b0);
+  return lambda;
+}
+
+double slotLeakageInductanceH(const Geometry& g, double seriesTurns, double stackM) {
+  const double n = std::max(seriesTurns, 1.0);
+  return 12.0 / std::max(g.slots, 1) * kMu0 * stackM * n * n * slotLeakagePermeance(g);
+}
+
+AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Geometry& g,
+                                                const WindingConfig& winding, double endWindingMultiplier) {
+  const int q = g.slots;
+  const int p = g.polePairs;
+  const int c = coilsPerPhase(q, winding.layers);
+  const int a = winding.parallelPaths;
+  const double seriesTurns = static_cast<double>(c) * coil.turnsPerCoil / std::max(a, 1);
+  const double stackM = g.stackLengthMm * 0.001;
+  const int poles = static_cast<int>(std::clamp<std::int64_t>(2 * static_cast<std::int64_t>(p),
+                                                              std::numeric_limits<int>::min(),
+                                                              std::numeric_limits<int>::max()));
+
+  AnalyticalInductances r;
+  const double bundle = windingCuboidAreaPerLayerM2(coil, g, winding);
+  r.endWindingH = endWindingInductanceH(winding.coilPitch, c, a, q, coil.turnsPerCoil, endWindingMultiplier,
+                                        (g.rBore() + g.rStatorYokeIn()) / 2.0 * 0.001, bundle);
+  r.harmonicH = airgapHarmonicLeakageH(winding.coilPitch, p, poles, q, g.airgapMm * 0.001, 2.0 * g.rBore() * 0.001,
+                                       seriesTurns, stackM);
+  r.slotH = slotLeakageInductanceH(g, seriesTurns, stackM);
+  r.totalH = r.endWindingH + r.harmonicH + r.slotH;
+  return r;
+}
+
+AnalyticalInductances computeAnalyticalLeakagesFromRequest(const Json& payload) {
+  using payload_read::number;
+  using payload_read::truncatedInt;
+  const Json& gj = payload_read::section(payload, "geometry");
+  const Json& wj = payload_read::section(payload, "winding");
+  const Json* em = payload_read::optionalSection(payload, "em_solve");
+
+  Geometry g;
+  g.topology = json_read::textOrNothing(gj, "topology") == std::optional<std::string>("outerRotor")
+                   ? MotorTopology::outerRotor
+                   : MotorTopology::innerRotor;
+  g.statorOuterDmm = number(gj, "stator_outer_d_mm", 100.0);
+  g.statorInnerDmm = number(gj, "stator_inner_d_mm", 55.0);
+  g.slots = truncatedInt(gj, "slots", 24);
+  g.toothWidthMm = number(gj, "tooth_width_mm", 4.0);
+  g.toothDepthMm = number(gj, "tooth_depth_mm", 14.0);
+  g.slotOpeningMm = number(gj, "slot_width_mm", 2.2);
+  g.toothTipDepthMm = number(gj, "tooth_tip_depth_mm", 1.2);
+  g.toothAngleDeg = number(gj, "tooth_angle_deg", 28.0);
+  g.polePairs = truncatedInt(gj, "pole_pairs", 2);
+  g.airgapMm = number(gj, "airgap_mm", 0.8);
+  g.stackLengthMm = number(gj, "stack_length_mm", 50.0);
+  g.endWindingExtensionMm = number(gj, "end_winding_extension_mm", 3.0);
+
+  WindingConfig w;
+  w.coilPitch = truncatedInt(wj, "coil_pitch", 6);
+  w.parallelPaths = std::max(truncatedInt(wj, "parallel_paths", 1), 1);
+  w.layers = truncatedInt(wj, "layers", 2) < 2 ? WindingLayers::single : WindingLayers::double_;
+
+  CoilConfig c;
+  c.turnsPerCoil = truncatedInt(wj, "turns_per_coil", 24);
+  c.subConductors = truncatedInt(wj, "sub_conductors", 1);
+  c.insulationMm = number(wj, "insulation_mm", 0.04);
+  c.linerMm = number(wj, "liner_mm", 0.2);
+  c.separator = json_read::optionalString(wj, "separator", "none");
+  const double wireDia = number(wj, "wire_diameter_mm", 0.0);
+  if (wireDia > 0) {
+    c.unit = ConductorUnit::metric;
+    c.conductorDiaMm = wireDia - 2.0 * c.insulationMm;
+    c.awg = 22;
+  } else {
+    c.unit = ConductorUnit::awg;
+    c.awg = truncatedInt(wj, "awg", 22);
+    c.conductorDiaMm = 0.65;
+  }
+
+  const double multiplier = em ? number(*em, "end_winding_length_multiplier", 1.0) : 1.0;
+  return computeAnalyticalLeakages(c, g, w, multiplier);
+}
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+// The request payload: one ordered JSON object that describes a whole field
+// analysis in the units of the design records. It is a pure function of the
+// eight design records, built whole every time; readers never change it.
+//
+// Sections, in order: geometry, materials, winding, operating_point, mesh,
+// em_solve, losses. Integers are JSON integers, reals JSON floats (written with
+// a fraction by writeJson).
+#include <string>
+
+#include "models/design_config.h"
+#include "models/geometry.h"
+#include "models/json.h"
+
+namespace corvane {
+
+Json buildRequestPayload(const Geometry& geometry, const WindingConfig& winding, const CoilConfig& coil,
+                         const MachineMaterials& materials, const OperatingPoint& operatingPoint,
+                         const MeshOptions& mesh, const EmSolveSettings& emSolve, const LossesSettings& losses);
+
+// Typed reading of payload values by the analytical readers. A number is
+// accepted wherever a value is expected; an absent or null key gives the
+// fallback; any other kind fails with JsonTypeError naming the key.
+namespace payload_read {
+
+// `payload[key]`, which must be a JSON object.
+const Json& section(const Json& payload, const char* key);
+// `payload[key]` when present (it must then be an object), else nullptr.
+const Json* optionalSection(const Json& payload, const char* key);
+double number(const Json& obj, const char* key, double fallback);
+// A number truncated towards zero (24.9 reads as 24); one outside the 32-bit
+// range fails with JsonTypeError.
+int truncatedInt(const Json& obj, const char* key, int fallback);
+
+}  // namespace payload_read
+
+}  // namespace corvane

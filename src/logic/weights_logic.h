@@ -1,0 +1,31 @@
+#pragma once
+// Masses of the machine's active parts from the cross-section, the stack, the
+// coil result and the material densities.
+#include <string>
+#include <vector>
+
+#include "logic/coil_logic.h"
+#include "models/design_config.h"
+#include "models/geometry.h"
+
+namespace corvane {
+
+struct ComponentWeight {
+  std::string name;
+  double massKg = 0.0;
+  friend bool operator==(const ComponentWeight&, const ComponentWeight&) = default;
+};
+
+struct WeightResult {
+  // Always four: "Stator core", "Rotor core", "Magnets", "Winding".
+  std::vector<ComponentWeight> components;
+  friend bool operator==(const WeightResult&, const WeightResult&) = default;
+  // Sum of the component masses in list order, kg.
+  double totalKg() const;
+};
+
+// `bareDiaMm` is the bare wire diameter; `stackingFactor` scales both cores.
+WeightResult computeWeights(const CoilResult& coil, const Geometry& geometry, const MachineMaterials& materials,
+                            const WindingConfig& winding, double bareDiaMm, double stackingFactor);
+
+}  // namespace corvane

@@ -1,0 +1,269 @@
+#include "logic/coil_logic.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "logic/awg.h"
+#include "logic/request_payload.h"
+#include "models/numeric.h"
+
+namespace corvane {
+namespace {
+
+const ConductorGrade& copper() { return conductorByKey("copper"); }
+
+CoilResult coilOf(const CoilConfig& coil = {}, const Geometry& g = {}, const WindingConfig& w = {},
+                  double tempC = 25.0) {
+  return computeCoil(coil, copper(), g, w, 1.0, tempC);
+}
+
+Json defaultPayload() {
+  return buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
+                             MeshOptions{}, EmSolveSettings{}, LossesSettings{});
+}
+
+// Published bare diameters of the American wire gauge (mm).
+TEST(WireGauge, MatchesTheStandardDiameters) {
+  struct Case {
+    int gauge;
+    double mm;
+  };
+  const Case cases[] = {{-3, 11.684}, {0, 8.2515}, {10, 2.5882}, {14, 1.6281}, {18, 1.0237},
+                        {22, 0.6438}, {26, 0.4049}, {30, 0.2546}, {36, 0.127},  {40, 0.0799}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gauge);
+    EXPECT_NEAR(awgToMm(c.gauge), c.mm, c.mm * 5e-4);
+  }
+}
+
+TEST(ComputeCoil, DefaultDesign) {
+  const CoilResult r = coilOf();
+  EXPECT_EQ(r.conductorsPerSlot, 48);
+  ASSERT_EQ(r.regions.size(), 1u);
+  ASSERT_EQ(r.packs.size(), 1u);
+  EXPECT_EQ(r.packs[0].centres.size(), 48u);
+  EXPECT_TRUE(r.allFit);
+  EXPECT_EQ(r.outline.size(), 8u);
+  EXPECT_EQ(r.metrics.turnsPerPhase, 192);
+  EXPECT_EQ(r.metrics.activeLengthPerTurnMm, 100.0);
+  EXPECT_DOUBLE_EQ(r.metrics.endWindingLengthPerTurnMm, Geometry{}.endWindingLengthPerTurnMm(6, 1.0));
+  EXPECT_DOUBLE_EQ(r.metrics.meanTurnLengthMm, 100.0 + r.metrics.endWindingLengthPerTurnMm);
+  EXPECT_NEAR(r.metrics.totalWireLengthM, 192 * r.metrics.meanTurnLengthMm / 1000, 1e-9);
+
+  // R = rho(T) * length / area of one path, here a single path.
+  const double d = awgToMm(22);
+  const double area = kPi / 4 * d * d * 1e-6;
+  const double rho = 1.72e-8 * (1 + 0.003862 * 5);
+  EXPECT_NEAR(r.phaseResistance, rho * r.metrics.totalWireLengthM / area, 1e-12);
+  EXPECT_NEAR(r.metrics.phaseConductorAreaMm2, area * 1e6, 1e-15);
+
+  const Region slot = r.regions[0];
+  const double usable = slot.area() - _perimeter(slot) * 0.2;
+  EXPECT_NEAR(r.copperFill, 48 * kPi / 4 * d * d / usable, 1e-12);
+  EXPECT_NEAR(r.wireFill, 48 * kPi / 4 * (d + 0.08) * (d + 0.08) / usable, 1e-12);
+}
+
+TEST(ComputeCoil, CoilsPerPhaseByLayers) {
+  struct Case {
+    int slots;
+    WindingLayers layers;
+    int turnsPerPhase;
+  };
+  const Case cases[] = {{24, WindingLayers::double_, 192}, {24, WindingLayers::single, 96},
+                        {25, WindingLayers::single, 96},   {36, WindingLayers::double_, 288},
+                        {2, WindingLayers::double_, 0},    {0, WindingLayers::double_, 0},
+                        {-12, WindingLayers::double_, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slots);
+    WindingConfig w;
+    w.layers = c.layers;
+    const CoilResult r = coilOf({}, Geometry{}.copyWith({.slots = c.slots}), w);
+    EXPECT_EQ(r.metrics.turnsPerPhase, c.turnsPerPhase);
+    EXPECT_EQ(r.conductorsPerSlot, c.layers == WindingLayers::double_ ? 48 : 24);
+    EXPECT_TRUE(std::isfinite(r.phaseResistance));
+    EXPECT_GE(r.phaseResistance, 0.0);
+  }
+}
+
+TEST(ComputeCoil, ParallelPathsTemperatureAndConnection) {
+  const double r1 = coilOf().phaseResistance;
+  WindingConfig two;
+  two.parallelPaths = 2;
+  EXPECT_NEAR(coilOf({}, {}, two).phaseResistance, r1 / 4, r1 * 1e-12);
+  EXPECT_NEAR(coilOf({}, {}, two).metrics.totalWireLengthM, coilOf().metrics.totalWireLengthM, 1e-9);
+  // No parallel path at all counts as one; the result stays finite.
+  for (int paths : {0, -2}) {
+    WindingConfig w;
+    w.parallelPaths = paths;
+    EXPECT_DOUBLE_EQ(coilOf({}, {}, w).phaseResistance, r1);
+  }
+
+  const double at20 = coilOf({}, {}, {}, 20.0).phaseResistance;
+  EXPECT_NEAR(coilOf({}, {}, {}, 120.0).phaseResistance / at20, 1.3862, 1e-12);
+
+  WindingConfig delta;
+  delta.connection = WindingConnection::delta;
+  const CoilResult d = coilOf({}, {}, delta);
+  EXPECT_NEAR(d.metrics.lineResistance, 2.0 / 3.0 * d.phaseResistance, 1e-15);
+  EXPECT_NEAR(coilOf().metrics.lineResistance, 2 * r1, 1e-15);
+}
+
+TEST(ComputeCoil, StrandsCountInAreaAndFillsButNotLength) {
+  const CoilResult one = coilOf();
+  const CoilResult three = coilOf(CoilConfig{}.copyWith({.subConductors = 3}));
+  EXPECT_EQ(three.conductorsPerSlot, 144);
+  EXPECT_NEAR(three.metrics.phaseConductorAreaMm2, 3 * one.metrics.phaseConductorAreaMm2, 1e-12);
+  EXPECT_NEAR(three.copperFill, 3 * one.copperFill, 1e-12);
+  EXPECT_NEAR(three.wireFill, 3 * one.wireFill, 1e-12);
+  EXPECT_DOUBLE_EQ(three.metrics.totalWireLengthM, one.metrics.totalWireLengthM);
+  EXPECT_NEAR(three.phaseResistance, one.phaseResistance / 3, 1e-12);
+}
+
+TEST(ComputeCoil, SeparatorSplitsADoubleLayerSlot) {
+  struct Case {
+    const char* separator;
+    WindingLayers layers;
+    std::size_t regions;
+    std::size_t wiresPerRegion;
+  };
+  const Case cases[] = {{"vertical", WindingLayers::double_, 2, 24}, {"horizontal", WindingLayers::double_, 2, 24},
+                        {"none", WindingLayers::double_, 1, 48},     {"vertical", WindingLayers::single, 1, 24},
+                        {"diagonal", WindingLayers::double_, 1, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.separator);
+    WindingConfig w;
+    w.layers = c.layers;
+    const CoilResult r = coilOf(CoilConfig{}.copyWith({.separator = c.separator}), {}, w);
+    ASSERT_EQ(r.regions.size(), c.regions);
+    ASSERT_EQ(r.packs.size(), c.regions);
+    for (const PackResult& p : r.packs) {
+      EXPECT_TRUE(p.fits);
+      EXPECT_EQ(p.centres.size(), c.wiresPerRegion);
+    }
+    // Fills always refer to the whole slot.
+    EXPECT_DOUBLE_EQ(r.copperFill, coilOf(CoilConfig{}, {}, w).copperFill);
+  }
+}
+
+TEST(ComputeCoil, DegenerateInputsNeverCrash) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const CoilConfig coils[] = {
+      CoilConfig{}.copyWith({.turnsPerCoil = 0}),
+      CoilConfig{}.copyWith({.turnsPerCoil = std::numeric_limits<int>::max(),
+                             .subConductors = std::numeric_limits<int>::max()}),
+      CoilConfig{}.copyWith({.turnsPerCoil = std::numeric_limits<int>::min(),
+                             .subConductors = std::numeric_limits<int>::min()}),
+      CoilConfig{}.copyWith({.subConductors = 0}),
+      CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = -1.0}),
+      CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = nan}),
+      CoilConfig{}.copyWith({.awg = std::numeric_limits<int>::min()}),
+      CoilConfig{}.copyWith({.linerMm = 1e9}),
+  };
+  for (const CoilConfig& c : coils) {
+    for (int slots : {0, 3, 24, -24, std::numeric_limits<int>::max()}) {
+      const CoilResult r = coilOf(c, Geometry{}.copyWith({.slots = slots}));
+      EXPECT_EQ(r.packs.size(), r.regions.size());
+    }
+  }
+  const CoilResult many = coilOf(coils[1]);
+  EXPECT_FALSE(many.allFit);
+  const std::int64_t maxInt = std::numeric_limits<int>::max();
+  EXPECT_EQ(many.conductorsPerSlot, maxInt * maxInt * 2);  // no int overflow
+  EXPECT_TRUE(coilOf(coils[0]).allFit);
+}
+
+TEST(CopperLoss, ThreePhasesOfTheRmsCurrent) {
+  struct Case {
+    double current, resistance, loss;
+  };
+  const Case cases[] = {{-5, 0.1, 0}, {10, 0, 0}, {10, 0.1, 15}, {0, 1, 0}, {10, -0.1, 0}, {2, 0.5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.current << " A, " << c.resistance << " Ohm");
+    EXPECT_NEAR(copperLossW(c.current, c.resistance), c.loss, 1e-12);
+  }
+  EXPECT_EQ(copperLossW(std::nan(""), 0.1), 0.0);
+}
+
+TEST(ResistanceFromRequest, AgreesWithTheCoilOfTheSameDesign) {
+  EXPECT_NEAR(computePhaseResistanceFromRequest(defaultPayload()), coilOf().phaseResistance, 1e-15);
+
+  // A metric wire, two paths, a single layer, an outer rotor, aluminium, 80 degC.
+  const Geometry g = Geometry{}.copyWith({.topology = MotorTopology::outerRotor, .slots = 36, .polePairs = 3});
+  WindingConfig w;
+  w.parallelPaths = 2;
+  w.layers = WindingLayers::single;
+  w.coilPitch = 5;
+  const CoilConfig c = CoilConfig{}.copyWith({.turnsPerCoil = 30, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
+  MachineMaterials m;
+  m.windingKey = "aluminum";
+  const OperatingPoint op = OperatingPoint{}.copyWith({.windingTempC = 80.0});
+  const EmSolveSettings em = EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = 1.3});
+  const Json payload = buildRequestPayload(g, w, c, m, op, MeshOptions{}, em, LossesSettings{});
+  const double expected = computeCoil(c, conductorByKey("aluminum"), g, w, 1.3, 80.0).phaseResistance;
+  EXPECT_NEAR(computePhaseResistanceFromRequest(payload), expected, expected * 1e-12);
+}
+
+TEST(ResistanceFromRequest, FallbacksForMissingValues) {
+  const double base = coilOf().phaseResistance;
+  Json minimal = {{"geometry", Json::object()}, {"winding", Json::object()}, {"operating_point", Json::object()}};
+  // No materials: copper. Defaults everywhere: the default design.
+  EXPECT_NEAR(computePhaseResistanceFromRequest(minimal), base, 1e-15);
+
+  Json p = defaultPayload();
+  p["materials"].erase("winding");
+  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
+
+  p = defaultPayload();
+  p["materials"]["winding"]["key"] = "aluminum";
+  p["operating_point"]["winding_temp_c"] = 20.0;
+  EXPECT_NEAR(computePhaseResistanceFromRequest(p) / coilOf({}, {}, {}, 20.0).phaseResistance, 2.82 / 1.72, 1e-12);
+
+  p = defaultPayload();
+  p["winding"]["wire_diameter_mm"] = 0;
+  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
+
+  p = defaultPayload();
+  p["operating_point"].erase("winding_temp_c");
+  p["operating_point"]["temperature_c"] = 120.0;
+  EXPECT_NEAR(computePhaseResistanceFromRequest(p), coilOf({}, {}, {}, 120.0).phaseResistance, 1e-15);
+
+  p = defaultPayload();
+  p["winding"]["parallel_paths"] = 0;
+  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
+}
+
+TEST(ResistanceFromRequest, WrongKindsFail) {
+  auto without = [](const char* section) {
+    Json p = defaultPayload();
+    p.erase(section);
+    return p;
+  };
+  auto with = [](const char* section, const char* key, Json value) {
+    Json p = defaultPayload();
+    p[section][key] = std::move(value);
+    return p;
+  };
+  const Json bad[] = {
+      without("geometry"),
+      without("winding"),
+      without("operating_point"),
+      with("geometry", "slots", "24"),
+      with("winding", "separator", 3),
+      with("winding", "turns_per_coil", 1e12),
+      with("operating_point", "winding_temp_c", true),
+      with("materials", "winding", 5),
+      with("em_solve", "end_winding_length_multiplier", "x"),
+      Json::array(),
+  };
+  for (const Json& payload : bad) {
+    SCOPED_TRACE(payload.dump());
+    EXPECT_THROW(computePhaseResistanceFromRequest(payload), JsonTypeError);
+  }
+  // A real where an integer is kept is truncated.
+  EXPECT_NEAR(computePhaseResistanceFromRequest(with("geometry", "slots", 24.9)), coilOf().phaseResistance, 1e-15);
+}
+
+}  // namespace
+}  // namespace corvane

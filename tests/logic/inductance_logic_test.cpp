@@ -1,0 +1,180 @@
+#include "logic/inductance_logic.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "logic/packing_logic.h"
+#include "logic/request_payload.h"
+
+namespace corvane {
+namespace {
+
+Json payloadOf(const Geometry& g, const WindingConfig& w, const CoilConfig& c, double multiplier = 1.0) {
+  return buildRequestPayload(g, w, c, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
+                             EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = multiplier}),
+                             LossesSettings{});
+}
+
+void expectSame(const AnalyticalInductances& a, const AnalyticalInductances& b) {
+  EXPECT_DOUBLE_EQ(a.endWindingH, b.endWindingH);
+  EXPECT_DOUBLE_EQ(a.harmonicH, b.harmonicH);
+  EXPECT_DOUBLE_EQ(a.slotH, b.slotH);
+  EXPECT_DOUBLE_EQ(a.totalH, b.totalH);
+}
+
+TEST(SlotLeakage, PermeanceOfTheDefaultSlot) {
+  const Geometry g;
+  EXPECT_NEAR(slotLeakagePermeance(g), 1.72860, 1e-5);
+  EXPECT_NEAR(slotLeakagePermeance(g.copyWith({.toothAngleDeg = 0.4})), 1.36768, 1e-5);
+  EXPECT_NEAR(slotLeakageInductanceH(g, 192, 0.05), 2.0019e-3, 1e-7);
+}
+
+TEST(SlotLeakage, AnOpeningAsWideAsTheSlotHasNoWedge) {
+  const Geometry g = Geometry{}.copyWith({.slotOpeningMm = 10.0});
+  const double rt = 0.0287, rb = 0.0415;
+  const double wt = 2 * 3.141592653589793 * rt / 24 - 0.004;
+  const double wb = 2 * 3.141592653589793 * rb / 24 - 0.004;
+  EXPECT_NEAR(slotLeakagePermeance(g), (rb - rt) / (3 * (wt + wb) / 2) + 0.0012 / 0.01, 1e-12);
+}
+
+TEST(EndWindingLeakage, ExampleAndLargeBundle) {
+  EXPECT_NEAR(endWindingInductanceH(6, 8, 1, 24, 24, 1.0, 0.0345, 5e-5), 0.47127e-3, 1e-8);
+  const double big = endWindingInductanceH(6, 8, 1, 24, 24, 1.0, 0.0345, 1.0);
+  const double le = 6 * 2 * 3.141592653589793 * 0.0345 / 24;
+  EXPECT_LT(big, 0.0);
+  EXPECT_NEAR(big, 8 * 1.2566370614359173e-6 * le * 576 / 2 * (std::log(1.0001) - 0.75), 1e-15);
+  // Zero counts are held at one; nothing divides by zero.
+  EXPECT_TRUE(std::isfinite(endWindingInductanceH(0, 0, 0, 0, 0, 1.0, 0.0345, 0.0)));
+}
+
+TEST(HarmonicLeakage, NoAirgapNoLeakage) {
+  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, 0.0, 0.055, 192, 0.05), 0.0);
+  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, -1e-3, 0.055, 192, 0.05), 0.0);
+  EXPECT_GT(airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 192, 0.05), 0.0);
+  // Series turns enter squared.
+  EXPECT_NEAR(airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 384, 0.05),
+              4 * airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 192, 0.05), 1e-15);
+  EXPECT_TRUE(std::isfinite(airgapHarmonicLeakageH(6, 0, 0, 0, 0.8e-3, 0.055, 192, 0.05)));
+}
+
+TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
+  const Geometry g;
+  const CoilConfig c;
+  const double d = c.bareDiaMm() + 2 * c.insulationMm;
+  const Region slot = slotTrapezoid(24, 27.5, 14, 1.2, 4);
+  WindingConfig dbl;
+  EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(c, g, dbl),
+                   windingCuboidAreaMm2(packCircles(48, slot, 0.2, d), d) / 2 * 1e-6);
+  const CoilConfig sep = c.copyWith({.separator = "horizontal"});
+  double total = 0;
+  for (const Region& part : applySeparator(slot, "horizontal", 0.2)) {
+    total += windingCuboidAreaMm2(packCircles(24, part, 0.2, d), d);
+  }
+  EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(sep, g, dbl), total / 2 * 1e-6);
+  // A wire too thick for the slot places nothing: the trapezoid's share.
+  const CoilConfig thick = c.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 30.0});
+  EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(thick, g, dbl), slotCuboidAreaM2(g) / 2);
+  WindingConfig single;
+  single.layers = WindingLayers::single;
+  EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(thick, g, single), slotCuboidAreaM2(g));
+  EXPECT_NEAR(slotCuboidAreaM2(g), slot.area() * 1e-6, 1e-18);
+}
+
+TEST(LeakagesFromRequest, EmptySectionsGiveTheDefaultDesign) {
+  const Json p = {{"geometry", Json::object()}, {"winding", Json::object()}};
+  const AnalyticalInductances a = computeAnalyticalLeakagesFromRequest(p);
+  expectSame(a, computeAnalyticalLeakages(CoilConfig{}, Geometry{}, WindingConfig{}, 1.0));
+  EXPECT_NEAR(a.totalH, a.endWindingH + a.harmonicH + a.slotH, 1e-18);
+  EXPECT_GT(a.slotH, 0);
+  EXPECT_GT(a.harmonicH, 0);
+  EXPECT_GT(a.endWindingH, 0);
+}
+
+TEST(LeakagesFromRequest, RebuildsTheDesignOfTheRecords) {
+  struct Case {
+    const char* name;
+    Geometry g;
+    WindingConfig w;
+    CoilConfig c;
+    double multiplier;
+  };
+  WindingConfig twoPaths;
+  twoPaths.parallelPaths = 2;
+  WindingConfig single;
+  single.layers = WindingLayers::single;
+  single.coilPitch = 5;
+  const Case cases[] = {
+      {"default", {}, {}, {}, 1.0},
+      {"outer rotor", Geometry{}.copyWith({.topology = MotorTopology::outerRotor}), {}, {}, 1.0},
+      {"12 slots 10 poles", Geometry{}.copyWith({.slots = 12, .polePairs = 5}), WindingConfig{}.copyWith({.coilPitch = 1}), {}, 1.2},
+      {"two paths, vertical", {}, twoPaths, CoilConfig{}.copyWith({.separator = "vertical"}), 1.0},
+      {"single layer", {}, single, CoilConfig{}.copyWith({.turnsPerCoil = 40, .subConductors = 2}), 0.8},
+      {"gauge 26", Geometry{}.copyWith({.airgapMm = 1.5, .stackLengthMm = 80}), {}, CoilConfig{}.copyWith({.awg = 26}), 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSame(computeAnalyticalLeakagesFromRequest(payloadOf(c.g, c.w, c.c, c.multiplier)),
+               computeAnalyticalLeakages(c.c, c.g, c.w, c.multiplier));
+  }
+  // The outer rotor really moves the slot.
+  EXPECT_NE(computeAnalyticalLeakagesFromRequest(payloadOf(cases[1].g, {}, {})).slotH,
+            computeAnalyticalLeakagesFromRequest(payloadOf({}, {}, {})).slotH);
+}
+
+TEST(LeakagesFromRequest, NumbersAreConverted) {
+  Json p = {{"geometry", {{"slots", 24.9}}}, {"winding", {{"wire_diameter_mm", 1.08}, {"insulation_mm", 0.04}}}};
+  const CoilConfig metric = CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 1.08 - 0.08});
+  expectSame(computeAnalyticalLeakagesFromRequest(p), computeAnalyticalLeakages(metric, Geometry{}, {}, 1.0));
+  EXPECT_NEAR(metric.conductorDiaMm, 1.0, 1e-12);
+
+  Json gauge = {{"geometry", Json::object()}, {"winding", {{"wire_diameter_mm", 0}, {"awg", 30}}}};
+  expectSame(computeAnalyticalLeakagesFromRequest(gauge),
+             computeAnalyticalLeakages(CoilConfig{}.copyWith({.awg = 30}), Geometry{}, {}, 1.0));
+
+  Json nulls = {{"geometry", {{"slots", nullptr}}}, {"winding", {{"separator", nullptr}}}, {"em_solve", nullptr}};
+  expectSame(computeAnalyticalLeakagesFromRequest(nulls), computeAnalyticalLeakages({}, {}, {}, 1.0));
+}
+
+TEST(LeakagesFromRequest, WrongKindsFail) {
+  const Json ok = {{"geometry", Json::object()}, {"winding", Json::object()}};
+  auto with = [&](const char* section, Json value) {
+    Json p = ok;
+    p[section] = std::move(value);
+    return p;
+  };
+  const Json bad[] = {
+      Json{{"winding", Json::object()}},
+      Json{{"geometry", Json::object()}},
+      with("geometry", Json::array()),
+      with("em_solve", 1.0),
+      with("geometry", {{"airgap_mm", "0.8"}}),
+      with("winding", {{"separator", 1}}),
+      with("winding", {{"turns_per_coil", 1e300}}),
+      with("em_solve", {{"end_winding_length_multiplier", false}}),
+  };
+  for (const Json& p : bad) {
+    SCOPED_TRACE(p.dump());
+    EXPECT_THROW(computeAnalyticalLeakagesFromRequest(p), JsonTypeError);
+  }
+}
+
+TEST(LeakagesFromRequest, DegenerateDesignsStayFinite) {
+  const Json cases[] = {
+      {{"geometry", {{"slots", 0}, {"pole_pairs", 0}}}, {"winding", {{"parallel_paths", -3}, {"turns_per_coil", 0}}}},
+      {{"geometry", {{"slots", -24}}}, {"winding", {{"coil_pitch", -6}}}},
+      {{"geometry", {{"slots", 2147483647}}}, {"winding", Json::object()}},
+      {{"geometry", {{"tooth_depth_mm", 0}, {"tooth_tip_depth_mm", 5}}}, {"winding", {{"sub_conductors", 2147483647}}}},
+  };
+  for (const Json& p : cases) {
+    SCOPED_TRACE(p.dump());
+    const AnalyticalInductances a = computeAnalyticalLeakagesFromRequest(p);
+    EXPECT_TRUE(std::isfinite(a.slotH));
+    EXPECT_TRUE(std::isfinite(a.harmonicH));
+    EXPECT_FALSE(std::isnan(a.endWindingH));
+  }
+}
+
+}  // namespace
+}  // namespace corvane

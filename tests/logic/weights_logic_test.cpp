@@ -1,0 +1,77 @@
+#include "logic/weights_logic.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "models/numeric.h"
+
+namespace corvane {
+namespace {
+
+WeightResult weightsOf(const Geometry& g = {}, const MachineMaterials& m = {}, double stacking = 0.97) {
+  const CoilConfig coil;
+  const WindingConfig w;
+  const CoilResult cr = computeCoil(coil, conductorByKey(m.windingKey), g, w, 1.0, 25.0);
+  return computeWeights(cr, g, m, w, coil.bareDiaMm(), stacking);
+}
+
+TEST(Weights, FourComponentsSummingToTheTotal) {
+  for (const Geometry& g : {Geometry{}, Geometry{}.copyWith({.topology = MotorTopology::outerRotor})}) {
+    SCOPED_TRACE(topologyName(g.topology));
+    const WeightResult w = weightsOf(g);
+    ASSERT_EQ(w.components.size(), 4u);
+    const char* names[] = {"Stator core", "Rotor core", "Magnets", "Winding"};
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(w.components[i].name, names[i]);
+      EXPECT_GT(w.components[i].massKg, 0.0);
+      sum += w.components[i].massKg;
+    }
+    EXPECT_EQ(w.totalKg(), sum);
+  }
+  EXPECT_EQ(WeightResult{}.totalKg(), 0.0);
+}
+
+TEST(Weights, DefaultStatorCoreAndWinding) {
+  const Geometry g;
+  const WeightResult w = weightsOf(g);
+  const double lm = 0.05;
+  // Yoke ring from r 41.5 to 50 mm plus 24 teeth of 4 x 14 mm, M19 at 7650 kg/m^3.
+  const double stator = (kPi * (50.0 * 50.0 - 41.5 * 41.5) + 4.0 * 24 * 14.0) * 1e-6 * lm * 0.97 * 7650;
+  EXPECT_NEAR(w.components[0].massKg, stator, 1e-12);
+  const double d = CoilConfig{}.bareDiaMm();
+  const double tau = 2 * kPi * ((27.5 + 41.5) / 2) / 24;
+  const double copper = 48 * kPi / 4 * d * d * 24 * 1e-6 * lm * (1 + 1.3 * 6 * tau / 50) * 8960;
+  EXPECT_NEAR(w.components[3].massKg, copper, 1e-12);
+}
+
+TEST(Weights, StackingFactorScalesOnlyTheCores) {
+  const WeightResult a = weightsOf({}, {}, 0.97);
+  const WeightResult b = weightsOf({}, {}, 0.5);
+  EXPECT_NEAR(b.components[0].massKg, a.components[0].massKg * 0.5 / 0.97, 1e-12);
+  EXPECT_NEAR(b.components[1].massKg, a.components[1].massKg * 0.5 / 0.97, 1e-12);
+  EXPECT_EQ(b.components[2].massKg, a.components[2].massKg);
+  EXPECT_EQ(b.components[3].massKg, a.components[3].massKg);
+}
+
+TEST(Weights, DensitiesComeFromTheMaterialKeys) {
+  const WeightResult cu = weightsOf();
+  MachineMaterials al;
+  al.windingKey = "aluminum";
+  EXPECT_NEAR(weightsOf({}, al).components[3].massKg / cu.components[3].massKg, 2700.0 / 8960.0, 1e-12);
+  for (const MagnetGrade& m : magnetGrades()) {
+    MachineMaterials mm;
+    mm.magnetKey = m.key;
+    EXPECT_EQ(weightsOf({}, mm).components[2].massKg, cu.components[2].massKg) << m.key;
+  }
+  MachineMaterials steel;
+  steel.statorSteelKey = "Hiperco50";
+  steel.rotorSteelKey = "no such grade";  // falls back to M15_29G, 7650 like M19
+  const WeightResult s = weightsOf({}, steel);
+  EXPECT_NEAR(s.components[0].massKg / cu.components[0].massKg, 8120.0 / 7650.0, 1e-12);
+  EXPECT_EQ(s.components[1].massKg, cu.components[1].massKg);
+}
+
+}  // namespace
+}  // namespace corvane
