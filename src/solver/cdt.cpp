@@ -392,7 +392,7 @@ bool retriangulate(Work& w, const std::vector<int>& crossed, int s, int e,
 // Forces the segment u-v into the triangulation. A point lying on the
 // segment splits it into pieces that are recovered in turn. Returns the
 // number of pieces that could not be recovered (0 on success).
-int recover_edge(Work& w, int u, int v)
+int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces)
 {
     std::vector<std::pair<int, int>> todo{{u, v}};
     std::vector<int> crossed, left, right;
@@ -401,7 +401,9 @@ int recover_edge(Work& w, int u, int v)
     while (!todo.empty() && budget-- > 0) {
         const auto [s, e] = todo.back();
         todo.pop_back();
-        if (s == e || has_edge(w, s, e)) continue;
+        if (s == e) continue;
+        if (s != u || e != v) { pieces.push_back(s); pieces.push_back(e); }
+        if (has_edge(w, s, e)) continue;
         int t0 = -1, a = -1, b = -1, split = -1;
         for_each_around(w, s, [&](int t, int i) {
             const int ta = w.t[t].v[(i + 1) % 3], tb = w.t[t].v[(i + 2) % 3];
@@ -616,10 +618,13 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
         std::vector<char> flipped(count, 0);
         std::vector<int> flipped_list;
         std::vector<long long> pending_keys;
+        struct NewDiagonal { long long key; int t1, opp1, t2, opp2; };
+        std::vector<NewDiagonal> diagonals;
         for (int pass = 0; pass < 80 && !cand.empty(); ++pass) {
             for (int t : flipped_list) flipped[t] = 0;
             flipped_list.clear();
             pending_keys.clear();
+            diagonals.clear();
             for (long long key : cand) {
                 const int e = fe.find(key);
                 if (e < 0) continue;
@@ -652,6 +657,7 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
                 fe.replace(fe.find(edge_key(b, p)), t2, t2, a);
                 fe.replace(fe.find(edge_key(p, a)), t1, t2, b);
                 pending_keys.push_back(edge_key(a, b));
+                diagonals.push_back({edge_key(a, b), t1, q, t2, p});
             }
             if (flipped_list.empty()) break;
             // Register the new diagonals (a-b keys were absent before).
@@ -677,17 +683,11 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
                 fe.keys.swap(merged);
                 fe.info.swap(minfo);
             }
-            for (int t : flipped_list) {
-                const int v0 = tris[3 * t], v1 = tris[3 * t + 1], v2 = tris[3 * t + 2];
-                const int e = fe.find(edge_key(v0, v1));
-                // Only the new diagonal (stored first in both new triangles)
-                // still lacks its triangles.
-                if (fe.info[e].count < 2) {
-                    bool present = false;
-                    for (int i = 0; i < fe.info[e].count; ++i) present = present || fe.info[e].tri[i] == t;
-                    if (!present) fe.add(e, t, v2);
-                }
-                (void)v1;
+            for (const NewDiagonal& d : diagonals) {
+                const int e = fe.find(d.key);
+                fe.info[e].count = 0;
+                fe.add(e, d.t1, d.opp1);
+                fe.add(e, d.t2, d.opp2);
             }
             cand.clear();
             for (int t : flipped_list)
@@ -708,7 +708,11 @@ int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edge
     int32_t* out = nullptr;
     int m = 0;
     int missing = 0;
+    // Constraints plus the pieces of split ones: none may be flipped away.
+    std::vector<int32_t> keep;
     try {
+        keep.assign(edges ? edges : static_cast<const int32_t*>(nullptr),
+                    edges ? edges + 2 * static_cast<size_t>(std::max(n_edges, 0)) : nullptr);
         Work w;
         work_init(w, x, y, n);
         work_insert_all(w);
@@ -716,14 +720,14 @@ int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edge
             const int u = edges[2 * i], v = edges[2 * i + 1];
             if (u < 0 || u >= n || v < 0 || v >= n || u == v) continue;
             if (w.vtri[u] < 0 || w.vtri[v] < 0) { ++missing; continue; }
-            missing += recover_edge(w, u, v) > 0 ? 1 : 0;
+            missing += recover_edge(w, u, v, keep) > 0 ? 1 : 0;
         }
         if (work_extract(w, &out, &m) != CDT_OK) return CDT_FAIL;
     } catch (const std::bad_alloc&) {
         std::free(out);
         return CDT_FAIL;
     }
-    cdt_flip_pass(out, m, x, y, edges, n_edges);
+    cdt_flip_pass(out, m, x, y, keep.data(), static_cast<int>(keep.size() / 2));
     if (unrecovered) *unrecovered = missing;
     *tris = out;
     *count = m;

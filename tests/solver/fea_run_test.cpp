@@ -1,0 +1,361 @@
+// Whole analyses through the exported interface, on coarse meshes: energy
+// balance and symmetry of the waveforms, linearity, an analytic airgap
+// field, skew sectors, the outer rotor's torque sign, the getters'
+// contract and the rejection paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "fea_driver.h"
+#include "halvik.h"
+#include "solver_test_support.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The default design on a coarse mesh with few rotor steps.
+FeaInput coarse(FeaInput in, int steps) {
+    in.radial_layers = 9;
+    in.airgap_layers = 2;
+    in.rotor_steps = steps;
+    return in;
+}
+
+// A result handle released on scope exit.
+struct Analysis {
+    void* h;
+    explicit Analysis(const FeaInput& in, FeaProgressCallback cb = nullptr, void* user = nullptr)
+        : h(fea_run(&in, cb, user)) {}
+    ~Analysis() { fea_free(h); }
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+    int n() const { return fea_n_steps(h); }
+    std::vector<double> series(void (*get)(void*, double*)) const {
+        std::vector<double> v(static_cast<size_t>(n()));
+        get(h, v.data());
+        return v;
+    }
+    const FeaRunStats& stats() const { return *fea_run_stats(h); }
+};
+
+double max_abs(const std::vector<double>& v) {
+    double m = 0;
+    for (double x : v) m = std::fmax(m, std::fabs(x));
+    return m;
+}
+
+// Mean power converted from electrical to mechanical form, sum_j i_j dpsi_j/dt,
+// from the reported back-EMF (e = -dpsi/dt) and the phase currents of each step.
+double converted_power(const Analysis& r, const FeaInput& in) {
+    const auto angle = r.series(fea_get_angle);
+    const auto ea = r.series(fea_get_emf_a), eb = r.series(fea_get_emf_b), ec = r.series(fea_get_emf_c);
+    const double gamma = fea_park_gamma(r.h);
+    double p = 0;
+    for (int k = 0; k < r.n(); ++k) {
+        const double e[3] = {ea[k], eb[k], ec[k]};
+        for (int j = 0; j < 3; ++j) {
+            const double phi = angle[k] + gamma - j * 2 * kPi / 3;
+            const double i = -in.iq_a * std::sin(phi) - in.id_a * std::cos(phi);
+            p -= i * e[j];
+        }
+    }
+    return p / r.n();
+}
+
+struct TopologyCase {
+    const char* name;
+    FeaInput (*input)();
+};
+
+class Motoring : public ::testing::TestWithParam<TopologyCase> {};
+
+// Positive q current motors either topology (torque on the rotor, in the
+// direction the steps turn it), and the mean torque times the mechanical
+// speed matches the electrical power the EMF and currents imply.
+TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
+    FeaInput in = coarse(GetParam().input(), 24);
+    in.iq_a = 10;
+    in.id_a = -3;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const double t = fea_avg_torque(r.h);
+    EXPECT_GT(t, 0.0) << GetParam().name;
+    const double omega = in.speed_rpm * 2 * kPi / 60;
+    const double p = converted_power(r, in);
+    EXPECT_NEAR(t * omega, p, 0.04 * std::fabs(p)) << GetParam().name;
+    EXPECT_EQ(r.stats().unconverged_solves, 0);
+    EXPECT_EQ(r.stats().failed_solves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
+                         ::testing::Values(TopologyCase{"inner rotor", solver_test::default_input},
+                                           TopologyCase{"outer rotor", solver_test::outer_rotor_input}),
+                         [](const auto& info) { return std::string(info.param.name).substr(0, 5); });
+
+TEST(FeaRun, HalfPeriodSymmetry) {
+    // Half an electrical period turns the rotor by one pole pitch and
+    // reverses the currents: same torque, flux linkage of opposite sign.
+    // 8 steps keep every magnet edge off the element centroids.
+    FeaInput in = coarse(solver_test::default_input(), 8);
+    in.iq_a = 12;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const auto t = r.series(fea_get_torque);
+    const double tscale = max_abs(t);
+    for (auto get : {fea_get_flux_a, fea_get_flux_b, fea_get_flux_c}) {
+        const auto f = r.series(get);
+        const double fscale = max_abs(f);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(f[k], -f[k + 4], 1e-3 * fscale) << k;
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(t[k], t[k + 4], 2e-3 * tscale) << k;
+}
+
+TEST(FeaRun, LinearMaterialsScaleAndIgnoreTheWarmStart) {
+    FeaInput in = coarse(solver_test::default_input(), 4);
+    in.steel_nonlinear = 0;
+    in.iq_a = 8;
+    in.id_a = 2;
+    Analysis one(in);
+    FeaInput twice = in;
+    twice.remanence_t *= 2;
+    twice.iq_a *= 2;
+    twice.id_a *= 2;
+    Analysis two(twice);
+    ASSERT_NE(one.h, nullptr);
+    ASSERT_NE(two.h, nullptr);
+    const auto f1 = one.series(fea_get_flux_a), f2 = two.series(fea_get_flux_a);
+    const auto t1 = one.series(fea_get_torque), t2 = two.series(fea_get_torque);
+    const double fs = max_abs(f1), ts = max_abs(t1);
+    for (int k = 0; k < one.n(); ++k) {
+        EXPECT_NEAR(f2[k], 2 * f1[k], 1e-5 * fs);
+        EXPECT_NEAR(t2[k], 4 * t1[k], 1e-4 * ts);
+    }
+    // The same rotor positions reached from other warm starts (8 steps hold
+    // the 4 positions of the first run at the even steps).
+    FeaInput fine = in;
+    fine.rotor_steps = 8;
+    Analysis r8(fine);
+    ASSERT_NE(r8.h, nullptr);
+    const auto f8 = r8.series(fea_get_flux_a), t8 = r8.series(fea_get_torque);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(f8[2 * k], f1[k], 1e-5 * fs);
+        EXPECT_NEAR(t8[2 * k], t1[k], 1e-4 * ts);
+    }
+}
+
+TEST(FeaRun, NearSlotlessAirgapFieldMatchesTheMagneticCircuit) {
+    // Closed slots, very permeable linear iron, full-pitch radial magnets on
+    // a large bore (radius 50 x the magnet), so that curvature is small:
+    // under the pole centre B = Br hm / (hm + mu_r g).
+    FeaInput in = solver_test::default_input();
+    in.stator_outer_d_m = 0.44;
+    in.stator_inner_d_m = 0.40;
+    in.rotor_inner_d_m = 0.36;
+    in.tooth_depth_m = 0.012;
+    in.tooth_width_m = 0.012;
+    in.tooth_tip_depth_m = 0.001;
+    in.slots = 48;
+    in.pole_pairs = 8;
+    in.radial_layers = 24;
+    in.airgap_layers = 3;
+    in.rotor_steps = 1;
+    in.steel_nonlinear = 0;
+    in.steel_mu_r = 1e5;
+    in.slot_opening_m = 1e-5;
+    in.magnet_arc_deg = 180;
+    in.magnet_type = 1;
+    in.magnet_reduction = 0;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const int ne = fea_n_elems(r.h), nn = fea_n_nodes(r.h);
+    std::vector<double> nodes(2 * nn), bx(ne), by(ne);
+    std::vector<int32_t> tris(3 * ne);
+    fea_get_nodes(r.h, nodes.data());
+    fea_get_tris(r.h, tris.data());
+    ASSERT_EQ(fea_get_bfield(r.h, 0, bx.data(), by.data(), nullptr), 0);
+    // Mean |B_r| of the airgap elements within 15 % of a pole pitch of a
+    // pole centre (pole k centred at -pitch/2 + k pitch).
+    const double r_bore = in.stator_inner_d_m / 2, g = in.airgap_m;
+    const double pitch = kPi / in.pole_pairs;
+    double sum = 0, area = 0;
+    for (int e = 0; e < ne; ++e) {
+        double cx = 0, cy = 0;
+        for (int m = 0; m < 3; ++m) {
+            cx += nodes[2 * tris[3 * e + m]] / 3;
+            cy += nodes[2 * tris[3 * e + m] + 1] / 3;
+        }
+        const double rc = std::hypot(cx, cy);
+        if (rc <= r_bore - g || rc >= r_bore) continue;
+        const double phi = std::atan2(cy, cx);
+        const double centre = -pitch / 2;  // pole 0
+        double d = std::fmod(phi - centre, pitch);
+        if (d < 0) d += pitch;
+        if (d > pitch / 2) d -= pitch;
+        if (std::fabs(d) > 0.15 * pitch) continue;
+        const double br = bx[e] * std::cos(phi) + by[e] * std::sin(phi);
+        sum += std::fabs(br);
+        area += 1;
+    }
+    ASSERT_GT(area, 0);
+    const double expected = in.remanence_t * in.magnet_height_m / (in.magnet_height_m + in.recoil_mu_r * g);
+    EXPECT_NEAR(sum / area, expected, 0.02 * expected);
+}
+
+TEST(FeaRun, SkewSectorsAtOneAngleEqualTheUnskewedRun) {
+    FeaInput in = coarse(solver_test::default_input(), 4);
+    in.iq_a = 10;
+    Analysis plain(in);
+    FeaInput sk = in;
+    sk.skew_sectors = 3;  // zero step, all explicit angles zero: 3 x L/3 at offset 0
+    Analysis skewed(sk);
+    ASSERT_NE(plain.h, nullptr);
+    ASSERT_NE(skewed.h, nullptr);
+    EXPECT_EQ(fea_n_skew_sectors(skewed.h), 3);
+    const auto t0 = plain.series(fea_get_torque), t1 = skewed.series(fea_get_torque);
+    const auto f0 = plain.series(fea_get_flux_b), f1 = skewed.series(fea_get_flux_b);
+    const double ts = max_abs(t0), fs = max_abs(f0);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(t1[k], t0[k], 1e-3 * ts);
+        EXPECT_NEAR(f1[k], f0[k], 1e-4 * fs);
+    }
+    EXPECT_NEAR(fea_avg_torque(skewed.h), fea_avg_torque(plain.h), 1e-3 * ts);
+    for (int s = 0; s < 3; ++s) EXPECT_NEAR(fea_sector_avg_torque(skewed.h, s), fea_avg_torque(plain.h) / 3, 1e-3 * ts);
+
+    // Two sectors at one equal explicit angle: identical sector series and
+    // fields, each half of the total.
+    FeaInput same = in;
+    same.skew_sectors = 2;
+    same.sector_angles_deg[0] = same.sector_angles_deg[1] = 5.0;
+    Analysis two(same);
+    ASSERT_NE(two.h, nullptr);
+    std::vector<double> s0(4), s1(4);
+    fea_get_sector_torque(two.h, 0, s0.data());
+    fea_get_sector_torque(two.h, 1, s1.data());
+    const auto tt = two.series(fea_get_torque);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(s0[k], s1[k], 1e-3 * ts);
+        EXPECT_DOUBLE_EQ(tt[k], s0[k] + s1[k]);
+    }
+    const int nn = fea_n_nodes(two.h);
+    std::vector<double> a0(nn), a1(nn), am(nn);
+    ASSERT_EQ(fea_get_sector_az(two.h, 2, 0, a0.data()), 0);
+    ASSERT_EQ(fea_get_sector_az(two.h, 2, 1, a1.data()), 0);
+    ASSERT_EQ(fea_get_az(two.h, 2, am.data()), 0);
+    const double as = max_abs(a0);
+    for (int i = 0; i < nn; ++i) {
+        EXPECT_NEAR(a0[i], a1[i], 1e-4 * as);
+        EXPECT_DOUBLE_EQ(am[i], (a0[i] + a1[i]) / 2);  // az holds the sector mean
+    }
+}
+
+struct OffsetCase {
+    int n, p;
+    double step_deg;
+    std::vector<double> angles_deg;  // explicit angles (first entries)
+    std::vector<double> expected_deg;
+};
+
+class SkewOffsets : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(SkewOffsets, MechanicalOffsets) {
+    const OffsetCase c = GetParam();
+    FeaInput in;
+    std::memset(&in, 0, sizeof in);
+    in.pole_pairs = c.p;
+    in.skew_step_deg = c.step_deg;
+    for (size_t i = 0; i < c.angles_deg.size(); ++i) in.sector_angles_deg[i] = c.angles_deg[i];
+    double out[16];
+    skew_offsets(in, c.n, out);
+    for (int i = 0; i < 16; ++i) {
+        const double e = i < static_cast<int>(c.expected_deg.size()) ? c.expected_deg[i] * kPi / 180 : 0.0;
+        EXPECT_NEAR(out[i], e, 1e-15) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, SkewOffsets,
+    ::testing::Values(OffsetCase{3, 4, 10.0, {}, {-2.5, 0.0, 2.5}},
+                      OffsetCase{2, 4, 0.0, {0.0, 5.0}, {0.0, 5.0}},
+                      OffsetCase{2, 4, 0.0, {}, {0.0, 0.0}},
+                      OffsetCase{1, 4, 10.0, {7.0}, {0.0}},        // one sector: offset 0
+                      OffsetCase{4, 0, 6.0, {}, {-9.0, -3.0, 3.0, 9.0}}));  // p = 0: step unchanged
+
+TEST(FeaRun, ProgressAndClampedSettings) {
+    FeaInput in = coarse(solver_test::default_input(), 0);  // 0 steps become 30
+    in.coil_pitch = 0;
+    in.parallel_paths = 0;
+    in.radial_layers = 9;
+    std::vector<double> fractions;
+    auto cb = [](double f, void* u) { static_cast<std::vector<double>*>(u)->push_back(f); };
+    Analysis r(in, cb, &fractions);
+    ASSERT_NE(r.h, nullptr);
+    ASSERT_EQ(r.n(), 30);
+    ASSERT_EQ(fractions.size(), 30u);
+    for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
+    const auto angle = r.series(fea_get_angle);
+    for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
+    EXPECT_EQ(r.stats().step_solves, 30);
+    EXPECT_EQ(r.stats().extra_solves, 5);  // open circuit + four inductance solves
+    EXPECT_GT(fea_ld_incremental(r.h), 0.0);
+    EXPECT_GT(fea_lq_incremental(r.h), 0.0);
+    // Zero current: the Park angle makes the open-circuit flux lie on d.
+    EXPECT_NEAR(fea_avg_torque(r.h), fea_avg_torque_vw(r.h), 0.0);
+    EXPECT_EQ(fea_torque_ripple(r.h), fea_torque_vw_ripple(r.h));
+}
+
+TEST(FeaRun, TwoStepsGiveZeroEmfAndZeroSpeedUsesOneSecond) {
+    FeaInput in = coarse(solver_test::default_input(), 2);
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    for (double e : r.series(fea_get_emf_a)) EXPECT_EQ(e, 0.0);
+
+    FeaInput still = coarse(solver_test::default_input(), 4);
+    still.speed_rpm = 0;
+    Analysis s(still);
+    ASSERT_NE(s.h, nullptr);
+    const auto f = s.series(fea_get_flux_a), e = s.series(fea_get_emf_a);
+    EXPECT_DOUBLE_EQ(e[1], -(f[2] - f[0]) / (2 * 0.25));  // T = 1 s, dt = 1/4 s
+}
+
+TEST(FeaRun, GettersOfOneSectorResultAndBadIndices) {
+    FeaInput in = coarse(solver_test::default_input(), 3);
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h);
+    EXPECT_EQ(fea_n_skew_sectors(r.h), 1);
+    std::vector<double> a(nn), sa(nn), b(ne), sb(ne);
+    ASSERT_EQ(fea_get_az(r.h, 1, a.data()), 0);
+    ASSERT_EQ(fea_get_sector_az(r.h, 1, 0, sa.data()), 0);
+    EXPECT_EQ(a, sa);
+    ASSERT_EQ(fea_get_bfield(r.h, 1, nullptr, nullptr, b.data()), 0);
+    ASSERT_EQ(fea_get_sector_bfield(r.h, 1, 0, nullptr, nullptr, sb.data()), 0);
+    EXPECT_EQ(b, sb);
+    std::vector<double> untouched(nn, 42.0);
+    EXPECT_EQ(fea_get_az(r.h, 3, untouched.data()), 1);
+    EXPECT_EQ(fea_get_az(r.h, -1, untouched.data()), 1);
+    EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, untouched.data()), 1);
+    for (double v : untouched) EXPECT_EQ(v, 42.0);
+    EXPECT_EQ(fea_sector_avg_torque(r.h, 1), 0.0);
+}
+
+TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {
+    int calls = 0;
+    auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
+    FeaInput bad = coarse(solver_test::default_input(), 4);
+    bad.slots = 0;
+    EXPECT_EQ(fea_run(&bad, cb, &calls), nullptr);
+    FeaInput nan = coarse(solver_test::default_input(), 4);
+    nan.iq_a = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(fea_run(&nan, cb, &calls), nullptr);
+    FeaInput huge = coarse(solver_test::default_input(), 2000000000);  // fields beyond memory
+    EXPECT_EQ(fea_run(&huge, cb, &calls), nullptr);
+    EXPECT_EQ(fea_run(nullptr, cb, &calls), nullptr);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(fea_run_stats(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The periodic-sector mesher: periodicity and signs, clamps, rejections,
+// and mesh validity over a matrix of designs.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "sector_geometry.h"
+#include "sector_mesh.h"
+#include "solver_test_support.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A design with Q slots and p pole pairs whose teeth and openings scale with
+// the slot pitch, so that every slot count gives a sensible cross-section.
+FeaInput design(int q, int p, bool outer, int type)
+{
+    FeaInput in = outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+    in.slots = q;
+    in.pole_pairs = p;
+    in.magnet_type = type;
+    in.magnet_reduction = type == 0 ? 0.4 : 0.0;
+    const double gap_r = outer ? in.stator_outer_d_m / 2 : in.stator_inner_d_m / 2;
+    const double pitch = 2 * kPi * gap_r / q;
+    in.tooth_width_m = 0.5 * pitch;
+    in.slot_opening_m = 0.25 * pitch;
+    return in;
+}
+
+struct Built {
+    MachineGeometry g;
+    SectorMesh m{};
+    MeshBuildInfo info;
+    int rc = 1;
+    ~Built() { free_sector_mesh(&m); }
+};
+
+void build(Built& b, const FeaInput& in, int radial, int airgap)
+{
+    b.g = machine_geometry_from_input(in);
+    b.rc = build_sector_mesh(b.g, radial, 168, airgap, b.m, &b.info);
+}
+
+struct PeriodCase {
+    int q, p;
+    int g;
+    int slots_per_sector, poles_per_sector;
+    int anti;
+};
+
+class Periodicity : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(Periodicity, SectorAndSideSigns)
+{
+    const PeriodCase c = GetParam();
+    Built b;
+    build(b, design(c.q, c.p, false, 1), 16, 2);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(b.m.symmetry, c.g);
+    EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.g);
+    EXPECT_EQ(c.q / c.g, c.slots_per_sector);
+    EXPECT_EQ(2 * c.p / c.g, c.poles_per_sector);
+    EXPECT_EQ(b.m.anti_periodic, c.anti);
+    int slaves = 0;
+    for (int i = 0; i < b.m.n_nodes; ++i)
+        if (b.m.is_slave[i]) {
+            ++slaves;
+            EXPECT_EQ(b.m.dof_sign[i], c.anti ? -1.0 : 1.0);
+        }
+    if (c.g == 1) {
+        EXPECT_EQ(slaves, 0);
+        EXPECT_EQ(b.m.n_dof, b.m.n_nodes);
+    } else {
+        EXPECT_GT(slaves, 0);
+        EXPECT_EQ(b.m.n_dof, b.m.n_nodes - slaves);
+    }
+    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+    EXPECT_EQ(chk.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Periodicity, ::testing::Values(
+    PeriodCase{12, 4, 4, 3, 2, 0},
+    PeriodCase{12, 5, 2, 6, 5, 1},
+    PeriodCase{36, 3, 6, 6, 1, 1},
+    PeriodCase{9, 4, 1, 9, 8, 0}));
+
+TEST(SectorMesh, Gcd)
+{
+    EXPECT_EQ(mesh_gcd(12, 8), 4);
+    EXPECT_EQ(mesh_gcd(9, 8), 1);
+    EXPECT_EQ(mesh_gcd(0, 0), 1);
+    EXPECT_EQ(mesh_gcd(36, 6), 6);
+}
+
+TEST(SectorMesh, LayerClamps)
+{
+    Built a, b, c, d;
+    build(a, solver_test::default_input(), 8, 0);
+    build(b, solver_test::default_input(), 9, 0);
+    ASSERT_EQ(a.rc, 0);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(a.m.radial_layers, 40);
+    EXPECT_EQ(b.m.radial_layers, 9);
+    build(c, solver_test::default_input(), 20, 0);
+    build(d, solver_test::default_input(), 20, 1);
+    EXPECT_EQ(c.m.n_nodes, d.m.n_nodes);  // 0 or 1 airgap layers: airgap at step h
+    // Angular divisions only recorded: Theta / (2 pi / A) for a quarter sector.
+    EXPECT_EQ(c.m.angular_divisions, 42);  // A = 168
+    Built e;
+    e.g = machine_geometry_from_input(solver_test::default_input());
+    ASSERT_EQ(build_sector_mesh(e.g, 20, 12, 0, e.m, &e.info), 0);
+    EXPECT_EQ(e.m.angular_divisions, 45);  // 12 and below: A = 180
+}
+
+TEST(SectorMesh, Rejections)
+{
+    struct Bad { const char* what; FeaInput in; int radial; };
+    std::vector<Bad> cases;
+    auto add = [&](const char* w, auto edit, int radial = 16) {
+        FeaInput in = solver_test::default_input();
+        edit(in);
+        cases.push_back({w, in, radial});
+    };
+    add("no slots", [](FeaInput& in) { in.slots = 0; });
+    add("negative poles", [](FeaInput& in) { in.pole_pairs = -2; });
+    add("stator inside out", [](FeaInput& in) { in.stator_outer_d_m = 0.01; });
+    add("nan bore", [](FeaInput& in) { in.stator_inner_d_m = std::nan(""); });
+    add("infinite gap", [](FeaInput& in) { in.airgap_m = INFINITY; });
+    add("huge layer count", [](FeaInput&) {}, INT_MAX);
+    add("huge slot count", [](FeaInput& in) { in.slots = INT_MAX; in.pole_pairs = 1; });
+    add("huge magnet arc", [](FeaInput& in) { in.magnet_arc_deg = 1e300; });
+    for (const Bad& c : cases) {
+        Built b;
+        build(b, c.in, c.radial, 6);
+        EXPECT_EQ(b.rc, 1) << c.what;
+        EXPECT_EQ(b.m.x, nullptr) << c.what;
+    }
+}
+
+TEST(SectorMesh, MagnetPolarityAcrossSideZero)
+{
+    FeaInput in = design(24, 2, false, 1);
+    in.magnet_arc_deg = 150;  // above 90: the side at angle 0 cuts pole 0's magnet
+    Built b;
+    build(b, in, 24, 4);
+    ASSERT_EQ(b.rc, 0);
+    MachineRadii r;
+    compute_radii(b.g, r);
+    bool near_zero = false, next_pole = false;
+    for (int e = 0; e < b.m.n_elems; ++e) {
+        if (b.m.region[e] != REGION_MAGNET) continue;
+        const double a = b.m.centroid_angle[e];
+        const double radial = b.m.mag_x[e] * std::cos(a) + b.m.mag_y[e] * std::sin(a);
+        EXPECT_NEAR(std::fabs(radial), 1.0, 1e-12);  // radial magnetisation, unit length
+        if (a < 0.05) { near_zero = true; EXPECT_GT(radial, 0); }
+        if (std::fabs(a - pole_centre(b.g, r, 1)) < 0.05) { next_pole = true; EXPECT_LT(radial, 0); }
+    }
+    EXPECT_TRUE(near_zero);
+    EXPECT_TRUE(next_pole);
+}
+
+// The design matrix: slot/pole pairs, both topologies, the three magnet
+// types and mesh settings from coarse to fine.
+struct MatrixCase {
+    int q, p;
+    bool outer;
+    int radial, airgap;
+};
+
+std::string name_of(const ::testing::TestParamInfo<MatrixCase>& i)
+{
+    std::ostringstream s;
+    s << "Q" << i.param.q << "p" << i.param.p << (i.param.outer ? "outer" : "inner") << "L"
+      << i.param.radial << "g" << i.param.airgap;
+    return s.str();
+}
+
+class MeshMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(MeshMatrix, ValidSectorMesh)
+{
+    const MatrixCase c = GetParam();
+    for (int type : {0, 1, 2}) {
+        Built b;
+        build(b, design(c.q, c.p, c.outer, type), c.radial, c.airgap);
+        ASSERT_EQ(b.rc, 0) << "type " << type;
+        EXPECT_EQ(b.info.unrecovered, 0) << "type " << type;
+        const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+        EXPECT_EQ(chk.errors, "") << "type " << type;
+        // Labels follow the material: the area whose sampled material
+        // differs from its element's label is a thin band along curved
+        // outlines (chord error) and shrinks with the mesh size.
+        EXPECT_LT(chk.mislabelled_fraction, 1.0 / b.m.radial_layers + 0.005) << "type " << type;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
+    MatrixCase{12, 4, false, 16, 2},
+    MatrixCase{12, 5, false, 24, 4},
+    MatrixCase{36, 3, false, 16, 6},
+    MatrixCase{9, 4, false, 16, 2},
+    MatrixCase{24, 2, false, 32, 6},
+    MatrixCase{48, 4, false, 40, 12},
+    MatrixCase{54, 6, false, 16, 2},
+    MatrixCase{72, 6, false, 24, 8},
+    MatrixCase{96, 8, false, 120, 48},
+    MatrixCase{18, 8, false, 64, 24},
+    MatrixCase{24, 2, false, 120, 48},
+    MatrixCase{12, 4, true, 16, 2},
+    MatrixCase{12, 5, true, 24, 2},
+    MatrixCase{36, 3, true, 16, 3},
+    MatrixCase{9, 4, true, 16, 2},
+    MatrixCase{24, 2, true, 32, 6},
+    MatrixCase{48, 4, true, 40, 4},
+    MatrixCase{96, 8, true, 120, 6}), name_of);
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Shared fixtures of the solver tests: the default design as a solver input,
+// designs of the validity matrix, and a checker that verifies a sector mesh
+// (topology, coverage, periodic pairing, boundary nodes, region labels).
+#pragma once
+
+#include <string>
+
+#include "fea_records.h"
+#include "halvik.h"
+#include "sector_mesh.h"
+
+namespace solver_test {
+
+// The application's default design (inner rotor, 24 slots, 2 pole pairs,
+// radial magnets) with the default mesh settings, in solver units.
+FeaInput default_input();
+
+// An outer-rotor design of similar size (stator inside, magnets on the ring).
+FeaInput outer_rotor_input();
+
+struct MeshCheck {
+    std::string errors;            // empty when every check passed
+    double area = 0;               // summed triangle area (m^2)
+    double expected_area = 0;      // area of the sector's polygonal annulus
+    double mislabelled_area = 0;   // area whose sampled region differs from the element's
+    double mislabelled_fraction = 0;
+};
+
+// Verifies `m` as the mesh of `geom` built with `info`. Checks that every
+// triangle lies in the sector, that the oriented triangles tile it exactly
+// (no fold, every interior edge shared by exactly two triangles, boundary
+// edges on the sector outline, total area = polygonal annulus area within
+// 1e-9 relative), that every side node has its partner at the same radius
+// with the right sign, the Dirichlet flags, the DOF numbering, and measures
+// the area whose material (sampled at 16 interior points per triangle,
+// rotor angle 0) differs from the element's label.
+MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info);
+
+}  // namespace solver_test
