@@ -17,7 +17,7 @@ namespace {
 using namespace corvane;
 
 struct Design {
-  const char* name;
+  const char* name = "";
   Geometry geometry;
   WindingConfig winding;
   CoilConfig coil;
@@ -75,9 +75,11 @@ void measure(const Design& d) {
 }  // namespace
 
 int main() {
-  Design standard{"default design"};
+  Design standard;
+  standard.name = "default design";
 
-  Design fine{"fine wire (gauge 40, 400 turns)"};
+  Design fine;
+  fine.name = "fine wire (gauge 40, 400 turns)";
   fine.coil = fine.coil.copyWith({.turnsPerCoil = 400, .awg = 40, .insulationMm = 0.01, .linerMm = 0.2});
 
   Design fineSplit = fine;
@@ -88,6 +90,11 @@ int main() {
   overfull.name = "fine wire, overfull (1500 turns)";
   overfull.coil = overfull.coil.copyWith({.turnsPerCoil = 1500});
 
-  for (const Design* d : {&standard, &fine, &fineSplit, &overfull}) measure(*d);
+  // A count from a file far beyond any slot: the packing work stays bounded.
+  Design absurd = fine;
+  absurd.name = "fine wire, 1e9 turns";
+  absurd.coil = absurd.coil.copyWith({.turnsPerCoil = 1000000000});
+
+  for (const Design* d : {&standard, &fine, &fineSplit, &overfull, &absurd}) measure(*d);
   return 0;
 }
