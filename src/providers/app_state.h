@@ -1,0 +1,74 @@
+#pragma once
+// The root state scope: every named cell of the application, in one place.
+// Created once by the entry point (or by a test) and passed by reference to
+// the screens; all cells live as long as it does and are used on the UI
+// thread only.
+#include <memory>
+#include <optional>
+
+#include "logic/coil_logic.h"
+#include "logic/weights_logic.h"
+#include "logic/winding_logic.h"
+#include "models/json.h"
+#include "providers/design_providers.h"
+#include "providers/preferences.h"
+#include "providers/simulation_providers.h"
+#include "providers/state.h"
+#include "providers/theme_mode_provider.h"
+
+namespace corvane {
+
+class AppState {
+ public:
+  // `runner` is the runner in use (the local engine in the application).
+  AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner);
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  Preferences& preferences;
+
+  // Design cells, each starting from the default design.
+  WindingConfigNotifier windingConfigProvider;
+  GeometryNotifier geometryProvider;
+  CoilConfigNotifier coilConfigProvider;
+  MachineMaterialsNotifier machineMaterialsProvider;
+  OperatingNotifier operatingProvider;
+  MeshNotifier meshProvider;
+  EmSolveNotifier emSolveProvider;
+  LossesNotifier lossesProvider;
+
+  // View cells.
+  StateCell<GeometryView> geometryViewProvider{GeometryView::general};
+  StateCell<int> geometrySkewPreviewProvider{0};
+  StateCell<WindingView> windingViewProvider{WindingView::radial};
+
+  // Derived cells.
+  DerivedCell<WindingLayout> windingLayoutProvider;
+  DerivedCell<std::optional<double>> currentDensityProvider;  // A/mm^2
+  DerivedCell<CoilResult> coilResultProvider;
+  DerivedCell<WeightResult> weightsProvider;
+  DerivedCell<Json> requestPayloadProvider;
+
+  // The single run.
+  SimulationCancelNotifier simulationCancelProvider;
+  std::shared_ptr<SimulationRunner> simulationRunnerProvider;
+  FrameIndexNotifier frameIndexProvider;
+  SimulationController simulationProvider;
+
+  // Appearance.
+  ThemeModeNotifier themeModeProvider;
+
+  // The API base address every request uses (set at start-up).
+  QString resolvedApiBase;
+};
+
+// The winding layout of the design: the requested path count when feasible,
+// else the largest feasible count below it, else the smallest feasible one.
+WindingLayout designWindingLayout(const Geometry& g, const WindingConfig& w);
+
+// Current density in A/mm^2 (0 for an open-circuit study; nothing when the
+// conductor area is not positive).
+std::optional<double> designCurrentDensity(const OperatingPoint& op, const CoilConfig& coil,
+                                           const WindingConfig& winding);
+
+}  // namespace corvane

@@ -1,0 +1,147 @@
+#include "services/local_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "services/result_wire.h"
+#include "services/worker_protocol.h"
+
+namespace corvane {
+
+namespace wp = worker_protocol;
+
+QString LocalEngine::defaultWorkerProgram() {
+#ifdef _WIN32
+  const QString name = QStringLiteral("corvane_solver_worker.exe");
+#else
+  const QString name = QStringLiteral("corvane_solver_worker");
+#endif
+  return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload,
+                                                        std::function<void(ResultPtr)> onResult,
+                                                        std::function<bool()> isCancelled) {
+  return std::make_unique<LocalRun>(workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_, payload,
+                                    std::move(onResult), std::move(isCancelled));
+}
+
+LocalRun::LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
+                   std::function<bool()> isCancelled)
+    : program_(std::move(program)),
+      payload_(std::move(payload)), onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)) {}
+
+LocalRun::~LocalRun() {
+  if (process_) {
+    process_->disconnect(this);
+    process_->kill();
+    process_->waitForFinished(2000);
+  }
+}
+
+void LocalRun::start() {
+  if (process_ || ended_) return;
+  // Convert on this thread: a malformed payload fails before a worker exists.
+  FeaInputData input;
+  try {
+    input = FeaInputData::fromPayload(payload_);
+  } catch (const std::exception& e) {
+    end(RunFailure::error(QString::fromUtf8(e.what())));
+    return;
+  }
+  process_ = new QProcess(this);
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  process_->setStandardErrorFile(QProcess::nullDevice());
+  connect(process_, &QProcess::readyReadStandardOutput, this, &LocalRun::readOutput);
+  connect(process_, &QProcess::finished, this, &LocalRun::processEnded);
+  connect(process_, &QProcess::errorOccurred, this, &LocalRun::processError);
+  process_->start(program_, {});
+  if (ended_) return;  // the worker could not be started
+  // Written now, delivered by the event loop once the pipe is open.
+  const std::string start = wp::encodeStart(input, writeJson(payload_, JsonLayout::compact));
+  process_->write(start.data(), static_cast<qint64>(start.size()));
+  process_->closeWriteChannel();
+}
+
+void LocalRun::checkCancelled() {
+  if (!ended_ && process_ && isCancelled_()) end(RunFailure::cancelled());
+}
+
+void LocalRun::unsubscribe() {
+  if (!ended_) end(std::nullopt);
+}
+
+void LocalRun::readOutput() {
+  if (ended_) return;
+  const QByteArray chunk = process_->readAllStandardOutput();
+  buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+  while (!ended_) {
+    auto frame = wp::takeFrame(buffer_);
+    if (!frame) return;
+    // A cancellation drops whatever just arrived, the result included.
+    if (isCancelled_()) {
+      end(RunFailure::cancelled());
+      return;
+    }
+    switch (frame->tag) {
+      case wp::kProgress: {
+        if (frame->body.size() != sizeof(double)) break;
+        double fraction = 0;
+        std::memcpy(&fraction, frame->body.data(), sizeof fraction);
+        Q_EMIT progress(fraction);
+        break;
+      }
+      case wp::kResult: {
+        try {
+          auto result = std::make_shared<const SimulationResult>(decodeResult(frame->body));
+          onResult_(std::move(result));
+          end(std::nullopt);
+        } catch (const std::exception& e) {
+          end(RunFailure::error(QString::fromUtf8(e.what())));
+        }
+        return;
+      }
+      case wp::kError:
+        end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))));
+        return;
+      default:
+        break;  // unknown messages are ignored
+    }
+  }
+}
+
+void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
+  if (ended_) return;
+  readOutput();  // frames still in the pipe
+  if (ended_) return;
+  if (status == QProcess::CrashExit) {
+    end(RunFailure::error(QStringLiteral("The solver stopped unexpectedly (it crashed on this input).")));
+  } else {
+    end(RunFailure::error(QStringLiteral("The solver stopped without a result (exit code %1).").arg(exitCode)));
+  }
+}
+
+void LocalRun::processError(QProcess::ProcessError error) {
+  if (ended_ || error != QProcess::FailedToStart) return;
+  end(RunFailure::error(QStringLiteral("Cannot start the solver worker %1: %2")
+                            .arg(program_, process_->errorString())));
+}
+
+void LocalRun::end(std::optional<RunFailure> failure) {
+  if (ended_) return;
+  ended_ = true;
+  if (process_) {
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+      process_->kill();
+      process_->waitForFinished(2000);
+    }
+  }
+  if (failure) {
+    Q_EMIT failed(*failure);
+  } else {
+    Q_EMIT finished();
+  }
+}
+
+}  // namespace corvane

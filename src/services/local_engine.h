@@ -1,0 +1,55 @@
+#pragma once
+// The runner in use: solves on this machine, in a worker process per run so
+// that a cancel really stops the computation (the process ends, its CPU time
+// and memory go back at once) and a solver crash ends the run with an error
+// instead of ending the application.
+#include <QProcess>
+
+#include "services/local_engine_io.h"
+#include "services/simulation_runner.h"
+
+namespace corvane {
+
+class LocalEngine : public SimulationRunner {
+ public:
+  // `workerProgram` empty: the worker beside the application.
+  explicit LocalEngine(QString workerProgram = {}) : workerProgram_(std::move(workerProgram)) {}
+
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override;
+
+  // The worker program beside the application.
+  static QString defaultWorkerProgram();
+
+ private:
+  QString workerProgram_;
+};
+
+class LocalRun : public RunStream {
+  Q_OBJECT
+ public:
+  LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
+           std::function<bool()> isCancelled);
+  ~LocalRun() override;
+
+  void start() override;
+  void checkCancelled() override;
+  void unsubscribe() override;
+
+ private:
+  void readOutput();
+  void processEnded(int exitCode, QProcess::ExitStatus status);
+  void processError(QProcess::ProcessError error);
+  // Stops the worker and emits the single end of the stream.
+  void end(std::optional<RunFailure> failure);
+
+  QString program_;
+  Json payload_;
+  std::function<void(ResultPtr)> onResult_;
+  std::function<bool()> isCancelled_;
+  QProcess* process_ = nullptr;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+}  // namespace corvane

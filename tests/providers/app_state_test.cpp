@@ -1,0 +1,105 @@
+// The design cells: the coil-pitch rule of the geometry owner, the layout's
+// effective path count, the current density and the derived cells' updates.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "models/numeric.h"
+#include "providers/app_state.h"
+#include "services/local_engine.h"
+
+using namespace corvane;
+
+namespace {
+
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath("prefs.ini")};
+  AppState app{prefs, std::make_shared<LocalEngine>()};
+};
+
+}  // namespace
+
+class AppStateTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void coilPitchFollowsSlotsAndPoles() {
+    struct Case {
+      const char* name;
+      GeometryChanges change;
+      WindingLayers layers;
+      int pitch;
+    };
+    const Case cases[] = {
+        {"36 slots", {.slots = 36}, WindingLayers::double_, 9},
+        {"5 pole pairs", {.polePairs = 5}, WindingLayers::double_, 2},
+        {"single layer 36/2", {.slots = 36}, WindingLayers::single, singleLayerPitch(36, 4)},
+    };
+    for (const auto& c : cases) {
+      Fixture f;
+      f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.layers = c.layers}));
+      f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith(c.change));
+      QVERIFY2(f.app.windingConfigProvider.value().coilPitch == c.pitch, c.name);
+    }
+  }
+
+  void otherEditsLeaveTheWindingAlone() {
+    Fixture f;
+    f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.coilPitch = 5}));
+    QSignalSpy spy(&f.app.windingConfigProvider, &Cell::changed);
+    QSignalSpy geometrySpy(&f.app.geometryProvider, &Cell::changed);
+    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.statorOuterDmm = 110.0}));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(geometrySpy.count(), 1);
+    QCOMPARE(f.app.windingConfigProvider.value().coilPitch, 5);
+    // Same derived pitch: the winding cell is not assigned.
+    f.app.windingConfigProvider.set(WindingConfig{});
+    spy.clear();
+    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 24, .polePairs = 2}));
+    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 36}));
+    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 24}));
+    QCOMPARE(spy.count(), 2);  // 6 -> 9 -> 6
+  }
+
+  void layoutUsesAFeasiblePathCount() {
+    struct Case {
+      int requested;
+      int effective;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {0, 1}, {7, 4}};
+    for (const auto& c : cases) {
+      Fixture f;
+      f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.parallelPaths = c.requested}));
+      QCOMPARE(f.app.windingLayoutProvider.value().parallelPaths, c.effective);
+      QCOMPARE(f.app.windingConfigProvider.value().parallelPaths, c.requested);
+    }
+  }
+
+  void currentDensity() {
+    Fixture f;
+    const double d = CoilConfig{}.bareDiaMm();
+    const auto j = f.app.currentDensityProvider.value();
+    QVERIFY(j.has_value());
+    QVERIFY(qFuzzyCompare(*j, 20.0 / std::sqrt(2.0) / (d * d * kPi / 4.0)));
+    f.app.operatingProvider.set(OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit}));
+    QCOMPARE(*f.app.currentDensityProvider.value(), 0.0);
+    f.app.operatingProvider.set(OperatingPoint{});
+    f.app.coilConfigProvider.set(CoilConfig{}.copyWith({.subConductors = 0}));
+    QVERIFY(!f.app.currentDensityProvider.value().has_value());
+  }
+
+  void derivedCellsFollowEdits() {
+    Fixture f;
+    QSignalSpy payloadSpy(&f.app.requestPayloadProvider, &Cell::changed);
+    QCOMPARE(f.app.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 40);
+    f.app.meshProvider.set(MeshOptions{}.copyWith({.rotorSteps = 12}));
+    QCOMPARE(payloadSpy.count(), 1);
+    QCOMPARE(f.app.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 12);
+    const double massBefore = f.app.weightsProvider.value().totalKg();
+    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.stackLengthMm = 100.0}));
+    QVERIFY(f.app.weightsProvider.value().totalKg() > massBefore);
+  }
+};
+
+QTEST_GUILESS_MAIN(AppStateTest)
+#include "app_state_test.moc"

@@ -1,0 +1,191 @@
+// The local engine end to end: the real worker process and solver library for
+// the default design, and scripted stand-in workers for the ways a run can go
+// wrong (crash, no result, missing library, a run that has to be stopped).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "logic/request_payload.h"
+#include "providers/simulation_providers.h"
+#include "services/local_engine.h"
+
+using namespace corvane;
+
+namespace {
+
+Json payloadFor(const Geometry& g = {}, const OperatingPoint& op = {}, const MeshOptions& mesh = {}) {
+  return buildRequestPayload(g, WindingConfig{}, CoilConfig{}, MachineMaterials{}, op, mesh, EmSolveSettings{},
+                             LossesSettings{});
+}
+
+struct Outcome {
+  ResultPtr result;
+  std::optional<RunFailure> failure;
+  std::vector<double> progress;
+  bool ended = false;
+};
+
+Outcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs = 120000) {
+  Outcome out;
+  auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
+  QObject::connect(run.get(), &RunStream::progress, [&](double p) { out.progress.push_back(p); });
+  QObject::connect(run.get(), &RunStream::finished, [&] { out.ended = true; });
+  QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
+    out.failure = f;
+    out.ended = true;
+  });
+  run->start();
+  QElapsedTimer t;
+  t.start();
+  while (!out.ended && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return out;
+}
+
+// Child processes of this test that are still alive (or not yet reaped).
+int livingChildren() {
+  int n = 0;
+  const QString self = QString::number(getpid());
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1] == self) ++n;
+  }
+  return n;
+}
+
+QString script(QTemporaryDir& dir, const QString& name, const QByteArray& body) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write("#!/bin/sh\n" + body + "\n");
+  f.close();
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+}  // namespace
+
+class LocalEngineTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void defaultDesignRunsToAResult() {
+    LocalEngine engine;
+    const Outcome out = runToEnd(engine, payloadFor());
+    QVERIFY2(!out.failure, out.failure ? qPrintable(out.failure->message) : "");
+    QVERIFY(out.result);
+    const SimulationResult& r = *out.result;
+    QCOMPARE(r.waveforms.angleElecRad.size(), std::size_t{40});
+    QCOMPARE(r.fieldFrames.size(), std::size_t{40});
+    QVERIFY(r.mesh.nElems > 0);
+    QVERIFY(!r.sectorFieldFrames.has_value());
+    QVERIFY(r.airgapAngleDeg.has_value());
+    QVERIFY(r.summary.phaseResistanceOhm > 0.0);
+    QCOMPARE(r.summary.peakCurrentA, 20.0);
+    QVERIFY(!out.progress.empty());
+    for (std::size_t i = 1; i < out.progress.size(); ++i) QVERIFY(out.progress[i] >= out.progress[i - 1]);
+    QCOMPARE(out.progress.back(), 1.0);
+    QCOMPARE(livingChildren(), 0);
+  }
+
+  void rejectedGeometryGivesTheSolverText() {
+    LocalEngine engine;
+    // A result that would not fit in memory is rejected like an unmeshable machine.
+    const Outcome out = runToEnd(engine, payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000})));
+    QVERIFY(out.failure);
+    QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
+  }
+
+  void malformedPayloadFailsBeforeAWorker() {
+    Json p = payloadFor();
+    p["geometry"].erase("slots");
+    LocalEngine engine("/nonexistent/worker");  // would fail differently if it were started
+    const Outcome out = runToEnd(engine, p);
+    QVERIFY(out.failure);
+    QVERIFY2(out.failure->message.contains("slots"), qPrintable(out.failure->message));
+  }
+
+  void missingLibraryIsReportedEveryTime() {
+    QTemporaryDir dir;
+    const QString worker = dir.filePath("corvane_solver_worker");
+    QVERIFY(QFile::copy(LocalEngine::defaultWorkerProgram(), worker));
+    LocalEngine engine(worker);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Outcome out = runToEnd(engine, payloadFor());
+      QVERIFY(out.failure);
+      QVERIFY2(out.failure->message.contains("libhalvik.so"), qPrintable(out.failure->message));
+    }
+  }
+
+  void brokenWorkersEndWithErrors() {
+    QTemporaryDir dir;
+    struct Case {
+      const char* body;
+      const char* text;
+    };
+    const Case cases[] = {
+        {"kill -SEGV $$", "crashed"},
+        {"cat > /dev/null; exit 3", "exit code 3"},
+        {"cat > /dev/null; printf 'garbage'", "without a result"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+      LocalEngine engine(script(dir, QString("w%1").arg(i++), c.body));
+      const Outcome out = runToEnd(engine, payloadFor());
+      QVERIFY(out.failure);
+      QVERIFY2(out.failure->message.contains(c.text), qPrintable(out.failure->message));
+    }
+  }
+
+  void cancelStopsTheWorkerAtOnce() {
+    QTemporaryDir dir;
+    // A worker that reports once and then computes forever.
+    const QString busy = script(dir, "busy",
+                                "cat > /dev/null; printf 'P\\010\\000\\000\\000\\000\\000\\000\\000"
+                                "\\000\\000\\000\\000\\000\\000\\340\\077'; while :; do :; done");
+    SimulationCancelNotifier flag;
+    auto engine = std::make_shared<LocalEngine>(busy);
+    SimulationController controller({&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] {
+                                       return QString();
+                                     }});
+    for (int round = 0; round < 5; ++round) {  // repeated Run/Cancel piles nothing up
+      controller.run();
+      QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
+      QCOMPARE(livingChildren(), 1);
+      controller.cancel();
+      QCOMPARE(controller.value().phase, RunPhase::cancelled);
+      QCOMPARE(livingChildren(), 0);
+    }
+    controller.run();
+    QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
+    controller.reset();
+    QCOMPARE(controller.value().phase, RunPhase::idle);
+    QCOMPARE(livingChildren(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(controller.value().phase, RunPhase::idle);
+  }
+
+  void leavingTheStreamDropsTheResult() {
+    LocalEngine engine;
+    bool gotResult = false;
+    bool ended = false;
+    auto run = engine.runWithProgress(payloadFor(), [&](ResultPtr) { gotResult = true; }, [] { return false; });
+    RunStream* stream = run.get();
+    QObject::connect(stream, &RunStream::progress, [&](double) { stream->unsubscribe(); });
+    QObject::connect(stream, &RunStream::finished, [&] { ended = true; });
+    run->start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+    QVERIFY(!gotResult);
+    QCOMPARE(livingChildren(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(LocalEngineTest)
+#include "local_engine_test.moc"
