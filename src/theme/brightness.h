@@ -1,0 +1,7 @@
+#pragma once
+
+namespace corvane {
+
+enum class Brightness { light, dark };
+
+}  // namespace corvane

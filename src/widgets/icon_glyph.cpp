@@ -1,0 +1,138 @@
+#include "widgets/icon_glyph.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace corvane {
+
+namespace {
+
+QPainterPath polygon(std::initializer_list<QPointF> pts, bool close = true) {
+  QPainterPath path;
+  bool first = true;
+  for (const QPointF& p : pts) {
+    if (first) {
+      path.moveTo(p);
+      first = false;
+    } else {
+      path.lineTo(p);
+    }
+  }
+  if (close) path.closeSubpath();
+  return path;
+}
+
+void stroke(QPainter& p, const QPainterPath& path, const QColor& c, double width) {
+  QPen pen(c, width);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.strokePath(path, pen);
+}
+
+}  // namespace
+
+void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color) {
+  if (box.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const double side = qMin(box.width(), box.height());
+  painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+  painter.scale(side / 24.0, side / 24.0);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  const double w = 2.0;  // stroke width in grid units
+
+  switch (glyph) {
+    case IconGlyph::architecture: {
+      QPainterPath legs = polygon({{6.5, 20.5}, {12, 6.5}, {17.5, 20.5}}, false);
+      stroke(painter, legs, color, w);
+      painter.drawEllipse(QPointF(12, 5), 2.4, 2.4);
+      QPainterPath arc;
+      arc.moveTo(7.2, 14.5);
+      arc.quadTo(12, 17.5, 16.8, 14.5);
+      stroke(painter, arc, color, 1.6);
+      break;
+    }
+    case IconGlyph::cable: {
+      painter.drawRoundedRect(QRectF(7, 6, 10, 7), 1.5, 1.5);
+      painter.drawRect(QRectF(8.8, 2.5, 1.8, 3.5));
+      painter.drawRect(QRectF(13.4, 2.5, 1.8, 3.5));
+      QPainterPath wire;
+      wire.moveTo(12, 13);
+      wire.cubicTo(12, 18, 6, 16.5, 6, 21.5);
+      stroke(painter, wire, color, w);
+      break;
+    }
+    case IconGlyph::donutLarge: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+      ring.addEllipse(QPointF(12, 12), 4.5, 4.5);
+      ring.setFillRule(Qt::OddEvenFill);
+      painter.drawPath(ring);
+      break;
+    }
+    case IconGlyph::tune: {
+      const double ys[] = {6, 12, 18};
+      const double knobs[] = {15, 8, 13};
+      for (int i = 0; i < 3; ++i) {
+        stroke(painter, polygon({{3.5, ys[i]}, {20.5, ys[i]}}, false), color, 1.8);
+        painter.drawRoundedRect(QRectF(knobs[i] - 1.6, ys[i] - 3, 3.2, 6), 1.2, 1.2);
+      }
+      break;
+    }
+    case IconGlyph::insights: {
+      stroke(painter, polygon({{3.5, 18}, {9, 11.5}, {13.5, 15}, {20.5, 6.5}}, false), color, w);
+      for (QPointF pt : {QPointF(3.5, 18), QPointF(9, 11.5), QPointF(13.5, 15), QPointF(20.5, 6.5)}) {
+        painter.drawEllipse(pt, 2.1, 2.1);
+      }
+      break;
+    }
+    case IconGlyph::mapOutlined:
+    case IconGlyph::mapFilled: {
+      const QPainterPath outline =
+          polygon({{3, 5.5}, {9, 3.5}, {15, 5.5}, {21, 3.5}, {21, 18.5}, {15, 20.5}, {9, 18.5}, {3, 20.5}});
+      if (glyph == IconGlyph::mapFilled) {
+        painter.drawPath(outline);
+        QColor fold = color;
+        fold.setAlphaF(fold.alphaF() * 0.45f);
+        stroke(painter, polygon({{9, 3.5}, {9, 18.5}}, false), fold, 1.2);
+        stroke(painter, polygon({{15, 5.5}, {15, 20.5}}, false), fold, 1.2);
+      } else {
+        stroke(painter, outline, color, 1.8);
+        stroke(painter, polygon({{9, 3.5}, {9, 18.5}}, false), color, 1.6);
+        stroke(painter, polygon({{15, 5.5}, {15, 20.5}}, false), color, 1.6);
+      }
+      break;
+    }
+    case IconGlyph::precisionManufacturing: {
+      painter.drawRoundedRect(QRectF(3.5, 18.5, 10, 3), 0.8, 0.8);
+      stroke(painter, polygon({{8.5, 18.5}, {8.5, 12}, {15.5, 6.5}}, false), color, 2.2);
+      painter.drawEllipse(QPointF(8.5, 12), 2.2, 2.2);
+      painter.drawEllipse(QPointF(15.5, 6.5), 2.2, 2.2);
+      stroke(painter, polygon({{17.5, 8}, {20.5, 11.5}}, false), color, 1.8);
+      stroke(painter, polygon({{18.5, 5}, {21.5, 8.5}}, false), color, 1.8);
+      break;
+    }
+    case IconGlyph::bolt: {
+      painter.drawPath(polygon({{13.5, 2}, {5, 13.5}, {11, 13.5}, {10, 22}, {19, 10}, {13, 10}}));
+      break;
+    }
+    case IconGlyph::playRounded: {
+      QPainterPath tri = polygon({{8, 5.5}, {19, 12}, {8, 18.5}});
+      painter.drawPath(tri);
+      stroke(painter, tri, color, 1.6);
+      break;
+    }
+    case IconGlyph::stopRounded: {
+      painter.drawRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+      break;
+    }
+    case IconGlyph::moreVert: {
+      for (double y : {5.0, 12.0, 19.0}) painter.drawEllipse(QPointF(12, y), 2, 2);
+      break;
+    }
+  }
+  painter.restore();
+}
+
+}  // namespace corvane

@@ -1,0 +1,28 @@
+#pragma once
+// The application's icons, drawn as vector glyphs on a 24-unit grid and
+// scaled to the box they are given.
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace corvane {
+
+enum class IconGlyph {
+  architecture,            // Geometry: a drafting compass
+  cable,                   // Winding: a plug on its cable
+  donutLarge,              // Coil: a ring
+  tune,                    // Setup: three sliders
+  insights,                // Results: a line chart
+  mapOutlined,             // Performance, unselected
+  mapFilled,               // Performance, selected
+  precisionManufacturing,  // the brand on the rail: a robot arm
+  bolt,                    // the brand in the title row
+  playRounded,             // Run
+  stopRounded,             // Cancel
+  moreVert,                // the overflow menu
+};
+
+void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color);
+
+}  // namespace corvane
