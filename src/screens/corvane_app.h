@@ -1,0 +1,50 @@
+#pragma once
+// The application's root window. It follows the theme mode, makes the
+// matching palette the one in force, hands the theme to Qt and holds the main
+// window's content; when the effective brightness flips it throws that
+// content away and builds it again, so that everything is drawn in the new
+// palette. The state cells live above it and keep their values.
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "providers/app_state.h"
+#include "screens/home_screen.h"
+#include "screens/setup_screen.h"
+#include "theme/app_theme.h"
+#include "theme/brightness.h"
+
+namespace corvane {
+
+class CorvaneApp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CorvaneApp(AppState& state, QWidget* parent = nullptr);
+
+  Brightness effectiveBrightness() const;
+  HomeScreen* home() const { return home_; }
+  SetupPageNotifier& setupPageProvider() { return setupPage_; }
+  // How many times the page tree was built (1 after construction).
+  int pageTreeBuilds() const { return pageTreeBuilds_; }
+
+  // The platform's brightness as this window sees it; the system mode follows
+  // it. Qt reports it from 6.5 on; before that, and where the platform says
+  // nothing, it is light. Tests and platform hooks may set it.
+  Brightness platformBrightness() const;
+  void setPlatformBrightness(std::optional<Brightness> brightness);
+
+ private:
+  void build();
+  void applyTheme(const AppThemeData& theme);
+
+  AppState& state_;
+  SetupPageNotifier setupPage_{SetupPage::study};
+  QWidget* box_ = nullptr;  // fills the window on the page background
+  QPointer<HomeScreen> home_;
+  std::optional<Brightness> builtFor_;
+  std::optional<Brightness> platformOverride_;
+  int pageTreeBuilds_ = 0;
+};
+
+}  // namespace corvane
