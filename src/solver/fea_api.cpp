@@ -8,99 +8,15 @@
 #include "fea_records.h"
 #include "fea_result.h"
 #include "halvik.h"
-#include "sector_mesh.h"
+#include "fea_driver.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530717958647692;
-
-// Largest number of doubles the field arrays of one result may take
-// (2^28 doubles = 2 GiB); beyond it the run is rejected as unmeshable.
-constexpr double kMaxResultDoubles = 268435456.0;
-
 FeaResult* as_result(void* h) { return static_cast<FeaResult*>(h); }
-
-double* alloc_doubles(size_t n) { return static_cast<double*>(std::calloc(n ? n : 1, sizeof(double))); }
 
 void copy_doubles(const double* src, double* out, int32_t n)
 {
     if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
-}
-
-// Builds the result of one run: the mesh of the sector, zero fields for
-// every step (the field solve fills them), the step angles 2 pi k / N.
-// Returns null when the mesh cannot be built or memory runs out; owns and
-// releases the mesh in every case.
-FeaResult* run_analysis(const FeaInput& in, FeaProgressCallback progress, void* user)
-{
-    if (!input_is_finite(in)) return nullptr;
-    const MachineGeometry geom = machine_geometry_from_input(in);
-    const RunSettings run = run_settings_from_input(in);
-
-    SectorMesh mesh{};
-    if (build_sector_mesh(geom, run.radial_layers, run.angular_divisions, run.airgap_layers, mesh) != 0)
-        return nullptr;
-
-    const int32_t n_steps = run.rotor_steps;
-    const int32_t n_sec = run.skew_sectors;
-    const double per_step = static_cast<double>(mesh.n_nodes) + 3.0 * mesh.n_elems;
-    const double total = per_step * n_steps * (n_sec > 1 ? 1.0 + n_sec : 1.0);
-    if (!(total <= kMaxResultDoubles)) {
-        free_sector_mesh(&mesh);
-        return nullptr;
-    }
-
-    auto* r = static_cast<FeaResult*>(std::calloc(1, sizeof(FeaResult)));
-    if (!r) {
-        free_sector_mesh(&mesh);
-        return nullptr;
-    }
-    const size_t nn = static_cast<size_t>(mesh.n_nodes), ne = static_cast<size_t>(mesh.n_elems);
-    const size_t ns = static_cast<size_t>(n_steps), nk = static_cast<size_t>(n_sec);
-    r->n_steps = n_steps;
-    r->n_nodes = mesh.n_nodes;
-    r->n_elems = mesh.n_elems;
-    r->n_skew_sectors = n_sec;
-    r->nodes = alloc_doubles(2 * nn);
-    r->tris = static_cast<int32_t*>(std::calloc(3 * ne, sizeof(int32_t)));
-    r->regions = static_cast<int32_t*>(std::calloc(ne, sizeof(int32_t)));
-    r->az = alloc_doubles(ns * nn);
-    r->bx = alloc_doubles(ns * ne);
-    r->by = alloc_doubles(ns * ne);
-    r->bmag = alloc_doubles(ns * ne);
-    double** series[] = {&r->angle, &r->torque, &r->torque_vw, &r->flux_a, &r->flux_b,
-                         &r->flux_c, &r->emf_a, &r->emf_b, &r->emf_c};
-    bool ok = r->nodes && r->tris && r->regions && r->az && r->bx && r->by && r->bmag;
-    for (double** s : series) {
-        *s = alloc_doubles(ns);
-        ok = ok && *s;
-    }
-    if (n_sec > 1) {
-        r->sector_torque = alloc_doubles(ns * nk);
-        r->sector_az = alloc_doubles(ns * nk * nn);
-        r->sector_bx = alloc_doubles(ns * nk * ne);
-        r->sector_by = alloc_doubles(ns * nk * ne);
-        r->sector_bmag = alloc_doubles(ns * nk * ne);
-        ok = ok && r->sector_torque && r->sector_az && r->sector_bx && r->sector_by && r->sector_bmag;
-    }
-    if (!ok) {
-        result_free(r);
-        free_sector_mesh(&mesh);
-        return nullptr;
-    }
-    for (size_t i = 0; i < nn; ++i) {
-        r->nodes[2 * i] = mesh.x[i];
-        r->nodes[2 * i + 1] = mesh.y[i];
-    }
-    std::memcpy(r->tris, mesh.tris, 3 * ne * sizeof(int32_t));
-    std::memcpy(r->regions, mesh.region, ne * sizeof(int32_t));
-    free_sector_mesh(&mesh);
-
-    for (int32_t k = 0; k < n_steps; ++k) {
-        r->angle[k] = kTwoPi * static_cast<double>(k) / static_cast<double>(n_steps);
-        if (progress) progress(static_cast<double>(k + 1) / static_cast<double>(n_steps), user);
-    }
-    return r;
 }
 
 bool step_ok(const FeaResult* r, int32_t step) { return step >= 0 && step < r->n_steps; }
@@ -125,7 +41,7 @@ HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, vo
 {
     if (!input) return nullptr;
     try {
-        return run_analysis(*input, progress, user);
+        return run_field_analysis(*input, progress, user);
     } catch (...) {
         return nullptr;
     }

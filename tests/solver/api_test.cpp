@@ -39,9 +39,18 @@ TEST(Api, NullHandle)
     EXPECT_EQ(fea_run(nullptr, nullptr, nullptr), nullptr);
 }
 
+// The default design on a coarse mesh: every run now solves the field.
+FeaInput coarse_input()
+{
+    FeaInput in = solver_test::default_input();
+    in.radial_layers = 9;
+    in.airgap_layers = 2;
+    return in;
+}
+
 TEST(Api, MeshOnlyResult)
 {
-    const FeaInput in = solver_test::default_input();
+    const FeaInput in = coarse_input();
     Handle r(in);
     ASSERT_NE(r.h, nullptr);
     const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
@@ -69,7 +78,9 @@ TEST(Api, MeshOnlyResult)
 
 TEST(Api, IndexedGettersCheckRanges)
 {
-    Handle r(solver_test::default_input());
+    FeaInput in = coarse_input();
+    in.rotor_steps = 4;
+    Handle r(in);
     ASSERT_NE(r.h, nullptr);
     const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
     std::vector<double> a(nn, 5.0), b(ne, 5.0), c(ne, 5.0), m(ne, 5.0);
@@ -85,7 +96,7 @@ TEST(Api, IndexedGettersCheckRanges)
     EXPECT_EQ(b[0], 5.0);
     // Null outputs are skipped.
     EXPECT_EQ(fea_get_bfield(r.h, 0, nullptr, nullptr, m.data()), 0);
-    EXPECT_EQ(m[0], 0.0);
+    EXPECT_NE(m[0], 5.0);  // written
     EXPECT_EQ(b[0], 5.0);
     // One sector: the sector getters give the per-step arrays.
     std::vector<double> s(nn, 9.0);
@@ -108,9 +119,11 @@ void record(double f, void* user) { static_cast<std::vector<double>*>(user)->pus
 
 TEST(Api, ClampedRunAndProgress)
 {
-    FeaInput in = solver_test::default_input();
+    // The radial-layer clamp (8 -> 40) is covered by the record tests; a
+    // coarse mesh keeps these 30 x 16 solves quick.
+    FeaInput in = coarse_input();
+    in.airgap_layers = 0;
     in.rotor_steps = 0;
-    in.radial_layers = 8;
     in.coil_pitch = 0;
     in.parallel_paths = 0;
     in.skew_sectors = 40;

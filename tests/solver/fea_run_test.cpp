@@ -78,6 +78,7 @@ class Motoring : public ::testing::TestWithParam<TopologyCase> {};
 // speed matches the electrical power the EMF and currents imply.
 TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
     FeaInput in = coarse(GetParam().input(), 24);
+    in.airgap_layers = 0;  // the outer rotor's magnet band would take the fine gap step too
     in.iq_a = 10;
     in.id_a = -3;
     Analysis r(in);
