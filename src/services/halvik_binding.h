@@ -39,4 +39,8 @@ struct HalvikApi {
   double (*lqInc)(void*) = nullptr;
 };
 
+// Writes the 38 values of `d` into their FeaInput fields and zeros the
+// explicit sector offsets (the solver derives them from the skew step).
+void fillFeaInput(FeaInput& in, const FeaInputData& d);
+
 }  // namespace corvane

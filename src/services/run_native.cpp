@@ -10,9 +10,7 @@
 #include "services/local_engine_io.h"
 
 namespace corvane {
-namespace {
-
-void fillInput(FeaInput& in, const FeaInputData& d) {
+void fillFeaInput(FeaInput& in, const FeaInputData& d) {
   in.stator_outer_d_m = d.statorOuterDm;
   in.stator_inner_d_m = d.statorInnerDm;
   in.tooth_depth_m = d.toothDepthM;
@@ -54,6 +52,8 @@ void fillInput(FeaInput& in, const FeaInputData& d) {
   in.skew_step_deg = d.skewInterSectorAngleDeg;
 }
 
+namespace {
+
 extern "C" void progressTrampoline(double fraction, void* user) {
   const auto* onProgress = static_cast<const std::function<void(double)>*>(user);
   if (onProgress && *onProgress) (*onProgress)(fraction);
@@ -74,7 +74,7 @@ SimulationResult runNative(const FeaInputData& input, const Json& payload,
                            const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
-  fillInput(*record, input);
+  fillFeaInput(*record, input);
   HandleGuard guard{api, api.feaRun(record.get(), &progressTrampoline,
                                     const_cast<std::function<void(double)>*>(&onProgress))};
   if (!guard.handle) throw FeaException(kSolverRejectedMessage);
