@@ -1,0 +1,386 @@
+// The main window against a scripted runner: the layout breakpoints, the
+// page column beside the preview, the run button's states, a run to the end
+// and a cancelled one, the theme flip that rebuilds the page tree, and
+// screenshots of both layouts in both themes (written to the build folder).
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "providers/app_state.h"
+#include "screens/corvane_app.h"
+#include "screens/home_screen.h"
+#include "theme/app_colors.h"
+#include "theme/app_fonts.h"
+#include "widgets/bottom_nav_bar.h"
+#include "widgets/floating_button.h"
+#include "widgets/image_render.h"
+#include "widgets/nav_rail.h"
+#include "widgets/placeholder_page.h"
+#include "widgets/rail_brand.h"
+
+using namespace corvane;
+
+namespace {
+
+// A run whose events the test fires by hand.
+class ScriptedRun : public RunStream {
+ public:
+  ScriptedRun(std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled)
+      : onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)) {}
+  void start() override { started = true; }
+  void checkCancelled() override {
+    if (!ended && isCancelled_()) endWith(RunFailure::cancelled());
+  }
+  void unsubscribe() override { ended = true; }
+  void deliverProgress(double p) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    Q_EMIT progress(p);
+  }
+  void deliverResult(ResultPtr r) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    if (r) onResult_(std::move(r));
+    ended = true;
+    Q_EMIT finished();
+  }
+  void endWith(const RunFailure& f) {
+    ended = true;
+    Q_EMIT failed(f);
+  }
+  bool started = false;
+  bool ended = false;
+
+ private:
+  std::function<void(ResultPtr)> onResult_;
+  std::function<bool()> isCancelled_;
+};
+
+class ScriptedRunner : public SimulationRunner {
+ public:
+  std::unique_ptr<RunStream> runWithProgress(const Json&, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    auto run = std::make_unique<ScriptedRun>(std::move(onResult), std::move(isCancelled));
+    last = run.get();
+    ++runs;
+    return run;
+  }
+  ScriptedRun* last = nullptr;
+  int runs = 0;
+};
+
+// A sweep state as the main window sees it: a cell and whether it runs.
+struct FakeSweep {
+  StateCell<bool> running{false};
+};
+
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+  AppState state{prefs, runner};
+  CorvaneApp app{state};
+
+  Fixture() {
+    QCoreApplication::processEvents();  // the stored theme mode is read
+    app.setAttribute(Qt::WA_DontShowOnScreen);
+    app.show();
+  }
+  HomeScreen& home() { return *app.home(); }
+  void resize(int w, int h = 800) {
+    app.resize(w, h);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+};
+
+QString artefactDir() {
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+  QDir().mkpath(path);
+  return path;
+}
+
+Geometry invalidGeometry() {
+  Geometry g;
+  g.statorInnerDmm = g.statorOuterDmm + 10;  // the bore outside the stator
+  return g;
+}
+
+}  // namespace
+
+class HomeScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  void layoutFollowsTheWindowWidth() {
+    struct Case {
+      int width;
+      bool wide;
+      bool extended;
+    };
+    const Case cases[] = {{600, false, false},  {819, false, false}, {820, true, false},
+                          {1179, true, false}, {1180, true, true},  {1600, true, true}};
+    Fixture f;
+    for (const Case& c : cases) {
+      f.resize(c.width);
+      HomeScreen& h = f.home();
+      QCOMPARE(h.isWide(), c.wide);
+      QCOMPARE(h.rail()->isVisible(), c.wide);
+      QCOMPARE(h.titleBar()->isVisible(), !c.wide);
+      QCOMPARE(h.bottomNav()->isVisible(), !c.wide);
+      QCOMPARE(h.overflowButton()->isVisible(), !c.wide);
+      if (c.wide) {
+        QCOMPARE(h.rail()->isExtended(), c.extended);
+        QCOMPARE(h.railBrand()->isExtended(), c.extended);
+        QCOMPARE(h.rail()->width(), c.extended ? NavRail::kExtendedWidth : 76);
+      }
+    }
+  }
+
+  void destinationsKeepTheirStateAcrossLayouts() {
+    Fixture f;
+    f.resize(1280);
+    QTest::mouseClick(f.home().rail(), Qt::LeftButton, {}, f.home().rail()->destinationRect(2).center());
+    QCOMPARE(f.home().tabIndex(), 2);
+    QWidget* coilPage = f.home().pages()->currentWidget();
+    f.resize(700);
+    QCOMPARE(f.home().tabIndex(), 2);
+    QCOMPARE(f.home().pages()->currentWidget(), coilPage);
+    QCOMPARE(f.home().bottomNav()->selectedIndex(), 2);
+    QTest::mouseClick(f.home().bottomNav(), Qt::LeftButton, {}, f.home().bottomNav()->destinationRect(5).center());
+    QCOMPARE(f.home().tabIndex(), 5);
+    QCOMPARE(qobject_cast<PlaceholderPage*>(f.home().pages()->currentWidget())->title(), QStringLiteral("Performance"));
+  }
+
+  void pageColumnBesideThePreview() {
+    struct Case {
+      int tab;
+      GeometryView view;
+      SetupPage setup;
+      bool showPreview;
+      bool full;
+    };
+    const Case cases[] = {
+        {0, GeometryView::general, SetupPage::study, true, false},
+        {0, GeometryView::axial, SetupPage::study, true, false},
+        {0, GeometryView::threeD, SetupPage::study, true, false},
+        {0, GeometryView::radial, SetupPage::study, true, true},
+        {1, GeometryView::radial, SetupPage::study, true, false},
+        {2, GeometryView::general, SetupPage::study, true, false},
+        {3, GeometryView::general, SetupPage::losses, true, false},
+        {3, GeometryView::general, SetupPage::database, true, true},
+        {4, GeometryView::general, SetupPage::study, true, true},
+        {5, GeometryView::general, SetupPage::study, true, true},
+        {1, GeometryView::general, SetupPage::study, false, true},
+        {2, GeometryView::general, SetupPage::study, true, false},  // shown again
+    };
+    Fixture f;
+    f.resize(1280);
+    for (const Case& c : cases) {
+      f.state.geometryViewProvider.set(c.view);
+      f.app.setupPageProvider().set(c.setup);
+      f.home().setShowPreview(c.showPreview);
+      f.home().setTabIndex(c.tab);
+      f.resize(1280);
+      QCOMPARE(f.home().pageTakesFullWidth(), c.full);
+      QCOMPARE(f.home().previewSlot()->isVisible(), !c.full);
+      if (!c.full) {
+        QCOMPARE(f.home().pageColumn()->width(), HomeScreen::kPageColumnWidth);
+      } else {
+        QCOMPARE(f.home().pageColumn()->width(), 1280 - NavRail::kExtendedWidth - 1);
+      }
+    }
+  }
+
+  void runButtonFollowsRunAndDesign() {
+    Fixture f;
+    f.resize(1280);
+    FloatingButton* button = f.home().runButton();
+    QVERIFY(!button->isVisible());  // Geometry: no button
+    f.home().setTabIndex(HomeScreen::kResultsTab);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Run"));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->background(), AppColors::accent());
+
+    const Geometry good = f.state.geometryProvider.value();
+    f.state.geometryProvider.update(invalidGeometry());
+    QVERIFY(f.state.geometryProvider.value().validationError().has_value());
+    QCOMPARE(button->text(), QStringLiteral("Run"));
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->background(), AppColors::stroke());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(f.runner->runs, 0);
+
+    // A valid geometry whose winding is not feasible.
+    Geometry g = good;
+    g.slots = 18;
+    g.polePairs = 9;
+    f.state.geometryProvider.update(g);
+    QVERIFY(!f.state.geometryProvider.value().validationError().has_value());
+    QVERIFY(!f.state.windingLayoutProvider.value().feasible);
+    QVERIFY(!button->isEnabled());
+
+    f.state.geometryProvider.update(good);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(button->text(), QStringLiteral("Cancel"));
+    QCOMPARE(button->glyph(), IconGlyph::stopRounded);
+    QCOMPARE(button->background(), AppColors::danger());
+    QVERIFY(button->isEnabled());
+
+    // While a sweep runs, Results has no run button at all.
+    FakeSweep sweep;
+    f.home().watchSweep(&sweep.running, [&sweep] { return sweep.running.value(); });
+    sweep.running.set(true);
+    QVERIFY(!button->isVisible());
+    sweep.running.set(false);
+    QVERIFY(button->isVisible());
+  }
+
+  void runToTheEndShowsResults() {
+    Fixture f;
+    f.resize(1280);
+    f.state.frameIndexProvider.set(7);
+    f.home().setTabIndex(HomeScreen::kResultsTab);
+    QTest::mouseClick(f.home().runButton(), Qt::LeftButton);
+    QCOMPARE(f.runner->runs, 1);
+    QCOMPARE(f.state.frameIndexProvider.value(), 0);
+    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::running);
+    f.home().setTabIndex(0);  // the user looks at Geometry meanwhile
+    f.runner->last->deliverProgress(0.5);
+    QCOMPARE(f.home().tabIndex(), 0);
+    f.runner->last->deliverResult(std::make_shared<const SimulationResult>());
+    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::done);
+    QCOMPARE(f.home().tabIndex(), HomeScreen::kResultsTab);
+    QCOMPARE(f.home().rail()->selectedIndex(), HomeScreen::kResultsTab);
+    QCOMPARE(f.home().runButton()->text(), QStringLiteral("Run"));
+    // A later change that is still "done" does not pull the window back.
+    f.home().setTabIndex(1);
+    f.state.simulationProvider.set(f.state.simulationProvider.value());
+    QCOMPARE(f.home().tabIndex(), 1);
+  }
+
+  void cancelledOrFailedRunStaysPut() {
+    Fixture f;
+    f.resize(700);  // narrow: the button floats above the bottom bar
+    f.home().setTabIndex(HomeScreen::kResultsTab);
+    FloatingButton* button = f.home().runButton();
+    QVERIFY(button->geometry().bottom() < f.home().bottomNav()->mapTo(&f.home(), QPoint(0, 0)).y());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ScriptedRun* run = f.runner->last;
+    f.home().setTabIndex(2);
+    f.home().setTabIndex(HomeScreen::kResultsTab);
+    QTest::mouseClick(button, Qt::LeftButton);  // Cancel
+    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::cancelled);
+    QVERIFY(run->ended);
+    QCOMPARE(button->text(), QStringLiteral("Run"));
+    QVERIFY(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    f.home().setTabIndex(1);
+    f.runner->last->endWith(RunFailure::error(QStringLiteral("solver failed")));
+    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::error);
+    QCOMPARE(f.home().tabIndex(), 1);
+  }
+
+  void themeFlipRebuildsThePageTree() {
+    Fixture f;
+    f.resize(1280);
+    QCOMPARE(f.app.pageTreeBuilds(), 1);
+    QCOMPARE(AppColors::palette(), AppPalette::dark());
+    f.home().setTabIndex(3);
+    f.home().setShowPreview(false);
+    Geometry g = f.state.geometryProvider.value();
+    g.stackLengthMm = 77;
+    f.state.geometryProvider.update(g);
+    QPointer<HomeScreen> before = f.app.home();
+
+    f.state.themeModeProvider.set(ThemeMode::light);
+    QCOMPARE(f.app.pageTreeBuilds(), 2);
+    QCOMPARE(AppColors::palette(), AppPalette::light());
+    QCOMPARE(qApp->palette().color(QPalette::Window), QColor::fromRgba(AppPalette::light().bg));
+    QVERIFY(f.app.home() != before.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(before.isNull());
+    // Widget state starts afresh, the cells keep theirs.
+    QCOMPARE(f.home().tabIndex(), 0);
+    QVERIFY(f.home().showPreview());
+    QCOMPARE(f.state.geometryProvider.value().stackLengthMm, 77.0);
+    QCOMPARE(f.app.windowTitle(), QStringLiteral("Corvane"));
+
+    // The mode in force again changes nothing.
+    f.state.themeModeProvider.set(ThemeMode::light);
+    QCOMPARE(f.app.pageTreeBuilds(), 2);
+
+    // System mode follows the platform; a flip of the platform flips the palette.
+    f.app.setPlatformBrightness(Brightness::light);
+    f.state.themeModeProvider.set(ThemeMode::system);
+    QCOMPARE(f.app.pageTreeBuilds(), 2);
+    f.app.setPlatformBrightness(Brightness::dark);
+    QCOMPARE(f.app.pageTreeBuilds(), 3);
+    QCOMPARE(AppColors::palette(), AppPalette::dark());
+    QCOMPARE(qApp->palette().color(QPalette::Window), QColor::fromRgba(AppPalette::dark().bg));
+  }
+
+  void storedLightModeTurnsTheWindowLight() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    prefs.setString(QStringLiteral("theme_mode"), QStringLiteral("light"));
+    AppState state(prefs, std::make_shared<ScriptedRunner>());
+    CorvaneApp app(state);
+    QCOMPARE(app.effectiveBrightness(), Brightness::dark);  // until the stored mode is read
+    QCoreApplication::processEvents();
+    QCOMPARE(app.effectiveBrightness(), Brightness::light);
+    QCOMPARE(AppColors::palette(), AppPalette::light());
+    QCOMPARE(app.pageTreeBuilds(), 2);
+    state.themeModeProvider.set(ThemeMode::dark);
+  }
+
+  void widgetTextUsesPlexSans() {
+    if (!AppFonts::load(AppFonts::defaultFolder()).hasSans) QSKIP("IBM Plex fonts not installed (scripts/setup.sh)");
+    Fixture f;
+    f.resize(1280);
+    auto* title = f.home().pages()->widget(0)->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    QVERIFY(title);
+    QCOMPARE(QFontInfo(title->font()).family(), AppFonts::sansFamily());
+    QCOMPARE(QFontInfo(title->font()).pixelSize(), 14);
+  }
+
+  void screenshots() {
+    struct Case {
+      ThemeMode mode;
+      QSize size;
+      int tab;
+      const char* name;
+    };
+    const Case cases[] = {
+        {ThemeMode::dark, {1280, 800}, 0, "home_1280x800_dark.png"},
+        {ThemeMode::light, {1280, 800}, 0, "home_1280x800_light.png"},
+        {ThemeMode::dark, {600, 900}, 4, "home_600x900_dark.png"},
+        {ThemeMode::light, {600, 900}, 4, "home_600x900_light.png"},
+        {ThemeMode::dark, {1000, 700}, 4, "home_1000x700_results_dark.png"},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      f.state.themeModeProvider.set(c.mode);
+      f.resize(c.size.width(), c.size.height());
+      f.home().setTabIndex(c.tab);
+      const QImage image = renderWidgetImage(f.app, c.size);
+      QCOMPARE(image.size(), c.size);
+      const QString path = QDir(artefactDir()).filePath(QLatin1String(c.name));
+      QVERIFY(writePng(image, path));
+      // The page background shows where nothing else is drawn.
+      const QPoint empty = c.size.width() >= HomeScreen::kWideFrom ? QPoint(300, 400) : QPoint(300, 500);
+      QCOMPARE(image.pixelColor(empty).rgba(), AppColors::palette().bg);
+    }
+  }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"

@@ -1,0 +1,39 @@
+// Start-up: the API base address from the stored preference or the default,
+// normalised.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "providers/api_base.h"
+
+using namespace corvane;
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void normalisesTheAddress() {
+    const QPair<QString, QString> cases[] = {
+        {"", "http://127.0.0.1:8000"},
+        {"   ", "http://127.0.0.1:8000"},
+        {"/", "http://127.0.0.1:8000"},
+        {"api.example.org", "http://api.example.org"},
+        {" https://api.example.org/ ", "https://api.example.org"},
+        {"http://10.0.0.2:9000//", "http://10.0.0.2:9000"},
+        {"localhost:8000/v1/", "http://localhost:8000/v1"},
+    };
+    for (const auto& [in, out] : cases) QCOMPARE(normaliseApiBase(in), out);
+  }
+
+  void storedPreferenceOrDefault() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    QCOMPARE(initApiBase(prefs), defaultApiBase());
+    QCOMPARE(defaultApiBase(), QStringLiteral("http://127.0.0.1:8000"));
+    prefs.setString(QStringLiteral("corvane_api_base"), QStringLiteral("  "));
+    QCOMPARE(initApiBase(prefs), defaultApiBase());
+    prefs.setString(QStringLiteral("corvane_api_base"), QStringLiteral("cloud.example.org:443/"));
+    QCOMPARE(initApiBase(prefs), QStringLiteral("http://cloud.example.org:443"));
+  }
+};
+
+QTEST_GUILESS_MAIN(StartUpTest)
+#include "start_up_test.moc"
