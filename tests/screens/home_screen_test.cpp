@@ -4,6 +4,7 @@
 // screenshots of both layouts in both themes (written to the build folder).
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "providers/app_state.h"
+#include "services/local_engine.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
 #include "theme/app_colors.h"
@@ -287,6 +289,44 @@ class HomeScreenTest : public QObject {
     f.runner->last->endWith(RunFailure::error(QStringLiteral("solver failed")));
     QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::error);
     QCOMPARE(f.home().tabIndex(), 1);
+  }
+
+  // The real engine, when the worker and the solver library are built beside
+  // the test: Run on the default design (a coarse mesh, to keep it short)
+  // ends done on Results, and a second run is cancelled at once.
+  void realEngineRunsTheDefaultDesign() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    if (!QFileInfo::exists(LocalEngine::defaultWorkerProgram()) ||
+        (!here.exists(QStringLiteral("libhalvik.so")) && !here.exists(QStringLiteral("halvik.dll")))) {
+      QSKIP("solver worker or library not built");
+    }
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    AppState state(prefs, std::make_shared<LocalEngine>());
+    CorvaneApp app(state);
+    app.resize(1280, 800);
+    MeshOptions mesh;
+    mesh.radialLayers = 8;
+    mesh.airgapRadialLayers = 2;
+    mesh.angularDivisions = 48;
+    mesh.rotorSteps = 4;
+    state.meshProvider.set(mesh);
+    HomeScreen& home = *app.home();
+    home.setTabIndex(HomeScreen::kResultsTab);
+    QTest::mouseClick(home.runButton(), Qt::LeftButton);
+    QCOMPARE(state.simulationProvider.value().phase, RunPhase::running);
+    home.setTabIndex(0);
+    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 120000);
+    QCOMPARE(state.simulationProvider.value().error.value_or(QString()), QString());
+    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
+    QVERIFY(state.simulationProvider.value().result != nullptr);
+    QCOMPARE(home.tabIndex(), HomeScreen::kResultsTab);
+
+    QTest::mouseClick(home.runButton(), Qt::LeftButton);
+    QCOMPARE(home.runButton()->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(home.runButton(), Qt::LeftButton);
+    QCOMPARE(state.simulationProvider.value().phase, RunPhase::cancelled);
+    QCOMPARE(home.runButton()->text(), QStringLiteral("Run"));
   }
 
   void themeFlipRebuildsThePageTree() {
