@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-ezdxf
+  qtkeychain-qt6-dev dbus gnome-keyring
 )
 
 missing=()
