@@ -228,8 +228,15 @@ int cg_iterate(const CsrMatrix& a, const double* b, double* x, int32_t max_iter,
             st = CG_MAX_ITER;
             break;
         }
-        csr_multiply(a, p, q);
-        const double pq = dot(q, p, n);
+        // q = A p and p.q in one pass; every sum still runs in index order,
+        // so the result is bit-identical to separate passes.
+        double pq = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            double qi = 0.0;
+            for (int32_t kk = a.row_ptr[i]; kk < a.row_ptr[i + 1]; ++kk) qi += a.values[kk] * p[a.col_idx[kk]];
+            q[i] = qi;
+            pq += qi * p[i];
+        }
         if (!std::isfinite(pq)) {
             st = CG_NOT_FINITE;
             break;
@@ -239,16 +246,23 @@ int cg_iterate(const CsrMatrix& a, const double* b, double* x, int32_t max_iter,
             break;
         }
         const double alpha = rz / pq;
+        // Updates of x and r, the preconditioned residual, z.r and r.r in
+        // one pass (same per-element operations and summation order).
+        double rz_new = 0.0;
+        double rr = 0.0;
         for (int32_t i = 0; i < n; ++i) {
             x[i] += alpha * p[i];
-            r[i] -= alpha * q[i];
+            const double ri = r[i] - alpha * q[i];
+            r[i] = ri;
+            const double zi = ri / d[i];
+            z[i] = zi;
+            rz_new += zi * ri;
+            rr += ri * ri;
         }
-        for (int32_t i = 0; i < n; ++i) z[i] = r[i] / d[i];
-        const double rz_new = dot(z, r, n);
         const double beta = rz_new / rz;
         for (int32_t i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
         rz = rz_new;
-        res = std::sqrt(dot(r, r, n)) / bn;
+        res = std::sqrt(rr) / bn;
         ++k;
         if (!std::isfinite(beta)) {
             // z.r vanished or overflowed: the next direction is meaningless.
