@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "fea_driver.h"
@@ -70,6 +71,8 @@ struct TopologyCase {
     const char* name;
     FeaInput (*input)();
 };
+
+void PrintTo(const TopologyCase& c, std::ostream* os) { *os << c.name; }
 
 class Motoring : public ::testing::TestWithParam<TopologyCase> {};
 
