@@ -280,7 +280,7 @@ void HomeScreen::placeRunButton() {
   constexpr int kMargin = 16;
   const QSize size = runButton_->sizeHint();
   int bottom = height() - kMargin;
-  if (!wide_) bottom -= bottomShell_->height();  // floats above the bottom bar
+  if (!wide_) bottom -= bottomShell_->sizeHint().height();  // floats above the bottom bar
   runButton_->setGeometry(width() - kMargin - size.width(), bottom - size.height(), size.width(), size.height());
   runButton_->raise();
 }

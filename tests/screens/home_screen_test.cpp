@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -156,6 +157,23 @@ class HomeScreenTest : public QObject {
     QTest::mouseClick(f.home().bottomNav(), Qt::LeftButton, {}, f.home().bottomNav()->destinationRect(5).center());
     QCOMPARE(f.home().tabIndex(), 5);
     QCOMPARE(qobject_cast<PlaceholderPage*>(f.home().pages()->currentWidget())->title(), QStringLiteral("Performance"));
+  }
+
+  void pressOnNothingTakesTheFocusAway() {
+    Fixture f;
+    // Focus needs an active window: show this one for real (offscreen).
+    f.app.hide();
+    f.app.setAttribute(Qt::WA_DontShowOnScreen, false);
+    f.app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.app));
+    f.resize(1280);
+    auto* field = new QLineEdit(f.home().pages()->widget(0));
+    field->show();
+    f.app.activateWindow();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::mouseClick(f.home().pages()->widget(0), Qt::LeftButton, {}, QPoint(300, 400));
+    QVERIFY(!field->hasFocus());
   }
 
   void pageColumnBesideThePreview() {
@@ -397,20 +415,23 @@ class HomeScreenTest : public QObject {
       ThemeMode mode;
       QSize size;
       int tab;
+      bool running;
       const char* name;
     };
     const Case cases[] = {
-        {ThemeMode::dark, {1280, 800}, 0, "home_1280x800_dark.png"},
-        {ThemeMode::light, {1280, 800}, 0, "home_1280x800_light.png"},
-        {ThemeMode::dark, {600, 900}, 4, "home_600x900_dark.png"},
-        {ThemeMode::light, {600, 900}, 4, "home_600x900_light.png"},
-        {ThemeMode::dark, {1000, 700}, 4, "home_1000x700_results_dark.png"},
+        {ThemeMode::dark, {1280, 800}, 0, false, "home_1280x800_dark.png"},
+        {ThemeMode::light, {1280, 800}, 0, false, "home_1280x800_light.png"},
+        {ThemeMode::dark, {600, 900}, 4, false, "home_600x900_dark.png"},
+        {ThemeMode::light, {600, 900}, 4, false, "home_600x900_light.png"},
+        {ThemeMode::dark, {1000, 700}, 4, true, "home_1000x700_running_dark.png"},
+        {ThemeMode::light, {1000, 700}, 4, true, "home_1000x700_running_light.png"},
     };
     for (const Case& c : cases) {
       Fixture f;
       f.state.themeModeProvider.set(c.mode);
       f.resize(c.size.width(), c.size.height());
       f.home().setTabIndex(c.tab);
+      if (c.running) QTest::mouseClick(f.home().runButton(), Qt::LeftButton);
       const QImage image = renderWidgetImage(f.app, c.size);
       QCOMPARE(image.size(), c.size);
       const QString path = QDir(artefactDir()).filePath(QLatin1String(c.name));
