@@ -1,0 +1,270 @@
+#include "logic/performance_logic.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "logic/coil_logic.h"
+#include "models/numeric.h"
+
+namespace corvane {
+
+namespace {
+
+// The pairs of _dqFromPeak written into `out`; returns how many (0, 1 or 2).
+// Allocation-free so that counting a large setting stays cheap.
+int dqPairs(QuadrantMode quadrant, double peakCurrentA, double betaDeg, DqPair out[2]) {
+  const double beta = betaDeg * kPi / 180.0;
+  // cos(pi/2) is 6e-17 in doubles, not 0: an advance of an odd multiple of 90
+  // degrees is a pure d-axis current and gives no point, as intended, instead
+  // of a point with a q current of a few femtoamperes.
+  const bool quarterTurn = std::fabs(std::fmod(betaDeg, 180.0)) == 90.0;
+  const double c = quarterTurn ? 0.0 : std::fabs(std::cos(beta)) * peakCurrentA;
+  if (!(c > 0.0)) return 0;
+  // I |sin beta| equals sqrt(I^2 - c^2) but is computed the way the single
+  // run's phase-advance conversion computes id, so the two agree to the bit.
+  const double d = std::fabs(std::sin(beta)) * peakCurrentA;
+  switch (quadrant) {
+    case QuadrantMode::motor:
+      out[0] = {+d, +c};
+      return 1;
+    case QuadrantMode::generator:
+      out[0] = {+d, -c};
+      out[1] = {-d, -c};
+      return 2;
+    case QuadrantMode::both:
+      return 0;
+  }
+  return 0;
+}
+
+double rmsOf(const SimulationSummary& summary, const SweepPoint& point) {
+  return summary.iRmsA > 0.0 ? summary.iRmsA : point.peakCurrentA / std::sqrt(2.0);
+}
+
+double scoreOf(ControlStrategy strategy, const RawSweepResult& r) {
+  const SimulationSummary& s = r.result->summary;
+  const double t = std::fabs(sweepTorqueNm(s));
+  switch (strategy) {
+    case ControlStrategy::mtpa: return t / rmsOf(s, r.point);
+    case ControlStrategy::constantPhaseAdvance: return t;
+    case ControlStrategy::maxEfficiency: return s.efficiencyPct;
+  }
+  return t;
+}
+
+// Exact-value grouping key of a speed: +0 and -0 are one speed; a NaN equals
+// nothing, not even itself, so it never joins a group.
+std::optional<std::uint64_t> speedKey(double speed) {
+  if (std::isnan(speed)) return std::nullopt;
+  if (speed == 0.0) speed = 0.0;
+  return std::bit_cast<std::uint64_t>(speed);
+}
+
+}  // namespace
+
+double sweepTorqueNm(const SimulationSummary& summary) {
+  return summary.avgMechTorqueNm != 0.0 ? summary.avgMechTorqueNm : summary.avgTorqueNm;
+}
+
+double PerformanceMapPoint::fieldValue(PerformanceMapField field) const {
+  const SimulationSummary& s = summary;
+  switch (field) {
+    case PerformanceMapField::efficiency: return std::clamp(s.efficiencyPct, 0.0, 100.0);
+    case PerformanceMapField::iRms: return s.iRmsA;
+    case PerformanceMapField::id: return s.idA;
+    case PerformanceMapField::iq: return s.iqA;
+    case PerformanceMapField::fluxLinkage: return std::sqrt(s.fluxDAvgWb * s.fluxDAvgWb + s.fluxQAvgWb * s.fluxQAvgWb);
+    case PerformanceMapField::copperLoss: return s.copperLossW;
+    case PerformanceMapField::coreLoss: return s.coreLossW;
+    case PerformanceMapField::magnetLoss: return s.magnetLossW;
+    case PerformanceMapField::bearingLoss: return s.bearingLossW;
+    case PerformanceMapField::windageLoss: return s.windageLossW;
+    case PerformanceMapField::totalLoss: return s.totalLossW;
+    case PerformanceMapField::ld: return s.ldH;
+    case PerformanceMapField::lq: return s.lqH;
+    case PerformanceMapField::torqueRipple: return s.torqueRipplePct;
+    case PerformanceMapField::shaftPower: return s.outputPowerW;
+    case PerformanceMapField::dcBusCurrent: return s.dcBusCurrentA;
+  }
+  return 0.0;
+}
+
+std::vector<QuadrantMode> _quadrants(QuadrantMode mode) {
+  switch (mode) {
+    case QuadrantMode::motor: return {QuadrantMode::motor};
+    case QuadrantMode::generator: return {QuadrantMode::generator};
+    case QuadrantMode::both: return {QuadrantMode::motor, QuadrantMode::generator};
+  }
+  return {};
+}
+
+std::vector<double> _sweepValues(const SweepRange& range) { return range.values(); }
+
+std::vector<DqPair> _dqFromPeak(QuadrantMode quadrant, double peakCurrentA, double betaDeg) {
+  DqPair pairs[2];
+  const int n = dqPairs(quadrant, peakCurrentA, betaDeg, pairs);
+  return std::vector<DqPair>(pairs, pairs + n);
+}
+
+void forEachSweepPoint(const PerformanceConfig& config, const std::function<void(const SweepPoint&)>& visit) {
+  const std::vector<double> speeds = _sweepValues(config.speedRange);
+  const std::vector<QuadrantMode> quadrants = _quadrants(config.quadrant);
+  DqPair pairs[2];
+
+  if (config.strategy == ControlStrategy::constantPhaseAdvance) {
+    const std::vector<double> currents = _sweepValues(config.peakCurrentRange);
+    for (double speed : speeds) {
+      for (QuadrantMode q : quadrants) {
+        for (double current : currents) {
+          if (!(current > 0.0)) continue;
+          const int n = dqPairs(q, current, config.constantPhaseAdvanceDeg, pairs);
+          for (int k = 0; k < n; ++k) visit({speed, pairs[k].idA, pairs[k].iqA, current});
+        }
+      }
+    }
+    return;
+  }
+
+  if (config.sweepMode == SweepCurrentMode::peakPhaseAdvance) {
+    const std::vector<double> currents = _sweepValues(config.peakCurrentRange);
+    const std::vector<double> angles = _sweepValues(config.phaseAdvanceRange);
+    for (double speed : speeds) {
+      for (QuadrantMode q : quadrants) {
+        for (double current : currents) {
+          if (!(current > 0.0)) continue;
+          for (double beta : angles) {
+            const int n = dqPairs(q, current, beta, pairs);
+            for (int k = 0; k < n; ++k) visit({speed, pairs[k].idA, pairs[k].iqA, current});
+          }
+        }
+      }
+    }
+    return;
+  }
+
+  const std::vector<double> ids = _sweepValues(config.idRange);
+  const std::vector<double> iqs = _sweepValues(config.iqRange);
+  for (double speed : speeds) {
+    for (QuadrantMode q : quadrants) {
+      for (double id : ids) {
+        for (double iq : iqs) {
+          const bool taken = (q == QuadrantMode::motor && iq > 0.0) || (q == QuadrantMode::generator && iq < 0.0);
+          if (taken) visit({speed, id, iq, std::sqrt(id * id + iq * iq)});
+        }
+      }
+    }
+  }
+}
+
+std::vector<SweepPoint> generateSweepPoints(const PerformanceConfig& config) {
+  std::vector<SweepPoint> points;
+  forEachSweepPoint(config, [&](const SweepPoint& p) { points.push_back(p); });
+  return points;
+}
+
+long long countSweepPoints(const PerformanceConfig& config) {
+  long long n = 0;
+  forEachSweepPoint(config, [&](const SweepPoint&) { ++n; });
+  return n;
+}
+
+bool preFilterSweepPoint(const PerformanceConfig& config, const SweepPoint& point, double phaseResistanceOhm,
+                         double dcBusVoltageV) {
+  const double r = phaseResistanceOhm;
+  if (point.peakCurrentA <= 0.0) return false;
+  if (!(r > 0.0)) return true;  // no resistance known: the resistive tests say nothing
+  const double irms = point.peakCurrentA / std::sqrt(2.0);
+  const double dcEstimate = 3.0 * (irms * irms) * r / (config.dcBusMarginPct * dcBusVoltageV / 100.0);
+  if (dcEstimate > config.maxDcCurrentA) return false;
+  if (r * point.peakCurrentA > config.maxPeakPhaseVoltageV(dcBusVoltageV)) return false;
+  return true;
+}
+
+Json payloadForPoint(const Json& payload, const SweepPoint& point) {
+  Json out = payload.is_object() ? payload : Json::object();
+  auto it = out.find("operating_point");
+  if (it == out.end()) {
+    out["operating_point"] = Json::object();
+    it = out.find("operating_point");
+  } else if (!it->is_object()) {
+    *it = Json::object();
+  }
+  Json& op = *it;
+  op["study_type"] = "load";
+  op["speed_rpm"] = point.speedRpm;
+  op["current_mode"] = "idiq";
+  op["id_a"] = point.idA;
+  op["iq_a"] = point.iqA;
+  op["phase_advance_deg"] = 0;
+  return out;
+}
+
+double phaseResistanceFromPayload(const Json& payload) {
+  try {
+    return computePhaseResistanceFromRequest(payload);
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV) {
+  double v = summary.peakFundTerminalLineV;
+  if (!(v > 0.0)) v = summary.peakFundEmfLineV;
+  if (v > config.maxPeakLineVoltageV(dcBusVoltageV)) return false;
+  if (summary.dcBusCurrentA > config.maxDcCurrentA) return false;
+  return true;
+}
+
+std::vector<PerformanceMapPoint> buildPerformanceMap(const PerformanceConfig& config,
+                                                     const std::vector<RawSweepResult>& results,
+                                                     double dcBusVoltageV) {
+  // Kept results, grouped by exact speed in order of first appearance.
+  std::vector<std::vector<const RawSweepResult*>> groups;
+  std::unordered_map<std::uint64_t, std::size_t> groupOf;
+  for (const RawSweepResult& r : results) {
+    if (!r.result || !postFilterResult(config, r.result->summary, dcBusVoltageV)) continue;
+    const auto key = speedKey(r.point.speedRpm);
+    if (key) {
+      auto [it, inserted] = groupOf.try_emplace(*key, groups.size());
+      if (inserted) groups.emplace_back();
+      groups[it->second].push_back(&r);
+    } else {
+      groups.push_back({&r});
+    }
+  }
+
+  std::vector<PerformanceMapPoint> map;
+  for (const auto& group : groups) {
+    double tmax = 0.0;
+    for (const RawSweepResult* r : group) tmax = std::max(tmax, std::fabs(sweepTorqueNm(r->result->summary)));
+    if (!(tmax > 0.0)) continue;
+    const double w = tmax / kPerformanceMapTorqueBins;
+    for (int k = 0; k < kPerformanceMapTorqueBins; ++k) {
+      const bool last = k == kPerformanceMapTorqueBins - 1;
+      const double lo = k * w;
+      const double hi = (k + 1) * w;
+      const RawSweepResult* best = nullptr;
+      double bestScore = 0.0;
+      for (const RawSweepResult* r : group) {
+        const double t = std::fabs(sweepTorqueNm(r->result->summary));
+        if (!(lo <= t) || (!last && !(t < hi))) continue;
+        const double score = scoreOf(config.strategy, *r);
+        if (std::isnan(score)) continue;
+        if (!best || score > bestScore) {
+          best = r;
+          bestScore = score;
+        }
+      }
+      if (!best) continue;
+      const double sign = best->point.iqA < 0.0 ? -1.0 : 1.0;  // NaN iq counts as motoring
+      map.push_back({best->point.speedRpm, sign * sweepTorqueNm(best->result->summary), best->result->summary});
+    }
+  }
+  return map;
+}
+
+}  // namespace corvane

@@ -1,0 +1,158 @@
+#pragma once
+// The performance-sweep settings: how the inverter limits the voltage, how the
+// current grid is spanned, the ranges of each sweep variable, the control
+// strategy that picks the best point and the operating quadrant. Currents in
+// amperes peak, angles in electrical degrees, speeds in rpm.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/json.h"
+
+namespace corvane {
+
+enum class PwmType { spaceVector, sineTriangle };
+enum class SweepCurrentMode { peakPhaseAdvance, idIq };
+enum class ControlStrategy { mtpa, constantPhaseAdvance, maxEfficiency };
+enum class QuadrantMode { motor, generator, both };
+
+// The quantities a performance map can show, in the order of the export
+// selection and the map selectors. No JSON text.
+enum class PerformanceMapField {
+  efficiency,
+  iRms,
+  id,
+  iq,
+  fluxLinkage,
+  copperLoss,
+  coreLoss,
+  magnetLoss,
+  bearingLoss,
+  windageLoss,
+  totalLoss,
+  ld,
+  lq,
+  torqueRipple,
+  shaftPower,
+  dcBusCurrent,
+};
+inline constexpr PerformanceMapField kAllPerformanceMapFields[] = {
+    PerformanceMapField::efficiency,  PerformanceMapField::iRms,         PerformanceMapField::id,
+    PerformanceMapField::iq,          PerformanceMapField::fluxLinkage,  PerformanceMapField::copperLoss,
+    PerformanceMapField::coreLoss,    PerformanceMapField::magnetLoss,   PerformanceMapField::bearingLoss,
+    PerformanceMapField::windageLoss, PerformanceMapField::totalLoss,    PerformanceMapField::ld,
+    PerformanceMapField::lq,          PerformanceMapField::torqueRipple, PerformanceMapField::shaftPower,
+    PerformanceMapField::dcBusCurrent,
+};
+
+namespace PwmTypeApi {
+const char* text(PwmType t);  // "space_vector", "sine_triangle"
+// Peak line voltage per DC-bus volt: exactly 1 for space vector, sqrt(3)/2
+// for sine-triangle.
+double peakLineVoltageFactor(PwmType t);
+// Peak phase voltage per DC-bus volt: 1/sqrt(3) and 1/2.
+double peakPhaseVoltageFactor(PwmType t);
+// "sine_triangle" gives sineTriangle; anything else (nothing, another text)
+// spaceVector.
+PwmType fromApi(const std::optional<std::string>& text);
+inline constexpr PwmType kAll[] = {PwmType::spaceVector, PwmType::sineTriangle};
+}  // namespace PwmTypeApi
+
+namespace SweepCurrentModeApi {
+const char* text(SweepCurrentMode m);  // "peak_phase_advance", "id_iq"
+// "id_iq" gives idIq; anything else peakPhaseAdvance. Never fails.
+SweepCurrentMode fromApi(const std::optional<std::string>& text);
+inline constexpr SweepCurrentMode kAll[] = {SweepCurrentMode::peakPhaseAdvance, SweepCurrentMode::idIq};
+}  // namespace SweepCurrentModeApi
+
+namespace ControlStrategyApi {
+const char* text(ControlStrategy s);  // "mtpa", "constant_phase_advance", "max_efficiency"
+// The first strategy, in declaration order, whose text equals `text` exactly;
+// nothing when none does.
+std::optional<ControlStrategy> fromApi(const std::optional<std::string>& text);
+inline constexpr ControlStrategy kAll[] = {ControlStrategy::mtpa, ControlStrategy::constantPhaseAdvance,
+                                           ControlStrategy::maxEfficiency};
+}  // namespace ControlStrategyApi
+
+namespace QuadrantModeApi {
+const char* text(QuadrantMode q);  // "motor", "generator", "both"
+// The first quadrant, in declaration order, whose text equals `text` exactly;
+// nothing when none does.
+std::optional<QuadrantMode> fromApi(const std::optional<std::string>& text);
+inline constexpr QuadrantMode kAll[] = {QuadrantMode::motor, QuadrantMode::generator, QuadrantMode::both};
+}  // namespace QuadrantModeApi
+
+// ---------------------------------------------------------------------------------
+struct SweepRangeChanges;
+// An inclusive range that expands to evenly spaced values. The member
+// defaults are the values a missing JSON key takes: (0, 100, 5).
+struct SweepRange {
+  double min = 0.0;
+  double max = 100.0;
+  int steps = 5;  // number of values, clamped to 1 .. 200 when expanded
+
+  friend bool operator==(const SweepRange&, const SweepRange&) = default;
+  SweepRange copyWith(const SweepRangeChanges& c) const;
+  // Absent keys take (0, 100, 5); "steps" must be a JSON integer.
+  static SweepRange fromJson(const Json& json);
+  Json toJson() const;  // {"min", "max", "steps"}
+  // i (max - min) / (n - 1) + min for i = 0 .. n - 1, n = steps clamped to
+  // 1 .. 200; a single value is [min]. Never fails.
+  std::vector<double> values() const;
+};
+struct SweepRangeChanges {
+  std::optional<double> min{};
+  std::optional<double> max{};
+  std::optional<int> steps{};
+};
+
+inline constexpr int kMaxSweepRangeSteps = 200;
+
+// ---------------------------------------------------------------------------------
+struct PerformanceConfigChanges;
+// The member defaults are those of the default design. A range key missing
+// from a present JSON map reads as (0, 100, 5), not as the default below.
+struct PerformanceConfig {
+  PwmType pwmType = PwmType::spaceVector;
+  double dcBusMarginPct = 95.0;  // share of the DC-bus voltage usable, percent
+  double maxDcCurrentA = 200.0;  // DC-bus current limit, A
+  SweepCurrentMode sweepMode = SweepCurrentMode::peakPhaseAdvance;
+  SweepRange peakCurrentRange{10.0, 80.0, 4};   // A peak
+  SweepRange phaseAdvanceRange{0.0, 60.0, 4};   // electrical degrees
+  SweepRange idRange{-40.0, 0.0, 4};            // A
+  SweepRange iqRange{10.0, 80.0, 4};            // A
+  SweepRange speedRange{500.0, 6000.0, 6};      // rpm
+  ControlStrategy strategy = ControlStrategy::mtpa;
+  double constantPhaseAdvanceDeg = 30.0;  // used by constantPhaseAdvance
+  QuadrantMode quadrant = QuadrantMode::motor;
+
+  friend bool operator==(const PerformanceConfig&, const PerformanceConfig&) = default;
+  PerformanceConfig copyWith(const PerformanceConfigChanges& c) const;
+  // Fails with JsonTypeError on a value of the wrong kind: a number where a
+  // number is due, a map (or nothing) for each range, a text or nothing for the
+  // strategy and the quadrant. The two-valued "pwm_type" and "sweep_mode"
+  // never fail: anything but their second text gives the first value.
+  static PerformanceConfig fromJson(const Json& json);
+  Json toJson() const;
+
+  // The largest peak phase and line voltages the inverter can apply from a
+  // DC bus of `dcBusVoltageV` volts: V * margin / 100 * factor, left to right.
+  double maxPeakPhaseVoltageV(double dcBusVoltageV) const;
+  double maxPeakLineVoltageV(double dcBusVoltageV) const;
+};
+struct PerformanceConfigChanges {
+  std::optional<PwmType> pwmType{};
+  std::optional<double> dcBusMarginPct{};
+  std::optional<double> maxDcCurrentA{};
+  std::optional<SweepCurrentMode> sweepMode{};
+  std::optional<SweepRange> peakCurrentRange{};
+  std::optional<SweepRange> phaseAdvanceRange{};
+  std::optional<SweepRange> idRange{};
+  std::optional<SweepRange> iqRange{};
+  std::optional<SweepRange> speedRange{};
+  std::optional<ControlStrategy> strategy{};
+  std::optional<double> constantPhaseAdvanceDeg{};
+  std::optional<QuadrantMode> quadrant{};
+};
+
+}  // namespace corvane
