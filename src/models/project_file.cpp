@@ -1,0 +1,89 @@
+#include "models/project_file.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+using namespace json_read;
+
+// The version is checked against the whole integer range, so that a file of a
+// far newer program still gets the version message rather than a range error.
+int formatVersionFrom(const Json& json) {
+  if (!present(json, "format_version")) return ProjectFile::kFormatVersion;
+  const Json& v = json.at("format_version");
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(ProjectFile::kFormatVersion)) {
+      throw ProjectFormatError("Unsupported project format version " + std::to_string(u));
+    }
+    return static_cast<int>(u);
+  }
+  if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    if (i > ProjectFile::kFormatVersion) {
+      throw ProjectFormatError("Unsupported project format version " + std::to_string(i));
+    }
+  }
+  // 1, 0 and negative versions read; anything but an integer is a type error.
+  return asInt(v, "format_version");
+}
+
+const Json& section(const Json& json, const char* key) {
+  if (!present(json, key)) throw JsonTypeError(key, "a JSON object");
+  return object(json.at(key), key);
+}
+
+}  // namespace
+
+ProjectFile ProjectFile::copyWith(const ProjectFileChanges& changes) const {
+  ProjectFile p = *this;
+  if (changes.name) p.name = *changes.name;
+  if (changes.cloudId) p.cloudId = changes.cloudId;
+  return p;
+}
+
+ProjectFile ProjectFile::fromJson(const Json& json) {
+  object(json, "project");
+  ProjectFile p;
+  p.formatVersion = formatVersionFrom(json);
+  p.sectorVersion = optionalInt(json, "sector_version", kSectorVersion);
+  p.name = optionalString(json, "name", "Untitled");
+  p.geometry = Geometry::fromJson(section(json, "geometry"));
+  p.windingConfig = WindingConfig::fromJson(section(json, "winding_config"));
+  p.coilConfig = CoilConfig::fromJson(section(json, "coil_config"));
+  p.machineMaterials = MachineMaterials::fromJson(section(json, "machine_materials"));
+  p.operatingPoint = OperatingPoint::fromJson(section(json, "operating_point"));
+  p.mesh = MeshOptions::fromJson(section(json, "mesh"));
+  p.emSolve = EmSolveSettings::fromJson(section(json, "em_solve"));
+  p.losses = LossesSettings::fromJson(section(json, "losses"));
+  p.performance = present(json, "performance") ? PerformanceConfig::fromJson(section(json, "performance"))
+                                               : PerformanceConfig{};
+  if (present(json, "cloud_id")) p.cloudId = asInt(json.at("cloud_id"), "cloud_id");
+  return p;
+}
+
+ProjectFile ProjectFile::fromJsonString(const std::string& text) { return fromJson(Json::parse(text)); }
+
+Json ProjectFile::toJson() const {
+  Json j = Json::object();
+  j["format_version"] = formatVersion;
+  j["sector_version"] = sectorVersion;
+  j["name"] = name;
+  j["geometry"] = geometry.toJson();
+  j["winding_config"] = windingConfig.toJson();
+  j["coil_config"] = coilConfig.toJson();
+  j["machine_materials"] = machineMaterials.toJson();
+  j["operating_point"] = operatingPoint.toJson();
+  j["mesh"] = mesh.toJson();
+  j["em_solve"] = emSolve.toJson();
+  j["losses"] = losses.toJson();
+  j["performance"] = performance.toJson();
+  if (cloudId) j["cloud_id"] = *cloudId;
+  return j;
+}
+
+std::string ProjectFile::toJsonString() const { return writeJson(toJson(), JsonLayout::indented); }
+
+}  // namespace corvane

@@ -1,0 +1,194 @@
+#include "models/project_file.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+std::vector<std::string> keysOf(const Json& j) {
+  std::vector<std::string> keys;
+  for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+// A project that differs from the blank one in every section.
+ProjectFile editedProject() {
+  ProjectFile p;
+  p.name = "Traction 48V";
+  p.geometry = p.geometry.copyWith({.slots = 36, .polePairs = 3, .airgapMm = 0.65, .stackLengthMm = 72.5});
+  p.windingConfig = p.windingConfig.copyWith({.coilPitch = 5, .parallelPaths = 2});
+  p.coilConfig = p.coilConfig.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0.8});
+  p.machineMaterials = p.machineMaterials.copyWith({.magnetKey = "N35"});
+  p.operatingPoint = p.operatingPoint.copyWith({.speedRpm = 4500.0, .idA = -12.5, .iqA = 60.0});
+  p.mesh = p.mesh.copyWith({.radialLayers = 20});
+  p.emSolve = p.emSolve.copyWith({.stackingFactor = 0.95});
+  p.losses = p.losses.copyWith({.windageLossEnable = true});
+  p.performance = p.performance.copyWith({.speedRange = SweepRange{1000.0, 9000.0, 9},
+                                          .strategy = ControlStrategy::maxEfficiency});
+  p.cloudId = 42;
+  return p;
+}
+
+Json blankJson() { return ProjectFile{}.toJson(); }
+
+TEST(ProjectFile, BlankProjectText) {
+  const std::string text = ProjectFile{}.toJsonString();
+  EXPECT_EQ(text.rfind("{\n  \"format_version\": 1,\n", 0), 0u) << text.substr(0, 40);
+  EXPECT_EQ(text.find("cloud_id"), std::string::npos);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\n}");
+  // Whole doubles keep their decimal point.
+  EXPECT_NE(text.find("\"stator_outer_d_mm\": 100.0,"), std::string::npos);
+}
+
+TEST(ProjectFile, KeysInFileOrder) {
+  const std::vector<std::string> sections = {
+      "format_version", "sector_version",    "name",            "geometry", "winding_config",
+      "coil_config",    "machine_materials", "operating_point", "mesh",     "em_solve",
+      "losses",         "performance"};
+  EXPECT_EQ(keysOf(blankJson()), sections);
+  std::vector<std::string> withCloud = sections;
+  withCloud.push_back("cloud_id");
+  EXPECT_EQ(keysOf(editedProject().toJson()), withCloud);
+  // The sections are the records' own forms.
+  const ProjectFile p = editedProject();
+  EXPECT_EQ(p.toJson()["geometry"], p.geometry.toJson());
+  EXPECT_EQ(p.toJson()["performance"], p.performance.toJson());
+}
+
+TEST(ProjectFile, RoundTripKeepsEveryFieldAndEveryByte) {
+  const ProjectFile p = editedProject();
+  const ProjectFile back = ProjectFile::fromJsonString(p.toJsonString());
+  EXPECT_EQ(back, p);
+  EXPECT_EQ(back.toJsonString(), p.toJsonString());
+  EXPECT_EQ(ProjectFile::fromJsonString(ProjectFile{}.toJsonString()), ProjectFile{});
+}
+
+TEST(ProjectFile, MissingPerformanceGivesTheSweepDefaults) {
+  Json j = blankJson();
+  j.erase("performance");
+  const PerformanceConfig absent = ProjectFile::fromJson(j).performance;
+  EXPECT_EQ(absent, PerformanceConfig{});
+  EXPECT_EQ(absent.peakCurrentRange, (SweepRange{10.0, 80.0, 4}));
+  EXPECT_EQ(absent.phaseAdvanceRange, (SweepRange{0.0, 60.0, 4}));
+  EXPECT_EQ(absent.idRange, (SweepRange{-40.0, 0.0, 4}));
+  EXPECT_EQ(absent.iqRange, (SweepRange{10.0, 80.0, 4}));
+  EXPECT_EQ(absent.speedRange, (SweepRange{500.0, 6000.0, 6}));
+  j["performance"] = nullptr;
+  EXPECT_EQ(ProjectFile::fromJson(j).performance, PerformanceConfig{});
+
+  j["performance"] = Json::object();
+  const PerformanceConfig empty = ProjectFile::fromJson(j).performance;
+  for (const SweepRange& r :
+       {empty.peakCurrentRange, empty.phaseAdvanceRange, empty.idRange, empty.iqRange, empty.speedRange}) {
+    EXPECT_EQ(r, (SweepRange{0.0, 100.0, 5}));
+  }
+  j["performance"] = Json::array();
+  EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+}
+
+TEST(ProjectFile, FormatVersion) {
+  struct Case {
+    Json value;
+    std::optional<int> reads;           // the version read, or
+    std::optional<std::string> format;  // the format error's message, or a type error
+  };
+  const Case cases[] = {
+      {1, 1, {}},
+      {0, 0, {}},
+      {-3, -3, {}},
+      {nullptr, 1, {}},
+      {2, {}, "Unsupported project format version 2"},
+      {99999999999LL, {}, "Unsupported project format version 99999999999"},
+      {"1", {}, {}},
+      {1.0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    Json j = blankJson();
+    j["format_version"] = c.value;
+    if (c.reads) {
+      EXPECT_EQ(ProjectFile::fromJson(j).formatVersion, *c.reads);
+    } else if (c.format) {
+      try {
+        ProjectFile::fromJson(j);
+        ADD_FAILURE() << "read a newer format";
+      } catch (const ProjectFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), *c.format);
+      }
+    } else {
+      EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+    }
+  }
+  Json missing = blankJson();
+  missing.erase("format_version");
+  EXPECT_EQ(ProjectFile::fromJson(missing).formatVersion, 1);
+}
+
+TEST(ProjectFile, VersionIsCheckedBeforeAnySection) {
+  // Nothing but a newer version: the version message, not a missing section.
+  EXPECT_THROW(ProjectFile::fromJson(Json{{"format_version", 2}}), ProjectFormatError);
+}
+
+TEST(ProjectFile, EverySectionIsRequired) {
+  for (const char* key : {"geometry", "winding_config", "coil_config", "machine_materials", "operating_point",
+                          "mesh", "em_solve", "losses"}) {
+    SCOPED_TRACE(key);
+    for (const Json& replacement : {Json(), Json(Json::array()), Json("text"), Json(3)}) {
+      Json j = blankJson();
+      if (replacement.is_null()) {
+        j.erase(key);
+      } else {
+        j[key] = replacement;
+      }
+      EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError) << replacement.dump();
+    }
+    Json nulled = blankJson();
+    nulled[key] = nullptr;
+    EXPECT_THROW(ProjectFile::fromJson(nulled), JsonTypeError);
+  }
+  // A record's own failure passes through.
+  Json j = blankJson();
+  j["geometry"]["slots"] = 24.0;
+  EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+}
+
+TEST(ProjectFile, NameAndCloudId) {
+  Json j = blankJson();
+  j["name"] = nullptr;
+  EXPECT_EQ(ProjectFile::fromJson(j).name, "Untitled");
+  j.erase("name");
+  EXPECT_EQ(ProjectFile::fromJson(j).name, "Untitled");
+  j["name"] = 5;
+  EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+
+  j = blankJson();
+  j["cloud_id"] = 17;
+  const ProjectFile p = ProjectFile::fromJson(j);
+  EXPECT_EQ(p.cloudId, 17);
+  EXPECT_NE(p.toJsonString().find("\n  \"cloud_id\": 17\n}"), std::string::npos);
+  EXPECT_EQ(p.copyWith({.cloudId = std::nullopt}).cloudId, 17);
+  EXPECT_EQ(p.copyWith({.cloudId = 3}).cloudId, 3);
+  const ProjectFile renamed = p.copyWith({.name = "Renamed"});
+  EXPECT_EQ(renamed.name, "Renamed");
+  EXPECT_EQ(renamed.cloudId, 17);
+  EXPECT_EQ(renamed.copyWith({.name = p.name}), p);
+  j["cloud_id"] = "17";
+  EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+  j["cloud_id"] = nullptr;
+  EXPECT_FALSE(ProjectFile::fromJson(j).cloudId.has_value());
+}
+
+TEST(ProjectFile, TextThatIsNoProject) {
+  EXPECT_THROW(ProjectFile::fromJsonString("not json"), Json::parse_error);
+  EXPECT_THROW(ProjectFile::fromJsonString(""), Json::parse_error);
+  EXPECT_THROW(ProjectFile::fromJsonString("[1, 2]"), JsonTypeError);
+  EXPECT_THROW(ProjectFile::fromJsonString("\"text\""), JsonTypeError);
+  // Unknown keys are ignored.
+  Json j = blankJson();
+  j["written_by"] = Json::object({{"nested", Json::array({1, 2})}});
+  EXPECT_EQ(ProjectFile::fromJson(j), ProjectFile{});
+}
+
+}  // namespace
+}  // namespace corvane
