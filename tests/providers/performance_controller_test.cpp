@@ -1,0 +1,395 @@
+// The sweep controller against a scripted runner: a whole sweep, the empty
+// pre-filter, cancellation before, between and during points, a point without
+// a result, a failing point, reset, a runner that ends points synchronously,
+// and a single run and a sweep under way together.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "logic/request_payload.h"
+#include "providers/app_state.h"
+#include "providers/performance_providers.h"
+
+using namespace corvane;
+
+namespace {
+
+class ScriptedRun : public RunStream {
+ public:
+  ScriptedRun(Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled, int* live)
+      : payload(std::move(payload)), onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)),
+        live_(live) {}
+  void start() override {
+    started = true;
+    ++*live_;
+    if (startHook) startHook(*this);
+  }
+  void checkCancelled() override {
+    if (!ended && isCancelled_()) endWith(RunFailure::cancelled());
+  }
+  void unsubscribe() override {
+    unsubscribed = true;
+    markEnded();
+  }
+
+  // A message arrives: the cancellation query is asked first.
+  void deliverProgress(double p) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    Q_EMIT progress(p);
+  }
+  void deliverResult(ResultPtr r) {
+    if (isCancelled_()) return endWith(RunFailure::cancelled());
+    if (r) onResult_(std::move(r));
+    markEnded();
+    Q_EMIT finished();
+  }
+  void endWith(const RunFailure& f) {
+    markEnded();
+    Q_EMIT failed(f);
+  }
+
+  Json payload;
+  bool started = false;
+  bool ended = false;
+  bool unsubscribed = false;
+  std::function<void(ScriptedRun&)> startHook;
+
+ private:
+  void markEnded() {
+    if (!ended && started) --*live_;
+    ended = true;
+  }
+  std::function<void(ResultPtr)> onResult_;
+  std::function<bool()> isCancelled_;
+  int* live_;
+};
+
+class ScriptedRunner : public SimulationRunner {
+ public:
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    auto run = std::make_unique<ScriptedRun>(payload, std::move(onResult), std::move(isCancelled), &live);
+    run->startHook = startHook;
+    runs.push_back(run.get());
+    maxLive = std::max(maxLive, live + 1);
+    return run;
+  }
+  ScriptedRun* last() const { return runs.back(); }
+  std::vector<ScriptedRun*> runs;  // not owned; valid until the event loop deletes them
+  int live = 0;
+  int maxLive = 0;
+  std::function<void(ScriptedRun&)> startHook;
+};
+
+ResultPtr resultWithTorque(double torque) {
+  SimulationResult r;
+  r.summary.avgTorqueNm = torque;
+  r.summary.efficiencyPct = 90;
+  r.summary.iRmsA = 14;
+  return std::make_shared<const SimulationResult>(std::move(r));
+}
+
+// Ten points, one per speed, so that every solved point is one map point.
+PerformanceConfig tenSpeeds() {
+  return PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
+                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                       .speedRange = SweepRange{1000, 10000, 10}});
+}
+
+Json defaultPayload() {
+  return buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
+                             MeshOptions{}, EmSolveSettings{}, LossesSettings{});
+}
+
+struct Fixture {
+  SimulationCancelNotifier cancel;
+  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+  PerformanceConfig config = tenSpeeds();
+  double dcBus = 400.0;
+  PerformanceRunController sweep{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
+                                  [this] { return config; }, [this] { return dcBus; }}};
+  SimulationController single{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
+                               [] { return QString(); }}};
+
+  // Delivers a result to the point in flight, n times.
+  void solvePoints(int n, double torque = 5.0) {
+    for (int i = 0; i < n; ++i) runner->last()->deliverResult(resultWithTorque(torque + i));
+  }
+};
+
+}  // namespace
+
+class PerformanceControllerTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() { QCoreApplication::processEvents(); }  // detached runs are deleted later
+
+  void sweepRunsEveryPointInTurnToTheMap() {
+    Fixture f;
+    std::vector<PerformanceRunState> states;
+    connect(&f.sweep, &Cell::changed, [&] { states.push_back(f.sweep.value()); });
+    f.cancel.request();  // a stale flag never carries into a sweep
+    f.sweep.solve();
+    QCOMPARE(f.cancel.value(), false);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+    QCOMPARE(f.sweep.value().total, 10);
+    QCOMPARE(f.sweep.value().skipped, 0);
+    QCOMPARE(performanceProgressText(f.sweep.value()), QString::fromUtf8("FEA 0/10 \u00B7 skipped 0"));
+    for (int j = 0; j < 10; ++j) {
+      QCOMPARE(static_cast<int>(f.runner->runs.size()), j + 1);  // the next starts only after this one
+      const Json& op = f.runner->last()->payload["operating_point"];
+      QCOMPARE(op["speed_rpm"].get<double>(), 1000.0 + 1000.0 * j);
+      QCOMPARE(op["current_mode"].get<std::string>(), std::string("idiq"));
+      QCOMPARE(op["iq_a"].get<double>(), 20.0);
+      f.runner->last()->deliverProgress(0.5);  // a point's progress is not shown
+      QCOMPARE(f.sweep.value().progress, j / 10.0);
+      f.runner->last()->deliverResult(resultWithTorque(5));
+    }
+    QCOMPARE(f.runner->maxLive, 1);
+    const PerformanceRunState& end = f.sweep.value();
+    QCOMPARE(end.phase, PerfRunPhase::done);
+    QCOMPARE(end.progress, 1.0);
+    QCOMPARE(end.done, 10);
+    QCOMPARE(end.map.size(), std::size_t{10});
+    QCOMPARE(end.map[3].speedRpm, 4000.0);
+    QCOMPARE(end.map[3].torqueNm, 5.0);
+    QCOMPARE(performanceMapCaption(end), QString::fromUtf8("10 envelope points \u00B7 0 pre-filtered"));
+    // running 0, ten point updates, done.
+    QCOMPARE(states.size(), std::size_t{12});
+    QCOMPARE(states[3].done, 3);
+    QCOMPARE(states[3].progress, 0.3);
+    QVERIFY(states[3].map.empty());
+    QCOMPARE(perfRunPhaseText(end.phase), QStringLiteral("PerfRunPhase.done"));
+  }
+
+  void noPointAfterThePreFilterIsAnError() {
+    Fixture f;
+    // The default design has a positive phase resistance, so a DC current
+    // limit below 0 rejects every point.
+    f.config = PerformanceConfig{}.copyWith({.maxDcCurrentA = -1});
+    f.cancel.request();
+    f.sweep.solve();
+    const PerformanceRunState& s = f.sweep.value();
+    QCOMPARE(s.phase, PerfRunPhase::error);
+    QCOMPARE(*s.error, QStringLiteral("No sweep points after pre-filter"));
+    QCOMPARE(s.total, 96);
+    QCOMPARE(s.skipped, 96);
+    QCOMPARE(s.done, 0);
+    QVERIFY(f.runner->runs.empty());
+    QCOMPARE(f.cancel.value(), true);  // left as it was
+  }
+
+  void preFilterCountsWhatItRemoves() {
+    Fixture f;
+    // Phase limit at 400 V DC: 400 * 0.95 / sqrt 3 = 219.4 V; with the default
+    // design's resistance (about 2.9 Ohm) only the lower currents pass.
+    const double r = phaseResistanceFromPayload(defaultPayload());
+    QVERIFY(r > 0);
+    f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 200, 20},
+                                             .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                             .speedRange = SweepRange{1000, 1000, 1}});
+    int expectedKept = 0;
+    for (const SweepPoint& p : generateSweepPoints(f.config)) expectedKept += preFilterSweepPoint(f.config, p, r, 400);
+    QVERIFY(expectedKept > 0 && expectedKept < 20);
+    f.sweep.solve();
+    QCOMPARE(f.sweep.value().total, expectedKept);
+    QCOMPARE(f.sweep.value().skipped, 20 - expectedKept);
+  }
+
+  void cancelEndsTheSweepAtOnce() {
+    struct Case {
+      const char* name;
+      int solvedFirst;
+    };
+    for (const Case& c : {Case{"before the first point", 0}, Case{"after three of ten", 3}}) {
+      Fixture f;
+      f.sweep.solve();
+      f.solvePoints(c.solvedFirst);
+      ScriptedRun* inFlight = f.runner->last();
+      f.sweep.cancel();
+      const PerformanceRunState& s = f.sweep.value();
+      QVERIFY2(s.phase == PerfRunPhase::cancelled, c.name);
+      QCOMPARE(s.done, c.solvedFirst);
+      QCOMPARE(s.progress, 0.0);
+      QCOMPARE(s.total, 10);
+      QCOMPARE(s.map.size(), std::size_t(c.solvedFirst));  // built from the points solved so far
+      QVERIFY2(inFlight->ended, c.name);                    // the running point's worker is stopped
+      QCOMPARE(f.cancel.value(), false);
+      QCOMPARE(static_cast<int>(f.runner->runs.size()), c.solvedFirst + 1);
+    }
+  }
+
+  void cancelBetweenPointsAndFromAWatcher() {
+    Fixture f;
+    // A watcher that cancels as soon as the third point is in: no fourth point
+    // is started.
+    connect(&f.sweep, &Cell::changed, [&] {
+      if (f.sweep.value().phase == PerfRunPhase::running && f.sweep.value().done == 3) f.sweep.cancel();
+    });
+    f.sweep.solve();
+    f.solvePoints(3);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(f.sweep.value().done, 3);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{3});
+    QCOMPARE(f.runner->runs.size(), std::size_t{3});
+  }
+
+  void runnerSeesTheCancellation() {
+    Fixture f;
+    f.sweep.solve();
+    f.solvePoints(2);
+    f.runner->last()->endWith(RunFailure::cancelled());
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(f.sweep.value().done, 2);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{2});
+  }
+
+  void pointWithoutResultCountsButAddsNothing() {
+    Fixture f;
+    f.sweep.solve();
+    f.runner->last()->deliverResult(nullptr);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+    QCOMPARE(f.sweep.value().done, 1);
+    QCOMPARE(f.sweep.value().progress, 0.1);
+    f.solvePoints(9);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().done, 10);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{9});
+    QCOMPARE(f.sweep.value().map.front().speedRpm, 2000.0);
+  }
+
+  void failingPointKeepsTheMapSoFar() {
+    const char* texts[] = {"boom", "Connection refused"};  // shown as they are, never reworded
+    for (const char* text : texts) {
+      Fixture f;
+      f.sweep.solve();
+      f.solvePoints(2);
+      f.runner->last()->endWith(RunFailure::error(QString::fromUtf8(text)));
+      const PerformanceRunState& s = f.sweep.value();
+      QCOMPARE(s.phase, PerfRunPhase::error);
+      QCOMPARE(*s.error, QString::fromUtf8(text));
+      QCOMPARE(s.done, 2);
+      QCOMPARE(s.total, 10);
+      QCOMPARE(s.map.size(), std::size_t{2});
+      QCOMPARE(f.runner->runs.size(), std::size_t{3});
+    }
+    // Failing at the first point: no map at all.
+    Fixture f;
+    f.sweep.solve();
+    f.runner->last()->endWith(RunFailure::error("x"));
+    QVERIFY(f.sweep.value().map.empty());
+  }
+
+  void resetAndRestartDropTheOldSweep() {
+    Fixture f;
+    f.sweep.solve();
+    f.solvePoints(2);
+    ScriptedRun* old = f.runner->last();
+    f.sweep.reset();
+    QCOMPARE(f.sweep.value(), PerformanceRunState::idle());
+    QVERIFY(old->unsubscribed);
+    old->deliverResult(resultWithTorque(1));  // never reaches the state
+    QCOMPARE(f.sweep.value(), PerformanceRunState::idle());
+
+    f.sweep.solve();
+    f.solvePoints(1);
+    ScriptedRun* first = f.runner->last();
+    f.sweep.solve();  // a second solve starts afresh
+    QVERIFY(first->unsubscribed);
+    QCOMPARE(f.sweep.value().done, 0);
+    f.solvePoints(10);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{10});
+  }
+
+  void pointsEndingWithinStartDoNotRecurse() {
+    Fixture f;
+    // 200 speeds x 200 currents, each point solved inside start().
+    f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{1, 2, 200},
+                                             .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                             .speedRange = SweepRange{1, 200, 200}});
+    f.runner->startHook = [](ScriptedRun& run) { run.deliverResult(resultWithTorque(1)); };
+    f.sweep.solve();
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().done, 40000);
+    QCOMPARE(f.runner->maxLive, 1);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{200});
+  }
+
+  // A single run and a sweep under way together: a cancel reaches only the
+  // run it was meant for, although both share the flag cell.
+  void cancelReachesOnlyItsOwnRun() {
+    {
+      Fixture f;
+      f.single.run();
+      ScriptedRun* singleRun = f.runner->last();
+      f.sweep.solve();
+      f.single.cancel();
+      QCOMPARE(f.single.value().phase, RunPhase::cancelled);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+      QVERIFY(singleRun->ended);
+      f.solvePoints(10);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+      QCOMPARE(f.sweep.value().map.size(), std::size_t{10});
+    }
+    {
+      Fixture f;
+      f.sweep.solve();
+      f.solvePoints(2);
+      f.single.run();  // clears the shared flag at its start
+      ScriptedRun* singleRun = f.runner->last();
+      f.sweep.cancel();
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
+      QCOMPARE(f.sweep.value().map.size(), std::size_t{2});
+      QVERIFY(!singleRun->ended);
+      singleRun->deliverProgress(0.5);
+      singleRun->deliverResult(resultWithTorque(3));
+      QCOMPARE(f.single.value().phase, RunPhase::done);
+      QCOMPARE(f.single.value().result->summary.avgTorqueNm, 3.0);
+    }
+  }
+
+  void cellsOnTheRootState() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("prefs.ini"));
+    auto runner = std::make_shared<ScriptedRunner>();
+    AppState app(prefs, runner);
+    PerformanceState perf(app);
+
+    QCOMPARE(perf.performanceMapFieldProvider.value(), PerformanceMapField::efficiency);
+    QCOMPARE(perf.performanceExportFieldsProvider.value().size(), std::size_t{16});
+    QCOMPARE(perf.performanceExportFieldsProvider.value().back(), PerformanceMapField::dcBusCurrent);
+    QCOMPARE(perf.performanceRunProvider.value(), PerformanceRunState::idle());
+
+    QSignalSpy count(&perf.performancePointCountProvider, &Cell::changed);
+    QCOMPARE(perf.performancePointCountProvider.value(), 96);
+    const PerformanceConfig c = perf.performanceConfigProvider.value();
+    perf.performanceConfigProvider.set(c.copyWith({.quadrant = QuadrantMode::both}));
+    QCOMPARE(perf.performancePointCountProvider.value(), 288);
+    perf.performanceConfigProvider.set(c.copyWith({.sweepMode = SweepCurrentMode::idIq}));
+    QCOMPARE(perf.performancePointCountProvider.value(), 96);  // 6 x 4 x 4, iq all positive
+    perf.performanceConfigProvider.set(c.copyWith({.speedRange = SweepRange{0, 1, 2}}));
+    QCOMPARE(perf.performancePointCountProvider.value(), 32);
+
+    // The sweep reads the DC-bus voltage and the payload of the design cells
+    // and raises the shared flag cell on cancel.
+    app.operatingProvider.set(app.operatingProvider.value().copyWith({.dcBusVoltageV = 1.0}));
+    perf.performanceConfigProvider.set(c);
+    perf.performanceRunProvider.solve();
+    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::error);  // 1 V passes nothing
+    app.operatingProvider.set(app.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
+    perf.performanceRunProvider.solve();
+    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    QVERIFY(runner->last()->payload["geometry"] == app.requestPayloadProvider.value()["geometry"]);
+    QSignalSpy flag(&app.simulationCancelProvider, &Cell::changed);
+    perf.performanceRunProvider.cancel();
+    QVERIFY(flag.count() >= 2);  // raised, then cleared at the end
+    QCOMPARE(app.simulationCancelProvider.value(), false);
+    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(performanceProgressText(perf.performanceRunProvider.value()),
+             QString::fromUtf8("FEA 0/72 \u00B7 skipped 24"));  // the 80 A points exceed the phase voltage
+  }
+};
+
+QTEST_GUILESS_MAIN(PerformanceControllerTest)
+#include "performance_controller_test.moc"
