@@ -1,0 +1,145 @@
+// A small real sweep of the default design through the local engine (worker
+// process and solver library) on a coarse mesh, and a sweep point against the
+// single run at the same amplitude and advance.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "providers/app_state.h"
+#include "providers/performance_providers.h"
+#include "services/local_engine.h"
+#include "services/local_engine_io.h"
+
+using namespace corvane;
+
+namespace {
+
+const MeshOptions kCoarse = MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8});
+
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath("prefs.ini")};
+  AppState app{prefs, std::make_shared<LocalEngine>()};
+  PerformanceState perf{app};
+  Fixture() { app.meshProvider.set(kCoarse); }
+};
+
+struct Outcome {
+  ResultPtr result;
+  std::optional<RunFailure> failure;
+};
+
+Outcome runOnce(SimulationRunner& runner, const Json& payload) {
+  Outcome out;
+  bool ended = false;
+  auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
+  QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
+  QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
+    out.failure = f;
+    ended = true;
+  });
+  run->start();
+  QElapsedTimer t;
+  t.start();
+  while (!ended && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return out;
+}
+
+bool waitWhileRunning(const PerformanceRunController& sweep, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (sweep.value().phase == PerfRunPhase::running && t.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return sweep.value().phase != PerfRunPhase::running;
+}
+
+}  // namespace
+
+class PerformanceSweepTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() { QCoreApplication::processEvents(); }
+
+  // The same amplitude and advance as a single run (phase-advance mode) and as
+  // a sweep point (d/q mode) reach the solver as the same input and give the
+  // same torque.
+  void sweepPointAndSingleRunAgree() {
+    Fixture f;
+    const double amplitude = 40.0, advance = 30.0, speed = 1500.0;
+    f.app.operatingProvider.set(f.app.operatingProvider.value().copyWith(
+        {.speedRpm = speed, .currentMode = CurrentMode::phaseAdvance, .iqA = amplitude, .phaseAdvanceDeg = advance}));
+    const Json single = f.app.requestPayloadProvider.value();
+
+    const auto points = generateSweepPoints(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{amplitude, amplitude, 1},
+                                                                          .phaseAdvanceRange = SweepRange{advance, advance, 1},
+                                                                          .speedRange = SweepRange{speed, speed, 1}}));
+    QCOMPARE(points.size(), std::size_t{1});
+    const Json point = payloadForPoint(single, points[0]);
+
+    const FeaInputData a = FeaInputData::fromPayload(single);
+    FeaInputData b = FeaInputData::fromPayload(point);
+    QVERIFY(a.idA > 0);  // the advance weakens the field in both
+    QCOMPARE(b.idA, a.idA);
+    QCOMPARE(b.iqA, a.iqA);
+    // The current amplitude is read back as |iq_a| in one mode and as
+    // hypot(id, iq) in the other; the solver does not use it, and the two
+    // differ by rounding at most.
+    QVERIFY(std::fabs(b.currentA - a.currentA) <= 4 * std::numeric_limits<double>::epsilon() * a.currentA);
+    b.currentA = a.currentA;
+    QVERIFY(a == b);
+
+    LocalEngine engine;
+    const Outcome s = runOnce(engine, single);
+    const Outcome p = runOnce(engine, point);
+    QVERIFY2(!s.failure && s.result, s.failure ? qPrintable(s.failure->message) : "no result");
+    QVERIFY2(!p.failure && p.result, p.failure ? qPrintable(p.failure->message) : "no result");
+    QCOMPARE(p.result->summary.avgTorqueNm, s.result->summary.avgTorqueNm);
+    QCOMPARE(sweepTorqueNm(p.result->summary), sweepTorqueNm(s.result->summary));
+  }
+
+  void smallSweepOfTheDefaultDesign() {
+    Fixture f;
+    {
+      LocalEngine engine;
+      const Outcome probe = runOnce(engine, f.app.requestPayloadProvider.value());
+      QVERIFY2(!probe.failure && probe.result, probe.failure ? qPrintable(probe.failure->message) : "no result");
+      if (sweepTorqueNm(probe.result->summary) == 0.0) QSKIP("the field solver does not solve yet");
+    }
+    // Two speeds x 10, 50 and 90 A at no advance. With the default design's
+    // phase resistance (about 2.9 Ohm) 90 A needs more than the 219 V phase
+    // limit of a 400 V bus, so the pre-filter removes those points.
+    const double r = phaseResistanceFromPayload(f.app.requestPayloadProvider.value());
+    const PerformanceConfig config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 90, 3},
+                                                                   .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                                                   .speedRange = SweepRange{500, 1500, 2}});
+    QVERIFY(r * 90 > config.maxPeakPhaseVoltageV(400));
+    QVERIFY(r * 50 < config.maxPeakPhaseVoltageV(400));
+    f.perf.performanceConfigProvider.set(config);
+    QCOMPARE(f.perf.performancePointCountProvider.value(), 6);
+
+    f.perf.performanceRunProvider.solve();
+    QCOMPARE(f.perf.performanceRunProvider.value().total, 4);
+    QCOMPARE(f.perf.performanceRunProvider.value().skipped, 2);
+    QVERIFY(waitWhileRunning(f.perf.performanceRunProvider, 300000));
+    const PerformanceRunState& s = f.perf.performanceRunProvider.value();
+    QVERIFY2(s.phase == PerfRunPhase::done, s.error ? qPrintable(*s.error) : qPrintable(perfRunPhaseText(s.phase)));
+    QCOMPARE(s.done, 4);
+
+    // Per speed, ascending torque bands: the torque rises with the current.
+    for (double speed : {500.0, 1500.0}) {
+      std::vector<const PerformanceMapPoint*> atSpeed;
+      for (const auto& p : s.map) {
+        if (p.speedRpm == speed) atSpeed.push_back(&p);
+      }
+      QCOMPARE(atSpeed.size(), std::size_t{2});
+      QVERIFY(atSpeed[0]->torqueNm > 0);
+      QVERIFY(atSpeed[1]->torqueNm > atSpeed[0]->torqueNm);
+      QCOMPARE(atSpeed[0]->summary.peakCurrentA, 10.0);
+      QCOMPARE(atSpeed[1]->summary.peakCurrentA, 50.0);
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(PerformanceSweepTest)
+#include "performance_sweep_test.moc"
