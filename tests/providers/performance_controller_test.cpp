@@ -324,6 +324,12 @@ class PerformanceControllerTest : public QObject {
       f.single.run();
       ScriptedRun* singleRun = f.runner->last();
       f.sweep.solve();
+      // A raised flag cell alone stops neither: each run asks its own token.
+      f.cancel.request();
+      singleRun->deliverProgress(0.5);
+      f.runner->last()->deliverProgress(0.5);
+      QCOMPARE(f.single.value().phase, RunPhase::running);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
       f.single.cancel();
       QCOMPARE(f.single.value().phase, RunPhase::cancelled);
       QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);

@@ -1,7 +1,9 @@
 // A small real sweep of the default design through the local engine (worker
 // process and solver library) on a coarse mesh, and a sweep point against the
 // single run at the same amplitude and advance.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +11,8 @@
 #include "providers/performance_providers.h"
 #include "services/local_engine.h"
 #include "services/local_engine_io.h"
+
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -43,6 +47,20 @@ Outcome runOnce(SimulationRunner& runner, const Json& payload) {
   t.start();
   while (!ended && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return out;
+}
+
+// Child processes of this test that are still alive (or not yet reaped).
+int livingChildren() {
+  int n = 0;
+  const QString self = QString::number(getpid());
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1] == self) ++n;
+  }
+  return n;
 }
 
 bool waitWhileRunning(const PerformanceRunController& sweep, int timeoutMs) {
@@ -96,6 +114,27 @@ class PerformanceSweepTest : public QObject {
     QVERIFY2(!p.failure && p.result, p.failure ? qPrintable(p.failure->message) : "no result");
     QCOMPARE(p.result->summary.avgTorqueNm, s.result->summary.avgTorqueNm);
     QCOMPARE(sweepTorqueNm(p.result->summary), sweepTorqueNm(s.result->summary));
+  }
+
+  // Cancelling while a point is being solved ends the sweep at once and ends
+  // that point's worker process.
+  void cancelStopsTheRunningPoint() {
+    Fixture f;
+    f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
+    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
+        {.peakCurrentRange = SweepRange{20, 20, 1}, .phaseAdvanceRange = SweepRange{0, 0, 1},
+         .speedRange = SweepRange{1000, 2000, 2}}));
+    f.perf.performanceRunProvider.solve();
+    QElapsedTimer t;
+    t.start();
+    while (livingChildren() == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(100);
+    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    f.perf.performanceRunProvider.cancel();
+    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
+    QVERIFY(f.perf.performanceRunProvider.value().done < 2);
+    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(f.app.simulationCancelProvider.value(), false);
   }
 
   void smallSweepOfTheDefaultDesign() {
