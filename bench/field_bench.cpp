@@ -33,6 +33,7 @@ void run_case(const Case& c) {
     std::vector<double> ms;
     std::printf("%-14s running %d time(s)...\n", c.name, c.runs);
     int nodes = 0, dof = 0, steps = 0, step_solves = 0, extra = 0, unconverged = 0, failed = 0, cg_max = 0;
+    long long cg_capped = 0;
     double newton_per_step = 0, cg_per_step = 0, cg_per_newton = 0, avg_t = 0;
     for (int i = 0; i < c.runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -55,6 +56,7 @@ void run_case(const Case& c) {
         unconverged = s.unconverged_solves;
         failed = s.failed_solves;
         cg_max = s.cg_max_iterations;
+        cg_capped = s.cg_unconverged;
         avg_t = fea_avg_torque(h);
         fea_free(h);
     }
@@ -64,8 +66,9 @@ void run_case(const Case& c) {
     const double per_solve = total / (step_solves + extra);
     std::printf("%-14s nodes %6d  unknowns %6d  steps %3d  solves %3d+%d\n", c.name, nodes, dof, steps,
                 step_solves, extra);
-    std::printf("%-14s Newton/step %.2f  CG/step %.0f  CG/linear solve %.0f (max %d)  unconverged %d failed %d\n",
-                "", newton_per_step, cg_per_step, cg_per_newton, cg_max, unconverged, failed);
+    std::printf("%-14s Newton/step %.2f  CG/step %.0f  CG/linear solve %.0f (max %d, %lld stopped above tolerance)\n",
+                "", newton_per_step, cg_per_step, cg_per_newton, cg_max, cg_capped);
+    std::printf("%-14s field solves unconverged %d failed %d\n", "", unconverged, failed);
     std::printf("%-14s median of %d: total %.0f ms  per solve %.1f ms  per step %.1f ms  (mean torque %.4g N m)\n\n",
                 "", c.runs, total, per_solve, per_solve * step_solves / steps, avg_t);
 }
