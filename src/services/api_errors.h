@@ -1,0 +1,61 @@
+#pragma once
+// The failures of the REST client, the sign-in service and the project
+// service. Each carries one user-facing message, which is its text form.
+#include <stdexcept>
+
+#include <QString>
+
+namespace corvane {
+
+class MessageException : public std::runtime_error {
+ public:
+  explicit MessageException(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A refused or failed call of the REST client or the remote runner.
+class ApiException : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+// A failed sign-in, registration or user query.
+class AuthException : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+// A failed project operation (no file chosen, a refused cloud request, a file
+// that could not be read or written).
+class ProjectException : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+// The HTTP client could not get an answer at all: no connection, a refused
+// redirect, a time-out, an answer too large to take, an address it does not
+// send to. Its text starts with "ClientException: ", which is what the run
+// controller and the sign-in dialog recognise as "cannot reach the server".
+class HttpClientException : public MessageException {
+ public:
+  explicit HttpClientException(const QString& reason)
+      : MessageException(QStringLiteral("ClientException: ") + reason) {}
+};
+
+// A server answer nested deeper than any answer the client reads.
+class AnswerTooDeepError : public std::runtime_error {
+ public:
+  AnswerTooDeepError() : std::runtime_error("Server answer nested too deeply") {}
+};
+
+}  // namespace corvane
+
+namespace corvane {
+
+// The preference store could not be written.
+class PreferenceError : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+}  // namespace corvane

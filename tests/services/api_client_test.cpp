@@ -1,0 +1,473 @@
+// The API base address and the remote runner's REST client against the
+// loopback test server: address rules, reachability, the three simulation
+// endpoints with their exact success codes, what is sent (headers, body,
+// encoded task ids), redirects, and a whole remote run with its 350 ms polling,
+// cancellation and refused answers.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "api_test_server.h"
+#include "providers/api_base.h"
+#include "providers/simulation_providers.h"
+#include "service_test_support.h"
+#include "services/api_client.h"
+#include "services/api_errors.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// The events of one run.
+struct RunWatch {
+  std::vector<double> progress;
+  bool finished = false;
+  std::optional<RunFailure> failure;
+  std::vector<ResultPtr> results;
+  bool cancelled = false;
+  std::unique_ptr<RunStream> stream;
+
+  void start(ApiClient& client, const Json& payload = Json{{"geometry", Json::object()}}) {
+    stream = client.runWithProgress(
+        payload, [this](ResultPtr r) { results.push_back(std::move(r)); }, [this] { return cancelled; });
+    QObject::connect(stream.get(), &RunStream::progress, [this](double p) { progress.push_back(p); });
+    QObject::connect(stream.get(), &RunStream::finished, [this] { finished = true; });
+    QObject::connect(stream.get(), &RunStream::failed, [this](const RunFailure& f) { failure = f; });
+    stream->start();
+  }
+  bool ended() const { return finished || failure.has_value(); }
+  bool waitEnd(int ms = 10000) {
+    return QTest::qWaitFor([this] { return ended(); }, ms);
+  }
+};
+
+Json statusOf(const char* state, double progress) { return Json{{"state", state}, {"progress", progress}}; }
+
+}  // namespace
+
+class ApiClientTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void normalisesTheAddress() {
+    const QPair<QString, QString> cases[] = {
+        {"", "http://127.0.0.1:8000"},
+        {"   ", "http://127.0.0.1:8000"},
+        {"///", "http://127.0.0.1:8000"},
+        {"10.0.0.5:9000", "http://10.0.0.5:9000"},
+        {"https://api.example.org", "https://api.example.org"},
+        {" https://api.example.org/v1/// ", "https://api.example.org/v1"},
+        {"host:1/", "http://host:1"},
+        {"ftp://files.example.org/", "ftp://files.example.org"},  // kept; refused where it would be used
+        {"my host", "http://my host"},
+    };
+    for (const auto& [in, out] : cases) QCOMPARE(normalizeApiBase(in), out);
+  }
+
+  void resolvesTheStoredAddress() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    QCOMPARE(initApiBase(prefs), defaultApiBase());
+    const QPair<QString, QString> stored[] = {
+        {"  ", "http://127.0.0.1:8000"},  // blanks are not empty: the local server
+        {"", defaultApiBase()},
+        {"cloud.example.org/", "http://cloud.example.org"},
+        {"file:///etc", defaultApiBase()},  // never a file address
+    };
+    for (const auto& [value, expected] : stored) {
+      prefs.setString(kApiBaseKey, value);
+      QCOMPARE(initApiBase(prefs), expected);
+    }
+  }
+
+  void setApiBaseAppliesAndStores() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    QString resolved = localApiBase();
+    QCOMPARE(setApiBase(resolved, prefs, QStringLiteral(" api.example.org:8443/ ")),
+             QStringLiteral("http://api.example.org:8443"));
+    QCOMPARE(resolved, QStringLiteral("http://api.example.org:8443"));
+    QCOMPARE(prefs.getString(kApiBaseKey), std::optional<QString>(QStringLiteral("http://api.example.org:8443")));
+    for (const char* refused : {"file:///etc/passwd", "ftp://x.example.org", "qrc:///x", "javascript://x"}) {
+      QVERIFY_THROWS_EXCEPTION(ApiException, setApiBase(resolved, prefs, QString::fromLatin1(refused)));
+      QCOMPARE(resolved, QStringLiteral("http://api.example.org:8443"));
+      QCOMPARE(prefs.getString(kApiBaseKey), std::optional<QString>(QStringLiteral("http://api.example.org:8443")));
+    }
+  }
+
+  void headersRule() {
+    QCOMPARE(apiHeaders(std::nullopt), (HttpHeaders{{"Content-Type", "application/json"}}));
+    QCOMPARE(apiHeaders(QString()), (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer "}}));
+    QCOMPARE(ApiClient("http://x", QStringLiteral("abc")).headers(),
+             (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer abc"}}));
+  }
+
+  void bodyCharsets() {
+    const QByteArray utf8 = "caf\xc3\xa9";
+    QCOMPARE(decodeBody(utf8, "application/json"), QString::fromUtf8(utf8));
+    QCOMPARE(decodeBody(utf8, "application/json; charset=utf-8"), QString::fromUtf8(utf8));
+    QCOMPARE(decodeBody(utf8, "text/html; charset=\"UTF-8\""), QString::fromUtf8(utf8));
+    QCOMPARE(decodeBody(utf8, ""), QString::fromLatin1(utf8));
+    QCOMPARE(decodeBody(utf8, "text/plain"), QString::fromLatin1(utf8));
+    QCOMPARE(decodeBody(utf8, "application/json; charset=no-such-set"), QString::fromLatin1(utf8));
+    QCOMPARE(decodeBody("\xe9", "text/plain; charset=ISO-8859-1"), QStringLiteral("\u00e9"));
+  }
+
+  void deeplyNestedAnswerIsRefused() {
+    QVERIFY_THROWS_EXCEPTION(AnswerTooDeepError, parseAnswer(QString(100000, QLatin1Char('['))));
+    // Brackets inside texts do not count.
+    const QString text = QStringLiteral("{\"a\": \"") + QString(1000, QLatin1Char('[')) + QStringLiteral("\"}");
+    QCOMPARE(parseAnswer(text)["a"].get<std::string>().size(), 1000u);
+  }
+
+  void health() {
+    ApiTestServer server;
+    QVERIFY(server.listening());
+    struct Case {
+      const char* name;
+      ScriptedReply reply;
+      bool healthy;
+    };
+    const Case cases[] = {
+        {"200", {200, "{}"}, true},
+        {"204", {204, {}}, false},
+        {"500", {500, "{}"}, false},
+        {"redirect elsewhere", {302, {}, {}, 0, false, "http://127.0.0.1:1/health"}, false},
+    };
+    ApiClient client(server.base(), QStringLiteral("secret"));
+    for (const Case& c : cases) {
+      server.script("GET", "/health", c.reply, 1);
+      std::optional<bool> healthy;
+      QObject ctx;
+      client.health(&ctx, [&](bool h) { healthy = h; });
+      QVERIFY2(QTest::qWaitFor([&] { return healthy.has_value(); }, 8000), c.name);
+      QVERIFY2(*healthy == c.healthy, c.name);
+    }
+    // Health sends no headers of ours, not even with a token at hand.
+    for (const auto& r : server.requestsTo("/health")) {
+      QVERIFY(!r.has("authorization"));
+      QVERIFY(!r.has("content-type"));
+    }
+  }
+
+  void healthGivesUpAfterFourSeconds() {
+    ApiTestServer server;
+    server.script("GET", "/health", {200, "{}", "application/json", 0, true});
+    ApiClient client(server.base());
+    std::optional<bool> healthy;
+    QObject ctx;
+    QElapsedTimer t;
+    t.start();
+    client.health(&ctx, [&](bool h) { healthy = h; });
+    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 8000));
+    QCOMPARE(*healthy, false);
+    QVERIFY2(t.elapsed() >= 3900 && t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+
+    // Nothing listening at all.
+    std::optional<bool> unreachable;
+    ApiClient nowhere(QStringLiteral("http://127.0.0.1:1"));
+    nowhere.health(&ctx, [&](bool h) { unreachable = h; });
+    QVERIFY(QTest::qWaitFor([&] { return unreachable.has_value(); }, 8000));
+    QCOMPARE(*unreachable, false);
+  }
+
+  void submitSendsThePayloadWithTheToken() {
+    ApiTestServer server;
+    ApiClient client(server.base(), QStringLiteral("abc"));
+    const Json payload = {{"geometry", {{"slots", 24}, {"bore", 55.0}}}, {"name", "x"}};
+    Awaited<QString> id;
+    QObject ctx;
+    client.submit(payload, &ctx, id.done());
+    QVERIFY(id.wait());
+    QVERIFY2(id.ok(), qPrintable(id.errorText()));
+    QCOMPARE(id.outcome->value(), QStringLiteral("task-1"));
+    const auto sent = server.requestsTo("/simulation/run");
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent[0].method, QByteArray("POST"));
+    QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer abc"));
+    QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
+    // Compact, key order and number text kept.
+    QCOMPARE(sent[0].body, QByteArray(R"({"geometry":{"slots":24,"bore":55.0},"name":"x"})"));
+  }
+
+  void refusedAndMalformedAnswers() {
+    struct Case {
+      const char* name;
+      QByteArray method, path;
+      ScriptedReply reply;
+      QString error;  // exact ApiException text, or empty for a type error
+    };
+    const Case cases[] = {
+        {"submit 200", "POST", "/simulation/run", {200, R"({"task_id":"t"})"}, R"(Submit failed (200): {"task_id":"t"})"},
+        {"submit 500", "POST", "/simulation/run", {500, "boom", "text/plain"}, "Submit failed (500): boom"},
+        {"submit without id", "POST", "/simulation/run", {202, R"({"id":"t"})"}, {}},
+        {"submit numeric id", "POST", "/simulation/run", {202, R"({"task_id":7})"}, {}},
+        {"submit dot id", "POST", "/simulation/run", {202, R"({"task_id":".."})"}, {}},
+        {"submit list", "POST", "/simulation/run", {202, R"([1])"}, {}},
+        {"status 404", "GET", "/simulation/task-1/status", {404, R"({"detail":"gone"})"}, "Status failed (404)"},
+        {"status list", "GET", "/simulation/task-1/status", {200, "[]"}, {}},
+        {"result 500", "GET", "/simulation/task-1/result", {500, "oops", "text/plain"}, "Result failed (500): oops"},
+        {"result missing", "GET", "/simulation/task-1/result", {200, R"({"data":{}})"}, {}},
+        {"result not object", "GET", "/simulation/task-1/result", {200, R"({"result":[1]})"}, {}},
+    };
+    for (const Case& c : cases) {
+      ApiTestServer server;
+      server.script(c.method, c.path, c.reply);
+      ApiClient client(server.base());
+      QObject ctx;
+      QString error;
+      bool typeError = false;
+      auto record = [&](const std::exception_ptr& e) {
+        error = errorText(e);
+        try {
+          std::rethrow_exception(e);
+        } catch (const JsonTypeError&) {
+          typeError = true;
+        } catch (...) {
+        }
+      };
+      bool done = false;
+      if (c.method == "POST") {
+        client.submit(Json::object(), &ctx, [&](Outcome<QString> o) { done = true; if (!o.ok()) record(o.error()); });
+      } else if (c.path.endsWith("/status")) {
+        client.status("task-1", &ctx, [&](Outcome<Json> o) { done = true; if (!o.ok()) record(o.error()); });
+      } else {
+        client.result("task-1", &ctx, [&](Outcome<ResultPtr> o) { done = true; if (!o.ok()) record(o.error()); });
+      }
+      QVERIFY2(QTest::qWaitFor([&] { return done; }, 8000), c.name);
+      if (c.error.isEmpty()) {
+        QVERIFY2(typeError, qPrintable(QString::fromLatin1(c.name) + ": " + error));
+      } else {
+        QVERIFY2(error == c.error, qPrintable(QString::fromLatin1(c.name) + ": " + error));
+      }
+    }
+  }
+
+  void statusAndResultCarryNoToken() {
+    ApiTestServer server;
+    server.taskResult = validResultJson();
+    ApiClient client(server.base(), QStringLiteral("abc"));
+    QObject ctx;
+    Awaited<Json> st;
+    Awaited<ResultPtr> res;
+    client.status("task-1", &ctx, st.done());
+    client.result("task-1", &ctx, res.done());
+    QVERIFY(st.wait() && res.wait());
+    QVERIFY2(res.ok(), qPrintable(res.errorText()));
+    QCOMPARE(res.outcome->value()->mesh.nNodes, 4);
+    QCOMPARE(server.requests.size(), size_t(2));
+    for (const auto& r : server.requests) QVERIFY2(!r.has("authorization"), r.path.constData());
+  }
+
+  void taskIdsAreEncoded() {
+    const QPair<QString, QByteArray> cases[] = {
+        {"abc", "/simulation/abc/status"},
+        {"../../auth/me", "/simulation/..%2F..%2Fauth%2Fme/status"},
+        {"a b?c#d", "/simulation/a%20b%3Fc%23d/status"},
+        {"%2E%2E", "/simulation/%252E%252E/status"},
+        {QStringLiteral("t\u00fc"), "/simulation/t%C3%BC/status"},
+    };
+    ApiTestServer server;
+    ApiClient client(server.base());
+    QObject ctx;
+    for (const auto& [id, path] : cases) {
+      Awaited<Json> st;
+      client.status(id, &ctx, st.done());
+      QVERIFY(st.wait());
+      QCOMPARE(server.requests.back().path, path);
+    }
+  }
+
+  void addressesOtherThanHttpAreNeverUsed() {
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("health")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("{}");
+    secret.close();
+    ApiClient client(QUrl::fromLocalFile(dir.path()).toString());
+    QObject ctx;
+    std::optional<bool> healthy;
+    client.health(&ctx, [&](bool h) { healthy = h; });
+    Awaited<QString> id;
+    client.submit(Json::object(), &ctx, id.done());
+    QVERIFY(id.wait());
+    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 2000));
+    QCOMPARE(*healthy, false);
+    QVERIFY(id.failedWith<HttpClientException>());
+  }
+
+  void redirectsStayOnTheirServer() {
+    ApiTestServer server;
+    ApiTestServer other;
+    struct Case {
+      const char* name;
+      QByteArray location;
+      bool follows;
+    };
+    const Case cases[] = {
+        {"another port", other.base().toUtf8() + "/simulation/run", false},
+        {"another host name", "http://localhost:" + QByteArray::number(other.port()) + "/simulation/run", false},
+        {"same server", server.base().toUtf8() + "/simulation/run-here", true},
+    };
+    server.script("POST", "/simulation/run-here", {202, R"({"task_id":"moved"})"});
+    ApiClient client(server.base(), QStringLiteral("secret"));
+    for (const Case& c : cases) {
+      server.script("POST", "/simulation/run", {307, {}, {}, 0, false, c.location}, 1);
+      Awaited<QString> id;
+      QObject ctx;
+      client.submit(Json::object(), &ctx, id.done());
+      QVERIFY2(id.wait(), c.name);
+      QVERIFY2(id.ok() == c.follows, qPrintable(QString::fromLatin1(c.name) + ": " + id.errorText()));
+      if (!c.follows) QVERIFY2(id.failedWith<HttpClientException>(), c.name);
+    }
+    QVERIFY(other.requests.empty());
+    const auto moved = server.requestsTo("/simulation/run-here");
+    QCOMPARE(moved.size(), size_t(1));
+    QCOMPARE(moved[0].header("authorization"), QByteArray("Bearer secret"));
+  }
+
+  void remoteRunPollsAndDelivers() {
+    ApiTestServer server;
+    server.taskStatuses = {statusOf("queued", 0.0), statusOf("running", 0.5), statusOf("done", 1.0)};
+    server.taskResult = validResultJson();
+    ApiClient client(server.base(), QStringLiteral("abc"));
+    RunWatch run;
+    run.start(client);
+    QVERIFY(run.waitEnd());
+    QVERIFY2(run.finished, run.failure ? qPrintable(run.failure->message) : "");
+    QCOMPARE(run.progress, (std::vector<double>{0.0, 0.5, 1.0}));
+    QCOMPARE(run.results.size(), size_t(1));
+    QCOMPARE(*run.results[0], SimulationResult::fromJson(validResultJson()));
+
+    const auto statuses = server.requestsTo("/simulation/task-1/status");
+    QCOMPARE(statuses.size(), size_t(3));
+    for (size_t i = 1; i < statuses.size(); ++i) {
+      const qint64 gap = statuses[i].atMs - statuses[i - 1].atMs;
+      QVERIFY2(gap >= 340 && gap < 1000, qPrintable(QString::number(gap)));
+    }
+    QCOMPARE(server.requestsTo("/simulation/task-1/result").size(), size_t(1));
+    // Only the submit carries the token.
+    for (const auto& r : server.requests) QCOMPARE(r.has("authorization"), r.path == "/simulation/run");
+  }
+
+  void remoteRunFailures() {
+    struct Case {
+      const char* name;
+      std::vector<Json> statuses;
+      QString error;  // exact text, or empty for "a type error's text"
+    };
+    const Case cases[] = {
+        {"error without message", {statusOf("error", 0.3)}, "Simulation failed"},
+        {"error with null message", {Json{{"state", "error"}, {"progress", 0.3}, {"message", nullptr}}},
+         "Simulation failed"},
+        {"error with number", {Json{{"state", "error"}, {"progress", 0.3}, {"message", 42}}}, "42"},
+        {"error with text", {Json{{"state", "error"}, {"progress", 0}, {"message", "Mesh failed"}}}, "Mesh failed"},
+        {"state not text", {Json{{"state", 1}, {"progress", 0.3}}}, {}},
+        {"progress missing", {Json{{"state", "running"}}}, {}},
+        {"progress text", {Json{{"state", "done"}, {"progress", "1"}}}, {}},
+    };
+    for (const Case& c : cases) {
+      ApiTestServer server;
+      server.taskStatuses = c.statuses;
+      ApiClient client(server.base());
+      RunWatch run;
+      run.start(client);
+      QVERIFY2(run.waitEnd(), c.name);
+      QVERIFY2(run.failure && run.failure->kind == RunFailure::Kind::error, c.name);
+      if (c.error.isEmpty()) {
+        QVERIFY2(run.failure->message.startsWith(QStringLiteral("Type error")), qPrintable(run.failure->message));
+      } else {
+        QVERIFY2(run.failure->message == c.error, qPrintable(run.failure->message));
+      }
+      // The final error answer's progress is emitted too.
+      const bool errorState = c.statuses[0].value("state", Json()) == "error";
+      QCOMPARE(run.progress.size(), size_t(errorState ? 1 : 0));
+      QVERIFY(run.results.empty());
+    }
+  }
+
+  void malformedResultIsRefused() {
+    ApiTestServer server;
+    server.taskStatuses = {statusOf("done", 1.0)};
+    Json bad = validResultJson();
+    bad["mesh"]["n_elems"] = 3;  // more elements than the triangle list holds
+    server.taskResult = bad;
+    ApiClient client(server.base());
+    RunWatch run;
+    run.start(client);
+    QVERIFY(run.waitEnd());
+    QVERIFY(run.failure.has_value());
+    QVERIFY2(run.failure->message.contains(QStringLiteral("mesh")), qPrintable(run.failure->message));
+    QVERIFY(run.results.empty());
+    QCOMPARE(run.progress, (std::vector<double>{1.0}));
+  }
+
+  void cancellation() {
+    // Noticed before the next status request: nothing more is sent.
+    {
+      ApiTestServer server;
+      server.taskStatuses = {statusOf("running", 0.25)};
+      ApiClient client(server.base());
+      RunWatch run;
+      run.start(client);
+      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 8000));
+      run.cancelled = true;
+      QVERIFY(run.waitEnd(2000));
+      QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::cancelled);
+      QCOMPARE(run.failure->message, QStringLiteral("Simulation cancelled"));
+      QTest::qWait(500);
+      QCOMPARE(server.requestsTo("/simulation/task-1/status").size(), size_t(1));
+    }
+    // Asked for while a status request hangs: ends at once.
+    {
+      ApiTestServer server;
+      server.script("GET", "/simulation/task-1/status", {200, {}, {}, 0, true});
+      ApiClient client(server.base());
+      RunWatch run;
+      run.start(client);
+      QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/task-1/status").empty(); }, 8000));
+      run.cancelled = true;
+      run.stream->checkCancelled();
+      QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::cancelled);
+    }
+    // The listener leaves: no further request, no end reported.
+    {
+      ApiTestServer server;
+      server.taskStatuses = {statusOf("running", 0.25)};
+      ApiClient client(server.base());
+      RunWatch run;
+      run.start(client);
+      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 8000));
+      run.stream->unsubscribe();
+      QTest::qWait(600);
+      QVERIFY(!run.ended());
+      QCOMPARE(server.requestsTo("/simulation/task-1/status").size(), size_t(1));
+    }
+  }
+
+  void unreachableServerBecomesTheConnectionMessage() {
+    ApiClient client(QStringLiteral("http://127.0.0.1:1"));
+    RunWatch run;
+    run.start(client);
+    QVERIFY(run.waitEnd());
+    QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::error);
+    QVERIFY2(run.failure->message.startsWith(QStringLiteral("ClientException: ")), qPrintable(run.failure->message));
+    QVERIFY(runErrorMessage(run.failure->message, client.baseUrl()).startsWith(QStringLiteral("No se pudo conectar")));
+  }
+
+  void runsUnderTheSingleRunController() {
+    ApiTestServer server;
+    server.taskResult = validResultJson();
+    auto client = std::make_shared<ApiClient>(server.base());
+    SimulationCancelNotifier cancel;
+    SimulationController controller({&cancel, [client] { return client; }, [] { return Json::object(); },
+                                     [&] { return server.base(); }});
+    controller.run();
+    QVERIFY(QTest::qWaitFor([&] { return controller.value().phase != RunPhase::running; }, 8000));
+    QCOMPARE(controller.value().phase, RunPhase::done);
+    QVERIFY(controller.value().result != nullptr);
+  }
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "api_client_test.moc"

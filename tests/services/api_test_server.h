@@ -1,0 +1,285 @@
+#pragma once
+// A small HTTP/1.1 server for the tests of the REST client: it listens on
+// 127.0.0.1 only, on a port the system assigns, answers one request per
+// connection and records every request (method, path as sent, headers, body,
+// arrival time) so that a test can check what the client sent.
+//
+// By default it stands in for the API server: accounts with bearer tokens,
+// per-user cloud projects and remote simulation tasks, with the answer shapes
+// the client relies on. script() replaces the answer of one route (status,
+// body, content type, delay, never answering, a redirect).
+//
+// It stops by itself: it closes every connection and stops listening after
+// kLifetimeMs, and when it is destroyed.
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMap>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "models/json.h"
+
+namespace corvane::testing {
+
+struct RecordedRequest {
+  QByteArray method;
+  QByteArray path;                      // as sent, percent-encoding kept
+  QMap<QByteArray, QByteArray> headers; // names in lower case
+  QByteArray body;
+  qint64 atMs = 0;                      // since the server started
+
+  bool has(const QByteArray& name) const { return headers.contains(name.toLower()); }
+  QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+  Json json() const { return Json::parse(body.toStdString()); }
+};
+
+struct ScriptedReply {
+  int status = 200;
+  QByteArray body;
+  QByteArray contentType = "application/json";
+  int delayMs = 0;
+  bool hang = false;     // never answer
+  QByteArray location;   // sent as Location (a redirect when the status is 3xx)
+};
+
+class ApiTestServer {
+ public:
+  static constexpr int kLifetimeMs = 60000;
+
+  ApiTestServer() {
+    QObject::connect(&server_, &QTcpServer::newConnection, &guard_, [this] { accept(); });
+    server_.listen(QHostAddress::LocalHost, 0);
+    clock_.start();
+    lifetime_.setSingleShot(true);
+    QObject::connect(&lifetime_, &QTimer::timeout, &guard_, [this] { stop(); });
+    lifetime_.start(kLifetimeMs);
+  }
+  ~ApiTestServer() { stop(); }
+  ApiTestServer(const ApiTestServer&) = delete;
+  ApiTestServer& operator=(const ApiTestServer&) = delete;
+
+  bool listening() const { return server_.isListening(); }
+  quint16 port() const { return port_ ? port_ : (port_ = server_.serverPort()); }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+  // The next `times` requests to method + path (path without the query)
+  // get `reply`; times < 0: every one.
+  void script(const QByteArray& method, const QByteArray& path, ScriptedReply reply, int times = -1) {
+    scripts_.push_back({method, path, std::move(reply), times});
+  }
+
+  // --- The stand-in API --------------------------------------------------------
+  void addUser(const std::string& email, const std::string& password) { users_[email] = {password, nextUserId_++}; }
+  // The token a sign-in of `email` is given.
+  static QByteArray tokenFor(const std::string& email) { return "tok-" + QByteArray::fromStdString(email); }
+
+  // What a simulation task reports on each status request, in turn; the last
+  // one repeats.
+  std::vector<Json> taskStatuses{Json{{"state", "running"}, {"progress", 0.5}},
+                                 Json{{"state", "done"}, {"progress", 1.0}}};
+  Json taskResult = Json::object();  // the "result" of a finished task
+  QByteArray taskId = "task-1";
+
+  struct StoredProject {
+    int owner = 0;
+    std::string name;
+    Json data;
+    std::string updatedAt;
+  };
+  std::map<int, StoredProject> projects;
+
+  std::vector<RecordedRequest> requests;
+  std::vector<RecordedRequest> requestsTo(const QByteArray& path) const {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : requests) {
+      if (r.path == path) out.push_back(r);
+    }
+    return out;
+  }
+
+ private:
+  struct Script {
+    QByteArray method, path;
+    ScriptedReply reply;
+    int times;
+  };
+  struct User {
+    std::string password;
+    int id;
+  };
+
+  void stop() {
+    lifetime_.stop();
+    for (const QPointer<QTcpSocket>& s : sockets_) {
+      if (s) s->abort();
+    }
+    sockets_.clear();
+    server_.close();
+  }
+
+  void accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      sockets_.push_back(socket);
+      auto buffer = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, &guard_, [this, socket, buffer] { read(socket, *buffer); });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  }
+
+  void read(QTcpSocket* socket, QByteArray& buffer) {
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    RecordedRequest r;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    r.method = first.value(0);
+    r.path = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0) r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+    }
+    const qsizetype length = r.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < end + 4 + length) return;
+    r.body = buffer.mid(end + 4, length);
+    r.atMs = clock_.elapsed();
+    buffer.clear();
+    requests.push_back(r);
+    const ScriptedReply reply = answer(r);
+    if (reply.hang) return;
+    QPointer<QTcpSocket> target(socket);
+    auto send = [target, reply] {
+      if (!target) return;
+      QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+      if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
+      if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
+      out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      out += reply.body;
+      target->write(out);
+      target->disconnectFromHost();
+    };
+    if (reply.delayMs > 0) {
+      QTimer::singleShot(reply.delayMs, socket, send);
+    } else {
+      send();
+    }
+  }
+
+  static ScriptedReply json(int status, const Json& body) {
+    return {status, QByteArray::fromStdString(writeJson(body, JsonLayout::compact))};
+  }
+  static ScriptedReply detail(int status, const char* text) { return json(status, Json{{"detail", text}}); }
+
+  ScriptedReply answer(const RecordedRequest& r) {
+    const QByteArray path = r.path.split('?').value(0);
+    for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+      if (it->method != r.method || it->path != path) continue;
+      ScriptedReply reply = it->reply;
+      if (it->times > 0 && --it->times == 0) scripts_.erase(it);
+      return reply;
+    }
+    try {
+      return api(r, path);
+    } catch (const std::exception&) {
+      return json(422, Json{{"detail", Json::array({Json{{"loc", Json::array({"body"})}, {"msg", "invalid body"}}})}});
+    }
+  }
+
+  std::optional<int> caller(const RecordedRequest& r) const {
+    for (const auto& [email, user] : users_) {
+      if (r.header("authorization") == "Bearer " + tokenFor(email)) return user.id;
+    }
+    return std::nullopt;
+  }
+
+  ScriptedReply api(const RecordedRequest& r, const QByteArray& path) {
+    if (r.method == "GET" && path == "/health") return json(200, Json{{"status", "ok"}});
+    if (r.method == "POST" && (path == "/auth/login" || path == "/auth/register")) {
+      const Json body = r.json();
+      const std::string email = body.at("email").get<std::string>();
+      const std::string password = body.at("password").get<std::string>();
+      if (path == "/auth/register") {
+        if (users_.count(email)) return detail(400, "Email already registered");
+        addUser(email, password);
+      } else if (!users_.count(email) || users_[email].password != password) {
+        return detail(401, "Incorrect email or password");
+      }
+      return json(200, Json{{"access_token", tokenFor(email).toStdString()}, {"token_type", "bearer"}});
+    }
+    if (r.method == "GET" && path == "/auth/me") {
+      for (const auto& [email, user] : users_) {
+        if (r.header("authorization") == "Bearer " + tokenFor(email)) return json(200, Json{{"id", user.id}, {"email", email}});
+      }
+      return detail(401, "Not authenticated");
+    }
+    if (r.method == "POST" && path == "/simulation/run") return json(202, Json{{"task_id", taskId.toStdString()}});
+    if (r.method == "GET" && path == "/simulation/" + taskId + "/status") {
+      const Json st = taskStatuses.at(std::min(statusIndex_, taskStatuses.size() - 1));
+      ++statusIndex_;
+      return json(200, st);
+    }
+    if (r.method == "GET" && path == "/simulation/" + taskId + "/result") return json(200, Json{{"result", taskResult}});
+    if (path == "/projects" || path.startsWith("/projects/")) return projectsApi(r, path);
+    return detail(404, "Not Found");
+  }
+
+  ScriptedReply projectsApi(const RecordedRequest& r, const QByteArray& path) {
+    const std::optional<int> user = caller(r);
+    if (!user) return detail(401, "Not authenticated");
+    const std::string stamp = "2026-12-15T10:00:" + std::to_string(10 + (++clockTick_ % 50)) + "Z";
+    if (path == "/projects") {
+      if (r.method == "GET") {
+        Json list = Json::array();
+        for (const auto& [id, p] : projects) {
+          if (p.owner == *user) list.push_back(Json{{"id", id}, {"name", p.name}, {"updated_at", p.updatedAt}});
+        }
+        return json(200, list);
+      }
+      if (r.method == "POST") {
+        const Json body = r.json();
+        const int id = nextProjectId_++;
+        projects[id] = {*user, body.at("name").get<std::string>(), body.at("data"), stamp};
+        return json(201, Json{{"id", id}});
+      }
+    }
+    bool numeric = false;
+    const int id = path.mid(int(sizeof("/projects/")) - 1).toInt(&numeric);
+    auto it = projects.find(id);
+    if (!numeric || it == projects.end() || it->second.owner != *user) return detail(404, "Project not found");
+    if (r.method == "GET") return json(200, Json{{"id", id}, {"name", it->second.name}, {"data", it->second.data}});
+    if (r.method == "PUT") {
+      const Json body = r.json();
+      it->second.name = body.at("name").get<std::string>();
+      it->second.data = body.at("data");
+      it->second.updatedAt = stamp;
+      return json(200, Json{{"id", id}});
+    }
+    if (r.method == "DELETE") {
+      projects.erase(it);
+      return {204, {}, {}};
+    }
+    return detail(405, "Method Not Allowed");
+  }
+
+  QTcpServer server_;
+  QObject guard_;  // context of the connections; goes before the server
+  QTimer lifetime_;
+  QElapsedTimer clock_;
+  mutable quint16 port_ = 0;
+  std::vector<QPointer<QTcpSocket>> sockets_;
+  std::vector<Script> scripts_;
+  std::map<std::string, User> users_;
+  int nextUserId_ = 1;
+  int nextProjectId_ = 1;
+  std::size_t statusIndex_ = 0;
+  int clockTick_ = 0;
+};
+
+}  // namespace corvane::testing
