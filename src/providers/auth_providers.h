@@ -1,0 +1,60 @@
+#pragma once
+// The sign-in state (authProvider) and its owner. The one sign-in service of
+// the application (authServiceProvider) is held by whoever builds this
+// controller and lives as long as it does.
+#include <optional>
+
+#include <QString>
+
+#include "providers/state.h"
+#include "services/auth_service.h"
+#include "services/outcome.h"
+
+namespace corvane {
+
+class AppState;
+
+struct AuthState {
+  bool loading = true;
+  std::optional<AuthUser> user;   // signed in exactly when present
+  std::optional<QString> error;   // the text form of the last failed sign-in
+
+  static AuthState starting() { return {true, std::nullopt, std::nullopt}; }
+  static AuthState signedOut() { return {false, std::nullopt, std::nullopt}; }
+  bool signedIn() const { return user.has_value(); }
+  friend bool operator==(const AuthState&, const AuthState&) = default;
+};
+
+// Owner of authProvider.
+class AuthController : public StateCell<AuthState> {
+ public:
+  // Starts restoring the stored sign-in at once (without waiting for it) and
+  // holds the starting state until that ends. `service` is not owned.
+  explicit AuthController(AuthService& service, QObject* parent = nullptr);
+
+  AuthService& service() { return service_; }
+
+  // Sign in or register; the state shows loading, then the user or the
+  // failure's text. A failure also reaches `done`.
+  void login(const QString& email, const QString& password, Done<void> done = {});
+  void registerUser(const QString& email, const QString& password, Done<void> done = {});
+  // Forgets the token (even when signed out) and ends signed out.
+  void logout(Done<void> done = {});
+  // The base address has changed: a token issued by another server is
+  // dropped and the user signed out. A restore still under way is ignored.
+  void serverChanged(Done<void> done = {});
+
+ private:
+  void bootstrap();
+  void authenticate(bool registering, const QString& email, const QString& password, Done<void> done);
+
+  AuthService& service_;
+  unsigned serverGeneration_ = 0;
+};
+
+// The sign-in dialog's address change: setApiBase on the state's address and
+// preferences, then the controller drops a token of the old server. Throws as
+// setApiBase does (the token is dropped whenever the address did change).
+QString setApiBase(AppState& app, AuthController& auth, const QString& text);
+
+}  // namespace corvane

@@ -1,0 +1,205 @@
+#include "services/auth_service.h"
+
+#include "services/api_client.h"
+#include "services/api_errors.h"
+
+namespace corvane {
+
+AuthUser AuthUser::fromJson(const Json& json) {
+  json_read::object(json, "user");
+  if (!json.contains("id") || !json.at("id").is_number_integer()) throw JsonTypeError("id", "an integer");
+  if (!json.contains("email") || !json.at("email").is_string()) throw JsonTypeError("email", "a text");
+  return {QString::fromStdString(json.at("email").get<std::string>())};
+}
+
+QString encodeStoredToken(const QString& apiBase, const QString& token) {
+  const Json j = {{"api_base", apiBase.toStdString()}, {"token", token.toStdString()}};
+  return QString::fromStdString(writeJson(j, JsonLayout::compact));
+}
+
+std::optional<std::pair<QString, QString>> decodeStoredToken(const QString& stored) {
+  try {
+    const Json j = parseAnswer(stored);
+    if (!j.is_object() || !j.contains("api_base") || !j.contains("token") || !j.at("api_base").is_string() ||
+        !j.at("token").is_string()) {
+      return std::nullopt;
+    }
+    return std::pair{QString::fromStdString(j.at("api_base").get<std::string>()),
+                     QString::fromStdString(j.at("token").get<std::string>())};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+AuthService::AuthService(std::function<QString()> apiBase, std::shared_ptr<HttpClient> http, CredentialStore& store,
+                         Preferences& prefs, QObject* parent)
+    : QObject(parent), apiBase_(std::move(apiBase)), http_(std::move(http)), store_(store), prefs_(prefs) {}
+
+std::optional<QString> AuthService::tokenFor(const QString& apiBase) const {
+  if (!accessToken_ || tokenApiBase_ != apiBase) return std::nullopt;
+  return accessToken_;
+}
+
+HttpHeaders AuthService::headersFor(const QString& apiBase) const { return apiHeaders(tokenFor(apiBase)); }
+
+void AuthService::authRequest(HttpRequest request, Done<HttpResponse> done) {
+  http_->send(request, this, [done](Outcome<HttpResponse> r) {
+    if (!r.ok()) {
+      try {
+        std::rethrow_exception(r.error());
+      } catch (const HttpClientException&) {
+        return done(Outcome<HttpResponse>::failure(AuthException(kUnreachableServerText)));
+      } catch (...) {
+      }
+    }
+    done(std::move(r));
+  });
+}
+
+void AuthService::login(const QString& email, const QString& password, Done<AuthUser> done) {
+  authenticate("/auth/login", email, password, std::move(done));
+}
+
+void AuthService::registerUser(const QString& email, const QString& password, Done<AuthUser> done) {
+  authenticate("/auth/register", email, password, std::move(done));
+}
+
+void AuthService::authenticate(const char* path, const QString& email, const QString& password, Done<AuthUser> done) {
+  const QString base = apiBase_();
+  HttpRequest req;
+  req.method = "POST";
+  req.url = base + QLatin1String(path);
+  req.headers = {{"Content-Type", "application/json"}};
+  req.body = QByteArray::fromStdString(
+      writeJson(Json{{"email", email.toStdString()}, {"password", password.toStdString()}}, JsonLayout::compact));
+  authRequest(req, [this, base, done](Outcome<HttpResponse> r) {
+    const Outcome<QString> token = outcomeOf([&] {
+      const HttpResponse& response = r.get();
+      if (response.status != 200) throw AuthException(error(response));
+      const Json body = parseAnswer(response.text());
+      json_read::object(body, "sign-in answer");
+      if (!body.contains("access_token") || !body.at("access_token").is_string()) {
+        throw JsonTypeError("access_token", "a text");
+      }
+      return QString::fromStdString(body.at("access_token").get<std::string>());
+    });
+    if (!token.ok()) return done(Outcome<AuthUser>::failure(token.error()));
+    persistToken(token.value(), base, [this, done](Outcome<void> stored) {
+      if (!stored.ok()) return done(Outcome<AuthUser>::failure(stored.error()));
+      me(done);
+    });
+  });
+}
+
+void AuthService::me(Done<AuthUser> done) {
+  const QString base = apiBase_();
+  HttpRequest req;
+  req.url = base + QStringLiteral("/auth/me");
+  req.headers = headersFor(base);
+  authRequest(req, [this, done](Outcome<HttpResponse> r) {
+    if (!r.ok()) return done(Outcome<AuthUser>::failure(r.error()));
+    const HttpResponse& response = r.value();
+    if (response.status == 200) {
+      return done(outcomeOf([&] { return AuthUser::fromJson(parseAnswer(response.text())); }));
+    }
+    const QString text = error(response);
+    persistToken(std::nullopt, {}, [done, text](Outcome<void> removed) {
+      if (!removed.ok()) return done(Outcome<AuthUser>::failure(removed.error()));
+      done(Outcome<AuthUser>::failure(AuthException(text)));
+    });
+  });
+}
+
+void AuthService::logout(Done<void> done) { persistToken(std::nullopt, {}, std::move(done)); }
+
+void AuthService::loadToken(Done<void> done) {
+  store_.read(kTokenKey, this, [this, done](Outcome<std::optional<QString>> r) {
+    if (!r.ok()) return done(Outcome<void>::failure(r.error()));
+    const QString base = apiBase_();
+    if (r.value()) {
+      const auto stored = decodeStoredToken(*r.value());
+      if (stored && stored->first == base) {
+        accessToken_ = stored->second;
+        tokenApiBase_ = base;
+        return done(Outcome<void>::success());
+      }
+      // Issued by another server, or not a form this program wrote: never
+      // sent anywhere, and not kept.
+      return persistToken(std::nullopt, {}, done);
+    }
+    const std::optional<QString> legacy = prefs_.getString(kTokenKey);
+    if (!legacy) {
+      accessToken_.reset();
+      tokenApiBase_.clear();
+      return done(Outcome<void>::success());
+    }
+    // Moved once out of the plain preferences; it belongs to the address in
+    // force, the only one it can have been used with.
+    persistToken(*legacy, base, done);
+  });
+}
+
+void AuthService::persistToken(const std::optional<QString>& token, const QString& issuedBy, Done<void> done) {
+  accessToken_ = token;
+  tokenApiBase_ = token ? issuedBy : QString();
+  auto afterStore = [this, done, keepLegacyOnFailure = token.has_value()](Outcome<void> stored) {
+    // A token being moved stays in the preferences until the protected store has it.
+    if (!stored.ok() && keepLegacyOnFailure) return done(std::move(stored));
+    if (prefs_.getString(kTokenKey) && !prefs_.remove(kTokenKey)) {
+      return done(Outcome<void>::failure(PreferenceError(QStringLiteral("Could not update the preferences"))));
+    }
+    done(std::move(stored));
+  };
+  if (token) {
+    store_.write(kTokenKey, encodeStoredToken(issuedBy, *token), this, afterStore);
+  } else {
+    store_.remove(kTokenKey, this, afterStore);
+  }
+}
+
+bool AuthService::forgetTokenUnlessFor(const QString& apiBase, Done<void> done) {
+  if (!accessToken_ || tokenApiBase_ == apiBase) {
+    done(Outcome<void>::success());
+    return false;
+  }
+  persistToken(std::nullopt, {}, std::move(done));
+  return true;
+}
+
+QString AuthService::error(const HttpResponse& response) {
+  const QString fallback = QStringLiteral("Request failed (%1)").arg(response.status);
+  try {
+    const QString text = response.text();
+    const Json body = parseAnswer(text);
+    if (!body.is_object() || !body.contains("detail") || body.at("detail").is_null()) return fallback;
+    const Json& detail = body.at("detail");
+    if (detail.is_string()) return QString::fromStdString(detail.get<std::string>());
+    if (detail.is_array() && !detail.empty()) {
+      const Json& first = detail.front();
+      if (!first.is_object()) return fallback;
+      if (first.contains("msg") && !first.at("msg").is_null()) return jsonValueText(first.at("msg"));
+      return text;
+    }
+  } catch (const std::exception&) {
+  }
+  return fallback;
+}
+
+QString authRequestError(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const AuthException& e) {
+    return e.message();
+  } catch (const HttpClientException&) {
+    return kUnreachableServerText;
+  } catch (...) {
+  }
+  const QString text = errorText(error);
+  for (const char* marker : {"ClientException", "SocketException", "Connection refused"}) {
+    if (text.contains(QLatin1String(marker))) return kUnreachableServerText;
+  }
+  return text;
+}
+
+}  // namespace corvane

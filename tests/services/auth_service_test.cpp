@@ -1,0 +1,319 @@
+// Sign-in against the loopback test server with an in-memory credential
+// store: the error texts, the token's life (stored before the user is
+// fetched, removed on refusal and sign-out, kept when the server is away,
+// moved once out of the preferences), and the token bound to the server that
+// issued it.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "api_test_server.h"
+#include "memory_credential_store.h"
+#include "providers/api_base.h"
+#include "providers/app_state.h"
+#include "providers/auth_providers.h"
+#include "service_test_support.h"
+#include "services/api_errors.h"
+#include "services/auth_service.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+constexpr char kEmail[] = "ada@example.org";
+constexpr char kPassword[] = "s3cret";
+
+// One application's sign-in parts over a test server.
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  AppState app{prefs, nullptr};
+  MemoryCredentialStore store;
+  ApiTestServer server;
+  std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
+  std::unique_ptr<AuthService> service;
+  std::unique_ptr<AuthController> controller;
+
+  Fixture() {
+    server.addUser(kEmail, kPassword);
+    app.resolvedApiBase = server.base();
+  }
+  // What the application builds at start.
+  AuthController& start() {
+    service = std::make_unique<AuthService>([this] { return app.resolvedApiBase; }, http, store, prefs);
+    controller = std::make_unique<AuthController>(*service);
+    return *controller;
+  }
+  bool settled() {
+    return QTest::qWaitFor([this] { return !controller->value().loading; }, 8000);
+  }
+  std::optional<QString> storedTokenFor(const QString& base) const {
+    const auto e = store.entry(kTokenKey);
+    if (!e) return std::nullopt;
+    const auto decoded = decodeStoredToken(*e);
+    if (!decoded || decoded->first != base) return std::nullopt;
+    return decoded->second;
+  }
+  void storeToken(const QString& base, const QByteArray& token) { store.entries[kTokenKey] = encodeStoredToken(base, token); }
+};
+
+HttpResponse response(int status, const QByteArray& body, const QByteArray& type = "application/json") {
+  return {status, body, type};
+}
+
+}  // namespace
+
+class AuthServiceTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void refusalTexts() {
+    struct Case {
+      HttpResponse response;
+      QString text;
+    };
+    const Case cases[] = {
+        {response(400, R"({"detail":"Email already registered"})"), "Email already registered"},
+        {response(422, R"({"detail":[{"loc":["body","email"],"msg":"value is not a valid email"},{"msg":"x"}]})"),
+         "value is not a valid email"},
+        {response(422, R"({"detail":[{"loc":["body"]}]})"), R"({"detail":[{"loc":["body"]}]})"},
+        {response(422, R"({"detail":[{"msg":null}]})"), R"({"detail":[{"msg":null}]})"},
+        {response(422, R"({"detail":[{"msg":5}]})"), "5"},
+        {response(422, R"({"detail":[]})"), "Request failed (422)"},
+        {response(422, R"({"detail":["text"]})"), "Request failed (422)"},
+        {response(400, R"({"detail":7})"), "Request failed (400)"},
+        {response(400, R"({"detail":{"a":1}})"), "Request failed (400)"},
+        {response(400, R"({"detail":null})"), "Request failed (400)"},
+        {response(500, "<html><body>Bad gateway</body></html>", "text/html"), "Request failed (500)"},
+        {response(503, ""), "Request failed (503)"},
+        {response(401, R"(["detail"])"), "Request failed (401)"},
+    };
+    for (const Case& c : cases) QCOMPARE(AuthService::error(c.response), c.text);
+  }
+
+  void dialogTexts() {
+    const QPair<std::exception_ptr, QString> cases[] = {
+        {std::make_exception_ptr(AuthException("Wrong password")), "Wrong password"},
+        {std::make_exception_ptr(HttpClientException("Host not found")), kUnreachableServerText},
+        {std::make_exception_ptr(std::runtime_error("OS Error: Connection refused, errno = 111")), kUnreachableServerText},
+        {std::make_exception_ptr(std::runtime_error("SocketException: reset")), kUnreachableServerText},
+        {std::make_exception_ptr(JsonTypeError("access_token", "a text")), "Type error: \"access_token\" must be a text"},
+    };
+    for (const auto& [error, text] : cases) QCOMPARE(authRequestError(error), text);
+  }
+
+  void signInStoresTheTokenThenFetchesTheUser() {
+    Fixture f;
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(auth.value(), AuthState::signedOut());
+    QVERIFY(f.server.requests.empty());  // no token: no request at start
+
+    Awaited<void> done;
+    auth.login(kEmail, kPassword, done.done());
+    QCOMPARE(auth.value(), (AuthState{true, std::nullopt, std::nullopt}));
+    QVERIFY(done.wait());
+    QVERIFY2(done.ok(), qPrintable(done.errorText()));
+    QCOMPARE(auth.value(), (AuthState{false, AuthUser{kEmail}, std::nullopt}));
+    QCOMPARE(f.service->accessToken(), std::optional<QString>(ApiTestServer::tokenFor(kEmail)));
+    QCOMPARE(f.storedTokenFor(f.server.base()), std::optional<QString>(ApiTestServer::tokenFor(kEmail)));
+    QVERIFY(!f.prefs.getString(kTokenKey));  // never in the plain preferences
+
+    const auto login = f.server.requestsTo("/auth/login");
+    QCOMPARE(login.size(), size_t(1));
+    QCOMPARE(login[0].body, QByteArray(R"({"email":"ada@example.org","password":"s3cret"})"));
+    QCOMPARE(login[0].header("content-type"), QByteArray("application/json"));
+    QVERIFY(!login[0].has("authorization"));
+    const auto me = f.server.requestsTo("/auth/me");
+    QCOMPARE(me.size(), size_t(1));
+    QCOMPARE(me[0].header("authorization"), "Bearer " + ApiTestServer::tokenFor(kEmail));
+
+    // Kept across a restart.
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.controller->value().user, std::optional<AuthUser>(AuthUser{kEmail}));
+  }
+
+  void registrationIsTheSameCallElsewhere() {
+    Fixture f;
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    Awaited<void> done;
+    auth.registerUser(QStringLiteral("new@example.org"), QStringLiteral("pw"), done.done());
+    QVERIFY(done.wait());
+    QVERIFY2(done.ok(), qPrintable(done.errorText()));
+    QCOMPARE(auth.value().user, std::optional<AuthUser>(AuthUser{"new@example.org"}));
+    QCOMPARE(f.server.requestsTo("/auth/register").size(), size_t(1));
+  }
+
+  void failedSignIns() {
+    struct Case {
+      const char* name;
+      ScriptedReply reply;  // for /auth/login
+      QString error;        // the state's error text
+    };
+    const Case cases[] = {
+        {"wrong password", {401, R"({"detail":"Incorrect email or password"})"}, "Incorrect email or password"},
+        {"200 without token", {200, R"({"token":"x"})"}, "Type error: \"access_token\" must be a text"},
+        {"201 is not 200", {201, R"({"access_token":"x"})"}, "Request failed (201)"},
+        {"redirected elsewhere", {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"}, kUnreachableServerText},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      f.storeToken(QStringLiteral("http://elsewhere.example.org"), "old");  // dropped at start
+      AuthController& auth = f.start();
+      QVERIFY(f.settled());
+      f.server.script("POST", "/auth/login", c.reply);
+      Awaited<void> done;
+      auth.login(kEmail, kPassword, done.done());
+      QVERIFY2(done.wait(), c.name);
+      QVERIFY2(!done.ok(), c.name);
+      QVERIFY2(auth.value() == (AuthState{false, std::nullopt, c.error}), qPrintable(auth.value().error.value_or("-")));
+      QVERIFY2(!f.service->accessToken(), c.name);
+      QVERIFY2(!f.store.entry(kTokenKey), c.name);
+      QVERIFY2(f.server.requestsTo("/auth/me").empty(), c.name);
+    }
+  }
+
+  void unreachableServerKeepsTheStoredToken() {
+    Fixture f;
+    f.app.resolvedApiBase = QStringLiteral("http://127.0.0.1:1");
+    f.storeToken(f.app.resolvedApiBase, "tok");
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(auth.value(), AuthState::signedOut());
+    QCOMPARE(f.storedTokenFor(f.app.resolvedApiBase), std::optional<QString>("tok"));
+    // A sign-in to it fails with the unreachable text and leaves the token.
+    Awaited<void> done;
+    auth.login(kEmail, kPassword, done.done());
+    QVERIFY(done.wait());
+    QCOMPARE(authRequestError(done.outcome->error()), kUnreachableServerText);
+    QCOMPARE(f.storedTokenFor(f.app.resolvedApiBase), std::optional<QString>("tok"));
+  }
+
+  void refusedTokenIsDeleted() {
+    Fixture f;
+    f.storeToken(f.server.base(), "revoked");
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(auth.value(), AuthState::signedOut());
+    QCOMPARE(f.server.requestsTo("/auth/me").size(), size_t(1));
+    QCOMPARE(f.server.requestsTo("/auth/me")[0].header("authorization"), QByteArray("Bearer revoked"));
+    QVERIFY(!f.store.entry(kTokenKey));
+    // The next start makes no request at all.
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.server.requests.size(), size_t(1));
+  }
+
+  void userOfTheWrongShapeKeepsTheToken() {
+    Fixture f;
+    f.storeToken(f.server.base(), ApiTestServer::tokenFor(kEmail));
+    f.server.script("GET", "/auth/me", {200, R"({"id":"1","email":"a@b"})"});
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.controller->value(), AuthState::signedOut());
+    QVERIFY(f.storedTokenFor(f.server.base()).has_value());
+    Awaited<AuthUser> me;
+    f.service->me(me.done());
+    QVERIFY(me.wait());
+    QVERIFY(me.failedWith<JsonTypeError>());
+  }
+
+  void unreadableStoreLeavesTheStartingState() {
+    Fixture f;
+    f.store.failReads = true;
+    f.start();
+    QTest::qWait(100);
+    QCOMPARE(f.controller->value(), AuthState::starting());
+    QVERIFY(f.server.requests.empty());
+  }
+
+  void signOutAlwaysDeletes() {
+    Fixture f;
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    f.store.entries[kTokenKey] = QStringLiteral("left over");
+    f.prefs.setString(kTokenKey, QStringLiteral("older"));
+    Awaited<void> done;
+    auth.logout(done.done());
+    QVERIFY(done.wait() && done.ok());
+    QCOMPARE(auth.value(), AuthState::signedOut());
+    QVERIFY(!f.store.entry(kTokenKey));
+    QVERIFY(!f.prefs.getString(kTokenKey));
+  }
+
+  void tokenInThePreferencesMovesOnce() {
+    Fixture f;
+    f.prefs.setString(kTokenKey, QString::fromLatin1(ApiTestServer::tokenFor(kEmail)));
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.controller->value().user, std::optional<AuthUser>(AuthUser{kEmail}));
+    QVERIFY(!f.prefs.getString(kTokenKey));
+    QCOMPARE(f.storedTokenFor(f.server.base()), std::optional<QString>(ApiTestServer::tokenFor(kEmail)));
+    // A store that cannot be written keeps it where it was.
+    Fixture g;
+    g.store.failWrites = true;
+    g.prefs.setString(kTokenKey, QStringLiteral("legacy"));
+    g.start();
+    QTest::qWait(100);
+    QCOMPARE(g.prefs.getString(kTokenKey), std::optional<QString>("legacy"));
+  }
+
+  void tokenStaysWithItsServer() {
+    Fixture f;
+    ApiTestServer other;
+    other.addUser(kEmail, kPassword);
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    Awaited<void> signedIn;
+    auth.login(kEmail, kPassword, signedIn.done());
+    QVERIFY(signedIn.wait() && signedIn.ok());
+
+    // The same address again changes nothing.
+    QCOMPARE(setApiBase(f.app, auth, f.server.base() + "/"), f.server.base());
+    QVERIFY(auth.value().signedIn());
+    QVERIFY(f.service->accessToken().has_value());
+
+    // Another server: the token is dropped at once and deleted, the user signed out.
+    QCOMPARE(setApiBase(f.app, auth, other.base()), other.base());
+    QCOMPARE(auth.value(), AuthState::signedOut());
+    QVERIFY(!f.service->accessToken());
+    QVERIFY(QTest::qWaitFor([&] { return !f.store.entry(kTokenKey); }, 2000));
+    QCOMPARE(f.prefs.getString(kApiBaseKey), std::optional<QString>(other.base()));
+    Awaited<AuthUser> me;
+    f.service->me(me.done());
+    QVERIFY(me.wait());
+    QVERIFY(!other.requestsTo("/auth/me").empty());
+    for (const auto& r : other.requests) QVERIFY(!r.has("authorization"));
+
+    // A stored token of another server is never sent, and not kept.
+    Fixture g;
+    g.storeToken(other.base(), ApiTestServer::tokenFor(kEmail));
+    g.start();
+    QVERIFY(g.settled());
+    QCOMPARE(g.controller->value(), AuthState::signedOut());
+    QVERIFY(g.server.requests.empty());
+    QVERIFY(!g.store.entry(kTokenKey));
+    // Neither is an entry this program did not write.
+    Fixture h;
+    h.store.entries[kTokenKey] = QStringLiteral("plain-token");
+    h.start();
+    QVERIFY(h.settled());
+    QVERIFY(h.server.requests.empty());
+  }
+
+  void refusedAddressChangesNothing() {
+    Fixture f;
+    AuthController& auth = f.start();
+    QVERIFY(f.settled());
+    Awaited<void> signedIn;
+    auth.login(kEmail, kPassword, signedIn.done());
+    QVERIFY(signedIn.wait() && signedIn.ok());
+    QVERIFY_THROWS_EXCEPTION(ApiException, setApiBase(f.app, auth, QStringLiteral("file:///tmp")));
+    QCOMPARE(f.app.resolvedApiBase, f.server.base());
+    QVERIFY(auth.value().signedIn());
+  }
+};
+
+QTEST_GUILESS_MAIN(AuthServiceTest)
+#include "auth_service_test.moc"
