@@ -16,7 +16,7 @@ namespace {
 
 // The pairs of _dqFromPeak written into `out`; returns how many (0, 1 or 2).
 // Allocation-free so that counting a large setting stays cheap.
-int dqPairs(QuadrantMode quadrant, double peakCurrentA, double betaDeg, DqPair out[2]) {
+int dqPairs(QuadrantMode quadrant, double peakCurrentA, double betaDeg, SweepCurrents out[2]) {
   const double beta = betaDeg * kPi / 180.0;
   // cos(pi/2) is 6e-17 in doubles, not 0: an advance of an odd multiple of 90
   // degrees is a pure d-axis current and gives no point, as intended, instead
@@ -104,16 +104,16 @@ std::vector<QuadrantMode> _quadrants(QuadrantMode mode) {
 
 std::vector<double> _sweepValues(const SweepRange& range) { return range.values(); }
 
-std::vector<DqPair> _dqFromPeak(QuadrantMode quadrant, double peakCurrentA, double betaDeg) {
-  DqPair pairs[2];
+std::vector<SweepCurrents> _dqFromPeak(QuadrantMode quadrant, double peakCurrentA, double betaDeg) {
+  SweepCurrents pairs[2];
   const int n = dqPairs(quadrant, peakCurrentA, betaDeg, pairs);
-  return std::vector<DqPair>(pairs, pairs + n);
+  return std::vector<SweepCurrents>(pairs, pairs + n);
 }
 
 void forEachSweepPoint(const PerformanceConfig& config, const std::function<void(const SweepPoint&)>& visit) {
   const std::vector<double> speeds = _sweepValues(config.speedRange);
   const std::vector<QuadrantMode> quadrants = _quadrants(config.quadrant);
-  DqPair pairs[2];
+  SweepCurrents pairs[2];
 
   if (config.strategy == ControlStrategy::constantPhaseAdvance) {
     const std::vector<double> currents = _sweepValues(config.peakCurrentRange);

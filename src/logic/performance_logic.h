@@ -89,14 +89,14 @@ inline constexpr int kPerformanceMapTorqueBins = 50;
 // Helpers of the generation, exposed for tests.
 std::vector<QuadrantMode> _quadrants(QuadrantMode mode);
 std::vector<double> _sweepValues(const SweepRange& range);
-struct DqPair {
+struct SweepCurrents {
   double idA = 0.0;
   double iqA = 0.0;
-  friend bool operator==(const DqPair&, const DqPair&) = default;
+  friend bool operator==(const SweepCurrents&, const SweepCurrents&) = default;
 };
 // The (id, iq) pairs of peak current I at advance beta (degrees) in the
 // motor quadrant (one pair) or the generator quadrant (two pairs, +id then
 // -id); none when |cos beta| I is not positive or for `both`.
-std::vector<DqPair> _dqFromPeak(QuadrantMode quadrant, double peakCurrentA, double betaDeg);
+std::vector<SweepCurrents> _dqFromPeak(QuadrantMode quadrant, double peakCurrentA, double betaDeg);
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include "logic/winding_logic.h"
 #include "models/json.h"
 #include "providers/design_providers.h"
+#include "providers/performance_providers.h"
 #include "providers/preferences.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
@@ -60,6 +61,9 @@ class AppState {
 
   // The API base address every request uses (set at start-up).
   QString resolvedApiBase;
+
+  // The performance sweep; last, because it uses the cells above.
+  PerformanceState performance{*this};
 };
 
 // The winding layout of the design: the requested path count when feasible,

@@ -91,6 +91,10 @@ void CorvaneApp::build() {
     home_->deleteLater();
   }
   home_ = new HomeScreen(state_, setupPage_, box_);
+  // A running sweep disables the single run's button.
+  home_->watchSweep(&state_.performance.performanceRunProvider, [this] {
+    return state_.performance.performanceRunProvider.value().phase == PerfRunPhase::running;
+  });
   box_->layout()->addWidget(home_);
   home_->show();
   builtFor_ = brightness;

@@ -37,7 +37,7 @@ TEST(SweepDq, PeakAndAdvanceGiveTheQuadrantsPairs) {
     const char* name;
     QuadrantMode q;
     double current, beta;
-    std::vector<DqPair> pairs;
+    std::vector<SweepCurrents> pairs;
   };
   const double s30 = std::sin(30 * kPi / 180) * 40, c30 = std::cos(30 * kPi / 180) * 40;
   const Case cases[] = {
@@ -59,7 +59,7 @@ TEST(SweepDq, PeakAndAdvanceGiveTheQuadrantsPairs) {
   }
   // |cos 90°| is not exactly 0 in doubles but I cos is below any useful current;
   // what counts is that the helper never yields a pair with c <= 0.
-  for (const DqPair& p : _dqFromPeak(QuadrantMode::motor, 80, 60)) {
+  for (const SweepCurrents& p : _dqFromPeak(QuadrantMode::motor, 80, 60)) {
     EXPECT_NEAR(std::hypot(p.idA, p.iqA), 80.0, 1e-12);
   }
 }
