@@ -1,0 +1,84 @@
+#pragma once
+// Projects in files and in the cloud library, and the files of every export:
+// the open and save dialogs, atomic writes, and the cloud calls that carry the
+// sign-in service's token (read at every request, so a new sign-in applies at once).
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include "models/json.h"
+#include "models/project_file.h"
+#include "services/auth_service.h"
+#include "services/file_dialogs.h"
+#include "services/http_client.h"
+#include "services/outcome.h"
+
+namespace corvane {
+
+inline const QString kNoFileSelectedText = QStringLiteral("No file selected");
+// A project file is small; anything much larger is not one.
+inline constexpr qint64 kMaxProjectFileBytes = 64LL * 1024 * 1024;
+
+struct CloudProjectSummary {
+  int id = 0;
+  QString name;
+  QDateTime updatedAt;
+  friend bool operator==(const CloudProjectSummary&, const CloudProjectSummary&) = default;
+  // "id" an integer, "name" a string, "updated_at" an ISO 8601 date and time.
+  static CloudProjectSummary fromJson(const Json& json);
+};
+
+struct ExportItem {
+  QByteArray bytes;
+  QString mime;
+  QString name;  // suggested file name
+};
+
+// Writes `bytes` to `path` through QSaveFile: the old file stays as it was
+// unless the whole new content is in place. Throws ProjectException naming
+// the file on failure.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+class ProjectService : public QObject {
+  Q_OBJECT
+ public:
+  // Not owned: the sign-in service and the dialogs outlive the service.
+  ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs, QObject* parent = nullptr);
+
+  // The chosen .motproj or .json file read as a project; a cancelled dialog
+  // fails with ProjectException "No file selected".
+  void openFromFile(Done<ProjectFile> done);
+  // Offers "<safe name>.motproj"; gives the path written, nothing when cancelled.
+  void saveToFile(const ProjectFile& file, Done<std::optional<QString>> done);
+  void shareBytes(const QString& fileName, const QByteArray& bytes, const QString& mime, Done<void> done);
+  void shareMultiple(std::vector<ExportItem> items, Done<void> done);
+
+  void listCloud(Done<std::vector<CloudProjectSummary>> done);
+  void loadCloud(int id, Done<ProjectFile> done);
+  // POST a project without cloud identifier (201), PUT one with it (200);
+  // gives the identifier.
+  void syncCloud(const ProjectFile& file, Done<int> done);
+  void deleteCloud(int id, Done<void> done);
+
+  // The "detail" string of a refused cloud request, else "Request failed (<status>)".
+  static QString detail(const HttpResponse& response);
+  // Every character but ASCII letters, digits, "_", "-", "." and the space
+  // becomes "_"; then white space is trimmed.
+  static QString safeName(const QString& name);
+
+ private:
+  void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, Done<HttpResponse> done);
+  void saveWithDialog(const FileDialogRequest& request, QByteArray bytes, Done<std::optional<QString>> done);
+  void shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, Done<void> done);
+
+  AuthService& auth_;
+  std::shared_ptr<HttpClient> http_;
+  FileDialogs& dialogs_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,583 @@
+// Projects through files and the cloud library, against the loopback test
+// server, an in-memory credential store and scripted file dialogs: suggested
+// names, dialogs and filters, atomic writes, the cloud calls with their exact
+// success codes, the cloud list cell, the order in which a project is applied,
+// and whole round trips (cloud and file) back to the original design.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <deque>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "api_test_server.h"
+#include "memory_credential_store.h"
+#include "providers/app_state.h"
+#include "providers/cloud_state.h"
+#include "providers/performance_providers.h"
+#include "service_test_support.h"
+#include "services/api_errors.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+constexpr char kEmail[] = "ada@example.org";
+constexpr char kPassword[] = "pw";
+
+// Answers each dialog with the next scripted path (nothing: cancelled) and
+// records what was asked.
+class ScriptedDialogs : public FileDialogs {
+ public:
+  std::deque<std::optional<QString>> answers;
+  struct Asked {
+    bool save;
+    FileDialogRequest request;
+  };
+  std::vector<Asked> asked;
+
+  void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
+    answerNext(false, request, context, std::move(answer));
+  }
+  void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
+    answerNext(true, request, context, std::move(answer));
+  }
+
+ private:
+  void answerNext(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
+    asked.push_back({save, request});
+    std::optional<QString> path;
+    if (!answers.empty()) {
+      path = answers.front();
+      answers.pop_front();
+    }
+    QTimer::singleShot(0, context, [answer, path] { answer(path); });
+  }
+};
+
+// A run that ends only when the test says so.
+class HeldRun : public RunStream {
+ public:
+  HeldRun(std::function<void(ResultPtr)> onResult) : onResult_(std::move(onResult)) {}
+  void start() override {}
+  void checkCancelled() override {}
+  void unsubscribe() override { unsubscribed = true; }
+  void deliver() {
+    onResult_(std::make_shared<const SimulationResult>());
+    Q_EMIT finished();
+  }
+  bool unsubscribed = false;
+
+ private:
+  std::function<void(ResultPtr)> onResult_;
+};
+
+class HeldRunner : public SimulationRunner {
+ public:
+  std::unique_ptr<RunStream> runWithProgress(const Json&, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()>) override {
+    auto run = std::make_unique<HeldRun>(std::move(onResult));
+    runs.push_back(run.get());
+    return run;
+  }
+  std::vector<HeldRun*> runs;  // not owned
+};
+
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  std::shared_ptr<HeldRunner> runner = std::make_shared<HeldRunner>();
+  AppState app{prefs, runner};
+  PerformanceState performance{app};
+  MemoryCredentialStore store;
+  ScriptedDialogs dialogs;
+  ApiTestServer server;
+  std::unique_ptr<CloudState> cloud;
+
+  Fixture() {
+    server.addUser(kEmail, kPassword);
+    app.resolvedApiBase = server.base();
+    cloud = std::make_unique<CloudState>(app, performance, store, dialogs);
+    QTest::qWaitFor([this] { return !cloud->authProvider.value().loading; }, 5000);
+  }
+  bool signIn() {
+    Awaited<void> done;
+    cloud->authProvider.login(kEmail, kPassword, done.done());
+    return done.wait() && done.ok();
+  }
+  ProjectService& service() { return cloud->projectServiceProvider; }
+  QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+  // Every design cell and the sweep settings away from their defaults.
+  void editDesign(double stack) {
+    app.geometryProvider.update(app.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
+    app.windingConfigProvider.set(app.windingConfigProvider.value().copyWith({.parallelPaths = 3}));
+    app.coilConfigProvider.set(app.coilConfigProvider.value().copyWith({.conductorDiaMm = 0.71}));
+    app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.magnetKey = "N35"}));
+    app.operatingProvider.set(app.operatingProvider.value().copyWith({.speedRpm = stack * 10.0, .iqA = 35.5}));
+    app.meshProvider.set(app.meshProvider.value().copyWith({.radialLayers = 24}));
+    app.emSolveProvider.set(app.emSolveProvider.value().copyWith({.stackingFactor = 0.93}));
+    app.lossesProvider.set(app.lossesProvider.value().copyWith({.windageLossEnable = true}));
+    performance.performanceConfigProvider.set(
+        performance.performanceConfigProvider.value().copyWith({.speedRange = SweepRange{100.0, 900.0, 3}}));
+  }
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class ProjectServiceTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void safeNames() {
+    const QPair<QString, QString> cases[] = {
+        {"Motor a/b: c", "Motor a_b_ c"},
+        {"   ", ""},
+        {QStringLiteral("M\u00fcller \u7535\u673a"), "M_ller __"},
+        {"x.y-z_1 ", "x.y-z_1"},
+        {"tab\there", "tab_here"},
+        {QStringLiteral("emoji \U0001F600"), "emoji __"},
+    };
+    for (const auto& [name, safe] : cases) QCOMPARE(ProjectService::safeName(name), safe);
+  }
+
+  void detailTexts() {
+    const QPair<HttpResponse, QString> cases[] = {
+        {{404, R"({"detail":"Project not found"})", "application/json"}, "Project not found"},
+        {{422, R"({"detail":[{"msg":"bad"}]})", "application/json"}, "Request failed (422)"},
+        {{500, "<html></html>", "text/html"}, "Request failed (500)"},
+        {{200, "", ""}, "Request failed (200)"},
+    };
+    for (const auto& [response, text] : cases) QCOMPARE(ProjectService::detail(response), text);
+  }
+
+  void savingOffersTheSafeName() {
+    const QPair<QString, QString> cases[] = {{"Motor a/b: c", "Motor a_b_ c.motproj"}, {"   ", ".motproj"}};
+    for (const auto& [name, suggested] : cases) {
+      Fixture f;
+      Awaited<std::optional<QString>> saved;
+      f.service().saveToFile(f.cloud->buildProjectFile(name), saved.done());
+      QVERIFY(saved.wait() && saved.ok());
+      QCOMPARE(saved.outcome->value(), std::nullopt);  // cancelled: nothing written
+      QCOMPARE(f.dialogs.asked.size(), size_t(1));
+      QVERIFY(f.dialogs.asked[0].save);
+      QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Save project"));
+      QCOMPARE(f.dialogs.asked[0].request.suggestedName, suggested);
+      QCOMPARE(f.dialogs.asked[0].request.extensions, QStringList{"motproj"});
+    }
+    QCOMPARE(fileDialogFilter({"motproj", "json"}), QStringLiteral("motproj, json (*.motproj *.json)"));
+    QCOMPARE(fileDialogFilter({}), QStringLiteral("All files (*)"));
+  }
+
+  void fileRoundTripByteForByte() {
+    Fixture f;
+    f.editDesign(61.5);
+    const ProjectFile original = f.cloud->buildProjectFile(QStringLiteral("Bench motor"));
+    f.cloud->projectMetaProvider.setName(QStringLiteral("Bench motor"));
+    f.dialogs.answers = {f.path("bench.motproj")};
+    Awaited<std::optional<QString>> saved;
+    f.service().saveToFile(original, saved.done());
+    QVERIFY(saved.wait() && saved.ok());
+    QCOMPARE(saved.outcome->value(), std::optional<QString>(f.path("bench.motproj")));
+    const QByteArray bytes = readAll(f.path("bench.motproj"));
+    QCOMPARE(bytes, QByteArray::fromStdString(original.toJsonString()));
+    QVERIFY(QFile::copy(f.path("bench.motproj"), f.path("bench.json")));
+
+    for (const char* name : {"bench.motproj", "bench.json"}) {
+      f.cloud->newBlankProject();
+      QVERIFY(!(f.cloud->buildProjectFile(QStringLiteral("Bench motor")) == original));
+      f.dialogs.answers = {f.path(name)};
+      Awaited<ProjectFile> opened;
+      f.service().openFromFile(opened.done());
+      QVERIFY(opened.wait());
+      QVERIFY2(opened.ok(), qPrintable(opened.errorText()));
+      f.cloud->applyProjectFile(opened.outcome->value());
+      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Bench motor")), original);
+      QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Bench motor", std::nullopt}));
+      QCOMPARE(f.dialogs.asked.back().request.extensions, (QStringList{"motproj", "json"}));
+    }
+    // Saved again, byte for byte the same.
+    f.dialogs.answers = {f.path("again.motproj")};
+    Awaited<std::optional<QString>> again;
+    f.service().saveToFile(f.cloud->buildProjectFile(QStringLiteral("Bench motor")), again.done());
+    QVERIFY(again.wait() && again.ok());
+    QCOMPARE(readAll(f.path("again.motproj")), bytes);
+  }
+
+  void filesThatDoNotOpen() {
+    Fixture f;
+    f.editDesign(70.0);
+    const ProjectFile before = f.cloud->buildProjectFile(QStringLiteral("x"));
+    Json newer = ProjectFile{}.toJson();
+    newer["format_version"] = 2;
+    QVERIFY(writeAll(f.path("newer.motproj"), QByteArray::fromStdString(writeJson(newer))));
+    QVERIFY(writeAll(f.path("latin1.motproj"), "{\"name\": \"M\xfcller\"}"));
+    QVERIFY(writeAll(f.path("html.json"), "<html></html>"));
+    struct Case {
+      std::optional<QString> path;
+      QString error;
+    };
+    const Case cases[] = {
+        {std::nullopt, "No file selected"},
+        {QString(), "No file selected"},
+        {f.path("newer.motproj"), "Unsupported project format version 2"},
+        {f.path("latin1.motproj"), f.path("latin1.motproj") + " is not UTF-8 text"},
+        {f.path("missing.motproj"), {}},
+        {f.path("html.json"), {}},
+    };
+    for (const Case& c : cases) {
+      f.dialogs.answers = {c.path};
+      Awaited<ProjectFile> opened;
+      f.service().openFromFile(opened.done());
+      QVERIFY(opened.wait());
+      QVERIFY(!opened.ok());
+      if (!c.error.isEmpty()) QCOMPARE(opened.errorText(), c.error);
+      // Nothing was applied.
+      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
+    }
+  }
+
+  void failedSaveLeavesTheOldFile() {
+    Fixture f;
+    const QString target = f.path("kept.motproj");
+    QVERIFY(writeAll(target, "old content"));
+    // A file size limit below the project's size makes the write itself fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 256;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.dialogs.answers = {target};
+    Awaited<std::optional<QString>> result;
+    f.service().saveToFile(ProjectFile{}, result.done());
+    const bool waited = result.wait();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(waited);
+    QVERIFY(result.failedWith<ProjectException>());
+    QVERIFY2(result.errorText().contains(target), qPrintable(result.errorText()));
+    QCOMPARE(readAll(target), QByteArray("old content"));
+    // No temporary file left behind.
+    QCOMPARE(QDir(f.dir.path()).entryList({"kept.motproj*"}, QDir::Files | QDir::Hidden), QStringList{"kept.motproj"});
+
+    // A folder that does not exist.
+    f.dialogs.answers = {f.path("no/such/dir/x.motproj")};
+    Awaited<std::optional<QString>> nowhere;
+    f.service().saveToFile(ProjectFile{}, nowhere.done());
+    QVERIFY(nowhere.wait());
+    QVERIFY(nowhere.failedWith<ProjectException>());
+  }
+
+  void exports() {
+    Fixture f;
+    f.dialogs.answers = {f.path("out.csv"), f.path("README")};
+    Awaited<void> one, two;
+    f.service().shareBytes(QStringLiteral("results.csv"), "a,b\n", QStringLiteral("text/csv"), one.done());
+    QVERIFY(one.wait() && one.ok());
+    f.service().shareBytes(QStringLiteral("README"), "plain", QStringLiteral("text/plain"), two.done());
+    QVERIFY(two.wait() && two.ok());
+    QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export"));
+    QCOMPARE(f.dialogs.asked[0].request.suggestedName, QStringLiteral("results.csv"));
+    QCOMPARE(f.dialogs.asked[0].request.extensions, QStringList{"csv"});
+    QCOMPARE(f.dialogs.asked[1].request.extensions, QStringList{});  // any file type
+    QCOMPARE(readAll(f.path("out.csv")), QByteArray("a,b\n"));
+    QCOMPARE(readAll(f.path("README")), QByteArray("plain"));
+
+    // Several: in order, a cancelled one skipped; none asks nothing.
+    f.dialogs.asked.clear();
+    f.dialogs.answers = {f.path("a.png"), std::nullopt, f.path("c.png")};
+    Awaited<void> many;
+    f.service().shareMultiple({{"A", "image/png", "a.png"}, {"B", "image/png", "b.png"}, {"C", "image/png", "c.png"}},
+                              many.done());
+    QVERIFY(many.wait() && many.ok());
+    QCOMPARE(f.dialogs.asked.size(), size_t(3));
+    QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export b.png"));
+    QCOMPARE(f.dialogs.asked[1].request.suggestedName, QStringLiteral("b.png"));
+    QVERIFY(f.dialogs.asked[1].request.extensions.isEmpty());
+    QCOMPARE(readAll(f.path("a.png")), QByteArray("A"));
+    QCOMPARE(readAll(f.path("c.png")), QByteArray("C"));
+    QVERIFY(!QFile::exists(f.path("b.png")));
+    f.dialogs.asked.clear();
+    Awaited<void> none;
+    f.service().shareMultiple({}, none.done());
+    QVERIFY(none.wait() && none.ok());
+    QVERIFY(f.dialogs.asked.empty());
+  }
+
+  void cloudRoundTrip() {
+    Fixture f;
+    QVERIFY(f.signIn());
+    f.editDesign(55.0);
+    const ProjectFile original = f.cloud->buildProjectFile(QStringLiteral("Cloud motor"));
+
+    // First save: POST, the identifier goes to the open project.
+    f.cloud->projectMetaProvider.setName(QStringLiteral("Cloud motor"));
+    Awaited<int> created;
+    f.service().syncCloud(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), created.done());
+    QVERIFY(created.wait());
+    QVERIFY2(created.ok(), qPrintable(created.errorText()));
+    const int id = created.outcome->value();
+    f.cloud->projectMetaProvider.setCloudId(id);
+    std::vector<RecordedRequest> posts;
+    for (const auto& r : f.server.requestsTo("/projects")) {
+      if (r.method == "POST") posts.push_back(r);
+    }
+    QCOMPARE(posts.size(), size_t(1));
+    QCOMPARE(posts[0].method, QByteArray("POST"));
+    QCOMPARE(posts[0].header("authorization"), "Bearer " + ApiTestServer::tokenFor(kEmail));
+    const Json body = posts[0].json();
+    QCOMPARE(body.begin().key(), std::string("name"));
+    QVERIFY(body["name"] == Json("Cloud motor"));
+    QVERIFY(body["data"] == original.toJson());
+    QVERIFY(!body["data"].contains("cloud_id"));
+
+    // Next save of the same project: PUT to its identifier.
+    Awaited<int> updated;
+    f.service().syncCloud(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), updated.done());
+    QVERIFY(updated.wait() && updated.ok());
+    QCOMPARE(updated.outcome->value(), id);
+    const QByteArray itemPath = "/projects/" + QByteArray::number(id);
+    QCOMPARE(f.server.requestsTo(itemPath).size(), size_t(1));
+    QCOMPARE(f.server.requestsTo(itemPath)[0].method, QByteArray("PUT"));
+    QVERIFY(!f.server.requestsTo(itemPath)[0].json()["data"].contains("cloud_id"));
+
+    // Change the design, open the cloud copy: the original, field for field.
+    f.editDesign(90.0);
+    f.cloud->projectMetaProvider.setName(QStringLiteral("Changed"));
+    Awaited<ProjectFile> loaded;
+    f.service().loadCloud(id, loaded.done());
+    QVERIFY(loaded.wait());
+    QVERIFY2(loaded.ok(), qPrintable(loaded.errorText()));
+    QCOMPARE(loaded.outcome->value().cloudId, std::optional<int>(id));
+    f.cloud->applyProjectFile(loaded.outcome->value());
+    QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), original.copyWith({.cloudId = id}));
+    QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Cloud motor", id}));
+
+    // Opening a file without identifier clears it: the next save creates a new entry.
+    f.cloud->applyProjectFile(original);
+    QCOMPARE(f.cloud->projectMetaProvider.value().cloudId, std::nullopt);
+
+    // The list shows it; delete answers 204.
+    QVERIFY(QTest::qWaitFor([&] { return f.cloud->cloudProjectsProvider.value().hasValue(); }, 5000));
+    Awaited<void> refreshed;
+    f.cloud->cloudProjectsProvider.refresh(refreshed.done());
+    QVERIFY(refreshed.wait() && refreshed.ok());
+    const auto& list = *f.cloud->cloudProjectsProvider.value().data;
+    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(list[0].id, id);
+    QCOMPARE(list[0].name, QStringLiteral("Cloud motor"));
+    QVERIFY(list[0].updatedAt.isValid());
+    Awaited<void> removed;
+    f.cloud->cloudProjectsProvider.remove(id, removed.done());
+    QVERIFY(removed.wait() && removed.ok());
+    QVERIFY(f.cloud->cloudProjectsProvider.value().hasValue());
+    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+  }
+
+  void exactSuccessCodes() {
+    struct Case {
+      const char* name;
+      QByteArray method, path;
+      ScriptedReply reply;
+      QString error;
+    };
+    const Case cases[] = {
+        {"POST 200", "POST", "/projects", {200, R"({"id":3})"}, "Request failed (200)"},
+        {"PUT 201", "PUT", "/projects/9", {201, R"({"id":9})"}, "Request failed (201)"},
+        {"DELETE 200", "DELETE", "/projects/9", {200, "{}"}, "Request failed (200)"},
+        {"GET 404", "GET", "/projects/9", {404, R"({"detail":"Project not found"})"}, "Project not found"},
+        {"list 401", "GET", "/projects", {401, R"({"detail":"Not authenticated"})"}, "Not authenticated"},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      QVERIFY(f.signIn());
+      f.server.script(c.method, c.path, c.reply);
+      Awaited<void> done;
+      auto finish = [&](auto outcome) { done.done()(outcome.ok() ? Outcome<void>::success() : Outcome<void>::failure(outcome.error())); };
+      if (c.method == "POST") {
+        f.service().syncCloud(ProjectFile{}, [&](Outcome<int> o) { finish(o); });
+      } else if (c.method == "PUT") {
+        f.service().syncCloud(ProjectFile{}.copyWith({.cloudId = 9}), [&](Outcome<int> o) { finish(o); });
+      } else if (c.method == "DELETE") {
+        f.service().deleteCloud(9, done.done());
+      } else if (c.path == "/projects") {
+        f.service().listCloud([&](Outcome<CloudProjectList> o) { finish(o); });
+      } else {
+        f.service().loadCloud(9, [&](Outcome<ProjectFile> o) { finish(o); });
+      }
+      QVERIFY2(done.wait(), c.name);
+      QVERIFY2(done.failedWith<ProjectException>(), c.name);
+      QVERIFY2(done.errorText() == c.error, qPrintable(done.errorText()));
+    }
+  }
+
+  void answersOfTheWrongShape() {
+    const Json project = ProjectFile{}.toJson();
+    Json newer = project;
+    newer["format_version"] = 2;
+    struct Case {
+      const char* name;
+      QByteArray path;
+      QByteArray body;
+    };
+    const Case cases[] = {
+        {"list is an object", "/projects", R"({"items":[]})"},
+        {"element not an object", "/projects", R"([1])"},
+        {"id not an integer", "/projects", R"([{"id":"1","name":"a","updated_at":"2026-01-01T00:00:00Z"}])"},
+        {"unparsable date", "/projects", R"([{"id":1,"name":"a","updated_at":"yesterday"}])"},
+        {"data not an object", "/projects/4", R"({"id":4,"name":"a","data":[]})"},
+        {"name missing", "/projects/4", "{\"id\":4,\"data\":" + compact(project) + "}"},
+        {"newer project", "/projects/4",
+         "{\"id\":4,\"name\":\"a\",\"data\":" + compact(newer) + "}"},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      QVERIFY(f.signIn());
+      f.server.script("GET", c.path, {200, c.body});
+      Awaited<void> done;
+      if (c.path == "/projects") {
+        f.service().listCloud([&](Outcome<CloudProjectList> o) {
+          done.done()(o.ok() ? Outcome<void>::success() : Outcome<void>::failure(o.error()));
+        });
+      } else {
+        f.service().loadCloud(4, [&](Outcome<ProjectFile> o) {
+          done.done()(o.ok() ? Outcome<void>::success() : Outcome<void>::failure(o.error()));
+        });
+      }
+      QVERIFY2(done.wait(), c.name);
+      QVERIFY2(!done.ok() && !done.failedWith<ProjectException>(), qPrintable(QString::fromLatin1(c.name) + ": " + done.errorText()));
+    }
+    // The list cell shows such a failure as its error.
+    Fixture f;
+    f.server.script("GET", "/projects", {200, "[1]"});
+    QVERIFY(f.signIn());
+    QVERIFY(QTest::qWaitFor([&] { return f.cloud->cloudProjectsProvider.value().hasError(); }, 5000));
+  }
+
+  void dateForms() {
+    for (const char* stamp : {"2026-12-15T10:00:10Z", "2026-12-15T10:00:10.123+01:00", "2026-12-15T10:00:10"}) {
+      const auto s = CloudProjectSummary::fromJson(Json{{"id", 1}, {"name", "n"}, {"updated_at", stamp}});
+      QVERIFY2(s.updatedAt.isValid(), stamp);
+    }
+  }
+
+  void listFollowsTheSignIn() {
+    Fixture f;
+    QCOMPARE(f.cloud->cloudProjectsProvider.value().hasValue(), true);
+    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+    Awaited<void> refreshed;
+    f.cloud->cloudProjectsProvider.refresh(refreshed.done());
+    QVERIFY(refreshed.wait() && refreshed.ok());
+    QVERIFY(f.server.requestsTo("/projects").empty());  // signed out: no request
+
+    f.server.projects[7] = {1, "Theirs", Json::object(), "2026-12-15T09:00:00Z"};
+    QVERIFY(f.signIn());
+    QVERIFY(QTest::qWaitFor([&] {
+      const auto& v = f.cloud->cloudProjectsProvider.value();
+      return v.hasValue() && v.data->size() == 1;
+    }, 5000));
+    Awaited<void> out;
+    f.cloud->authProvider.logout(out.done());
+    QVERIFY(out.wait());
+    QVERIFY(f.cloud->cloudProjectsProvider.value().hasValue());
+    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+
+    // Signed out, other cloud calls go without Authorization and get the server's answer.
+    Awaited<ProjectFile> loaded;
+    f.service().loadCloud(7, loaded.done());
+    QVERIFY(loaded.wait());
+    QCOMPARE(loaded.errorText(), QStringLiteral("Not authenticated"));
+    QVERIFY(!f.server.requests.back().has("authorization"));
+  }
+
+  void applyOrder() {
+    Fixture f;
+    std::vector<std::string> order;
+    auto watch = [&](Cell& cell, const char* name) {
+      QObject::connect(&cell, &Cell::changed, [&order, name] { order.push_back(name); });
+    };
+    watch(f.app.geometryProvider, "geometry");
+    watch(f.app.windingConfigProvider, "winding");
+    watch(f.app.coilConfigProvider, "coil");
+    watch(f.app.machineMaterialsProvider, "materials");
+    watch(f.app.operatingProvider, "operating");
+    watch(f.app.meshProvider, "mesh");
+    watch(f.app.emSolveProvider, "emSolve");
+    watch(f.app.lossesProvider, "losses");
+    watch(f.performance.performanceConfigProvider, "performance");
+    watch(f.cloud->projectMetaProvider, "meta");
+    watch(f.app.simulationProvider, "run");
+    watch(f.performance.performanceRunProvider, "sweep");
+
+    // A different slot count re-derives the pitch first; the file's winding still wins.
+    ProjectFile file;
+    file.name = "Twelve";
+    file.geometry = file.geometry.copyWith({.slots = 12, .polePairs = 5});
+    file.windingConfig = file.windingConfig.copyWith({.coilPitch = 4});
+    file.cloudId = 5;
+    f.cloud->applyProjectFile(file);
+    QCOMPARE(order, (std::vector<std::string>{"geometry", "winding", "winding", "coil", "materials", "operating", "mesh",
+                                               "emSolve", "losses", "performance", "meta", "meta", "run", "sweep"}));
+    QCOMPARE(f.app.windingConfigProvider.value(), file.windingConfig);
+    QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Twelve", 5}));
+  }
+
+  void aRunStartedBeforeNeverShowsAfterwards() {
+    for (bool blank : {false, true}) {
+      Fixture f;
+      f.app.simulationProvider.run();
+      QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
+      HeldRun* run = f.runner->runs.back();
+      if (blank) {
+        f.cloud->newBlankProject();
+      } else {
+        f.cloud->applyProjectFile(ProjectFile{});
+      }
+      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
+      QVERIFY(run->unsubscribed);
+      run->deliver();  // the old run's late result
+      QTest::qWait(10);
+      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
+    }
+  }
+
+  void blankProject() {
+    Fixture f;
+    f.editDesign(80.0);
+    f.cloud->projectMetaProvider.setName(QStringLiteral("Old"));
+    f.cloud->projectMetaProvider.setCloudId(12);
+    f.cloud->newBlankProject();
+    QCOMPARE(f.cloud->projectMetaProvider.value(), ProjectMeta{});
+    QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
+    QCOMPARE(f.performance.performanceRunProvider.value(), PerformanceRunState::idle());
+    QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Untitled")), ProjectFile{});
+    QCOMPARE(f.app.windingConfigProvider.value(), WindingConfig{});
+    QCOMPARE(f.performance.performanceConfigProvider.value(), PerformanceConfig{});
+  }
+
+  void metaOwner() {
+    ProjectMetaNotifier meta;
+    QCOMPARE(meta.value(), (ProjectMeta{"Untitled", std::nullopt}));
+    QCOMPARE(meta.setCloudId(4), (ProjectMeta{"Untitled", 4}));
+    QCOMPARE(meta.setName(QStringLiteral("A")), (ProjectMeta{"A", 4}));
+    QCOMPARE(meta.setCloudId(std::nullopt), (ProjectMeta{"A", std::nullopt}));
+    QCOMPARE((ProjectMeta{"A", 4}.copyWith({})), (ProjectMeta{"A", 4}));
+  }
+};
+
+QTEST_GUILESS_MAIN(ProjectServiceTest)
+#include "project_service_test.moc"
