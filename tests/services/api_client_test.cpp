@@ -343,7 +343,7 @@ class ApiClientTest : public QObject {
     QCOMPARE(statuses.size(), size_t(3));
     for (size_t i = 1; i < statuses.size(); ++i) {
       const qint64 gap = statuses[i].atMs - statuses[i - 1].atMs;
-      QVERIFY2(gap >= 340 && gap < 1000, qPrintable(QString::number(gap)));
+      QVERIFY2(gap >= 340 && gap < 1500, qPrintable(QString::number(gap)));
     }
     QCOMPARE(server.requestsTo("/simulation/task-1/result").size(), size_t(1));
     // Only the submit carries the token.

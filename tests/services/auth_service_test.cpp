@@ -148,13 +148,16 @@ class AuthServiceTest : public QObject {
   void failedSignIns() {
     struct Case {
       const char* name;
-      ScriptedReply reply;  // for /auth/login
+      ScriptedReply reply;  // for /auth/login, or /auth/register
       QString error;        // the state's error text
+      bool registering = false;
     };
     const Case cases[] = {
         {"wrong password", {401, R"({"detail":"Incorrect email or password"})"}, "Incorrect email or password"},
         {"200 without token", {200, R"({"token":"x"})"}, "Type error: \"access_token\" must be a text"},
-        {"201 is not 200", {201, R"({"access_token":"x"})"}, "Request failed (201)"},
+        {"login 201", {201, R"({"access_token":"x"})"}, "Request failed (201)"},
+        {"register 201", {201, R"({"access_token":"x"})"}, "Request failed (201)", true},
+        {"register refused", {400, R"({"detail":"Email already registered"})"}, "Email already registered", true},
         {"redirected elsewhere", {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"}, kUnreachableServerText},
     };
     for (const Case& c : cases) {
@@ -162,9 +165,13 @@ class AuthServiceTest : public QObject {
       f.storeToken(QStringLiteral("http://elsewhere.example.org"), "old");  // dropped at start
       AuthController& auth = f.start();
       QVERIFY(f.settled());
-      f.server.script("POST", "/auth/login", c.reply);
+      f.server.script("POST", c.registering ? "/auth/register" : "/auth/login", c.reply);
       Awaited<void> done;
-      auth.login(kEmail, kPassword, done.done());
+      if (c.registering) {
+        auth.registerUser(QStringLiteral("new@example.org"), kPassword, done.done());
+      } else {
+        auth.login(kEmail, kPassword, done.done());
+      }
       QVERIFY2(done.wait(), c.name);
       QVERIFY2(!done.ok(), c.name);
       QVERIFY2(auth.value() == (AuthState{false, std::nullopt, c.error}), qPrintable(auth.value().error.value_or("-")));

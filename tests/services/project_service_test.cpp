@@ -321,8 +321,9 @@ class ProjectServiceTest : public QObject {
   void cloudRoundTrip() {
     Fixture f;
     QVERIFY(f.signIn());
-    f.editDesign(55.0);
+    // The default design goes to the cloud.
     const ProjectFile original = f.cloud->buildProjectFile(QStringLiteral("Cloud motor"));
+    QCOMPARE(original, ProjectFile{}.copyWith({.name = "Cloud motor"}));
 
     // First save: POST, the identifier goes to the open project.
     f.cloud->projectMetaProvider.setName(QStringLiteral("Cloud motor"));
