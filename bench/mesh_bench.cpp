@@ -1,5 +1,7 @@
 // Times the sector mesher on the default design: default mesh settings
-// (32 radial layers, 6 airgap layers) and the fine mesh (120 and 48).
+// (32 radial layers, 6 airgap layers) and the fine mesh (120 and 48), and on
+// the outer-rotor design at the fine mesh, whose magnet band takes the
+// airgap step (about 1.2 million nodes; fewer runs).
 // Prints nodes, elements and the median wall time of several runs.
 //   mesh_bench [runs]
 #include <algorithm>
@@ -13,9 +15,8 @@
 
 namespace {
 
-void run(const char* label, int radial, int airgap, int runs)
+void run(const char* label, FeaInput in, int radial, int airgap, int runs)
 {
-    FeaInput in = solver_test::default_input();
     in.radial_layers = radial;
     in.airgap_layers = airgap;
     const MachineGeometry g = machine_geometry_from_input(in);
@@ -46,7 +47,8 @@ void run(const char* label, int radial, int airgap, int runs)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    run("default", 32, 6, runs);
-    run("fine", 120, 48, runs);
+    run("default", solver_test::default_input(), 32, 6, runs);
+    run("fine", solver_test::default_input(), 120, 48, runs);
+    run("outer", solver_test::outer_rotor_input(), 120, 48, std::max(1, runs / 3));
     return 0;
 }

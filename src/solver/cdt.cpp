@@ -390,9 +390,10 @@ bool retriangulate(Work& w, const std::vector<int>& crossed, int s, int e,
 }
 
 // Forces the segment u-v into the triangulation. A point lying on the
-// segment splits it into pieces that are recovered in turn. Returns the
+// segment splits it into pieces that are recovered in turn. Every piece
+// handed back as an edge is appended to `leaves` (pairs). Returns the
 // number of pieces that could not be recovered (0 on success).
-int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces)
+int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces, std::vector<int32_t>& leaves)
 {
     std::vector<std::pair<int, int>> todo{{u, v}};
     std::vector<int> crossed, left, right;
@@ -403,7 +404,7 @@ int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces)
         todo.pop_back();
         if (s == e) continue;
         if (s != u || e != v) { pieces.push_back(s); pieces.push_back(e); }
-        if (has_edge(w, s, e)) continue;
+        if (has_edge(w, s, e)) { leaves.push_back(s); leaves.push_back(e); continue; }
         int t0 = -1, a = -1, b = -1, split = -1;
         for_each_around(w, s, [&](int t, int i) {
             const int ta = w.t[t].v[(i + 1) % 3], tb = w.t[t].v[(i + 2) % 3];
@@ -436,7 +437,12 @@ int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces)
                 t = nb;
             }
             if (split < 0) {
-                if (!done || !retriangulate(w, crossed, s, e, left, right)) ++failed;
+                if (!done || !retriangulate(w, crossed, s, e, left, right)) {
+                    ++failed;
+                } else {
+                    leaves.push_back(s);
+                    leaves.push_back(e);
+                }
                 continue;
             }
         }
@@ -716,11 +722,26 @@ int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edge
         Work w;
         work_init(w, x, y, n);
         work_insert_all(w);
+        // Each constraint's recovered pieces, kept to verify at the end: a
+        // later constraint that crosses an earlier one cuts it, so a piece
+        // recovered in its turn can be gone afterwards. Such a constraint
+        // counts as unrecovered, like one that could not be forced in.
+        std::vector<int32_t> leaves;
+        std::vector<size_t> leaf_start;
+        std::vector<char> failed;
         for (int i = 0; i < n_edges && edges; ++i) {
             const int u = edges[2 * i], v = edges[2 * i + 1];
             if (u < 0 || u >= n || v < 0 || v >= n || u == v) continue;
             if (w.vtri[u] < 0 || w.vtri[v] < 0) { ++missing; continue; }
-            missing += recover_edge(w, u, v, keep) > 0 ? 1 : 0;
+            leaf_start.push_back(leaves.size());
+            failed.push_back(recover_edge(w, u, v, keep, leaves) > 0 ? 1 : 0);
+        }
+        leaf_start.push_back(leaves.size());
+        for (size_t c = 0; c + 1 < leaf_start.size(); ++c) {
+            bool lost = failed[c] != 0;
+            for (size_t k = leaf_start[c]; !lost && k < leaf_start[c + 1]; k += 2)
+                lost = !has_edge(w, leaves[k], leaves[k + 1]);
+            if (lost) ++missing;
         }
         if (work_extract(w, &out, &m) != CDT_OK) return CDT_FAIL;
     } catch (const std::bad_alloc&) {

@@ -68,7 +68,9 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
 // pair (edges[2i], edges[2i+1]) in list order (pairs with an index outside
 // [0, n) or equal ends are skipped), one flip pass. On success *tris
 // (std::malloc'd, owned by the caller) and *count receive the triangles.
-// *unrecovered (may be null) receives the number of constraints that could
-// not be forced in (crossing a later constraint, degenerate input).
+// *unrecovered (may be null) receives the number of constraints that are
+// not edges of the result, whole or as their pieces: those that could not
+// be forced in (degenerate input) and those cut by a later constraint that
+// crosses them. Crossing constraints are not split: the later one wins.
 int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges,
                     int32_t** tris, int* count, int* unrecovered = nullptr);

@@ -134,12 +134,28 @@ int in_slot(const MachineGeometry& g, const MachineRadii& r, double angle, doubl
     return slot_half_angle(g, r, rr) > std::fabs(delta) ? 1 : 0;
 }
 
+double magnet_top_radius(const MachineGeometry& g, const MachineRadii& r, double x)
+{
+    if (r.outer_rotor) return r.magnet_outer_radius;
+    const double hm = g.magnet_height;
+    const double u = r.magnet_half_arc > 1e-12 ? x / r.magnet_half_arc : 0.0;
+    const double c = std::cos(x);
+    double top;
+    if (g.magnet_type == 2) {
+        top = c > 1e-6 ? (hm + r.magnet_chord) / c : r.magnet_outer_radius;
+    } else {
+        const double k0 = clamp01(g.magnet_reduction);
+        const double k = g.magnet_type == 1 ? k0 : 0.3 + 0.7 * k0;
+        top = r.rotor_surface_radius + hm * std::max(0.0, 1.0 - k * u * u);
+    }
+    return std::min(r.magnet_outer_radius, top);
+}
+
 int classify_region(const MachineGeometry& g, const MachineRadii& r, double angle, double rr,
                     double rotor_angle)
 {
     const double eps = GEOM_EPS;
     const double th = wrap_2pi(angle);
-    const double hm = g.magnet_height;
     if (!r.outer_rotor) {
         if (rr >= r.stator_back_radius - eps) return REGION_STATOR_IRON;
         if (rr <= r.inner_radius + eps) return REGION_NONE;
@@ -153,18 +169,7 @@ int classify_region(const MachineGeometry& g, const MachineRadii& r, double angl
         pole_index(g, r, wrap_pi(th - rotor_angle), &x);
         if (std::fabs(x) <= r.magnet_half_arc) {
             const double b = magnet_bottom_radius(g, r, x);
-            const double u = r.magnet_half_arc > 1e-12 ? x / r.magnet_half_arc : 0.0;
-            const double c = std::cos(x);
-            double top;
-            if (g.magnet_type == 2) {
-                top = c > 1e-6 ? (hm + r.magnet_chord) / c : r.magnet_outer_radius;
-            } else {
-                const double k0 = clamp01(g.magnet_reduction);
-                const double k = g.magnet_type == 1 ? k0 : 0.3 + 0.7 * k0;
-                top = r.rotor_surface_radius + hm * std::max(0.0, 1.0 - k * u * u);
-            }
-            if (std::max(r.inner_radius, b) - eps <= rr &&
-                rr <= std::min(r.magnet_outer_radius, top) + eps)
+            if (std::max(r.inner_radius, b) - eps <= rr && rr <= magnet_top_radius(g, r, x) + eps)
                 return REGION_MAGNET;
         }
         return rr <= magnet_bottom_radius(g, r, x) + eps ? REGION_ROTOR_IRON : REGION_AIR;

@@ -69,6 +69,13 @@ int pole_index(const MachineGeometry& g, const MachineRadii& r, double angle, do
 // (inner rotor) or magnet_outer_radius (outer rotor).
 double magnet_bottom_radius(const MachineGeometry& g, const MachineRadii& r, double x);
 
+// Radius of the magnet's air-side boundary at local angle x (|x| <= magnet
+// half arc) from a pole centre, as classify_region sees it: the profile top
+// (flat: the straight line at magnet_chord + h_m; radial and breadloaf: the
+// thinned arc), never above magnet_outer_radius. Outer rotor:
+// magnet_outer_radius.
+double magnet_top_radius(const MachineGeometry& g, const MachineRadii& r, double x);
+
 // Half angular width of the slot at radius rr: opening, tooth tip, wedge
 // blend and slot body zones (inner rotor); opening and body (outer rotor).
 // The slot's tangential width never drops below 0.2 mm.

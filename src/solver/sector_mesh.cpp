@@ -202,71 +202,475 @@ struct Builder {
         return std::max(1, count_of(std::fabs(phi) * rad / hh + 0.5));
     }
 
-    // Closed polygon of points (rad_i, ang_i) with every radius recorded.
-    void add_polygon(const double* rad, const double* ang, int m)
+    // ---- Circles ---------------------------------------------------------
+    //
+    // Every boundary that follows a circle (outer and inner circle, slot
+    // bottom, bore, tooth-tip arcs, the rotor circles) is one polyline per
+    // radius. An outline vertex that lies on such a circle is a break of it:
+    // the circle passes through that very point, and the outline adds no
+    // chord of its own along the circle. Two polylines of the same circle
+    // with different vertices would cross each other many times at grazing
+    // angles; whichever was forced in last would cut the other, and the
+    // slivers between them are what the area filter drops (holes).
+
+    struct Break {
+        double angle;
+        int point;  // point index, or -1: placed by the circle
+    };
+    struct Circle {
+        double rad = 0;
+        double a0 = 0, a1 = 0;  // angular range; full circles 0 .. theta
+        bool full = false;
+        bool rotor = false;     // vertices on the rotor grid
+        double step = 0;        // chord length aimed at (0: h)
+        std::vector<Break> breaks;
+    };
+    std::vector<Circle> circles;
+
+    // Two radii closer than this are one circle (the classifier's tolerance).
+    static bool same_radius(double a, double b) { return std::fabs(a - b) <= GEOM_EPS; }
+
+    // Registers a full circle 0 .. theta; an existing one of the same
+    // radius is reused. Returns its index.
+    int full_circle(double rad, bool rotor)
     {
-        int first = -1, prev = -1;
-        for (int i = 0; i < m; ++i) {
-            radii.add(rad[i]);
-            const int k = point_polar(rad[i], ang[i]);
-            if (prev >= 0) edges.add(prev, k);
-            if (first < 0) first = k;
-            prev = k;
-        }
-        if (m >= 3) edges.add(prev, first);
+        for (size_t i = 0; i < circles.size(); ++i)
+            if (circles[i].full && same_radius(circles[i].rad, rad)) {
+                circles[i].rotor = circles[i].rotor || rotor;
+                return static_cast<int>(i);
+            }
+        Circle c;
+        c.rad = rad;
+        c.a0 = 0.0;
+        c.a1 = theta;
+        c.full = true;
+        c.rotor = rotor;
+        circles.push_back(c);
+        return static_cast<int>(circles.size()) - 1;
     }
 
-    // Slot s: the six-point slot polygon with its chamfered tip and the
-    // opening quadrilateral between the tooth tips. Inner-rotor slots open
-    // inwards (+), outer-rotor slots outwards (-).
-    void add_slot_outline(int s)
+    // An arc of radius rad through the points of `ends` (at least two):
+    // merged into the full circle of that radius when there is one.
+    void arc_through(double rad, const std::vector<Break>& ends)
+    {
+        for (Circle& c : circles)
+            if (c.full && same_radius(c.rad, rad)) {
+                c.breaks.insert(c.breaks.end(), ends.begin(), ends.end());
+                return;
+            }
+        Circle c;
+        c.rad = rad;
+        c.breaks = ends;
+        c.a0 = ends.front().angle;
+        c.a1 = ends.front().angle;
+        for (const Break& b : ends) {
+            c.a0 = std::min(c.a0, b.angle);
+            c.a1 = std::max(c.a1, b.angle);
+        }
+        circles.push_back(c);
+    }
+
+    void add_break(int circle, double angle, int point) { circles[circle].breaks.push_back({angle, point}); }
+
+    // Angles from a sorted list of breaks, every gap between two
+    // consecutive ones divided into arc_segments(rad, gap, h) equal parts.
+    std::vector<double> subdivide(const std::vector<double>& sorted, double rad) const
+    {
+        std::vector<double> out;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0) {
+                const double a = sorted[i - 1], d = sorted[i] - a;
+                const int n = arc_segments(rad, d, h);
+                for (int k = 1; k < n; ++k) out.push_back(a + d * k / n);
+            }
+            out.push_back(sorted[i]);
+        }
+        return out;
+    }
+
+    // Emits a stator-side circle or arc: its breaks sorted by angle, the
+    // gaps between them subdivided at mesh size h.
+    void emit_circle(Circle& c)
+    {
+        std::vector<Break> br;
+        for (const Break& b : c.breaks)
+            if (b.angle >= c.a0 - 1e-12 && b.angle <= c.a1 + 1e-12) br.push_back(b);
+        if (c.full) {
+            br.push_back({0.0, -1});
+            br.push_back({theta, -1});
+        }
+        std::sort(br.begin(), br.end(), [](const Break& a, const Break& b) { return a.angle < b.angle; });
+        int prev = -1;
+        double prev_angle = 0.0;
+        for (size_t i = 0; i < br.size(); ++i) {
+            const int k = br[i].point >= 0 ? br[i].point : point_polar(c.rad, br[i].angle);
+            if (prev >= 0 && k != prev) {
+                const double d = br[i].angle - prev_angle;
+                const int n = arc_segments(c.rad, d, c.step > 0.0 ? c.step : h);
+                int q = prev;
+                for (int j = 1; j < n; ++j) {
+                    const int m = point_polar(c.rad, prev_angle + d * j / n);
+                    edges.add(q, m);
+                    q = m;
+                }
+                edges.add(q, k);
+            }
+            if (k != prev) {
+                prev = k;
+                prev_angle = br[i].angle;
+            }
+        }
+        if (c.full) radii.add(c.rad);
+    }
+
+    // Chord length of the two circles that bound the airgap: at most twice
+    // the airgap, so that the single layer of airgap elements a coarse mesh
+    // has (where the torque is integrated) is not stretched far along it.
+    double gap_chord() const { return g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h; }
+
+    // ---- Slots -----------------------------------------------------------
+
+    // Half angle of slot material at radius rho, kept inside the slot pitch.
+    double slot_delta(double rho) const
+    {
+        const double cap = std::max(0.0, 0.5 * r.slot_pitch - 0.1 * h / std::max(rho, 1e-9));
+        const double d = slot_half_angle(g, r, rho);
+        return std::isfinite(d) ? std::clamp(d, 0.0, cap) : 0.0;
+    }
+
+    // Slot s, traced from the classifier's own half-width law (slot_half_angle)
+    // so that its edges are where the material changes: the two sides from
+    // the bore to the slot bottom, tangential steps where the law jumps (the
+    // end of the inner-rotor wedge zone), the arc at the tooth-tip radius
+    // between the opening's air and the coil, and breaks on the bore and
+    // slot-bottom circles where the sides meet them. Inner-rotor slots run
+    // outwards from the bore, outer-rotor slots inwards.
+    void add_slot_outline(int s, int bore_circle, int bottom_circle)
     {
         const double q = static_cast<double>(g.slots);
         const double c = (s + 0.5) * r.slot_pitch;
-        auto width = [&](double rho) { return std::max(kTwoPi * rho / q - g.tooth_width, 0.0002); };
-        const double sign = r.outer_rotor ? -1.0 : 1.0;
-        const double rt = r.gap_stator_radius + sign * g.tooth_tip_depth;
-        const double rb = r.slot_bottom_radius;
-        const double wt = width(rt) / 2.0;
-        const double a = std::min(g.slot_opening / 2.0, wt);
-        const double beta = g.tip_chamfer_angle > 1e-9 ? g.tip_chamfer_angle : kDefaultChamfer;
-        const double hc = std::tan(beta) * (wt - a);
-        const double rc = rt + sign * std::min(0.6 * std::fabs(rb - rt), hc);
-        const double at = a / std::max(rt, 1e-9);
-        const double ac = width(rc) / 2.0 / std::max(rc, 1e-9);
-        const double ab = width(rb) / 2.0 / std::max(rb, 1e-9);
-        const double rad[6] = {rt, rc, rb, rb, rc, rt};
-        const double ang[6] = {c - at, c - ac, c - ab, c + ab, c + ac, c + at};
-        add_polygon(rad, ang, 6);
+        const double dir = r.outer_rotor ? -1.0 : 1.0;
         const double gap = r.gap_stator_radius;
-        const double o = (g.slot_opening / 2.0) / std::max(gap, 1e-6);
-        const double qrad[4] = {gap, gap, rt, rt};
-        const double qang[4] = {c - o, c + o, c + a / rt, c - a / rt};
-        add_polygon(qrad, qang, 4);
+        const double rb = std::clamp(r.slot_bottom_radius, r.r_min, r.r_max);
+        if (!((rb - gap) * dir > 1e-3 * h)) return;  // no slot inside the annulus
+        const double rt = gap + dir * g.tooth_tip_depth;
+        const double tw = g.tooth_width, o = g.slot_opening / 2.0;
+        // Radii where the law changes zone or has a kink: tooth tip, end of
+        // the wedge, the 0.2 mm width floor, and where min(opening, ...)
+        // switches branch in the tip and wedge zones.
+        std::vector<double> cand{rt};
+        if (!r.outer_rotor) cand.push_back(rt + 0.35 * (r.slot_bottom_radius - rt));
+        cand.push_back((tw + 0.0002) * q / kTwoPi);
+        const double wt = std::max(kTwoPi * rt / q - tw, 0.0002) / 2.0;
+        if (o > 0.0) {
+            cand.push_back(wt * rt / o);
+            cand.push_back(0.0001 * rt / o);
+            const double den = kTwoPi / q - 2.0 * o / std::max(rt, 1e-9);
+            if (den > 0.0) cand.push_back(tw / den);
+        }
+        std::vector<double> zr{gap};
+        std::sort(cand.begin(), cand.end());
+        if (dir < 0) std::reverse(cand.begin(), cand.end());
+        for (double v : cand)
+            if (std::isfinite(v) && (v - zr.back()) * dir > 1e-3 * h && (rb - v) * dir > 1e-3 * h)
+                zr.push_back(v);
+        zr.push_back(rb);
+        // One side as (radius, half angle) vertices; a jump gives two
+        // vertices at one radius.
+        const double off = 2e-8;  // beyond the law's 1e-9 zone tolerances
+        std::vector<double> vr, vd;
+        std::vector<size_t> tip_vertices;
+        for (size_t z = 0; z + 1 < zr.size(); ++z) {
+            const double a = zr[z], b = zr[z + 1];
+            const double d_start = slot_delta(a + dir * off);
+            if (z == 0) {
+                vr.push_back(a);
+                vd.push_back(d_start);
+            } else if (std::fabs(d_start - vd.back()) * a > 1e-3 * h) {
+                vr.push_back(a);
+                vd.push_back(d_start);
+            } else {
+                vd.back() = 0.5 * (vd.back() + d_start);
+            }
+            if (same_radius(a, rt)) tip_vertices.push_back(vr.size() - 1);
+            const int n = std::max(1, count_of(std::fabs(b - a) / h + 0.5));
+            for (int k = 1; k < n; ++k) {
+                const double rho = a + (b - a) * k / n;
+                vr.push_back(rho);
+                vd.push_back(slot_delta(rho));
+            }
+            vr.push_back(b);
+            vd.push_back(slot_delta(b - dir * off));
+        }
+        const size_t nv = vr.size();
+        std::vector<int> left(nv), right(nv);
+        for (size_t i = 0; i < nv; ++i) {
+            left[i] = point_polar(vr[i], c - vd[i]);
+            right[i] = point_polar(vr[i], c + vd[i]);
+            if (i > 0) {
+                edges.add(left[i - 1], left[i]);
+                edges.add(right[i - 1], right[i]);
+            }
+        }
+        for (size_t i = 1; i < nv; ++i) {
+            if (vr[i] != vr[i - 1]) continue;  // a jump of the law at this radius
+            const bool tip = std::find(tip_vertices.begin(), tip_vertices.end(), i) != tip_vertices.end() ||
+                             std::find(tip_vertices.begin(), tip_vertices.end(), i - 1) != tip_vertices.end();
+            if (tip) continue;  // covered by the tip arc below
+            arc_through(vr[i], {{c - vd[i - 1], left[i - 1]}, {c - vd[i], left[i]}});
+            arc_through(vr[i], {{c + vd[i - 1], right[i - 1]}, {c + vd[i], right[i]}});
+        }
+        // Tooth-tip arc between the opening's air and the coil, through
+        // both vertices of a jump there.
+        if (!tip_vertices.empty()) {
+            std::vector<Break> ends;
+            for (size_t i : tip_vertices) {
+                ends.push_back({c - vd[i], left[i]});
+                ends.push_back({c + vd[i], right[i]});
+                if (i > 0 && vr[i - 1] == vr[i]) {
+                    ends.push_back({c - vd[i - 1], left[i - 1]});
+                    ends.push_back({c + vd[i - 1], right[i - 1]});
+                }
+            }
+            arc_through(rt, ends);
+        }
+        add_break(bore_circle, c - vd.front(), left.front());
+        add_break(bore_circle, c + vd.front(), right.front());
+        add_break(bottom_circle, c - vd.back(), left.back());
+        add_break(bottom_circle, c + vd.back(), right.back());
     }
 
-    // Magnet of pole k with n segments along its top.
-    void add_magnet_outline(int k, int n)
+    // ---- Rotor -----------------------------------------------------------
+
+    struct MagnetSpan {
+        double centre, lo, hi;  // angular span inside the sector
+        bool lo_edge, hi_edge;  // ends that are magnet side edges (not sector sides)
+    };
+    std::vector<MagnetSpan> spans;
+    std::vector<double> rotor_grid;  // angles shared by every rotor polyline
+
+    // Pole k is centred at k tau + pole_offset (not wrapped: pole 0 lies a
+    // quarter pitch before angle 0, pole 2p/g a quarter pitch before theta).
+    // Poles 0 .. 2p/g cover the sector; each magnet's span is clipped to it.
+    void plan_rotor(long long poles_ps)
     {
-        const int size = magnet_outline_size(g, r, n);
-        std::vector<double> mx(size), my(size);  // sized for the outline: nothing truncated
-        int count = 0;
-        magnet_outline(g, r, pole_centre(g, r, k), mx.data(), my.data(), &count, n);
-        int first = -1, prev = -1;
-        for (int i = 0; i < count; ++i) {
-            radii.add(std::sqrt(mx[i] * mx[i] + my[i] * my[i]));
-            const int p = add_point(mx[i], my[i]);
-            if (prev >= 0) edges.add(prev, p);
-            if (first < 0) first = p;
-            prev = p;
+        const double tau = kTwoPi / (2.0 * static_cast<double>(g.pole_pairs));
+        const double half = std::min(r.magnet_half_arc, 0.5 * tau);
+        std::vector<double> br{0.0, theta};
+        if (half > 1e-12) {
+            for (long long k = 0; k <= poles_ps; ++k) {
+                const double c = static_cast<double>(k) * tau + r.pole_offset;
+                MagnetSpan sp{c, std::max(c - half, 0.0), std::min(c + half, theta), false, false};
+                if (!(sp.hi - sp.lo > 1e-12)) continue;
+                sp.lo_edge = c - half > 1e-12;
+                sp.hi_edge = c + half < theta - 1e-12;
+                if (sp.lo_edge) br.push_back(sp.lo);
+                if (sp.hi_edge) br.push_back(sp.hi);
+                // A flat magnet's straight top meets the rotor circle at
+                // cos x = (chord + h_m) / magnet_outer_radius: a corner.
+                if (!r.outer_rotor && g.magnet_type == 2 && r.magnet_outer_radius > 0.0) {
+                    const double ratio = (r.magnet_chord + g.magnet_height) / r.magnet_outer_radius;
+                    if (ratio > -1.0 && ratio < 1.0) {
+                        const double xs = std::acos(ratio);
+                        for (double a : {c - xs, c + xs})
+                            if (xs < half && a > sp.lo && a < sp.hi) br.push_back(a);
+                    }
+                }
+                spans.push_back(sp);
+            }
         }
-        if (count >= 3) edges.add(prev, first);
+        // Breaks that stator outlines put on a rotor circle (zero airgap).
+        for (const Circle& cc : circles)
+            if (cc.rotor)
+                for (const Break& b : cc.breaks) br.push_back(b.angle);
+        std::sort(br.begin(), br.end());
+        std::vector<double> uniq;
+        for (double a : br) {
+            if (a < 0.0 || a > theta) continue;
+            if (uniq.empty() || a - uniq.back() > 1e-12) uniq.push_back(a);
+        }
+        // Inside a magnet the grid is at least as fine as the magnet's own
+        // segment count n_m (never below 6 per magnet arc): the magnet faces
+        // and the airgap boundary facing them keep that resolution even
+        // when the mesh size is coarse.
+        const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
+        const double arc = 2.0 * r.magnet_half_arc;
+        const int n_m = std::max(6, count_of(std::fabs(arc) * r_ref / h + 0.5));
+        const double mag_step = arc / n_m;
+        rotor_grid.clear();
+        for (size_t i = 0; i < uniq.size(); ++i) {
+            if (i > 0) {
+                const double a = uniq[i - 1], d = uniq[i] - a, mid = a + 0.5 * d;
+                int n = arc_segments(r.magnet_outer_radius, d, gap_chord());
+                for (const MagnetSpan& sp : spans)
+                    if (mid > sp.lo && mid < sp.hi && mag_step > 0.0)
+                        n = std::max(n, count_of(std::ceil(d / mag_step - 1e-9)));
+                for (int k = 1; k < n; ++k) rotor_grid.push_back(a + d * k / n);
+            }
+            rotor_grid.push_back(uniq[i]);
+        }
+    }
+
+    double clip_radius(double rad) const { return std::clamp(rad, r.r_min, r.r_max); }
+
+    // Local angle of phi in span sp, inside the magnet's half arc.
+    double local_angle(const MagnetSpan& sp, double phi) const
+    {
+        return std::clamp(phi - sp.centre, -r.magnet_half_arc, r.magnet_half_arc);
+    }
+
+    // The rotor polylines on the common angle grid. Polylines that share
+    // their angles and are ordered radially at every one of them cannot
+    // cross; where two coincide (a radial magnet's bottom and the rotor
+    // surface, its full-height top and the rotor circle) their points merge
+    // and they become one. Inner rotor: rotor surface (magnet bottoms
+    // inside the magnets), magnet tops, magnet side edges, the circle
+    // magnet_outer_radius. Outer rotor: the circles gap + g and
+    // magnet_outer_radius with the magnet side edges between them.
+    void add_rotor()
+    {
+        const size_t n = rotor_grid.size();
+        auto span_of = [&](double phi) -> int {
+            for (size_t i = 0; i < spans.size(); ++i)
+                if (phi >= spans[i].lo - 1e-12 && phi <= spans[i].hi + 1e-12) return static_cast<int>(i);
+            return -1;
+        };
+        std::vector<int> bottom(n), top(n, -1);
+        double r_bottom_plain, r_top_plain;
+        if (!r.outer_rotor) {
+            r_bottom_plain = r.rotor_surface_radius;
+            r_top_plain = r.magnet_outer_radius;
+        } else {
+            r_bottom_plain = r.gap_stator_radius + g.airgap;
+            r_top_plain = r.magnet_outer_radius;
+        }
+        std::vector<double> rb(n), rt(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double phi = rotor_grid[i];
+            const int s = span_of(phi);
+            double lo = r_bottom_plain, hi = r_top_plain;
+            if (s >= 0 && !r.outer_rotor) {
+                const double x = local_angle(spans[s], phi);
+                lo = magnet_bottom_radius(g, r, x);
+                hi = std::max(lo, magnet_top_radius(g, r, x));
+            }
+            rb[i] = clip_radius(lo);
+            rt[i] = clip_radius(hi);
+        }
+        // Bottom polyline: the rotor surface (inner) or the circle gap + g.
+        for (size_t i = 0; i < n; ++i) {
+            bottom[i] = point_polar(rb[i], rotor_grid[i]);
+            if (i > 0) edges.add(bottom[i - 1], bottom[i]);
+        }
+        radii.add(rb.front());
+        radii.add(rb.back());
+        // Circle magnet_outer_radius (both topologies).
+        std::vector<int> circle(n);
+        for (size_t i = 0; i < n; ++i) {
+            circle[i] = point_polar(clip_radius(r.magnet_outer_radius), rotor_grid[i]);
+            if (i > 0) edges.add(circle[i - 1], circle[i]);
+        }
+        radii.add(clip_radius(r.magnet_outer_radius));
+        // Magnet tops (inner rotor) and side edges.
+        for (const MagnetSpan& sp : spans) {
+            int prev = -1;
+            size_t first = n, last = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double phi = rotor_grid[i];
+                if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
+                first = std::min(first, i);
+                last = i;
+                const int k = r.outer_rotor ? circle[i] : point_polar(rt[i], phi);
+                top[i] = k;
+                if (prev >= 0) edges.add(prev, k);
+                prev = k;
+            }
+            if (first >= n) continue;
+            if (first == 0) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[first]);
+            if (last == n - 1) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[last]);
+            if (sp.lo_edge) edges.add(bottom[first], top[first]);
+            if (sp.hi_edge) edges.add(bottom[last], top[last]);
+        }
+    }
+
+    // Rotor circles take the rotor grid; all others are emitted with their
+    // breaks. Returns nothing; points and edges go to the lists.
+    void emit_circles()
+    {
+        for (Circle& c : circles)
+            if (!c.rotor) emit_circle(c);
+    }
+
+    // ---- Interior points ---------------------------------------------------
+
+    // Constraint segments bucketed in square cells of side `cell`, to keep
+    // interior points off the outlines: a point closer to a segment than a
+    // fraction of its ring step would make a needle triangle against it.
+    struct SegmentGrid {
+        double cell = 0;
+        KeyMap head;
+        std::vector<int> seg, next;
+        static long long key(long long ix, long long iy)
+        {
+            return static_cast<long long>(static_cast<unsigned long long>(ix) * 0x9E3779B97F4A7C15ULL ^
+                                          static_cast<unsigned long long>(iy));
+        }
+    };
+    SegmentGrid grid;
+
+    void build_segment_grid()
+    {
+        grid.cell = h;
+        const std::vector<int32_t>& e = edges.pairs;
+        const long long span_cap = 4LL * static_cast<long long>(e.size()) + 1024;
+        for (size_t i = 0; 2 * i + 1 < e.size(); ++i) {
+            const int a = e[2 * i], b = e[2 * i + 1];
+            const double x0 = std::min(pts.x[a], pts.x[b]), x1 = std::max(pts.x[a], pts.x[b]);
+            const double y0 = std::min(pts.y[a], pts.y[b]), y1 = std::max(pts.y[a], pts.y[b]);
+            const long long ix0 = static_cast<long long>(std::floor(x0 / grid.cell));
+            const long long ix1 = static_cast<long long>(std::floor(x1 / grid.cell));
+            const long long iy0 = static_cast<long long>(std::floor(y0 / grid.cell));
+            const long long iy1 = static_cast<long long>(std::floor(y1 / grid.cell));
+            if ((ix1 - ix0 + 1) * (iy1 - iy0 + 1) > span_cap) throw MeshFail{};
+            for (long long ix = ix0; ix <= ix1; ++ix)
+                for (long long iy = iy0; iy <= iy1; ++iy) {
+                    const long long k = SegmentGrid::key(ix, iy);
+                    grid.seg.push_back(static_cast<int>(i));
+                    grid.next.push_back(grid.head.find(k));
+                    grid.head.put(k, static_cast<int>(grid.seg.size()) - 1);
+                }
+        }
+    }
+
+    // True when (px, py) lies within d (<= grid cell) of a constraint segment.
+    bool near_segment(double px, double py, double d) const
+    {
+        const long long ix = static_cast<long long>(std::floor(px / grid.cell));
+        const long long iy = static_cast<long long>(std::floor(py / grid.cell));
+        const std::vector<int32_t>& e = edges.pairs;
+        const double d2 = d * d;
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (int k = grid.head.find(SegmentGrid::key(ix + dx, iy + dy)); k >= 0; k = grid.next[k]) {
+                    const int s = grid.seg[k];
+                    const int a = e[2 * s], b = e[2 * s + 1];
+                    const double ux = pts.x[b] - pts.x[a], uy = pts.y[b] - pts.y[a];
+                    const double wx = px - pts.x[a], wy = py - pts.y[a];
+                    const double l2 = ux * ux + uy * uy;
+                    double t = l2 > 0.0 ? (wx * ux + wy * uy) / l2 : 0.0;
+                    t = std::clamp(t, 0.0, 1.0);
+                    const double ex = wx - t * ux, ey = wy - t * uy;
+                    if (ex * ex + ey * ey < d2) return true;
+                }
+        return false;
     }
 
     // Staggered rings of points in the five radial bands (rotor, magnets,
     // airgap, slots and teeth, yoke; outer rotor: the same bands outwards).
+    // A ring point closer than 0.3 of its step to an outline is left out.
     void add_interior_points(int airgap_layers)
     {
+        build_segment_grid();
         const double hg = (airgap_layers > 1 && g.airgap > 1e-9)
                               ? std::min(h, g.airgap / static_cast<double>(airgap_layers))
                               : h;
@@ -302,6 +706,8 @@ struct Builder {
                     if (phi < margin || phi > theta - margin) continue;
                     const int code = classify_region(g, r, phi, rho, 0.0);
                     if (code == REGION_NONE || code == REGION_VOID) continue;
+                    const double px = rho * std::cos(phi), py = rho * std::sin(phi);
+                    if (near_segment(px, py, 0.3 * step)) continue;
                     point_polar(rho, phi);
                 }
             }
@@ -386,55 +792,36 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
         const double est = estimate_points(geom, r, theta, h, hg, static_cast<double>(slots_ps),
                                            static_cast<double>(poles_ps), n_m_real);
         if (!(est <= MESH_MAX_POINTS)) return 1;
-        const int n_m = std::max(6, count_of(n_m_real));
         b.theta = theta;
         b.h = h;
         b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
         b.pts.cell = 4.0 * b.pts.tol;
 
-        // 4. Boundary polylines.
+        // 4. Boundary circles: outer and inner circle (chords of equal
+        // length, no outline meets them), slot bottom, bore and the rotor
+        // circles; outlines add breaks to them before they are emitted.
         const int n_outer = Builder::arc_segments(r.r_max, theta, h);
         const int n_inner = Builder::arc_segments(r.r_min, theta, h);
         b.add_arc(r.r_max, 0.0, r.r_max, theta, n_outer);
         b.add_arc(r.r_min, theta, r.r_min, 0.0, n_inner);
-        b.add_arc(r.slot_bottom_radius, 0.0, r.slot_bottom_radius, theta,
-                  Builder::arc_segments(r.slot_bottom_radius, theta, h));
+        const int bottom_circle =
+            b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
+        const int bore_circle = b.full_circle(r.gap_stator_radius, false);
+        b.circles[bore_circle].step = b.gap_chord();
+        b.full_circle(r.magnet_outer_radius, true);
+        if (r.outer_rotor) b.full_circle(r.gap_stator_radius + geom.airgap, true);
 
-        // 5-6. Slots and magnets. The sector holds poles 1 .. 2p/g - 1 whole
-        // and parts of pole 0 (centred a quarter pitch before angle 0) and of
-        // pole 2p/g (its periodic image, a quarter pitch before Theta); both
-        // partial magnets need their outline, or the one near Theta would be
-        // meshed without its edges.
-        for (long long s = 0; s < slots_ps; ++s) b.add_slot_outline(static_cast<int>(s));
-        const long long last_pole = gg > 1 ? poles_ps : poles_ps - 1;
-        for (long long k = 0; k <= last_pole; ++k) b.add_magnet_outline(static_cast<int>(k), n_m);
+        // 5. Slots, traced from the classifier's slot law.
+        for (long long s = 0; s < slots_ps; ++s)
+            b.add_slot_outline(static_cast<int>(s), bore_circle, bottom_circle);
+        b.emit_circles();
 
-        // 7. Rotor-side circles.
-        if (!r.outer_rotor) {
-            const int n = Builder::arc_segments(r.rotor_surface_radius, theta, h);
-            int prev = -1;
-            for (int i = 0; i <= n; ++i) {
-                const double phi = theta * i / n;
-                double x = 0.0;
-                pole_index(geom, r, phi, &x);
-                const double rad = magnet_bottom_radius(geom, r, x);
-                b.radii.add(rad);
-                const int k = b.point_polar(rad, phi);
-                if (prev >= 0) b.edges.add(prev, k);
-                prev = k;
-            }
-            b.add_arc(r.magnet_outer_radius, 0.0, r.magnet_outer_radius, theta,
-                      Builder::arc_segments(r.magnet_outer_radius, theta, h));
-            b.add_arc(r.gap_stator_radius, 0.0, r.gap_stator_radius, theta,
-                      Builder::arc_segments(r.gap_stator_radius, theta, h));
-        } else {
-            const double rg = r.gap_stator_radius + geom.airgap;
-            b.add_arc(rg, 0.0, rg, theta, Builder::arc_segments(rg, theta, h));
-            b.add_arc(r.magnet_outer_radius, 0.0, r.magnet_outer_radius, theta,
-                      Builder::arc_segments(r.magnet_outer_radius, theta, h));
-            b.add_arc(r.gap_stator_radius, 0.0, r.gap_stator_radius, theta,
-                      Builder::arc_segments(r.gap_stator_radius, theta, h));
-        }
+        // 6-7. Rotor: magnets and rotor circles on one angle grid. The
+        // sector holds poles 1 .. 2p/g - 1 whole and parts of pole 0
+        // (centred a quarter pitch before angle 0) and of pole 2p/g (a
+        // quarter pitch before theta).
+        b.plan_rotor(poles_ps);
+        b.add_rotor();
 
         // 8. Interior points.
         b.add_interior_points(airgap_layers);

@@ -61,7 +61,7 @@ struct MeshBuildInfo {
     int32_t inner_segments = 0;    // chords of the inner circle
     int32_t n_points = 0;          // points handed to the triangulation
     int32_t n_constraints = 0;     // constraint edges handed to it
-    int32_t unrecovered = 0;       // constraints it could not force in
+    int32_t unrecovered = 0;       // constraints not in the result (not forced in, or cut by a crossing one)
     int32_t n_side_pairs = 0;      // radii with a side-node pair
 };
 

@@ -203,4 +203,30 @@ TEST(Cdt, CrossingConstraintsKeepATiling)
     std::free(t);
 }
 
+// A constraint cut by a later one that crosses it is reported, whole or as
+// the pieces it was split into: the count is what tells a caller that an
+// outline has lost an edge.
+TEST(Cdt, ConstraintCutByALaterOneCountsAsUnrecovered)
+{
+    // Unit square 0..3, point 4 on the vertical from 5 (bottom midpoint) to
+    // 6 (top midpoint), below the centre.
+    const double x[] = {0, 1, 1, 0, 0.5, 0.5, 0.5}, y[] = {0, 0, 1, 1, 0.2, 0, 1};
+    struct Case { const char* what; std::vector<int32_t> e; int missing; };
+    const std::vector<Case> cases = {
+        {"diagonals cross", {0, 2, 1, 3}, 1},
+        {"constraint split at 4, one piece crossed later", {5, 6, 0, 2}, 1},
+        {"the later one split, the earlier crossed", {0, 2, 5, 6}, 1},
+        {"no crossing", {0, 1, 1, 2, 5, 6}, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t* t = nullptr;
+        int n = 0, missing = -1;
+        ASSERT_EQ(cdt_triangulate(x, y, 7, c.e.data(), static_cast<int>(c.e.size() / 2), &t, &n, &missing),
+                  CDT_OK) << c.what;
+        EXPECT_EQ(missing, c.missing) << c.what;
+        EXPECT_NEAR(total_area({x, x + 7}, {y, y + 7}, t, n), 1.0, 1e-12) << c.what;
+        std::free(t);
+    }
+}
+
 }  // namespace

@@ -192,10 +192,18 @@ TEST_P(MeshMatrix, ValidSectorMesh)
         EXPECT_EQ(b.info.unrecovered, 0) << "type " << type;
         const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
         EXPECT_EQ(chk.errors, "") << "type " << type;
-        // Labels follow the material: the area whose sampled material
-        // differs from its element's label is a thin band along curved
-        // outlines (chord error) and shrinks with the mesh size.
-        EXPECT_LT(chk.mislabelled_fraction, 1.0 / b.m.radial_layers + 0.005) << "type " << type;
+        // Labels follow the material: every material boundary is made of
+        // mesh edges, so the area whose sampled material differs from its
+        // element's label is only the chord error along curved outlines,
+        // which falls with the square of the mesh size. An element that
+        // straddles an outline adds a share of its own area.
+        const double layers = b.m.radial_layers;
+        EXPECT_LT(chk.mislabelled_fraction, 0.5 / (layers * layers)) << "type " << type;
+        // Magnet outlines, side edges included: a quarter element either
+        // side of each edge lies in an element of the material there.
+        const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
+        EXPECT_GT(edge.samples, 0) << "type " << type;
+        EXPECT_EQ(edge.wrong, 0) << "type " << type << "\n" << edge.first;
     }
 }
 
@@ -217,6 +225,31 @@ INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
     MatrixCase{9, 4, true, 16, 2},
     MatrixCase{24, 2, true, 32, 6},
     MatrixCase{48, 4, true, 40, 4},
-    MatrixCase{96, 8, true, 120, 6}), name_of);
+    MatrixCase{96, 8, true, 120, 6},
+    // Fine outer-rotor meshes: the magnet band is meshed at the airgap step,
+    // and a second polyline on the magnets' inner circle once left slivers
+    // that the area filter dropped (holes).
+    MatrixCase{18, 8, true, 120, 4},
+    MatrixCase{9, 4, true, 120, 4}), name_of);
+
+// The outer-rotor design at the fine mesh settings (120 radial, 48 airgap
+// layers: about 1.2 million nodes): a valid mesh without holes, labels on
+// the material. Several seconds optimised, far more under the sanitizers,
+// which the matrix rows above cover with smaller meshes.
+TEST(SectorMesh, OuterRotorFineMesh)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "optimised builds only";
+#endif
+    Built b;
+    build(b, solver_test::outer_rotor_input(), 120, 48);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(b.info.unrecovered, 0);
+    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+    EXPECT_EQ(chk.errors, "");
+    EXPECT_LT(chk.mislabelled_fraction, 0.5 / (120.0 * 120.0));
+    const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
+    EXPECT_EQ(edge.wrong, 0) << edge.first;
+}
 
 }  // namespace

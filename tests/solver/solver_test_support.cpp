@@ -221,4 +221,126 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
     return out;
 }
 
+
+namespace {
+
+// Elements bucketed by bounding box in square cells, for point location.
+class ElementLocator {
+public:
+    ElementLocator(const SectorMesh& m, double cell) : m_(m), cell_(cell)
+    {
+        for (int t = 0; t < m.n_elems; ++t) {
+            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+            for (int k = 0; k < 3; ++k) {
+                const int v = m.tris[3 * t + k];
+                x0 = std::min(x0, m.x[v]); x1 = std::max(x1, m.x[v]);
+                y0 = std::min(y0, m.y[v]); y1 = std::max(y1, m.y[v]);
+            }
+            for (long long ix = cell_of(x0); ix <= cell_of(x1); ++ix)
+                for (long long iy = cell_of(y0); iy <= cell_of(y1); ++iy) cells_[{ix, iy}].push_back(t);
+        }
+    }
+    // Element containing (px, py) (closed triangles), or -1.
+    int find(double px, double py) const
+    {
+        auto it = cells_.find({cell_of(px), cell_of(py)});
+        if (it == cells_.end()) return -1;
+        for (int t : it->second) {
+            const int a = m_.tris[3 * t], b = m_.tris[3 * t + 1], c = m_.tris[3 * t + 2];
+            const double d1 = orient(a, b, px, py), d2 = orient(b, c, px, py), d3 = orient(c, a, px, py);
+            const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+            if (!(neg && pos)) return t;
+        }
+        return -1;
+    }
+    // Square root of twice the element area: its edge length for a right
+    // isosceles triangle.
+    double size(int t) const { return std::sqrt(2 * m_.area[t]); }
+
+private:
+    long long cell_of(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    double orient(int a, int b, double px, double py) const
+    {
+        return (m_.x[b] - m_.x[a]) * (py - m_.y[a]) - (m_.y[b] - m_.y[a]) * (px - m_.x[a]);
+    }
+    const SectorMesh& m_;
+    double cell_;
+    std::map<std::pair<long long, long long>, std::vector<int>> cells_;
+};
+
+}  // namespace
+
+EdgeCheck check_magnet_edges(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info)
+{
+    EdgeCheck out;
+    MachineRadii r;
+    if (compute_radii(geom, r) != 0 || m.n_elems < 1 || geom.pole_pairs < 1) return out;
+    const ElementLocator loc(m, info.h);
+    const double theta = info.sector_angle;
+    const double tau = kTwoPi / (2.0 * geom.pole_pairs);
+    const double half = std::min(r.magnet_half_arc, 0.5 * tau);
+    const int poles = static_cast<int>(std::llround(theta / tau));
+    std::ostringstream err;
+    // Boundary point (bx, by) with unit normal (nx, ny): one sample on each
+    // side, a quarter of the larger of the two elements there away. Where
+    // a magnet top nearly touches the rotor circle, the air elements between
+    // them are thin; a quarter of those would not reach past the chord
+    // error of the curved top.
+    auto probe = [&](double bx, double by, double nx, double ny) {
+        const double tiny = 1e-3 * info.h;
+        const int e1 = loc.find(bx + tiny * nx, by + tiny * ny), e2 = loc.find(bx - tiny * nx, by - tiny * ny);
+        if (e1 < 0 || e2 < 0) return;
+        const double d = 0.25 * std::max(loc.size(e1), loc.size(e2));
+        for (double sgn : {1.0, -1.0}) {
+            const double px = bx + sgn * d * nx, py = by + sgn * d * ny;
+            const double rad = std::hypot(px, py), ang = polar_angle(px, py);
+            if (rad <= r.r_min || rad >= r.r_max || (m.symmetry > 1 && ang >= theta)) continue;
+            const int e = loc.find(px, py);
+            if (e < 0) continue;
+            ++out.samples;
+            const int code = classify_region(geom, r, ang, rad, 0.0);
+            if (code != m.region[e]) {
+                if (out.wrong++ < 4)
+                    err << "r=" << rad << " angle=" << ang << ": element " << m.region[e] << ", material " << code << "\n";
+            }
+        }
+    };
+    auto polar_pt = [](double rad, double ang, double& x, double& y) { x = rad * std::cos(ang); y = rad * std::sin(ang); };
+    const double bottom_plain = r.outer_rotor ? r.gap_stator_radius + geom.airgap : 0.0;
+    auto bottom = [&](double x) { return r.outer_rotor ? bottom_plain : magnet_bottom_radius(geom, r, x); };
+    auto top = [&](double x) { return r.outer_rotor ? r.magnet_outer_radius : magnet_top_radius(geom, r, x); };
+    for (int k = 0; k <= poles && half > 1e-12; ++k) {
+        const double c = k * tau + r.pole_offset;
+        // Side edges: radial lines at the two ends of the arc, sampled at
+        // the middle of their height.
+        for (double s : {-1.0, 1.0}) {
+            const double a = c + s * half, x = s * half;
+            const double lo = bottom(x), hi = top(x);
+            if (hi - lo <= 1e-9) continue;
+            double bx, by;
+            polar_pt(0.5 * (lo + hi), a, bx, by);
+            probe(bx, by, -std::sin(a), std::cos(a));
+        }
+        // Top and bottom: curves r(x) sampled over the inner 90 % of the arc;
+        // the normal from the polar tangent (r', r).
+        const int n = 24;
+        for (int i = 0; i <= n; ++i) {
+            const double x = (-0.9 + 1.8 * i / n) * half, a = c + x, dx = 1e-7;
+            for (int which = 0; which < 2; ++which) {
+                auto f = [&](double v) { return which == 0 ? top(v) : bottom(v); };
+                const double rad = f(x), dr = (f(x + dx) - f(x - dx)) / (2 * dx);
+                if (top(x) - bottom(x) <= 1e-9) continue;
+                // tangent = dr (cos a, sin a) + rad (-sin a, cos a)
+                const double tx = dr * std::cos(a) - rad * std::sin(a), ty = dr * std::sin(a) + rad * std::cos(a);
+                const double tl = std::hypot(tx, ty);
+                double bx, by;
+                polar_pt(rad, a, bx, by);
+                probe(bx, by, ty / tl, -tx / tl);
+            }
+        }
+    }
+    out.first = err.str();
+    return out;
+}
+
 }  // namespace solver_test

@@ -36,4 +36,18 @@ struct MeshCheck {
 // rotor angle 0) differs from the element's label.
 MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info);
 
+struct EdgeCheck {
+    int samples = 0;     // sample points that landed in the sector
+    int wrong = 0;       // of those, points whose element label differs from the material there
+    std::string first;   // description of the first few wrong points
+};
+
+// Samples the magnet outlines as the classifier defines them (side edges,
+// top and bottom of every magnet in the sector, rotor angle 0): at points
+// along each edge, a quarter of the local element size to either side, the
+// element containing the point must carry the region of the point. An
+// outline that is not made of mesh edges leaves elements straddling it, and
+// one of its two sides then lands in an element of the other material.
+EdgeCheck check_magnet_edges(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info);
+
 }  // namespace solver_test
