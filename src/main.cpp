@@ -10,7 +10,9 @@
 #include "screens/corvane_app.h"
 #include "theme/app_fonts.h"
 
+#include "services/credential_store.h"
 #include "services/local_engine.h"
+#include "widgets/qt_file_dialogs.h"
 
 int main(int argc, char** argv) {
   // The program takes no options: only the program name reaches Qt.
@@ -21,12 +23,14 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
 
   corvane::Preferences prefs;
-  const QString apiBase = corvane::initApiBase(prefs);
   corvane::AppFonts::loadOrWarn(corvane::AppFonts::defaultFolder());
 
-  corvane::AppState state(prefs, std::make_shared<corvane::LocalEngine>());
-  state.resolvedApiBase = apiBase;
+  // The API base is resolved inside the state scope, before any request.
+  corvane::KeychainCredentialStore credentials;
+  corvane::QtFileDialogs dialogs;
+  corvane::AppState state(prefs, std::make_shared<corvane::LocalEngine>(), &credentials, &dialogs);
   corvane::CorvaneApp root(state);
+  dialogs.setParent(&root);
   root.resize(1280, 800);
   root.show();
   return app.exec();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "logic/waveform_logic.h"
+#include "providers/api_base.h"
 #include "logic/request_payload.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
@@ -33,7 +34,8 @@ std::optional<double> designCurrentDensity(const OperatingPoint& op, const CoilC
   return (current / std::sqrt(2.0)) / area;
 }
 
-AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner)
+AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner, CredentialStore* credentials,
+                   FileDialogs* dialogs)
     : preferences(prefs),
       geometryProvider(windingConfigProvider),
       windingLayoutProvider([this] { return designWindingLayout(geometryProvider.value(), windingConfigProvider.value()); },
@@ -73,6 +75,8 @@ AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner)
       simulationRunnerProvider(std::move(runner)),
       simulationProvider({&simulationCancelProvider, [this] { return simulationRunnerProvider; },
                           [this] { return requestPayloadProvider.value(); }, [this] { return resolvedApiBase; }}),
-      themeModeProvider(prefs) {}
+      themeModeProvider(prefs),
+      resolvedApiBase(initApiBase(prefs)),
+      cloud(*this, performance, credentials ? *credentials : sessionCredentials_, dialogs ? *dialogs : noDialogs_) {}
 
 }  // namespace corvane

@@ -10,19 +10,25 @@
 #include "logic/weights_logic.h"
 #include "logic/winding_logic.h"
 #include "models/json.h"
+#include "providers/cloud_state.h"
 #include "providers/design_providers.h"
 #include "providers/performance_providers.h"
 #include "providers/preferences.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
 #include "providers/theme_mode_provider.h"
+#include "services/session_credential_store.h"
 
 namespace corvane {
 
 class AppState {
  public:
   // `runner` is the runner in use (the local engine in the application).
-  AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner);
+  // `credentials` and `dialogs` (not owned) are the platform's credential
+  // store and file dialogs; without them the scope keeps secrets for this
+  // process only and every file dialog reads as cancelled.
+  AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner, CredentialStore* credentials = nullptr,
+           FileDialogs* dialogs = nullptr);
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
@@ -62,8 +68,16 @@ class AppState {
   // The API base address every request uses (set at start-up).
   QString resolvedApiBase;
 
-  // The performance sweep; last, because it uses the cells above.
+  // The performance sweep; after the cells it uses.
   PerformanceState performance{*this};
+
+ private:
+  SessionCredentialStore sessionCredentials_;
+  NoFileDialogs noDialogs_;
+
+ public:
+  // Sign-in, the open project and the cloud library; last of all.
+  CloudState cloud;
 };
 
 // The winding layout of the design: the requested path count when feasible,

@@ -28,13 +28,13 @@ struct Fixture {
   Fixture() { app.meshProvider.set(kCoarse); }
 };
 
-struct Outcome {
+struct RunOutcome {
   ResultPtr result;
   std::optional<RunFailure> failure;
 };
 
-Outcome runOnce(SimulationRunner& runner, const Json& payload) {
-  Outcome out;
+RunOutcome runOnce(SimulationRunner& runner, const Json& payload) {
+  RunOutcome out;
   bool ended = false;
   auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
   QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
@@ -108,8 +108,8 @@ class PerformanceSweepTest : public QObject {
     QVERIFY(a == b);
 
     LocalEngine engine;
-    const Outcome s = runOnce(engine, single);
-    const Outcome p = runOnce(engine, point);
+    const RunOutcome s = runOnce(engine, single);
+    const RunOutcome p = runOnce(engine, point);
     QVERIFY2(!s.failure && s.result, s.failure ? qPrintable(s.failure->message) : "no result");
     QVERIFY2(!p.failure && p.result, p.failure ? qPrintable(p.failure->message) : "no result");
     QCOMPARE(p.result->summary.avgTorqueNm, s.result->summary.avgTorqueNm);
@@ -141,7 +141,7 @@ class PerformanceSweepTest : public QObject {
     Fixture f;
     {
       LocalEngine engine;
-      const Outcome probe = runOnce(engine, f.app.requestPayloadProvider.value());
+      const RunOutcome probe = runOnce(engine, f.app.requestPayloadProvider.value());
       QVERIFY2(!probe.failure && probe.result, probe.failure ? qPrintable(probe.failure->message) : "no result");
       if (sweepTorqueNm(probe.result->summary) == 0.0) QSKIP("the field solver does not solve yet");
     }

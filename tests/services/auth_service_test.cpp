@@ -27,7 +27,10 @@ constexpr char kPassword[] = "s3cret";
 struct Fixture {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  AppState app{prefs, nullptr};
+  // The scope brings a sign-in of its own; it keeps its own store so that it
+  // never races the one under test.
+  Preferences scopePrefs{dir.filePath(QStringLiteral("scope.ini"))};
+  AppState app{scopePrefs, nullptr};
   MemoryCredentialStore store;
   ApiTestServer server;
   std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
@@ -286,7 +289,7 @@ class AuthServiceTest : public QObject {
     QCOMPARE(auth.value(), AuthState::signedOut());
     QVERIFY(!f.service->accessToken());
     QVERIFY(QTest::qWaitFor([&] { return !f.store.entry(kTokenKey); }, 2000));
-    QCOMPARE(f.prefs.getString(kApiBaseKey), std::optional<QString>(other.base()));
+    QCOMPARE(f.scopePrefs.getString(kApiBaseKey), std::optional<QString>(other.base()));
     Awaited<AuthUser> me;
     f.service->me(me.done());
     QVERIFY(me.wait());

@@ -1,6 +1,9 @@
 // The local engine end to end: the real worker process and solver library for
 // the default design, and scripted stand-in workers for the ways a run can go
 // wrong (crash, no result, missing library, a run that has to be stopped).
+#include <algorithm>
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,15 +27,15 @@ Json payloadFor(const Geometry& g = {}, const OperatingPoint& op = {}, const Mes
                              LossesSettings{});
 }
 
-struct Outcome {
+struct RunOutcome {
   ResultPtr result;
   std::optional<RunFailure> failure;
   std::vector<double> progress;
   bool ended = false;
 };
 
-Outcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs = 120000) {
-  Outcome out;
+RunOutcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs = 120000) {
+  RunOutcome out;
   auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
   QObject::connect(run.get(), &RunStream::progress, [&](double p) { out.progress.push_back(p); });
   QObject::connect(run.get(), &RunStream::finished, [&] { out.ended = true; });
@@ -78,7 +81,7 @@ class LocalEngineTest : public QObject {
  private Q_SLOTS:
   void defaultDesignRunsToAResult() {
     LocalEngine engine;
-    const Outcome out = runToEnd(engine, payloadFor());
+    const RunOutcome out = runToEnd(engine, payloadFor());
     QVERIFY2(!out.failure, out.failure ? qPrintable(out.failure->message) : "");
     QVERIFY(out.result);
     const SimulationResult& r = *out.result;
@@ -89,6 +92,21 @@ class LocalEngineTest : public QObject {
     QVERIFY(r.airgapAngleDeg.has_value());
     QVERIFY(r.summary.phaseResistanceOhm > 0.0);
     QCOMPARE(r.summary.peakCurrentA, 20.0);
+    // iq > 0 motors the machine; the three phase fluxes are balanced.
+    QVERIFY2(r.summary.avgTorqueNm > 0.0, qPrintable(QString::number(r.summary.avgTorqueNm)));
+    // Balanced: each phase swings about zero with the same amplitude (the
+    // plain sum keeps the triplen harmonics, which are real).
+    auto swing = [](const std::vector<double>& v) {
+      const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+      return std::pair{(*hi + *lo) / 2.0, (*hi - *lo) / 2.0};
+    };
+    const auto [meanA, ampA] = swing(r.waveforms.fluxAWb);
+    const auto [meanB, ampB] = swing(r.waveforms.fluxBWb);
+    const auto [meanC, ampC] = swing(r.waveforms.fluxCWb);
+    QVERIFY(ampA > 0.0);
+    for (double mean : {meanA, meanB, meanC}) QVERIFY2(std::fabs(mean) < 0.02 * ampA, qPrintable(QString::number(mean)));
+    for (double amp : {ampB, ampC}) QVERIFY2(std::fabs(amp - ampA) < 0.02 * ampA, qPrintable(QString::number(amp)));
+    QVERIFY(r.summary.peakFundEmfLineV > 0.0);
     QVERIFY(!out.progress.empty());
     for (std::size_t i = 1; i < out.progress.size(); ++i) QVERIFY(out.progress[i] >= out.progress[i - 1]);
     QCOMPARE(out.progress.back(), 1.0);
@@ -98,7 +116,7 @@ class LocalEngineTest : public QObject {
   void rejectedGeometryGivesTheSolverText() {
     LocalEngine engine;
     // A result that would not fit in memory is rejected like an unmeshable machine.
-    const Outcome out = runToEnd(engine, payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000})));
+    const RunOutcome out = runToEnd(engine, payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000})));
     QVERIFY(out.failure);
     QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
   }
@@ -107,7 +125,7 @@ class LocalEngineTest : public QObject {
     Json p = payloadFor();
     p["geometry"].erase("slots");
     LocalEngine engine("/nonexistent/worker");  // would fail differently if it were started
-    const Outcome out = runToEnd(engine, p);
+    const RunOutcome out = runToEnd(engine, p);
     QVERIFY(out.failure);
     QVERIFY2(out.failure->message.contains("slots"), qPrintable(out.failure->message));
   }
@@ -118,7 +136,7 @@ class LocalEngineTest : public QObject {
     QVERIFY(QFile::copy(LocalEngine::defaultWorkerProgram(), worker));
     LocalEngine engine(worker);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const Outcome out = runToEnd(engine, payloadFor());
+      const RunOutcome out = runToEnd(engine, payloadFor());
       QVERIFY(out.failure);
       QVERIFY2(out.failure->message.contains("libhalvik.so"), qPrintable(out.failure->message));
     }
@@ -138,7 +156,7 @@ class LocalEngineTest : public QObject {
     int i = 0;
     for (const auto& c : cases) {
       LocalEngine engine(script(dir, QString("w%1").arg(i++), c.body));
-      const Outcome out = runToEnd(engine, payloadFor());
+      const RunOutcome out = runToEnd(engine, payloadFor());
       QVERIFY(out.failure);
       QVERIFY2(out.failure->message.contains(c.text), qPrintable(out.failure->message));
     }
@@ -170,6 +188,20 @@ class LocalEngineTest : public QObject {
     QCOMPARE(livingChildren(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(controller.value().phase, RunPhase::idle);
+  }
+
+  void cancellingARealRunEndsTheSolver() {
+    SimulationCancelNotifier flag;
+    auto engine = std::make_shared<LocalEngine>();
+    SimulationController controller({&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] {
+                                       return QString();
+                                     }});
+    controller.run();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.value().progress > 0.0, 60000);
+    QCOMPARE(livingChildren(), 1);
+    controller.cancel();
+    QCOMPARE(controller.value().phase, RunPhase::cancelled);
+    QCOMPARE(livingChildren(), 0);  // the solver's process, its CPU time and memory are gone
   }
 
   void leavingTheStreamDropsTheResult() {
