@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/child_processes.h"
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
 #include "services/local_engine.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using namespace corvane;
+using corvane::testing::livingChildren;
 
 namespace {
 
@@ -47,20 +49,6 @@ RunOutcome runOnce(SimulationRunner& runner, const Json& payload) {
   t.start();
   while (!ended && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return out;
-}
-
-// Child processes of this test that are still alive (or not yet reaped).
-int livingChildren() {
-  int n = 0;
-  const QString self = QString::number(getpid());
-  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + pid + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 1 && fields[1] == self) ++n;
-  }
-  return n;
 }
 
 bool waitWhileRunning(const PerformanceRunController& sweep, int timeoutMs) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "services/local_engine.h"
 #include "screens/corvane_app.h"
@@ -27,53 +28,10 @@
 #include "widgets/rail_brand.h"
 
 using namespace corvane;
+using corvane::testing::ScriptedRun;
+using corvane::testing::ScriptedRunner;
 
 namespace {
-
-// A run whose events the test fires by hand.
-class ScriptedRun : public RunStream {
- public:
-  ScriptedRun(std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled)
-      : onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)) {}
-  void start() override { started = true; }
-  void checkCancelled() override {
-    if (!ended && isCancelled_()) endWith(RunFailure::cancelled());
-  }
-  void unsubscribe() override { ended = true; }
-  void deliverProgress(double p) {
-    if (isCancelled_()) return endWith(RunFailure::cancelled());
-    Q_EMIT progress(p);
-  }
-  void deliverResult(ResultPtr r) {
-    if (isCancelled_()) return endWith(RunFailure::cancelled());
-    if (r) onResult_(std::move(r));
-    ended = true;
-    Q_EMIT finished();
-  }
-  void endWith(const RunFailure& f) {
-    ended = true;
-    Q_EMIT failed(f);
-  }
-  bool started = false;
-  bool ended = false;
-
- private:
-  std::function<void(ResultPtr)> onResult_;
-  std::function<bool()> isCancelled_;
-};
-
-class ScriptedRunner : public SimulationRunner {
- public:
-  std::unique_ptr<RunStream> runWithProgress(const Json&, std::function<void(ResultPtr)> onResult,
-                                             std::function<bool()> isCancelled) override {
-    auto run = std::make_unique<ScriptedRun>(std::move(onResult), std::move(isCancelled));
-    last = run.get();
-    ++runs;
-    return run;
-  }
-  ScriptedRun* last = nullptr;
-  int runs = 0;
-};
 
 // A sweep state as the main window sees it: a cell and whether it runs.
 struct FakeSweep {

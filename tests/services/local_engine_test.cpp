@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
+#include "../support/child_processes.h"
 #include "logic/request_payload.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
 
 using namespace corvane;
+using corvane::testing::livingChildren;
 
 namespace {
 
@@ -48,20 +50,6 @@ RunOutcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs
   t.start();
   while (!out.ended && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return out;
-}
-
-// Child processes of this test that are still alive (or not yet reaped).
-int livingChildren() {
-  int n = 0;
-  const QString self = QString::number(getpid());
-  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + pid + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 1 && fields[1] == self) ++n;
-  }
-  return n;
 }
 
 QString script(QTemporaryDir& dir, const QString& name, const QByteArray& body) {
