@@ -1,5 +1,7 @@
 #include "models/simulation_result.h"
 
+#include "../support/result_fixture.h"
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -13,34 +15,9 @@
 namespace corvane {
 namespace {
 
-// A small, consistent result: two rotor steps, a mesh of two triangles on four
-// nodes, one frame per step.
-Json validResult() {
-  Json frame0 = {{"step", 0}, {"angle_elec_rad", 0.0}, {"bmag_t", {0.5, 1.5}}, {"az", {0, 0.1, 0.2, 0.3}}};
-  Json frame1 = {{"step", 1}, {"angle_elec_rad", 3.14}, {"bmag_t", {0.6, 1.4}}, {"az", {0, 0.1, 0.2, 0.4}}};
-  return Json{
-      {"summary", {{"avg_torque_nm", 2.5}, {"ld_h", 0.01}}},
-      {"waveforms",
-       {{"angle_elec_rad", {0.0, 3.14}},
-        {"torque_nm", {1.0, 2.0}},
-        {"flux_a_wb", {0.1, 0.2}},
-        {"flux_b_wb", {0.1, 0.2}},
-        {"flux_c_wb", {0.1, 0.2}},
-        {"emf_a_v", {1, 2}},
-        {"emf_b_v", {1, 2}},
-        {"emf_c_v", {1, 2}}}},
-      {"mesh",
-       {{"n_nodes", 4},
-        {"n_elems", 2},
-        {"nodes_xy_mm", {0, 0, 1, 0, 1, 1, 0, 1}},
-        {"triangles", {0, 1, 2, 0, 2, 3}},
-        {"regions", {1, 3}}}},
-      {"field_frames", {frame0, frame1}},
-  };
-}
 
 TEST(SimulationResultJson, ValidResultReadsWithDefaultsAndFallbacks) {
-  const SimulationResult r = SimulationResult::fromJson(validResult());
+  const SimulationResult r = SimulationResult::fromJson(testing::validResultJson());
   EXPECT_EQ(r.summary.avgTorqueNm, 2.5);
   EXPECT_EQ(r.summary.ldH, 0.01);
   // Without time_s / mech_torque_nm the lists are copies of angle / airgap torque.
@@ -64,7 +41,7 @@ TEST(SimulationResultJson, ValidResultReadsWithDefaultsAndFallbacks) {
 }
 
 TEST(SimulationResultJson, OptionalPartsAreKept) {
-  Json j = validResult();
+  Json j = testing::validResultJson();
   j["sector_field_frames"] = Json::array();
   j["sector_avg_torque_nm"] = {1.0, 2};
   j["airgap_angle_deg"] = {0, 90.5};
@@ -118,7 +95,7 @@ TEST(SimulationSummaryJson, FallbackChainsAndDefaults) {
 }
 
 TEST(WaveformsJson, IntegersInARealListAndFallbacks) {
-  Json w = validResult()["waveforms"];
+  Json w = testing::validResultJson()["waveforms"];
   w["angle_elec_rad"] = {0, 1.5};
   w["time_s"] = nullptr;
   w["mech_torque_nm"] = nullptr;
@@ -133,7 +110,7 @@ TEST(WaveformsJson, IntegersInARealListAndFallbacks) {
 }
 
 TEST(MeshDataJson, ValuesBecome32BitFloats) {
-  Json m = validResult()["mesh"];
+  Json m = testing::validResultJson()["mesh"];
   m["nodes_xy_mm"] = {1e40, -1e40, 0.1, 2, 0, 0, 0, 0};
   const MeshData mesh = MeshData::fromJson(m);
   EXPECT_EQ(mesh.nodesXyMm[0], std::numeric_limits<float>::infinity());
@@ -231,7 +208,7 @@ TEST(SimulationResultJson, MalformedAnswersNameTheKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Json j = validResult();
+    Json j = testing::validResultJson();
     c.spoil(j);
     try {
       SimulationResult::fromJson(j);
@@ -303,7 +280,7 @@ TEST(SimulationResultJson, FuzzedAnswersNeverBreakTheParser) {
   int parsed = 0;
   for (int iteration = 0; iteration < 20000; ++iteration) {
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) break;
-    Json j = validResult();
+    Json j = testing::validResultJson();
     if (pick(2) == 0) j["sector_field_frames"] = {j["field_frames"]};
     for (int m = 0, n = 1 + pick(3); m < n; ++m) {
       std::vector<Json*> nodes;
