@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "screens/destination_pages.h"
 #include "theme/app_chrome.h"
 #include "theme/app_colors.h"
 #include "theme/app_theme.h"
@@ -14,7 +15,6 @@
 #include "widgets/floating_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/nav_rail.h"
-#include "widgets/placeholder_page.h"
 #include "widgets/rail_brand.h"
 
 namespace corvane {
@@ -79,7 +79,9 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pages"));
-  for (const NavDestination& d : destinations()) pages_->addWidget(new PlaceholderPage(d.label));
+  const DestinationContext context{state_, setupPage_, *this};
+  for (int i = 0; i < static_cast<int>(destinations().size()); ++i)
+    pages_->addWidget(buildDestinationPage(i, destinations()[i].label, context));
 
   layouts_ = new QStackedWidget(this);
   wideRoot_ = buildWide();

@@ -1,0 +1,21 @@
+#include "screens/destination_pages.h"
+
+#include "widgets/placeholder_page.h"
+
+namespace corvane {
+
+QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
+  (void)context;
+  switch (index) {
+    case 0:  // Geometry
+    case 1:  // Winding
+    case 2:  // Coil
+    case 3:  // Setup
+    case 4:  // Results
+    case 5:  // Performance
+    default:
+      return new PlaceholderPage(label);
+  }
+}
+
+}  // namespace corvane
