@@ -161,9 +161,11 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   const QString what = request.what;
   const qint64 maxBody = request.maxBodyBytes;
   const int successStatus = request.successStatus;
+  // Ends the exchange from the event loop: Qt does not expect a reply to be
+  // aborted from inside its own readyRead.
   auto stop = [reply, exchange](std::exception_ptr failure) {
     exchange->failure = std::move(failure);
-    reply->abort();
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   if (request.timeoutMs > 0) {
     auto* timer = new QTimer(reply);
@@ -202,7 +204,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
       } else {
         exchange->body.truncate(cap);
         exchange->truncated = true;
-        reply->abort();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
       }
       return;
     }
