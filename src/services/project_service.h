@@ -21,9 +21,10 @@
 namespace corvane {
 
 inline const QString kNoFileSelectedText = QStringLiteral("No file selected");
-// A project file is a few kilobytes of fixed records; only its texts (the
-// name, material keys) can grow it. Anything larger than this is not one.
-inline constexpr qint64 kMaxProjectFileBytes = 4LL * 1024 * 1024;
+// A project file is a few kilobytes of fixed records (the blank project is
+// 3 KB); only its texts (the name, material keys) can grow it. Anything
+// larger than this is not one.
+inline constexpr qint64 kMaxProjectFileBytes = 1LL * 1024 * 1024;
 // The cloud list: an id, a name and a date per project.
 inline constexpr qint64 kMaxProjectListBytes = 16LL * 1024 * 1024;
 
