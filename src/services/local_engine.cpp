@@ -1,5 +1,9 @@
 #include "services/local_engine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -71,11 +75,42 @@ void LocalRun::unsubscribe() {
   if (!ended_) end(std::nullopt);
 }
 
+QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
+  switch (tag) {
+    case wp::kProgress:
+      return length == sizeof(double) ? QString() : QStringLiteral("a progress message of %1 bytes").arg(length);
+    case wp::kCounts:
+      return length == wp::kCountsBytes ? QString() : QStringLiteral("result counts of %1 bytes").arg(length);
+    case wp::kResult: {
+      if (!counts_) return QStringLiteral("a result without its counts");
+      const double allowed = std::min(maxEncodedResultBytes(*counts_), kMaxWorkerResultBytes);
+      if (maxEncodedResultBytes(*counts_) > kMaxWorkerResultBytes) return QStringLiteral("result counts beyond any mesh");
+      return static_cast<double>(length) <= allowed
+                 ? QString()
+                 : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
+    }
+    default:
+      // Error texts and messages of kinds unknown here are a few lines.
+      return length <= wp::kMaxTextFrameBytes ? QString() : QStringLiteral("a message of %1 bytes").arg(length);
+  }
+}
+
 void LocalRun::readOutput() {
   if (ended_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   while (!ended_) {
+    // The length of each frame is checked as soon as its header is in, so
+    // the buffer never holds more than one frame the run can legitimately get.
+    if (const auto header = wp::peekHeader(buffer_)) {
+      const QString refused = refusedFrame(header->first, header->second);
+      if (!refused.isEmpty()) {
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        end(RunFailure::error(QStringLiteral("The solver worker sent a malformed message (") + refused + ')'));
+        return;
+      }
+    }
     auto frame = wp::takeFrame(buffer_);
     if (!frame) return;
     // A cancellation drops whatever just arrived, the result included.
@@ -85,15 +120,18 @@ void LocalRun::readOutput() {
     }
     switch (frame->tag) {
       case wp::kProgress: {
-        if (frame->body.size() != sizeof(double)) break;
         double fraction = 0;
         std::memcpy(&fraction, frame->body.data(), sizeof fraction);
-        Q_EMIT progress(fraction);
+        if (std::isfinite(fraction)) Q_EMIT progress(std::clamp(fraction, 0.0, 1.0));
         break;
       }
+      case wp::kCounts:
+        counts_ = wp::decodeCounts(frame->body);
+        break;
       case wp::kResult: {
         try {
           auto result = std::make_shared<const SimulationResult>(decodeResult(frame->body));
+          if (resultCounts(*result) != *counts_) throw WireFormatError("solver result: counts do not match");
           onResult_(std::move(result));
           end(std::nullopt);
         } catch (const std::exception& e) {
