@@ -38,6 +38,9 @@ Json parseJson(std::string_view text, int maxDepth) {
   } catch (const Json::parse_error& e) {
     // nlohmann's own text quotes what it last read: keep only the place.
     throw JsonParseError("Not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const Json::exception&) {
+    // A number beyond the range of a double (1e400).
+    throw JsonParseError("Not valid JSON (a number out of range)");
   }
 }
 

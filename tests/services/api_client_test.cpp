@@ -278,6 +278,43 @@ class ApiClientTest : public QObject {
     }
   }
 
+  void dotSegmentTaskIdsAreNeverSent() {
+    ApiTestServer server;
+    ApiClient client(server.base());
+    QObject ctx;
+    for (const char* id : {"", ".", ".."}) {
+      Awaited<Json> st;
+      Awaited<ResultPtr> res;
+      client.status(QString::fromLatin1(id), &ctx, st.done());
+      client.result(QString::fromLatin1(id), &ctx, res.done());
+      QVERIFY(st.wait() && res.wait());
+      QVERIFY2(st.failedWith<JsonTypeError>(), id);
+      QVERIFY2(res.failedWith<JsonTypeError>(), id);
+    }
+    QVERIFY(server.requests.empty());
+  }
+
+  void remoteProgressIsAFraction() {
+    ApiTestServer server;
+    server.taskStatuses = {statusOf("running", 1e308), statusOf("running", -5), statusOf("running", 0.25),
+                           statusOf("done", 42)};
+    server.taskResult = validResultJson();
+    ApiClient client(server.base());
+    RunWatch run;
+    run.start(client);
+    QVERIFY(run.waitEnd());
+    QVERIFY2(run.finished, run.failure ? qPrintable(run.failure->message) : "");
+    QCOMPARE(run.progress, (std::vector<double>{1.0, 0.0, 0.25, 1.0}));
+
+    // A number beyond any double is no answer at all, in plain words.
+    server.script("GET", "/simulation/task-1/status", {200, R"({"state":"running","progress":1e400})"});
+    Awaited<Json> st;
+    QObject ctx;
+    client.status("task-1", &ctx, st.done());
+    QVERIFY(st.wait());
+    QCOMPARE(st.errorText(), QStringLiteral("Status failed (200): the answer is not valid JSON"));
+  }
+
   void addressesOtherThanHttpAreNeverUsed() {
     QTemporaryDir dir;
     QFile secret(dir.filePath(QStringLiteral("health")));
