@@ -68,6 +68,9 @@ class ApiClientTest : public QObject {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
     QCOMPARE(initApiBase(prefs), defaultApiBase());
+    // The build's default is a remote https server, never the loopback one.
+    QVERIFY2(defaultApiBase().startsWith(QStringLiteral("https://")), qPrintable(defaultApiBase()));
+    QVERIFY(defaultApiBase() != localApiBase());
     const QPair<QString, QString> stored[] = {
         {"  ", "http://127.0.0.1:8000"},  // blanks are not empty: the local server
         {"", defaultApiBase()},
