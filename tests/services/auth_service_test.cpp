@@ -263,6 +263,32 @@ class AuthServiceTest : public QObject {
     QCOMPARE(f.controller->value(), AuthState::signedOut());
   }
 
+  // The platform store itself out of reach (no session bus, so no Secret
+  // Service): the start ends signed out instead of waiting for ever.
+  void platformStoreOutOfReach() {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    {
+      Fixture f;
+      KeychainCredentialStore platform(QStringLiteral("CorvaneTestUnreachable"));
+      f.service = std::make_unique<AuthService>([&] { return f.app.resolvedApiBase; }, f.http, platform, f.prefs);
+      f.controller = std::make_unique<AuthController>(*f.service);
+      QVERIFY(f.settled());
+      QCOMPARE(f.controller->value(), AuthState::signedOut());
+      QCOMPARE(f.controller->noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
+      Awaited<void> done;
+      f.controller->login(kEmail, kPassword, done.done());
+      QVERIFY(done.wait());
+      QVERIFY2(done.ok(), qPrintable(done.errorText()));
+      QVERIFY(f.controller->value().signedIn());
+      QVERIFY(!f.prefs.getString(kTokenKey));
+    }
+    if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+  }
+
   void failedSignInAfterAnotherLeavesNobody() {
     Fixture f;
     const std::string other = "bob@example.org";
