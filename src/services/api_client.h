@@ -26,10 +26,12 @@ inline constexpr int kStatusPollIntervalMs = 350;
 inline constexpr int kHealthTimeoutMs = 4000;
 // A status answer is small and comes at once from a live server.
 inline constexpr int kStatusTimeoutMs = 10000;
-// The largest solution result a server legitimately sends: the finest mesh
-// the mesh settings allow, with one field frame per rotor step (see the
-// result-size benchmark), and a margin.
-inline constexpr qint64 kMaxResultAnswerBytes = 768LL * 1024 * 1024;
+// The largest solution result a server legitimately sends: the default design
+// at the finest mesh the mesh settings allow (136 thousand nodes, 271
+// thousand elements) with a field frame for each of the most rotor steps they
+// allow (120) is 577 MiB of JSON with 32-bit float text and 924 MiB with the
+// values widened to doubles (result_size_bench); a tenth more for margin.
+inline constexpr qint64 kMaxResultAnswerBytes = 1024LL * 1024 * 1024;
 
 // Time-outs and answer caps of the simulation endpoints. The defaults are the
 // application's; tests pass smaller ones.

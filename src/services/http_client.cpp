@@ -48,9 +48,11 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
 
 Json parseAnswer(const QString& text) { return parseJson(text.toStdString(), kMaxAnswerDepth); }
 
-Json parseAnswer(const HttpResponse& response) { return parseJson(response.utf8(), kMaxAnswerDepth); }
+namespace {
 
-std::string HttpResponse::utf8() const {
+// True when the body's bytes already are its UTF-8 text: a UTF-8 charset, or
+// JSON without a charset.
+bool bodyIsUtf8(const QByteArray& contentType) {
   const QList<QByteArray> parts = contentType.split(';');
   const QByteArray mediaType = parts.value(0).trimmed().toLower();
   QByteArray charset;
@@ -59,10 +61,23 @@ std::string HttpResponse::utf8() const {
     const qsizetype eq = param.indexOf('=');
     if (eq >= 0 && param.left(eq).trimmed().toLower() == "charset") charset = param.mid(eq + 1).trimmed().toLower();
   }
-  if (charset == "utf-8" || charset == "utf8" || charset == "\"utf-8\"" ||
-      (charset.isEmpty() && mediaType == "application/json")) {
-    return body.toStdString();
+  if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) charset = charset.mid(1, charset.size() - 2);
+  return charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mediaType == "application/json");
+}
+
+}  // namespace
+
+Json parseAnswer(const HttpResponse& response) {
+  // A large answer is parsed where it lies, without a copy.
+  if (bodyIsUtf8(response.contentType)) {
+    return parseJson(std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())),
+                     kMaxAnswerDepth);
   }
+  return parseJson(response.utf8(), kMaxAnswerDepth);
+}
+
+std::string HttpResponse::utf8() const {
+  if (bodyIsUtf8(contentType)) return body.toStdString();
   return text().toStdString();
 }
 
