@@ -1,5 +1,6 @@
 #include "screens/destination_pages.h"
 
+#include "screens/performance_screen.h"
 #include "widgets/placeholder_page.h"
 
 namespace corvane {
@@ -12,7 +13,7 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
     case 2:  // Coil
     case 3:  // Setup
     case 4:  // Results
-    case 5:  // Performance
+    case 5: if (index == 5) return new PerformanceScreen(context.state); [[fallthrough]];  // Performance
     default:
       return new PlaceholderPage(label);
   }

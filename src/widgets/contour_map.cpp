@@ -380,8 +380,18 @@ std::shared_ptr<const ContourMapPainter> ContourMap::painter() const {
   return std::make_shared<ContourMapPainter>(points_, field_, unit_, tap_, cache_);
 }
 
+void ContourMap::setClipRadius(double radius) {
+  clipRadius_ = radius;
+  update();
+}
+
 void ContourMap::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (clipRadius_ > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), clipRadius_, clipRadius_);
+    p.setClipPath(clip);
+  }
   if (!points_ || points_->empty()) {
     p.setFont(textFont(12));
     p.setPen(AppColors::textDim());

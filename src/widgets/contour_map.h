@@ -82,6 +82,8 @@ class ContourMap : public QWidget {
 
   void setData(MapPointList points, PerformanceMapField field, QString unit);
   const std::optional<QPointF>& tapPosition() const { return tap_; }
+  // Clips what the widget draws to its rectangle with this corner radius.
+  void setClipRadius(double radius);
   // The painter of the next paint.
   std::shared_ptr<const ContourMapPainter> painter() const;
   const ContourGridCache& gridCache() const { return *cache_; }
@@ -96,6 +98,7 @@ class ContourMap : public QWidget {
   QString unit_;
   std::optional<QPointF> tap_;
   std::shared_ptr<ContourGridCache> cache_;
+  double clipRadius_ = 0;
 };
 
 inline const QString kNoMapDataText = QStringLiteral("No map data \u2014 run Solve on Drive");
