@@ -289,6 +289,22 @@ const ContourGrid& ContourGridCache::gridFor(const MapPointList& points, Perform
   return *grid_;
 }
 
+const QImage& ContourGridCache::plotLayer(const MapPointList& points, PerformanceMapField field, QSize pixels,
+                                         double dpr, const std::function<void(QPainter&)>& draw) {
+  if (layer_.isNull() || layerPoints_ != points || layerField_ != field || layer_.size() != pixels ||
+      layer_.devicePixelRatio() != dpr) {
+    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer_.setDevicePixelRatio(dpr);
+    layer_.fill(Qt::transparent);
+    QPainter p(&layer_);
+    draw(p);
+    layerPoints_ = points;
+    layerField_ = field;
+    ++layerDraws_;
+  }
+  return layer_;
+}
+
 ContourMapPainter::ContourMapPainter(MapPointList points, PerformanceMapField field, QString unit,
                                      std::optional<QPointF> tapPosition, std::shared_ptr<ContourGridCache> cache)
     : points_(std::move(points)), field_(field), unit_(std::move(unit)), tap_(tapPosition), cache_(std::move(cache)) {}
@@ -343,13 +359,30 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
     grid = &*own;
   }
   const Frame f{plotArea.width(), plotArea.height(), grid->xMin, grid->xMax, grid->yMin, grid->yMax};
-  p.fillRect(plotArea, QColor::fromRgba(kPlotBackground));
-  p.save();
-  p.setClipRect(plotArea);
-  drawFilledField(p, *grid, f);
-  drawContourLines(p, *grid, f);
-  drawScatter(p, *points_, f);
-  p.restore();
+  const auto drawPlot = [&](QPainter& lp) {
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.fillRect(plotArea, QColor::fromRgba(kPlotBackground));
+    lp.save();
+    lp.setClipRect(plotArea);
+    drawFilledField(lp, *grid, f);
+    drawContourLines(lp, *grid, f);
+    drawScatter(lp, *points_, f);
+    lp.restore();
+  };
+  // The plot layer is opaque and drawn in fixed colours, so its pixels can be
+  // copied from the last paint when nothing but the device maps them: an
+  // untransformed paint at a whole device pixel ratio, on whole pixels.
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const bool copyable = cache_ && p.worldTransform().isIdentity() && dpr == std::floor(dpr) && dpr >= 1 &&
+                        size.width() == std::floor(size.width()) && size.height() == std::floor(size.height());
+  if (copyable) {
+    const QSize pixels(static_cast<int>(size.width() * dpr), static_cast<int>(size.height() * dpr));
+    const QImage& layer = cache_->plotLayer(points_, field_, pixels, dpr, drawPlot);
+    const QRectF source(plotArea.x() * dpr, plotArea.y() * dpr, plotArea.width() * dpr, plotArea.height() * dpr);
+    p.drawImage(plotArea, layer, source);
+  } else {
+    drawPlot(p);
+  }
   drawAxes(p, f, true);
   drawTitle(p, size.width(), field_, unit_);
   drawColorbar(p, *grid, f, unit_);

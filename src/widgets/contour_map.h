@@ -4,12 +4,14 @@
 // eight iso-lines, the points themselves, axes, a title, a colour bar and,
 // after a click, a read-out of the nearest solved point. ContourMap is the
 // widget; renderContourMapPng draws the same picture into a 1024 x 768 image.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -29,16 +31,31 @@ QColor contourFieldColor(double t);
 // The grid of the last point list and field it was asked for. The grid
 // depends on nothing else, so a repaint for a click or a new unit text reuses
 // it; a new list object or another field builds it afresh.
+//
+// It also keeps the plot area as last drawn (filled cells, iso-lines and
+// points, all in fixed colours over the opaque plot background) for the same
+// list, field and pixel size: a repaint for a click copies those pixels
+// instead of drawing them again, which gives the very same picture.
 class ContourGridCache {
  public:
   const ContourGrid& gridFor(const MapPointList& points, PerformanceMapField field);
   int builds() const { return builds_; }
+  int layerDraws() const { return layerDraws_; }
+
+  // The plot layer for a canvas of `pixels` device pixels at `dpr`; `draw`
+  // draws it (in logical coordinates) when the cached one does not fit.
+  const QImage& plotLayer(const MapPointList& points, PerformanceMapField field, QSize pixels, double dpr,
+                          const std::function<void(QPainter&)>& draw);
 
  private:
   MapPointList points_;
   PerformanceMapField field_ = PerformanceMapField::efficiency;
   std::optional<ContourGrid> grid_;
   int builds_ = 0;
+  MapPointList layerPoints_;
+  PerformanceMapField layerField_ = PerformanceMapField::efficiency;
+  QImage layer_;
+  int layerDraws_ = 0;
 };
 
 class ContourMapPainter : public Painter {

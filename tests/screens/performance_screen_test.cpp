@@ -266,6 +266,25 @@ class PerformanceScreenTest : public QObject {
     QCOMPARE(peak->hintLabel()->text(), QStringLiteral("Step size: single point"));
   }
 
+  // Ranges as a project file can hold them: hints and counts, no crash, no
+  // freeze.
+  void rangesFromAProject() {
+    Fixture f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    f.state.performance.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
+        {.peakCurrentRange = SweepRange{nan, 80, 4},
+         .phaseAdvanceRange = SweepRange{60, 0, std::numeric_limits<int>::max()},
+         .speedRange = SweepRange{1e308, -1e308, -7}}));
+    DrivePage& d = f.drive();
+    QCOMPARE(d.peakCurrentRange()->hintLabel()->text(), QStringLiteral("Step size: NaN A"));
+    QVERIFY(d.phaseAdvanceRange()->hintLabel()->text().startsWith(QStringLiteral("Step size: -0.0")));
+    QCOMPARE(d.speedRange()->hintLabel()->text(), QStringLiteral("Step size: single point"));
+    QCOMPARE(d.speedRange()->minField()->shownText(), NumberField::format(1e308, 0));
+    QVERIFY(!d.pointCount()->value().isEmpty());
+    QTest::mouseClick(d.solveButton(), Qt::LeftButton);
+    QVERIFY(f.run().value().phase == PerfRunPhase::running || f.run().value().phase == PerfRunPhase::error);
+  }
+
   void strategyAndSweepModeChooseTheFields() {
     Fixture f;
     DrivePage& d = f.drive();

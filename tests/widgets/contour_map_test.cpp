@@ -165,12 +165,26 @@ class ContourMapTest : public QObject {
     renderPainterImage(ContourMapPainter(list(*points), PerformanceMapField::totalLoss, "W", std::nullopt, cache),
                        size);
     QCOMPARE(cache->builds(), 3);
-    // The cached grid draws the very picture the painter draws on its own.
-    QCOMPARE(renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "%", QPointF(200, 100),
-                                                  std::make_shared<ContourGridCache>()),
-                                size),
-             renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "%", QPointF(200, 100)),
-                                size));
+
+    // The plot layer: drawn once per list, field and size, then copied; the
+    // copy gives the very picture the painter draws on its own, in either
+    // palette (the layer holds no palette colour).
+    PaletteGuard guard;
+    auto warm = std::make_shared<ContourGridCache>();
+    const auto cached = [&](QPointF tap, const char* unit, QSize at) {
+      return renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, unit, tap, warm), at);
+    };
+    const auto direct = [&](QPointF tap, const char* unit, QSize at) {
+      return renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, unit, tap), at);
+    };
+    QCOMPARE(cached(QPointF(200, 100), "%", size), direct(QPointF(200, 100), "%", size));
+    QCOMPARE(cached(QPointF(300, 250), "%", size), direct(QPointF(300, 250), "%", size));
+    QCOMPARE(cached(QPointF(60, 40), "per cent", size), direct(QPointF(60, 40), "per cent", size));
+    AppColors::setPalette(AppPalette::light());
+    QCOMPARE(cached(QPointF(60, 40), "%", size), direct(QPointF(60, 40), "%", size));
+    QCOMPARE(warm->layerDraws(), 1);
+    QCOMPARE(cached(QPointF(60, 40), "%", QSize(500, 300)), direct(QPointF(60, 40), "%", QSize(500, 300)));
+    QCOMPARE(warm->layerDraws(), 2);
   }
 
   void selectionIsTheNearestPointInPixels() {
