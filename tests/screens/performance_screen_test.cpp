@@ -624,6 +624,29 @@ class PerformanceScreenTest : public QObject {
         png.write(renderContourMapPng(field, screen->currentMap()));
       }
     }
+    // The Map page of the real sweep in the main window, with read-outs near
+    // the right and near the top edge.
+    for (const bool dark : {true, false}) {
+      for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+        for (const PerformanceMapField field :
+             {PerformanceMapField::efficiency, PerformanceMapField::totalLoss, PerformanceMapField::iRms}) {
+          AppFixture af(size, dark ? ThemeMode::dark : ThemeMode::light);
+          af.env.state.performance.performanceRunProvider.set(run);
+          af.env.state.performance.performanceMapFieldProvider.set(field);
+          ContourMap* m = af.fixture.screen->resultPage()->map();
+          const bool right = field != PerformanceMapField::totalLoss;
+          QTest::mouseClick(m, Qt::LeftButton, {}, right ? QPoint(m->width() - 60, m->height() / 2) : QPoint(m->width() / 2, 20));
+          QTest::qWait(300);
+          const QString name = QStringLiteral("performance_sweep_%1_%2x%3_%4.png")
+                                   .arg(QString::fromLatin1(PerformanceMapFieldApi::key(field)))
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+          QVERIFY(writePng(renderWidgetImage(af.app, size), QDir(artefactDir()).filePath(name)));
+        }
+      }
+    }
+
     AppColors::setPalette(AppPalette::dark());
     ResultPtr single;
     auto stream = state.simulationRunnerProvider->runWithProgress(
