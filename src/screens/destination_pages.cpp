@@ -1,7 +1,8 @@
 #include "screens/destination_pages.h"
 
-#include "screens/performance_screen.h"
 #include "widgets/placeholder_page.h"
+// Each screen of a destination.
+#include "screens/performance_screen.h"
 
 namespace corvane {
 
