@@ -14,7 +14,10 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
     case 2:  // Coil
     case 3:  // Setup
     case 4:  // Results
-    case 5: if (index == 5) return new PerformanceScreen(context.state); [[fallthrough]];  // Performance
+    case 5:  // Performance
+      // The labels above fall through to here until their screens exist.
+      if (index == 5) return new PerformanceScreen(context.state);
+      [[fallthrough]];
     default:
       return new PlaceholderPage(label);
   }
