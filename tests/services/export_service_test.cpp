@@ -109,8 +109,6 @@ WindingLayout oddLayout() {
   return l;
 }
 
-std::string asString(const QByteArray& bytes) { return bytes.toStdString(); }
-
 // Python's float.hex text ("-0x1.8p+1", "nan", "inf") as a double.
 double fromPythonHex(const QByteArray& text) {
   if (text == "nan") return kNaN;
