@@ -143,6 +143,13 @@ TEST(ContourGrid, IndexedRouteMatchesTheLiteralRoute) {
     Cloud c{"two points", {at(0, 0, 1), at(1, 1, 2)}};
     clouds.push_back(c);
   }
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    Cloud c{"infinite values", {at(0, 0, inf), at(1, 1, -inf), at(2, 0, 3), at(0, 2, 4)}};
+    clouds.push_back(c);
+    clouds.push_back({"infinite speed", {at(0, 0, 1), at(inf, 1, 2), at(5, 5, 3)}});
+    clouds.push_back({"huge range", {at(-1e308, 0, 1), at(1e308, 1, 2), at(0, 0.5, 3)}});
+  }
   for (const Cloud& c : clouds) {
     SCOPED_TRACE(c.name);
     const ContourGrid fast = buildContourGrid(c.points, kEff);

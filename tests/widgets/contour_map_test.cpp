@@ -3,6 +3,7 @@
 // empty map), the too-small canvas, the repaint decision, the grid cache, the
 // nearest-point selection and how the widget keeps and clears it.
 #include <cmath>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,6 +128,28 @@ class ContourMapTest : public QObject {
     QFETCH(bool, drawn);
     const ContourMapPainter painter(lattice(), PerformanceMapField::efficiency, QStringLiteral("%"));
     QCOMPARE(!allTransparent(renderPainterImage(painter, size)), drawn);
+  }
+
+  // Values and coordinates no sweep should give still draw: the plot frame
+  // at least, with a tap selecting some point or none.
+  void degenerateCloudsStillDraw() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<PerformanceMapPoint>> clouds = {
+        {at(1000, 5, 1), at(1000, 5, 2), at(1000, 5, 3)},  // all at one spot: no node values
+        {at(0, 0, inf), at(1000, 10, -inf), at(2000, 0, 3)},
+        {at(0, 0, nan), at(1000, 10, nan)},
+        {at(nan, 0, 1), at(1000, nan, 2), at(2000, 5, 3)},
+        {at(-1e308, 0, 1), at(1e308, 1, 2)},
+        {at(inf, 0, 1), at(0, -inf, 2)},
+    };
+    for (const auto& cloud : clouds) {
+      const ContourMapPainter painter(list(cloud), PerformanceMapField::efficiency, "%", QPointF(200, 150));
+      const QImage image = renderPainterImage(painter, QSize(400, 300));
+      QCOMPARE(image.size(), QSize(400, 300));
+      QCOMPARE(qAlpha(image.pixel(54, 258)), 255);  // the plot (52..342 x 28..260) is drawn
+      QCOMPARE(qAlpha(image.pixel(5, 5)), 0);       // nothing outside it there
+    }
   }
 
   void repaintDecision() {
