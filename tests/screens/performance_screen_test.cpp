@@ -388,6 +388,29 @@ class PerformanceScreenTest : public QObject {
     QVERIFY(f.drive().solveButton()->isEnabled());
   }
 
+  // A point that fails ends the sweep with its text in the danger colour,
+  // the points solved before it stay on the map, and the next Solve clears
+  // the text.
+  void failedSweepKeepsItsTextAndMap() {
+    Fixture f;
+    QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
+    SimulationResult solved;
+    solved.summary.avgTorqueNm = 5.0;
+    f.runner->last->deliverResult(std::make_shared<const SimulationResult>(solved));
+    f.runner->last->endWith(RunFailure::error(QStringLiteral("Solver diverged")));
+    QCOMPARE(f.run().value().phase, PerfRunPhase::error);
+    QCOMPARE(f.drive().outcomeLabel()->text(), QStringLiteral("Solver diverged"));
+    QVERIFY(!f.drive().outcomeLabel()->isHidden());
+    QCOMPARE(f.drive().outcomeLabel()->palette().color(QPalette::WindowText), AppColors::danger());
+    QCOMPARE(f.screen->page(), PerformancePage::drive);
+    QVERIFY(!f.screen->currentMap()->empty());
+    QCOMPARE(f.screen->resultPage()->map()->painter()->points()->size(), f.run().value().map.size());
+    QCOMPARE(f.exports().subtitle(), QStringLiteral("%1 map points").arg(f.run().value().map.size()));
+    QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
+    QCOMPARE(f.run().value().phase, PerfRunPhase::running);
+    QVERIFY(f.drive().outcomeLabel()->isHidden());
+  }
+
   void cancelAsksFirst() {
     Fixture f;
     QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
