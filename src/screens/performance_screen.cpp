@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -842,7 +841,7 @@ PerformanceScreen::PerformanceScreen(AppState& state, QWidget* parent)
 void PerformanceScreen::setPage(PerformancePage page) {
   page_ = page;
   toggle_->setValue(page);
-  static_cast<QStackedWidget*>(pages_)->setCurrentIndex(static_cast<int>(page));
+  pages_->setCurrentIndex(static_cast<int>(page));
 }
 
 void PerformanceScreen::runStateChanged() {

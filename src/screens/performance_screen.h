@@ -22,6 +22,7 @@
 
 class QLabel;
 class QScrollArea;
+class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 
@@ -307,7 +308,7 @@ class PerformanceScreen : public QWidget {
   PerfRunPhase lastPhase_ = PerfRunPhase::idle;
   MapPointList map_;
   SegmentedToggle<PerformancePage>* toggle_;
-  QWidget* pages_;
+  QStackedWidget* pages_;
   DrivePage* drive_;
   ResultPage* result_;
   ExportPage* export_;
