@@ -176,6 +176,29 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       painter.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
       break;
     }
+    case IconGlyph::science: {
+      // A conical flask: neck, shoulders, flat base, and the liquid inside.
+      QPainterPath flask;
+      flask.moveTo(9.5, 3.5);
+      flask.lineTo(14.5, 3.5);
+      flask.moveTo(10.5, 3.5);
+      flask.lineTo(10.5, 9.5);
+      flask.lineTo(5, 18.5);
+      flask.quadTo(4.2, 20.5, 6.5, 20.5);
+      flask.lineTo(17.5, 20.5);
+      flask.quadTo(19.8, 20.5, 19, 18.5);
+      flask.lineTo(13.5, 9.5);
+      flask.lineTo(13.5, 3.5);
+      stroke(painter, flask, color, 1.9);
+      QPainterPath liquid;
+      liquid.moveTo(7.6, 15);
+      liquid.lineTo(16.4, 15);
+      liquid.lineTo(18, 18.8);
+      liquid.lineTo(6, 18.8);
+      liquid.closeSubpath();
+      painter.drawPath(liquid);
+      break;
+    }
     case IconGlyph::disc: {
       QPainterPath ring;
       ring.addEllipse(QPointF(12, 12), 9.5, 9.5);

@@ -36,6 +36,7 @@ enum class IconGlyph {
   inputComponent,          // the stator
   blurCircular,            // the rotor
   motor,                   // the machine
+  science,                 // no results yet: a laboratory flask
 };
 
 void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color);
