@@ -73,7 +73,10 @@ FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget
   stack->setContentsMargins(0, 0, 0, 0);
   wideHost_ = new QWidget(this);
   auto* wide = new QVBoxLayout(wideHost_);
-  wide->setContentsMargins(14, 10, 14, 24);
+  // Below the controls, room for the main window's Run button, which floats
+  // over the bottom right corner and would otherwise cover the overlay
+  // toggles and the end of the slider.
+  wide->setContentsMargins(14, 10, 14, kWideBottomInset);
   stack->addWidget(wideHost_);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("feaScroll"));

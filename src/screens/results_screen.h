@@ -65,6 +65,7 @@ class FeaResultsPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWideFrom = 700;
+  static constexpr int kWideBottomInset = 24 + 64;
   FeaResultsPage(ResultsScreen& screen, QWidget* parent = nullptr);
   FeaFieldViewer* viewer() const { return viewer_; }
   bool isWide() const { return wide_; }

@@ -154,7 +154,7 @@ class ResultsScreenTest : public QObject {
         QCOMPARE(*h, page->height() - 8.0);
         QVERIFY(!page->findChild<QScrollArea*>()->isVisible());
         // The viewer fills the page within its insets, controls included.
-        QVERIFY(f.viewer()->geometry().bottom() <= page->height() - 24);
+        QVERIFY(f.viewer()->geometry().bottom() <= page->height() - FeaResultsPage::kWideBottomInset);
       } else {
         QVERIFY(!h);
         auto* scroll = page->findChild<QScrollArea*>();
@@ -337,6 +337,34 @@ class ResultsScreenTest : public QObject {
           QVERIFY(writePng(image, QDir(artefactDir()).filePath(name)));
         }
       }
+    }
+  }
+
+  // The fine mesh (radial layers 120, airgap layers 48) of the default design
+  // at 1280 x 800; its solve takes minutes, so only on request:
+  //   CORVANE_FINE_SCREENSHOTS=1 results_screen_test fineMeshScreenshots
+  void fineMeshScreenshots() {
+    if (qEnvironmentVariableIsEmpty("CORVANE_FINE_SCREENSHOTS")) QSKIP("set CORVANE_FINE_SCREENSHOTS=1");
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    AppState state(prefs, std::make_shared<LocalEngine>());
+    CorvaneApp app(state);
+    QCoreApplication::processEvents();
+    state.meshProvider.set(
+        MeshOptions{}.copyWith({.radialLayers = 120, .airgapRadialLayers = 48, .rotorSteps = 2}));
+    state.simulationProvider.run();
+    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 3600000);
+    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      state.themeModeProvider.set(mode);
+      app.setAttribute(Qt::WA_DontShowOnScreen);
+      app.resize(1280, 800);
+      app.show();
+      app.home()->setTabIndex(HomeScreen::kResultsTab);
+      QApplication::processEvents();
+      const QString name = QStringLiteral("results_fea_fine_1280x800_%1.png")
+                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), QDir(artefactDir()).filePath(name)));
     }
   }
 
