@@ -1,15 +1,18 @@
 #include "screens/destination_pages.h"
 
+#include "screens/coil_screen.h"
+#include "screens/winding_screen.h"
 #include "widgets/placeholder_page.h"
 
 namespace corvane {
 
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
-  (void)context;
   switch (index) {
+    case 1:
+      return new WindingScreen(context.state);
+    case 2:
+      return new CoilScreen(context.state);
     case 0:  // Geometry
-    case 1:  // Winding
-    case 2:  // Coil
     case 3:  // Setup
     case 4:  // Results
     case 5:  // Performance
