@@ -184,7 +184,6 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
 
   edit_ = new QLineEdit;
   edit_->setObjectName(QStringLiteral("numberEditor"));
-  edit_->setValidator(new NumberCharsValidator(edit_));
   edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   edit_->setFont(AppFonts::sans(18, 600));
@@ -196,7 +195,10 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
   suffix_->setObjectName(QStringLiteral("numberEditorSuffix"));
   suffix_->setVisible(!unit.isEmpty());
   edit_->installEventFilter(this);
+  // The opening text goes in before the filter: "NaN" and "Infinity" show,
+  // and typing over them keeps only the number characters.
   edit_->setText(text);
+  edit_->setValidator(new NumberCharsValidator(edit_));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, &NumberEditorSheet::submit);
   column->addWidget(edit_);
