@@ -1,6 +1,7 @@
 #include "screens/destination_pages.h"
 
 #include "screens/coil_screen.h"
+#include "screens/setup_screen.h"
 #include "screens/winding_screen.h"
 #include "widgets/placeholder_page.h"
 
@@ -12,8 +13,9 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
       return new WindingScreen(context.state);
     case 2:
       return new CoilScreen(context.state);
+    case 3:
+      return new SetupScreen(context.state, context.setupPage);
     case 0:  // Geometry
-    case 3:  // Setup
     case 4:  // Results
     case 5:  // Performance
     default:
