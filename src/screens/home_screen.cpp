@@ -89,6 +89,11 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
   narrowRoot_ = buildNarrow();
   layouts_->addWidget(wideRoot_);
   layouts_->addWidget(narrowRoot_);
+  // The layout in force follows the width; neither may hold the window wider
+  // than the user makes it (the wide one with an extended rail needs more
+  // than the narrow breakpoint).
+  wideRoot_->setMinimumSize(1, 1);
+  narrowRoot_->setMinimumSize(1, 1);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(layouts_);
