@@ -1,6 +1,7 @@
 #include "screens/destination_pages.h"
 
 #include "screens/coil_screen.h"
+#include "screens/results_readouts.h"
 #include "screens/results_screen.h"
 #include "screens/setup_screen.h"
 #include "screens/winding_screen.h"
@@ -16,8 +17,11 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
       return new CoilScreen(context.state);
     case 3:
       return new SetupScreen(context.state, context.setupPage);
-    case 4:
-      return new ResultsScreen(context.state);
+    case 4: {
+      auto* results = new ResultsScreen(context.state);
+      installResultReadouts(*results);
+      return results;
+    }
     case 0:  // Geometry
     case 5:  // Performance
     default:
