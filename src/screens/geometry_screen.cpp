@@ -315,7 +315,9 @@ QWidget* GeometryScreen::buildGeneral() {
                                  QStringLiteral("N axial slices (each 1/N of stack); d-axis at skew span centre"),
                                  IconGlyph::rotateRight, skew));
   col->addStretch(1);
-  return scrolling(content);
+  QScrollArea* page = scrolling(content);
+  page->setObjectName(QStringLiteral("generalPage"));
+  return page;
 }
 
 QWidget* GeometryScreen::buildStatorGroup() {

@@ -370,6 +370,7 @@ NumberEditorSheet* NumberField::openEditor() {
   QPointer<NumberField> self(this);
   sheet->onClosed = [self](std::optional<double> v) {
     if (!self) return;
+    self->sheet_ = nullptr;  // closed; it deletes itself later
     self->box_->setFocus(Qt::OtherFocusReason);
     if (v && self->onChanged_) self->onChanged_(*v);
   };

@@ -90,6 +90,13 @@ class InputsTest : public QObject {
     QVERIFY(!f->openSheet() || !f->openSheet()->isVisible());
     f->setValue(w.changes.back());  // the owner rebuilds
     QCOMPARE(f->shownText(), QStringLiteral("2.5"));
+    // The next opening, before the old sheet is gone, is a fresh sheet.
+    NumberEditorSheet* again = openByClick(f);
+    QVERIFY(again && again != sheet);
+    QCOMPARE(again->editor()->text(), QStringLiteral("2.5"));
+    QTest::keyClicks(again->editor(), QStringLiteral("3"));
+    QTest::keyClick(again->editor(), Qt::Key_Return);
+    QCOMPARE(w.changes, (std::vector<double>{2.47, 3}));
   }
 
   void doneAtOnceGivesTheShownText() {
