@@ -312,9 +312,11 @@ class InputsTest : public QObject {
     QVERIFY(own.isOpen());
     QTest::mouseClick(own.header(), Qt::LeftButton);
     QVERIFY(!own.isOpen());
-    QVERIFY(!own.body()->isVisible());
+    QTRY_VERIFY(!own.body()->isVisible());  // once it has shrunk
     QTest::keyClick(own.header(), Qt::Key_Return);
     QVERIFY(own.isOpen());
+    QVERIFY(own.body()->isVisible());
+    QTRY_COMPARE(own.body()->maximumHeight(), QWIDGETSIZE_MAX);
 
     // With an owner: the owner decides.
     int toggles = 0;
