@@ -4,6 +4,8 @@
 // whose stored value is not listed, banners and report icons for an invalid
 // geometry, the viewer's size rule at the desktop breakpoint, the motor
 // preview's figures and zoom, and screenshots in both themes.
+#include <limits>
+
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,6 +372,46 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(z->viewport().scale(), 2.5);
     QTest::mouseDClick(z, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(z->viewport().isIdentity());
+  }
+
+  void degenerateGeometriesNeverBreakTheScreen() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Geometry> bad;
+    const auto add = [&](auto change) {
+      Geometry g;
+      change(g);
+      bad.push_back(g);
+      Geometry o = outerRotor();
+      change(o);
+      bad.push_back(o);
+    };
+    add([](Geometry& g) { g.slots = 0; });
+    add([](Geometry& g) { g.polePairs = 0; });
+    add([](Geometry& g) { g.polePairs = -3; });
+    add([](Geometry& g) { g.polePairs = std::numeric_limits<int>::max(); });
+    add([&](Geometry& g) { g.statorOuterDmm = nan; g.statorInnerDmm = nan; g.rotorOuterDmm = nan; });
+    add([](Geometry& g) { g.statorInnerDmm = -50; g.rotorInnerDmm = -5; });
+    add([](Geometry& g) { g.statorInnerDmm = 400; });  // the bore outside the stator
+    add([](Geometry& g) { g.skewSectors = std::numeric_limits<int>::max(); g.skewInterSectorAngleDeg = 3; });
+    add([](Geometry& g) { g.skewSectors = -4; });
+    add([](Geometry& g) { g.slots = 3 * 1000 * 1000; g.statorOuterDmm = 1e7; g.statorInnerDmm = 9e6; });
+    Fixture f;
+    f.state.geometrySkewPreviewProvider.set(std::numeric_limits<int>::min());
+    for (const Geometry& g : bad) {
+      f.set(g);
+      for (GeometryView v : {GeometryView::general, GeometryView::radial, GeometryView::axial, GeometryView::threeD}) {
+        f.view(v);
+        QVERIFY(!renderWidgetImage(f.app, QSize(1280, 800)).isNull());
+      }
+      const std::optional<std::string> error = g.validationError();
+      f.view(GeometryView::general);
+      QCOMPARE(f.screen().generalBanner()->isVisible(), error.has_value());
+      if (error) {
+        QCOMPARE(f.screen().generalBanner()->text(), QString::fromStdString(*error));
+        QVERIFY(f.screen().radialViewer()->showsReportIcon());
+        QVERIFY(f.preview().showsInvalid());
+      }
+    }
   }
 
   void screenshots() {
