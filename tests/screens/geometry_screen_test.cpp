@@ -427,6 +427,9 @@ class GeometryScreenTest : public QObject {
     Geometry skewed;
     skewed.skewSectors = 3;
     skewed.skewInterSectorAngleDeg = 10;
+    Geometry breadloaf;
+    breadloaf.magnetType = MagnetType::breadloaf;
+    breadloaf.magnetReduction = 0.5;
     std::vector<Case> cases;
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       const char* t = mode == ThemeMode::dark ? "dark" : "light";
@@ -435,6 +438,7 @@ class GeometryScreenTest : public QObject {
       cases.push_back({mode, {1280, 800}, GeometryView::general, Geometry{}, 0, false, "general_1280"});
       cases.push_back({mode, {1280, 800}, GeometryView::radial, Geometry{}, 0, false, "radial_1280"});
       cases.push_back({mode, {1280, 800}, GeometryView::radial, skewed, 2, false, "radial_skew3_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, breadloaf, 0, false, "radial_breadloaf_1280"});
       cases.push_back({mode, {1280, 800}, GeometryView::axial, skewed, 0, false, "axial_skew3_1280"});
       cases.push_back({mode, {1280, 800}, GeometryView::general, invalidGeometry(), 0, false, "general_invalid_1280"});
       cases.push_back({mode, {1280, 800}, GeometryView::radial, invalidGeometry(), 0, false, "radial_invalid_1280"});
