@@ -1,6 +1,7 @@
 #include "screens/destination_pages.h"
 
 #include "screens/coil_screen.h"
+#include "screens/geometry_screen.h"
 #include "screens/results_readouts.h"
 #include "screens/results_screen.h"
 #include "screens/setup_screen.h"
@@ -11,6 +12,8 @@ namespace corvane {
 
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
   switch (index) {
+    case 0:
+      return new GeometryScreen(context.state);
     case 1:
       return new WindingScreen(context.state);
     case 2:
@@ -22,7 +25,6 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
       installResultReadouts(*results);
       return results;
     }
-    case 0:  // Geometry
     case 5:  // Performance
     default:
       return new PlaceholderPage(label);
