@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "models/numeric.h"
 
@@ -180,9 +181,12 @@ ElementAngles ElementAngles::of(const MeshData& mesh) {
     if (!elementNodes(mesh, e, n)) continue;
     const double mx = (static_cast<double>(xy[2 * n[0]]) + xy[2 * n[1]] + xy[2 * n[2]]) / 3;
     const double my = (static_cast<double>(xy[2 * n[0] + 1]) + xy[2 * n[1] + 1] + xy[2 * n[2] + 1]) / 3;
-    const double theta = std::atan2(my, mx);
-    a.cosTheta[static_cast<std::size_t>(e)] = std::cos(theta);
-    a.sinTheta[static_cast<std::size_t>(e)] = std::sin(theta);
+    // cos and sin of atan2(my, mx), without the three transcendental calls
+    // (which cost more than everything else of the components together).
+    const double r = std::sqrt(mx * mx + my * my);
+    if (!(r > 0) || !std::isfinite(r)) continue;  // atan2(0, 0) = 0: cos 1, sin 0
+    a.cosTheta[static_cast<std::size_t>(e)] = mx / r;
+    a.sinTheta[static_cast<std::size_t>(e)] = my / r;
   }
   return a;
 }
@@ -318,6 +322,12 @@ bool FieldValueSet::matches(const SimulationResult* result, const std::vector<Fi
   return false;
 }
 
+void FieldValueSet::ensureFallback() const {
+  if (fallback_) return;
+  fallback_ = std::make_shared<const std::vector<float>>(fallbackEddyJ(
+      result_->mesh, *frames_, displayedIndex_, fieldStepDt(*result_), request_.magnetConductivity));
+}
+
 FloatsPtr FieldValueSet::compute(int i) const {
   const FieldFrame& frame = (*frames_)[static_cast<std::size_t>(i)];
   const MeshData& mesh = result_->mesh;
@@ -342,10 +352,7 @@ FloatsPtr FieldValueSet::compute(int i) const {
     case FieldQuantity::eddyJ:
       if (frame.jeddyAM2) return own(*frame.jeddyAM2);
       // The estimate is the same for every frame: that of the displayed one.
-      if (!fallback_) {
-        fallback_ = std::make_shared<const std::vector<float>>(fallbackEddyJ(
-            mesh, *frames_, displayedIndex_, fieldStepDt(*result_), request_.magnetConductivity));
-      }
+      ensureFallback();
       return fallback_;
   }
   return nullptr;
@@ -367,17 +374,45 @@ FloatsPtr FieldValueSet::values(int frameIndex) {
 
 double FieldValueSet::globalMax() {
   if (max_) return *max_;
-  double m = 0;
   const int n = frames_ ? static_cast<int>(frames_->size()) : 0;
-  for (int i = 0; i < n; ++i) {
-    const FloatsPtr v = values(i);
-    float fm = 0;
-    for (float x : *v) {
-      const float a = std::abs(x);
-      if (a > fm) fm = a;
-    }
-    m = std::max(m, static_cast<double>(fm));
+  if (n == 0) return *(max_ = 1e-9);
+  // Whatever the frames share is prepared here, before any thread starts.
+  if (request_.quantity == FieldQuantity::b && request_.component != BFieldComponent::magnitude && !angles_) {
+    angles_ = std::make_shared<const ElementAngles>(ElementAngles::of(result_->mesh));
   }
+  if (usesDisplayedIndex()) ensureFallback();
+
+  const std::size_t elems = static_cast<std::size_t>(meshElementCount(result_->mesh));
+  const bool keep = elems * sizeof(float) * static_cast<std::size_t>(n) <= budgetBytes_;
+  std::vector<float> frameMax(static_cast<std::size_t>(n), 0.0f);
+  auto work = [&](int first, int stride) {
+    for (int i = first; i < n; i += stride) {
+      FloatsPtr v = kept_[static_cast<std::size_t>(i)];
+      if (!v) v = compute(i);
+      float fm = 0;
+      for (float x : *v) {
+        const float a = std::abs(x);
+        if (a > fm) fm = a;  // NaN never wins
+      }
+      frameMax[static_cast<std::size_t>(i)] = fm;
+      if (keep) kept_[static_cast<std::size_t>(i)] = std::move(v);  // each thread its own slots
+    }
+  };
+  // Frames are independent: large lists are spread over a few threads. The
+  // maximum does not depend on how.
+  const bool cheap = request_.quantity == FieldQuantity::b && request_.component == BFieldComponent::magnitude;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const int threads = cheap || elems * static_cast<std::size_t>(n) < 2000000 ? 1 : static_cast<int>(std::min(hw, 6u));
+  if (threads <= 1) {
+    work(0, 1);
+  } else {
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t, threads);
+    work(0, threads);
+    for (std::thread& th : pool) th.join();
+  }
+  double m = 0;
+  for (float fm : frameMax) m = std::max(m, static_cast<double>(fm));
   max_ = std::max(m, 1e-9);
   return *max_;
 }

@@ -147,6 +147,7 @@ class FieldValueSet {
  private:
   FloatsPtr compute(int frameIndex) const;
   bool usesDisplayedIndex() const;
+  void ensureFallback() const;
 
   std::shared_ptr<const SimulationResult> result_;
   const std::vector<FieldFrame>* frames_;

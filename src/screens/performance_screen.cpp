@@ -318,28 +318,28 @@ void CancelSweepDialog::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-// --- FieldChip ------------------------------------------------------------------------
+// --- ExportFieldChip ------------------------------------------------------------------------
 
-FieldChip::FieldChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+ExportFieldChip::ExportFieldChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
   setText(label);
   setFont(AppFonts::sans(11, 500));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void FieldChip::setSelected(bool selected) {
+void ExportFieldChip::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   updateGeometry();
   update();
 }
 
-QSize FieldChip::sizeHint() const {
+QSize ExportFieldChip::sizeHint() const {
   const QFontMetricsF fm(font());
   return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 24 + (selected_ ? 18 : 0))), 30};
 }
 
-void FieldChip::paintEvent(QPaintEvent*) {
+void ExportFieldChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -679,7 +679,7 @@ void ExportPage::rebuild() {
   const PerformanceMapFieldList& chosen = state_.performance.performanceExportFieldsProvider.value();
   for (PerformanceMapField f : kAllPerformanceMapFields) {
     const bool on = std::find(chosen.begin(), chosen.end(), f) != chosen.end();
-    auto* chip = new FieldChip(qs(PerformanceMapFieldApi::label(f)), on, chipBox);
+    auto* chip = new ExportFieldChip(qs(PerformanceMapFieldApi::label(f)), on, chipBox);
     flow->addWidget(chip);
     chips_.push_back(chip);
     connect(chip, &QAbstractButton::clicked, this, [this, f] {

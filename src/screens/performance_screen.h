@@ -118,10 +118,10 @@ class CancelSweepDialog : public QWidget {
 
 // A filter chip of the export choice: label at 11 px, a check mark when
 // selected, the fill accent at opacity 0.25 then.
-class FieldChip : public QAbstractButton {
+class ExportFieldChip : public QAbstractButton {
   Q_OBJECT
  public:
-  FieldChip(const QString& label, bool selected, QWidget* parent = nullptr);
+  ExportFieldChip(const QString& label, bool selected, QWidget* parent = nullptr);
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   QSize sizeHint() const override;
@@ -251,7 +251,7 @@ class ExportPage : public QWidget {
 
   ActionButton* allButton() const { return all_; }
   ActionButton* noneButton() const { return none_; }
-  const std::vector<FieldChip*>& chips() const { return chips_; }
+  const std::vector<ExportFieldChip*>& chips() const { return chips_; }
   ActionButton* csvButton() const { return csv_; }
   ActionButton* imagesButton() const { return images_; }
   LinearProgress* busyBar() const { return busyBar_; }
@@ -274,7 +274,7 @@ class ExportPage : public QWidget {
   QWidget* content_ = nullptr;
   ActionButton* all_ = nullptr;
   ActionButton* none_ = nullptr;
-  std::vector<FieldChip*> chips_;
+  std::vector<ExportFieldChip*> chips_;
   ActionButton* csv_ = nullptr;
   ActionButton* images_ = nullptr;
   QWidget* busyGap_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "logic/field_quantities.h"
 #include "widgets/b_field_painter.h"
@@ -29,7 +30,8 @@ struct FixedPt {
 // belongs to the triangle for which that edge runs upwards (or, when
 // horizontal, to the right), so of two triangles sharing an edge exactly one
 // paints it and nothing is painted twice.
-void fillTri(QRgb* bits, std::int64_t stride, int w, int h, FixedPt a, FixedPt b, FixedPt c, QRgb colour) {
+void fillTri(QRgb* bits, std::int64_t stride, int w, int rowLo, int rowHi, FixedPt a, FixedPt b, FixedPt c,
+             QRgb colour) {
   std::int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
   if (area == 0) return;
   if (area < 0) std::swap(b, c);
@@ -46,8 +48,8 @@ void fillTri(QRgb* bits, std::int64_t stride, int w, int h, FixedPt a, FixedPt b
   };
   const std::int64_t x0 = std::max<std::int64_t>(firstPixel(minX), 0);
   const std::int64_t x1 = std::min<std::int64_t>(lastPixel(maxX), w - 1);
-  const std::int64_t y0 = std::max<std::int64_t>(firstPixel(minY), 0);
-  const std::int64_t y1 = std::min<std::int64_t>(lastPixel(maxY), h - 1);
+  const std::int64_t y0 = std::max<std::int64_t>(firstPixel(minY), rowLo);
+  const std::int64_t y1 = std::min<std::int64_t>(lastPixel(maxY), rowHi - 1);
   if (x0 > x1 || y0 > y1) return;
 
   // Edge p→q: E(s) = (q.x − p.x)(s.y − p.y) − (q.y − p.y)(s.x − p.x) ≥ 0 inside.
@@ -141,33 +143,51 @@ void rasteriseField(QImage& image, const MeshData& mesh, const std::vector<QRgb>
   }
 
   const int elems = meshElementCount(mesh);
-  const std::int64_t maxX = static_cast<std::int64_t>(w) * kOne, maxY = static_cast<std::int64_t>(h) * kOne;
-  for (int e = 0; e < elems; ++e) {
-    int n[3];
-    if (!elementNodes(mesh, e, n)) continue;
-    if (!usable[n[0]] || !usable[n[1]] || !usable[n[2]]) continue;
-    const FixedPt p0 = pts[n[0]], p1 = pts[n[1]], p2 = pts[n[2]];
-    // Quick rejection of elements wholly outside the image.
-    if (std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > maxX ||
-        std::max({p0.y, p1.y, p2.y}) < 0 || std::min({p0.y, p1.y, p2.y}) > maxY) {
-      continue;
+  const std::int64_t maxX = static_cast<std::int64_t>(w) * kOne;
+  // Rows rowLo .. rowHi - 1 of the image: each band is filled on its own,
+  // and a pixel belongs to exactly one band, so bands may run in parallel.
+  auto band = [&](int rowLo, int rowHi) {
+    const std::int64_t bandTop = static_cast<std::int64_t>(rowLo) * kOne;
+    const std::int64_t bandBottom = static_cast<std::int64_t>(rowHi) * kOne;
+    for (int e = 0; e < elems; ++e) {
+      int n[3];
+      if (!elementNodes(mesh, e, n)) continue;
+      if (!usable[n[0]] || !usable[n[1]] || !usable[n[2]]) continue;
+      const FixedPt p0 = pts[n[0]], p1 = pts[n[1]], p2 = pts[n[2]];
+      // Quick rejection of elements wholly outside the image or the band.
+      if (std::max({p0.y, p1.y, p2.y}) < bandTop || std::min({p0.y, p1.y, p2.y}) > bandBottom ||
+          std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > maxX) {
+        continue;
+      }
+      if (greyNonMagnet && mesh.regions[static_cast<std::size_t>(e)] != kRegionMagnet) {
+        fillTri(bits, stride, w, rowLo, rowHi, p0, p1, p2, kGrey);
+        continue;
+      }
+      const QRgb c0 = colours[n[0]], c1 = colours[n[1]], c2 = colours[n[2]];
+      const QRgb c01 = midColour(c0, c1), c12 = midColour(c1, c2), c02 = midColour(c0, c2);
+      // Midpoints symmetric in their two ends, so a neighbour sharing the edge
+      // finds the very same point.
+      const FixedPt m01{(p0.x + p1.x) >> 1, (p0.y + p1.y) >> 1};
+      const FixedPt m12{(p1.x + p2.x) >> 1, (p1.y + p2.y) >> 1};
+      const FixedPt m20{(p2.x + p0.x) >> 1, (p2.y + p0.y) >> 1};
+      fillTri(bits, stride, w, rowLo, rowHi, p0, m01, m20, flatColour(c0, c01, c02));
+      fillTri(bits, stride, w, rowLo, rowHi, p1, m12, m01, flatColour(c1, c12, c01));
+      fillTri(bits, stride, w, rowLo, rowHi, p2, m20, m12, flatColour(c2, c02, c12));
+      fillTri(bits, stride, w, rowLo, rowHi, m01, m12, m20, flatColour(c01, c12, c02));
     }
-    if (greyNonMagnet && mesh.regions[static_cast<std::size_t>(e)] != kRegionMagnet) {
-      fillTri(bits, stride, w, h, p0, p1, p2, kGrey);
-      continue;
-    }
-    const QRgb c0 = colours[n[0]], c1 = colours[n[1]], c2 = colours[n[2]];
-    const QRgb c01 = midColour(c0, c1), c12 = midColour(c1, c2), c02 = midColour(c0, c2);
-    // Midpoints symmetric in their two ends, so a neighbour sharing the edge
-    // finds the very same point.
-    const FixedPt m01{(p0.x + p1.x) >> 1, (p0.y + p1.y) >> 1};
-    const FixedPt m12{(p1.x + p2.x) >> 1, (p1.y + p2.y) >> 1};
-    const FixedPt m20{(p2.x + p0.x) >> 1, (p2.y + p0.y) >> 1};
-    fillTri(bits, stride, w, h, p0, m01, m20, flatColour(c0, c01, c02));
-    fillTri(bits, stride, w, h, p1, m12, m01, flatColour(c1, c12, c01));
-    fillTri(bits, stride, w, h, p2, m20, m12, flatColour(c2, c02, c12));
-    fillTri(bits, stride, w, h, m01, m12, m20, flatColour(c01, c12, c02));
+  };
+  // Large meshes are filled in a few horizontal bands on their own threads;
+  // the pixels are the same whatever the split.
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const int bands = elems < 20000 || h < 64 ? 1 : static_cast<int>(std::min(hw, 4u));
+  if (bands <= 1) {
+    band(0, h);
+    return;
   }
+  std::vector<std::thread> pool;
+  for (int b = 1; b < bands; ++b) pool.emplace_back(band, h * b / bands, h * (b + 1) / bands);
+  band(0, h / bands);
+  for (std::thread& t : pool) t.join();
 }
 
 std::vector<QLineF> fluxLineSegments(const MeshData& mesh, const std::vector<float>& az) {

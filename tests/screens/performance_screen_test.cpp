@@ -504,11 +504,11 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(e.noneButton(), Qt::LeftButton);
     QVERIFY(f.state.performance.performanceExportFieldsProvider.value().empty());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled());
-    for (FieldChip* chip : e.chips()) QVERIFY(!chip->isSelected());
+    for (ExportFieldChip* chip : e.chips()) QVERIFY(!chip->isSelected());
     QTest::mouseClick(e.allButton(), Qt::LeftButton);
     const PerformanceMapFieldList all(std::begin(kAllPerformanceMapFields), std::end(kAllPerformanceMapFields));
     QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(), all);
-    for (FieldChip* chip : e.chips()) QVERIFY(chip->isSelected());
+    for (ExportFieldChip* chip : e.chips()) QVERIFY(chip->isSelected());
     // Deselecting keeps the order of the rest.
     QTest::mouseClick(e.chips()[0], Qt::LeftButton);
     QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(),
