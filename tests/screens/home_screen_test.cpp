@@ -18,13 +18,13 @@
 #include "services/local_engine.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
+#include "screens/performance_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/bottom_nav_bar.h"
 #include "widgets/floating_button.h"
 #include "widgets/image_render.h"
 #include "widgets/nav_rail.h"
-#include "widgets/placeholder_page.h"
 #include "widgets/rail_brand.h"
 
 using namespace corvane;
@@ -114,7 +114,7 @@ class HomeScreenTest : public QObject {
     QCOMPARE(f.home().bottomNav()->selectedIndex(), 2);
     QTest::mouseClick(f.home().bottomNav(), Qt::LeftButton, {}, f.home().bottomNav()->destinationRect(5).center());
     QCOMPARE(f.home().tabIndex(), 5);
-    QCOMPARE(qobject_cast<PlaceholderPage*>(f.home().pages()->currentWidget())->title(), QStringLiteral("Performance"));
+    QVERIFY(qobject_cast<PerformanceScreen*>(f.home().pages()->currentWidget()));
   }
 
   void pressOnNothingTakesTheFocusAway() {
@@ -362,7 +362,8 @@ class HomeScreenTest : public QObject {
     if (!AppFonts::load(AppFonts::defaultFolder()).hasSans) QSKIP("IBM Plex fonts not installed (scripts/setup.sh)");
     Fixture f;
     f.resize(1280);
-    auto* title = f.home().pages()->widget(0)->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    // A card title of the Geometry page: 14 px.
+    auto* title = f.home().pages()->widget(0)->findChild<QLabel*>(QStringLiteral("sectionCardTitle"));
     QVERIFY(title);
     QCOMPARE(QFontInfo(title->font()).family(), AppFonts::sansFamily());
     QCOMPARE(QFontInfo(title->font()).pixelSize(), 14);
