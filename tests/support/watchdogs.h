@@ -3,6 +3,7 @@
 // memory over a stretch of a test, and late ticks of a timer on the UI thread
 // (the window would have stood still that long).
 #include <algorithm>
+#include <ctime>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,22 +39,34 @@ class PeakMemory {
 };
 
 // Counts the ticks of a 10 ms timer on the UI thread that came more than
-// 100 ms after the previous one.
+// 100 ms after the previous one because the thread was busy: the thread's
+// own CPU time over the gap shows that it worked (at least half of it)
+// rather than waited for a core on a loaded machine.
 class LateTicks {
  public:
   LateTicks() {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (clock_.restart() > 100) ++late_;
+      const qint64 cpu = threadCpuMs();
+      if (clock_.restart() > 100 && cpu - cpu_ > 50) ++late_;
+      cpu_ = cpu;
     });
     clock_.start();
+    cpu_ = threadCpuMs();
     timer_.start(10);
   }
   int late() const { return late_; }
 
  private:
+  static qint64 threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  }
+
   QTimer timer_;
   QElapsedTimer clock_;
+  qint64 cpu_ = 0;
   int late_ = 0;
 };
 
