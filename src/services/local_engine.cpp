@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "services/background.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 
@@ -96,7 +97,7 @@ QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
 }
 
 void LocalRun::readOutput() {
-  if (ended_) return;
+  if (ended_ || decoding_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   while (!ended_) {
@@ -108,6 +109,13 @@ void LocalRun::readOutput() {
         buffer_.clear();
         buffer_.shrink_to_fit();
         end(RunFailure::error(QStringLiteral("The solver worker sent a malformed message (") + refused + ')'));
+        return;
+      }
+      if (header->first == wp::kResult) {
+        // Room for the whole result at once: no copy of it as it grows.
+        const auto whole = static_cast<std::size_t>(wp::kHeaderBytes + header->second);
+        if (buffer_.capacity() < whole) buffer_.reserve(whole);
+        if (buffer_.size() >= whole) return takeResult(whole);
         return;
       }
     }
@@ -128,17 +136,6 @@ void LocalRun::readOutput() {
       case wp::kCounts:
         counts_ = wp::decodeCounts(frame->body);
         break;
-      case wp::kResult: {
-        try {
-          auto result = std::make_shared<const SimulationResult>(decodeResult(frame->body));
-          if (resultCounts(*result) != *counts_) throw WireFormatError("solver result: counts do not match");
-          onResult_(std::move(result));
-          end(std::nullopt);
-        } catch (const std::exception& e) {
-          end(RunFailure::error(QString::fromUtf8(e.what())));
-        }
-        return;
-      }
       case wp::kError:
         end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))));
         return;
@@ -148,8 +145,36 @@ void LocalRun::readOutput() {
   }
 }
 
+void LocalRun::takeResult(std::size_t frameBytes) {
+  // A cancellation drops whatever just arrived, the result included.
+  if (isCancelled_()) return end(RunFailure::cancelled());
+  // A result of a fine mesh is hundreds of megabytes: it is checked and
+  // decoded off the UI thread, where it lies, and handed over when that is done.
+  decoding_ = true;
+  buffer_.resize(frameBytes);  // a result is final: nothing after it counts
+  auto frame = std::make_shared<const std::string>(std::move(buffer_));
+  buffer_ = std::string();
+  const ResultCounts counts = *counts_;
+  runInBackground<ResultPtr>(
+      this,
+      [frame, counts]() -> ResultPtr {
+        const std::string_view body(frame->data() + wp::kHeaderBytes, frame->size() - wp::kHeaderBytes);
+        auto result = std::make_shared<const SimulationResult>(decodeResult(body));
+        if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
+        return result;
+      },
+      [this](Outcome<ResultPtr> r) {
+        decoding_ = false;
+        if (ended_) return;  // cancelled or left while it was decoded
+        if (!r.ok()) return end(RunFailure::error(r.errorText()));
+        onResult_(r.value());
+        end(std::nullopt);
+      });
+}
+
 void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
-  if (ended_) return;
+  // A worker that exits after sending its result has done its part.
+  if (ended_ || decoding_) return;
   readOutput();  // frames still in the pipe
   if (ended_) return;
   if (status == QProcess::CrashExit) {

@@ -42,6 +42,8 @@ class LocalRun : public RunStream {
   // Why a frame of this kind and length is refused before its body is read;
   // empty when it is taken.
   QString refusedFrame(char tag, std::uint64_t length) const;
+  // The result frame, the first `frameBytes` of the buffer, is complete.
+  void takeResult(std::size_t frameBytes);
   void processEnded(int exitCode, QProcess::ExitStatus status);
   void processError(QProcess::ProcessError error);
   // Stops the worker and emits the single end of the stream.
@@ -55,6 +57,7 @@ class LocalRun : public RunStream {
   std::string buffer_;
   std::optional<ResultCounts> counts_;  // reported just before the result
   bool ended_ = false;
+  bool decoding_ = false;  // the result arrived and is being decoded
 };
 
 }  // namespace corvane

@@ -205,26 +205,28 @@ class ApiTestServer {
       }
       target->write(out);
       auto produced = std::make_shared<qint64>(-1);  // elements written; -1: the opening bracket is next
+      // One block of elements, made once: the server spends next to nothing
+      // of the test's thread on producing the answer.
+      static const QByteArray block = QByteArray("123456.789,").repeated(6000);
+      static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
       auto pump = [target, endless, count, produced] {
         while (target && target->bytesToWrite() < 256 * 1024) {
-          QByteArray data;
           if (*produced < 0) {
-            data = "[";
+            target->write(endless ? "1\r\n[\r\n" : "[");
             *produced = 0;
           }
-          const qint64 n = endless ? 6000 : std::min<qint64>(6000, count - *produced);
-          for (qint64 i = 0; i < n; ++i) data += "123456.789,";
-          *produced += n;
           if (endless) {
-            target->write(QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
+            target->write(chunk);
             continue;
           }
+          const qint64 n = std::min<qint64>(6000, count - *produced);
+          *produced += n;
+          target->write(n == 6000 ? block : block.left(11 * n));
           if (*produced >= count) {
-            target->write(data + "0]");
+            target->write("0]");
             target->disconnectFromHost();
             return;
           }
-          target->write(data);
         }
       };
       QObject::connect(target, &QTcpSocket::bytesWritten, target, pump);

@@ -29,6 +29,9 @@ constexpr qint64 kMiB = 1024 * 1024;
 // each row takes a fraction of a second.
 constexpr int kTimeoutMs = 500;
 constexpr qint64 kLargeCap = 32 * kMiB;
+// A valid answer that the large caps take, and that would keep the UI thread
+// busy for a good part of a second if it were parsed there.
+constexpr qint64 kUnderCapBytes = 24 * kMiB;
 
 struct Services {
   ApiTestServer server;
@@ -105,7 +108,7 @@ std::vector<Hostile> hostileAnswers() {
        Expect::tooLarge},
       {"huge valid JSON under the cap",
        [](const Endpoint& e) {
-         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB};
+         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, kUnderCapBytes};
        },
        Expect::typeError, true},
       {"slow loris", [](const Endpoint& e) { return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond}; },
@@ -178,8 +181,10 @@ class HostileAnswersTest : public QObject {
         const bool matches = h.expect == Expect::typeError ? text.startsWith(expected) : text == expected;
         QVERIFY2(matches, qPrintable(row + ": " + text + " (expected " + expected + ")"));
         QVERIFY2(!text.contains(QLatin1String("html"), Qt::CaseInsensitive), qPrintable(row + ": " + text));
-        // Within a few times the cap, plus what any request costs.
-        const qint64 bound = 4 * e.cap + 24 * kMiB;
+        // Within a few times the cap, plus what any request costs; a valid
+        // answer that is parsed costs its tree too, which for a flat list of
+        // short numbers is several times its text.
+        const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 24 * kMiB;
         QVERIFY2(memory.growth() <= bound,
                  qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
         qInfo("%s: peak +%lld MiB, %lld ms", qPrintable(row), memory.growth() / kMiB, clock.elapsed());
