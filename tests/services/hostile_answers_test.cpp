@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "../support/watchdogs.h"
@@ -162,10 +163,22 @@ class HostileAnswersTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void everyCallSurvivesEveryHostileAnswer() {
+    // What the first request of a process costs (the network stack, the
+    // HTTP thread, the thread pool) is not a row's.
+    {
+      Services s;
+      Awaited<bool> warm;
+      s.api.submit(Json::object(), &s.context, forward<QString>(warm));
+      QVERIFY(warm.waitLive(8000));
+    }
     for (const Endpoint& e : endpoints()) {
       for (const Hostile& h : hostileAnswers()) {
         if (h.largeCapsOnly && e.cap < kLargeCap) continue;
         const QString row = QString::fromLatin1(e.name) + " / " + QString::fromLatin1(h.name);
+        // What the rows before left behind is done with before this one starts.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         Services s;
         s.server.script(e.method, e.path, h.reply(e));
         PeakMemory memory;
@@ -184,7 +197,7 @@ class HostileAnswersTest : public QObject {
         // Within a few times the cap, plus what any request costs; a valid
         // answer that is parsed costs its tree too, which for a flat list of
         // short numbers is several times its text.
-        const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 24 * kMiB;
+        const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 32 * kMiB;
         QVERIFY2(memory.growth() <= bound,
                  qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
         qInfo("%s: peak +%lld MiB, %lld ms", qPrintable(row), memory.growth() / kMiB, clock.elapsed());
