@@ -1,0 +1,76 @@
+#include "widgets/geo3d_painter.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <QImage>
+#include <QPaintDevice>
+
+#include <cmath>
+
+#include "logic/coverage_raster.h"
+
+namespace corvane {
+
+Geo3DPainter::Geo3DPainter(Geometry geometry, double yaw, double pitch, double zoom, geo3d::Visible visible,
+                           geo3d::ProjectionMode projection, std::shared_ptr<const geo3d::MachineModel> model)
+    : geometry(geometry),
+      yaw(yaw),
+      pitch(pitch),
+      zoom(zoom),
+      visible(visible),
+      projection(projection),
+      model_(std::move(model)) {}
+
+void paintMachineBackground(QPainter& painter, const QSizeF& size) {
+  const double w = size.width();
+  const double h = size.height();
+  QRadialGradient gradient(QPointF(0.45 * w, 0.38 * h), 0.75 * std::max(w, h));
+  gradient.setColorAt(0.0, QColor::fromRgba(geo3d::kBackgroundInner));
+  gradient.setColorAt(1.0, QColor::fromRgba(geo3d::kBackgroundOuter));
+  painter.fillRect(QRectF(0, 0, w, h), gradient);
+}
+
+void paintMachineFaces(QImage& image, const geo3d::Frame& frame, double dpr) {
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  CoverageRaster raster(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                        static_cast<int>(image.bytesPerLine() / 4));
+  std::vector<Pt> points;
+  for (const auto& face : frame.faces) {
+    points.resize(face.count);
+    for (std::uint32_t k = 0; k < face.count; ++k) {
+      const Pt& p = frame.points[face.first + k];
+      points[k] = {p.x * dpr, p.y * dpr};
+    }
+    raster.fill(points, face.color, 0.3 * dpr);
+  }
+}
+
+void Geo3DPainter::paint(QPainter& painter, const QSizeF& size) const {
+  if (size.isEmpty()) return;
+  const double dpr = painter.device() ? std::max(painter.device()->devicePixelRatioF(), 1.0) : 1.0;
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
+  // Larger than any screen: draw nothing rather than exhaust memory.
+  if (pixels.width() > 16384 || pixels.height() > 16384) return;
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return;
+  image.setDevicePixelRatio(dpr);
+  {
+    QPainter background(&image);
+    paintMachineBackground(background, size);
+  }
+  std::shared_ptr<const geo3d::MachineModel> model = model_;
+  if (!model) model = std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(geometry));
+  const geo3d::Frame frame =
+      geo3d::composeFrame(*model, {yaw, pitch, zoom, projection, visible}, size.width(), size.height());
+  paintMachineFaces(image, frame, dpr);
+  painter.drawImage(QPointF(0, 0), image);
+}
+
+bool Geo3DPainter::shouldRepaint(const Painter& old) const {
+  const auto* o = dynamic_cast<const Geo3DPainter*>(&old);
+  if (!o) return true;
+  return !(geometry == o->geometry) || !(yaw == o->yaw) || !(pitch == o->pitch) || !(zoom == o->zoom) ||
+         projection != o->projection || !(visible == o->visible);
+}
+
+}  // namespace corvane
