@@ -16,6 +16,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/nav_rail.h"
 #include "widgets/rail_brand.h"
+#include "widgets/snack_bar.h"
 
 namespace corvane {
 
@@ -95,6 +96,8 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
   runButton_ = new FloatingButton(this);
   runButton_->setObjectName(QStringLiteral("runButton"));
   connect(runButton_, &QAbstractButton::clicked, this, &HomeScreen::runPressed);
+  // Snack bars of every page float here, above the bottom bar when narrow.
+  SnackBar::installHost(this, [this] { return wide_ ? 0 : bottomShell_->sizeHint().height(); });
 
   connect(&state_.simulationProvider, &Cell::changed, this, &HomeScreen::simulationChanged);
   connect(&state_.geometryProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
