@@ -35,11 +35,12 @@ void measure(const char* name, const Geometry& g, geo3d::Camera cam, int runs) {
   QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
   for (int i = 0; i < runs; ++i) {
     const auto t0 = clock_type::now();
-    auto model = std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(g));
+    auto cache = std::make_shared<MachineModelCache>();
+    auto model = cache->modelFor(g);
     const auto t1 = clock_type::now();
     const geo3d::Frame f = geo3d::composeFrame(*model, cam, 800, 600);
     const auto t2 = clock_type::now();
-    const Geo3DPainter painter(g, cam.yaw, cam.pitch, cam.zoom, cam.visible, cam.projection, model);
+    const Geo3DPainter painter(g, cam.yaw, cam.pitch, cam.zoom, cam.visible, cam.projection, cache);
     QPainter p(&image);
     painter.paint(p, QSizeF(800, 600));
     p.end();

@@ -113,14 +113,22 @@ void FaceList::addQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& 
 
 // --- Solids -------------------------------------------------------------------------
 
+void SolidBuilder::addWallQuads(Pt a, Pt b, double z0, double z1, std::uint32_t color, const Vec3& wanted) {
+  for (int k = 0; k < slices_; ++k) {
+    const double za = slices_ == 1 ? z0 : z0 + k * (z1 - z0) / slices_;
+    const double zb = slices_ == 1 ? z1 : z0 + (k + 1) * (z1 - z0) / slices_;
+    faces_.addQuad({a.x, a.y, za}, {b.x, b.y, za}, {b.x, b.y, zb}, {a.x, a.y, zb}, color, wanted);
+  }
+}
+
 void SolidBuilder::addCylinderWall(std::uint32_t color, double r, double z0, double z1, bool inward) {
   const double sign = inward ? -1.0 : 1.0;
   for (int i = 0; i < n_; ++i) {
     const double t0 = i * 2.0 * kPi / n_;
     const double t1 = (i + 1) * 2.0 * kPi / n_;
     const double tm = (t0 + t1) / 2.0;
-    faces_.addQuad(polar(r, t0, z0), polar(r, t1, z0), polar(r, t1, z1), polar(r, t0, z1), color,
-                   {std::cos(tm) * sign, std::sin(tm) * sign, 0.0});
+    addWallQuads({r * std::cos(t0), r * std::sin(t0)}, {r * std::cos(t1), r * std::sin(t1)}, z0, z1, color,
+                 {std::cos(tm) * sign, std::sin(tm) * sign, 0.0});
   }
 }
 
@@ -172,8 +180,9 @@ void SolidBuilder::addRotorShell(double z0, double z1) {
     const double t0 = i * 2.0 * kPi / n_;
     const double t1 = (i + 1) * 2.0 * kPi / n_;
     const double tm = (t0 + t1) / 2.0;
-    faces_.addQuad(polar(radius[i], t0, z0), polar(radius[i + 1], t1, z0), polar(radius[i + 1], t1, z1),
-                   polar(radius[i], t0, z1), kRotorColor, {std::cos(tm), std::sin(tm), 0.0});
+    addWallQuads({radius[i] * std::cos(t0), radius[i] * std::sin(t0)},
+                 {radius[i + 1] * std::cos(t1), radius[i + 1] * std::sin(t1)}, z0, z1, kRotorColor,
+                 {std::cos(tm), std::sin(tm), 0.0});
   }
   const double r = g_.rRotorIronIn();
   for (const auto& [z, nz] : {std::pair{z0, -1.0}, std::pair{z1, 1.0}}) {
@@ -232,8 +241,7 @@ void SolidBuilder::addExtrudedProfile(std::span<const Pt> profile, double z0, do
   for (std::size_t k = 0; k < m; ++k) {
     const Pt& a = p[k];
     const Pt& b = p[(k + 1) % m];
-    faces_.addQuad({a.x, a.y, z0}, {b.x, b.y, z0}, {b.x, b.y, z1}, {a.x, a.y, z1}, kStatorColor,
-                   {(a.x + b.x) / 2.0 - g.x, (a.y + b.y) / 2.0 - g.y, 0.0});
+    addWallQuads(a, b, z0, z1, kStatorColor, {(a.x + b.x) / 2.0 - g.x, (a.y + b.y) / 2.0 - g.y, 0.0});
   }
   std::vector<Vec3> cap(m);
   for (std::size_t k = 0; k < m; ++k) cap[k] = {p[k].x, p[k].y, z1};
@@ -384,9 +392,12 @@ MachineModel MachineModel::build(const Geometry& g) {
   const long long teeth = g.slots < 1 ? 0 : (g.slots > kMaxTeeth ? 0 : g.slots);
   const long long teethTube = g.slots > kMaxTeeth ? 4LL * n : 0;
   const long long magnetFaces = magnets ? static_cast<long long>(magnetFaceCount(seg)) : 0;
-  const long long total = 4LL * n + 3LL * n + 4LL * n + 8 * teeth + teethTube + magnetFaces;
+  // Walls are cut where the magnet slices end, for as many slices as a form can set and some.
+  const int wallSlices = magnets ? static_cast<int>(std::min<long long>(slices, kMaxWallSlices)) : 1;
+  solid.setAxialSlices(wallSlices);
+  const long long walls = 4LL * n + 6 * teeth + (teethTube > 0 ? 2LL * n : 0);  // rotor at most 2N, stator the rest
+  const long long total = walls * wallSlices + 4LL * n + 3LL * n + 2 * teeth + teethTube + magnetFaces;
   faces.reserve(static_cast<std::size_t>(total), static_cast<std::size_t>(total) * 4);
-
   faces.setPart(MachinePart::rotor);
   if (outer) {
     solid.addCylShell(g.rRotorIronIn(), g.rRotorOuter(), z0, z1);
@@ -416,6 +427,8 @@ MachineModel MachineModel::build(const Geometry& g) {
   faces.setPart(MachinePart::shaft);
   const double rs = outer ? g.statorInnerDmm / 2.0 : g.rotorInnerDmm / 2.0;
   if (rs > 0) {
+    // Inside the rotor: only its discs ever show.
+    solid.setAxialSlices(1);
     solid.addCylinderWall(kShaftColor, rs, z0, z1);
     solid.addDiscCap(rs, z0, -1.0);
     solid.addDiscCap(rs, z1, 1.0);
@@ -518,6 +531,51 @@ Frame composeFrame(const MachineModel& model, const Camera& camera, double w, do
   std::stable_sort(frame.faces.begin(), frame.faces.end(),
                    [](const Frame::DrawnFace& a, const Frame::DrawnFace& b) { return a.depth > b.depth; });
   return frame;
+}
+
+// --- Orientation cube ---------------------------------------------------------------
+
+namespace {
+
+Pt cubeMap(const Vec3& r, double w, double h) {
+  const double u = kCubeScale * std::min(w, h);
+  return {w / 2.0 + r.x * u, h / 2.0 - r.y * u};
+}
+
+}  // namespace
+
+std::vector<CubeFace> orientationCubeFaces(double yaw, double pitch, double w, double h) {
+  constexpr double e = 0.42;
+  const Vec3 v[8] = {{-e, -e, -e}, {e, -e, -e}, {e, e, -e}, {-e, e, -e},
+                     {-e, -e, e},  {e, -e, e},  {e, e, e},  {-e, e, e}};
+  struct Side {
+    int idx[4];
+    Vec3 outward;
+    std::uint32_t color;
+  };
+  const Side sides[6] = {{{0, 1, 2, 3}, {0, 0, -1}, 0xFF4A5A78}, {{4, 5, 6, 7}, {0, 0, 1}, 0xFF5C6E90},
+                         {{0, 1, 5, 4}, {0, -1, 0}, 0xFF3D4D68}, {{2, 3, 7, 6}, {0, 1, 0}, 0xFF6A7EA8},
+                         {{1, 2, 6, 5}, {1, 0, 0}, 0xFF556888},  {{0, 3, 7, 4}, {-1, 0, 0}, 0xFF485A78}};
+  const Rotation rot(yaw, pitch);
+  std::vector<CubeFace> out;
+  if (!std::isfinite(rot.cy + rot.sy + rot.cp + rot.sp) || !std::isfinite(w) || !std::isfinite(h)) return out;
+  for (const Side& side : sides) {
+    if (rot(side.outward).z > 1e-6) continue;
+    CubeFace f;
+    f.color = side.color;
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 r = rot(v[side.idx[k]]);
+      f.corners[k] = cubeMap(r, w, h);
+      f.depth += r.z / 4.0;
+    }
+    out.push_back(f);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const CubeFace& a, const CubeFace& b) { return a.depth > b.depth; });
+  return out;
+}
+
+Pt orientationAxisTip(const Vec3& axis, double yaw, double pitch, double w, double h) {
+  return cubeMap(rotate({0.65 * axis.x, 0.65 * axis.y, 0.65 * axis.z}, yaw, pitch), w, h);
 }
 
 }  // namespace corvane::geo3d

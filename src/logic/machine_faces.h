@@ -10,6 +10,7 @@
 // on the screen before any rotation, polar angles grow from +x towards +y.
 // The viewer looks along +z: nearer points have smaller z, and a face turns
 // towards the viewer when its rotated normal has a negative z component.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,7 @@ inline constexpr int kMagnetSegments = 48;
 inline constexpr int kMaxSegments = 4096;          // round surfaces
 inline constexpr long long kMaxTeeth = 4096;       // beyond, the tooth ring is one tube
 inline constexpr long long kMaxMagnetFaces = 480000;  // fewer edge segments beyond, then none
+inline constexpr int kMaxWallSlices = 24;           // axial pieces of the walls
 
 // Yaw about the vertical (y) axis, then pitch about the horizontal (x) axis.
 struct Rotation {
@@ -141,6 +143,13 @@ class SolidBuilder {
  public:
   SolidBuilder(const Geometry& g, int segments, FaceList& faces) : g_(g), n_(segments), faces_(faces) {}
 
+  // Axial pieces of every wall that runs along the stack (1 at start). The
+  // painter's algorithm compares faces by their mean depth: a wall over the
+  // whole stack beside a magnet slice over a third of it can sort nearer than
+  // the slice it lies behind. Walls cut where the magnet slices end sort
+  // right against them.
+  void setAxialSlices(int slices) { slices_ = std::max(slices, 1); }
+
   void addCylinderWall(std::uint32_t color, double r, double z0, double z1, bool inward = false);
   void addAnnulusCap(std::uint32_t color, double rIn, double rOut, double z, double nz);
   void addDiscCap(double r, double z, double nz);
@@ -159,8 +168,11 @@ class SolidBuilder {
 
  private:
   void addShell(std::uint32_t color, double rIn, double rOut, double z0, double z1);
+  // The wall quad from a to b (at z = 0 in both) between z0 and z1, in axial pieces.
+  void addWallQuads(Pt a, Pt b, double z0, double z1, std::uint32_t color, const Vec3& wanted);
   const Geometry& g_;
   int n_;
+  int slices_ = 1;
   FaceList& faces_;
 };
 
@@ -218,5 +230,24 @@ double fitScale(const MachineModel& model, double w, double h, double zoom);
 // within a million pixels, shaded and sorted by depth, farthest first (equal
 // depths keep the build order). Empty when the fit scale is not finite.
 Frame composeFrame(const MachineModel& model, const Camera& camera, double w, double h);
+
+// --- Orientation cube ---------------------------------------------------------------
+
+// The small cube that turns with the machine, in a box of w x h pixels: its
+// six faces at +-0.42 on each axis, drawn at u = 0.6 min(w, h) pixels per
+// unit about the box centre (a point maps to (w/2 + x' u, h/2 - y' u)), so
+// that its corners (at most 0.42 sqrt 3 u from the centre) stay inside the
+// box at any angle.
+struct CubeFace {
+  std::array<Pt, 4> corners;
+  std::uint32_t color = 0;
+  double depth = 0.0;  // mean rotated z of the corners
+};
+inline constexpr double kCubeScale = 0.6;
+// The faces that face the viewer, farthest first (as the machine's faces:
+// those whose turned outward normal has z above 1e-6 are left out).
+std::vector<CubeFace> orientationCubeFaces(double yaw, double pitch, double w, double h);
+// The canvas end of an axis line: 0.65 times the unit axis, turned and mapped.
+Pt orientationAxisTip(const Vec3& axis, double yaw, double pitch, double w, double h);
 
 }  // namespace corvane::geo3d

@@ -12,14 +12,22 @@
 namespace corvane {
 
 Geo3DPainter::Geo3DPainter(Geometry geometry, double yaw, double pitch, double zoom, geo3d::Visible visible,
-                           geo3d::ProjectionMode projection, std::shared_ptr<const geo3d::MachineModel> model)
+                           geo3d::ProjectionMode projection, std::shared_ptr<MachineModelCache> cache)
     : geometry(geometry),
       yaw(yaw),
       pitch(pitch),
       zoom(zoom),
       visible(visible),
       projection(projection),
-      model_(std::move(model)) {}
+      cache_(std::move(cache)) {}
+
+std::shared_ptr<const geo3d::MachineModel> MachineModelCache::modelFor(const Geometry& geometry) {
+  if (!model_ || !geometry_ || !(*geometry_ == geometry)) {
+    model_ = std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(geometry));
+    geometry_ = geometry;
+  }
+  return model_;
+}
 
 void paintMachineBackground(QPainter& painter, const QSizeF& size) {
   const double w = size.width();
@@ -58,8 +66,9 @@ void Geo3DPainter::paint(QPainter& painter, const QSizeF& size) const {
     QPainter background(&image);
     paintMachineBackground(background, size);
   }
-  std::shared_ptr<const geo3d::MachineModel> model = model_;
-  if (!model) model = std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(geometry));
+  const std::shared_ptr<const geo3d::MachineModel> model =
+      cache_ ? cache_->modelFor(geometry)
+             : std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(geometry));
   const geo3d::Frame frame =
       geo3d::composeFrame(*model, {yaw, pitch, zoom, projection, visible}, size.width(), size.height());
   paintMachineFaces(image, frame, dpr);

@@ -4,6 +4,7 @@
 // once per geometry (logic/machine_faces.h); this painter only turns, culls,
 // sorts and fills them for its camera.
 #include <memory>
+#include <optional>
 
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
@@ -14,12 +15,23 @@ class QPainter;
 
 namespace corvane {
 
+// The faces of the last geometry asked for, kept by the view that owns the
+// camera so that turning the machine only re-sorts them. A geometry that
+// differs by value (or holds a NaN) is built afresh.
+class MachineModelCache {
+ public:
+  std::shared_ptr<const geo3d::MachineModel> modelFor(const Geometry& geometry);
+
+ private:
+  std::optional<Geometry> geometry_;
+  std::shared_ptr<const geo3d::MachineModel> model_;
+};
+
 class Geo3DPainter : public Painter {
  public:
-  // `model`, when given, must have been built from `geometry`; without it the
-  // painter builds the faces itself on every paint.
+  // Without a cache the painter builds the faces itself on every paint.
   Geo3DPainter(Geometry geometry, double yaw, double pitch, double zoom, geo3d::Visible visible,
-               geo3d::ProjectionMode projection, std::shared_ptr<const geo3d::MachineModel> model = nullptr);
+               geo3d::ProjectionMode projection, std::shared_ptr<MachineModelCache> cache = nullptr);
 
   void paint(QPainter& painter, const QSizeF& size) const override;
   // True when the geometries differ by value, when yaw, pitch or zoom differ
@@ -34,7 +46,7 @@ class Geo3DPainter : public Painter {
   const geo3d::ProjectionMode projection;
 
  private:
-  std::shared_ptr<const geo3d::MachineModel> model_;
+  std::shared_ptr<MachineModelCache> cache_;
 };
 
 // The radial background: 0xFF1A2230 at (0.45 w, 0.38 h) to 0xFF0E1218 at

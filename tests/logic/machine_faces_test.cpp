@@ -154,8 +154,8 @@ constexpr std::size_t magnetFaces(std::size_t prisms, std::size_t m, bool fan) {
 }
 
 TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
-  // N = max(8 Q, 144); rotor 3N (a tube of 4N for an outer rotor), shaft 3N,
-  // stator 4N + 8Q, magnets per slice of every pole 3m when the fan from the
+  // N = max(8 Q, 144); without skew rotor 3N (a tube of 4N for an outer
+  // rotor), shaft 3N, stator 4N + 8Q, magnets per slice of every pole 3m when the fan from the
   // centroid covers the outline (arc 98, breadloaf 51, flat 4 points at 48
   // segments). The default's wide arc magnet (75 degrees) bends round its
   // centroid and is tiled instead.
@@ -164,17 +164,24 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
       {"default", {}, 192, 576, arc, 768 + 192, 576},
       {"breadloaf 12 slots", {.slots = 12, .magnetType = MagnetType::breadloaf}, 144, 432, magnetFaces(4, 51, true),
        576 + 96, 432},
-      {"flat, 4 pole pairs, 3 sectors", {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3}, 192, 576,
-       magnetFaces(8 * 3, 4, true), 960, 576},
+      // Skewed: every wall along the stack in one piece per magnet slice,
+      // rotor (n + 2)N, stator (2n + 2)N + (6n + 2)Q.
+      {"flat, 4 pole pairs, 3 sectors", {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3}, 192,
+       5 * 192, magnetFaces(8 * 3, 4, true), 8 * 192 + 20 * 24, 576},
       {"arc, 8 pole pairs", {.polePairs = 8}, 192, 576, magnetFaces(16, 98, true), 960, 576},
       {"one sector", {.skewSectors = 1}, 192, 576, arc, 960, 576},
       {"no sector", {.skewSectors = 0}, 192, 576, arc, 960, 576},
       {"negative sectors", {.skewSectors = -4}, 192, 576, arc, 960, 576},
       {"outer rotor", {.topology = MotorTopology::outerRotor}, 192, 768, arc, 960, 576},
-      {"largest arc", {.slots = 96, .polePairs = 50, .skewSectors = 12}, 768, 2304, 352800, 3072 + 768, 2304},
+      {"largest arc", {.slots = 96, .polePairs = 50, .skewSectors = 12}, 768, 14 * 768, 352800,
+       26 * 768 + 74 * 96, 2304},
       {"largest breadloaf",
        {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
-       768, 2304, 183600, 3840, 2304},
+       768, 14 * 768, 183600, 26 * 768 + 74 * 96, 2304},
+      {"outer rotor, 2 sectors", {.topology = MotorTopology::outerRotor, .skewSectors = 2}, 192, 6 * 192,
+       magnetFaces(8, 98, false), 6 * 192 + 14 * 24, 576},
+      // Sectors without magnets leave the walls whole.
+      {"2 sectors, no poles", {.polePairs = 0, .skewSectors = 2}, 192, 576, 0, 960, 576},
       {"no slots", {.slots = 0}, 144, 432, arc, 576, 432},
       {"negative slots", {.slots = -6}, 144, 432, arc, 576, 432},
       {"no pole pairs", {.polePairs = 0}, 192, 576, 0, 960, 576},
