@@ -394,7 +394,8 @@ DropdownFieldBase::DropdownFieldBase(const QString& label, std::vector<DropdownE
 
 ReadoutField::ReadoutField(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("readoutField"));
-  auto* layout = formRow(this, textLabel(label, 13, 400, AppColors::textDim()), 7);
+  label_ = textLabel(label, 13, 400, AppColors::textDim());
+  auto* layout = formRow(this, label_, 7);
   value_ = textLabel(value, 14, 700, AppColors::text());
   value_->setObjectName(QStringLiteral("readoutValue"));
   value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -404,6 +405,8 @@ ReadoutField::ReadoutField(const QString& label, const QString& value, QWidget* 
 void ReadoutField::setValue(const QString& value) { value_->setText(value); }
 
 QString ReadoutField::value() const { return value_->text(); }
+
+QString ReadoutField::label() const { return label_->text(); }
 
 // --- SegmentedToggleBase ---------------------------------------------------------
 
