@@ -1,5 +1,6 @@
 #include "screens/destination_pages.h"
 
+#include "screens/geometry_3d_page.h"
 #include "screens/geometry_screen.h"
 #include "widgets/placeholder_page.h"
 
@@ -8,7 +9,11 @@ namespace corvane {
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
   (void)context;
   switch (index) {
-    case 0: return new GeometryScreen(context.state);
+    case 0: {
+      auto* screen = new GeometryScreen(context.state);
+      installThreeDView(*screen, context.state);
+      return screen;
+    }
     case 1:  // Winding
     case 2:  // Coil
     case 3:  // Setup
