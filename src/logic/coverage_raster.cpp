@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 namespace corvane {
 
@@ -51,30 +53,31 @@ inline std::uint32_t blend(std::uint32_t dst, std::uint32_t premul, std::uint32_
 
 }  // namespace
 
-std::vector<Pt> grownOutline(std::span<const Pt> polygon, double by) {
-  std::vector<Pt> p;
-  p.reserve(polygon.size());
+void growOutline(std::span<const Pt> polygon, double by, std::vector<Pt>& out, std::vector<Pt>& scratch) {
+  std::vector<Pt>& p = scratch;
+  p.clear();
   for (const Pt& q : polygon) {
     if (p.empty() || !(q == p.back())) p.push_back(q);
   }
   while (p.size() > 1 && p.front() == p.back()) p.pop_back();
   const std::size_t n = p.size();
-  if (n < 3 || by == 0.0) return p;
+  out.clear();
+  if (n < 3 || by == 0.0) {
+    out.assign(p.begin(), p.end());
+    return;
+  }
   const double orient = twiceSignedArea(p) >= 0 ? 1.0 : -1.0;
   // Outward unit normal of the edge from k to k + 1.
-  std::vector<Pt> normal(n);
-  for (std::size_t k = 0; k < n; ++k) {
+  auto normal = [&](std::size_t k) {
     const Pt& a = p[k];
     const Pt& b = p[(k + 1) % n];
     const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    normal[k] = len > 0 ? Pt{dy / len * orient, -dx / len * orient} : Pt{0.0, 0.0};
-  }
-  std::vector<Pt> out;
-  out.reserve(2 * n);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return len > 0 ? Pt{dy / len * orient, -dx / len * orient} : Pt{0.0, 0.0};
+  };
+  Pt n1 = normal(n - 1);
   for (std::size_t k = 0; k < n; ++k) {
-    const Pt& n1 = normal[(k + n - 1) % n];
-    const Pt& n2 = normal[k];
+    const Pt n2 = normal(k);
     const double c = n1.x * n2.x + n1.y * n2.y;
     if (c > -0.5) {
       const double f = by / (1.0 + c);
@@ -83,39 +86,50 @@ std::vector<Pt> grownOutline(std::span<const Pt> polygon, double by) {
       out.push_back({p[k].x + n1.x * by, p[k].y + n1.y * by});
       out.push_back({p[k].x + n2.x * by, p[k].y + n2.y * by});
     }
+    n1 = n2;
   }
+}
+
+std::vector<Pt> grownOutline(std::span<const Pt> polygon, double by) {
+  std::vector<Pt> out, scratch;
+  growOutline(polygon, by, out, scratch);
   return out;
 }
 
-CoverageRaster::CoverageRaster(std::uint32_t* pixels, int width, int height, int stride)
+CoverageRaster::CoverageRaster(std::uint32_t* pixels, int width, int height, int stride, int rowBegin, int rowEnd)
     : pixels_(pixels),
       width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       stride_(stride),
-      acc_(static_cast<std::size_t>(width_ + 2) * static_cast<std::size_t>(height_), 0.0f),
-      rowMin_(static_cast<std::size_t>(height_), 0),
-      rowMax_(static_cast<std::size_t>(height_), -1) {
-  for (int y = 0; y < height_; ++y) rowMin_[y] = width_ + 1;
-}
+      rowBegin_(std::clamp(rowBegin, 0, height_)),
+      rowEnd_(std::clamp(rowEnd < 0 ? height_ : rowEnd, rowBegin_, height_)),
+      acc_(static_cast<std::size_t>(width_ + 2) * static_cast<std::size_t>(rowEnd_ - rowBegin_), 0.0f),
+      rowMin_(static_cast<std::size_t>(rowEnd_ - rowBegin_), width_ + 1),
+      rowMax_(static_cast<std::size_t>(rowEnd_ - rowBegin_), -1) {}
 
-// Adds the signed area of the edge to the rows it crosses; both ends lie
-// within [0, width] x [0, height].
+// Adds the signed area of the edge to the rows of the window it crosses;
+// both ends lie within [0, width] x [0, height]. Each row's share depends
+// only on the edge and the row, so a band of rows gets what the whole buffer
+// would.
 void CoverageRaster::addEdge(Pt p0, Pt p1) {
   if (p0.y == p1.y) return;
   const double dir = p0.y < p1.y ? 1.0 : -1.0;
   if (dir < 0) std::swap(p0, p1);
   const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
   const int stride = width_ + 2;
-  double x = p0.x;
-  const int yEnd = std::min(height_, static_cast<int>(std::ceil(p1.y)));
-  for (int y = std::max(0, static_cast<int>(p0.y)); y < yEnd; ++y) {
-    const double dy = std::min(y + 1.0, p1.y) - std::max(static_cast<double>(y), p0.y);
-    const double xnext = x + dxdy * dy;
+  const int yEnd = std::min(rowEnd_, static_cast<int>(std::ceil(p1.y)));
+  for (int y = std::max(rowBegin_, static_cast<int>(p0.y)); y < yEnd; ++y) {
+    const double top = std::max(static_cast<double>(y), p0.y);
+    const double bottom = std::min(y + 1.0, p1.y);
+    const double dy = bottom - top;
+    const double x = p0.x + dxdy * (top - p0.y);
+    const double xnext = p0.x + dxdy * (bottom - p0.y);
     const double d = dy * dir;
     double x0 = std::min(x, xnext), x1 = std::max(x, xnext);
     x0 = std::clamp(x0, 0.0, static_cast<double>(width_));
     x1 = std::clamp(x1, 0.0, static_cast<double>(width_));
-    float* row = acc_.data() + static_cast<std::size_t>(y) * stride;
+    const int r = y - rowBegin_;
+    float* row = acc_.data() + static_cast<std::size_t>(r) * stride;
     const double x0floor = std::floor(x0);
     const int x0i = static_cast<int>(x0floor);
     const double x1ceil = std::ceil(x1);
@@ -142,9 +156,8 @@ void CoverageRaster::addEdge(Pt p0, Pt p1) {
       }
       row[x1i] += static_cast<float>(d * am);
     }
-    rowMin_[y] = std::min(rowMin_[y], x0i);
-    rowMax_[y] = std::max(rowMax_[y], x1i);
-    x = xnext;
+    rowMin_[r] = std::min(rowMin_[r], x0i);
+    rowMax_[r] = std::max(rowMax_[r], x1i);
   }
 }
 
@@ -154,10 +167,29 @@ void CoverageRaster::fill(std::span<const Pt> polygon, std::uint32_t argb, doubl
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
   }
   if (!std::isfinite(grow)) grow = 0.0;
-  work_ = grow != 0.0 ? grownOutline(polygon, grow) : std::vector<Pt>(polygon.begin(), polygon.end());
+  growOutline(polygon, grow, work_, clip_);
   if (work_.size() < 3) return;
 
-  // Clip to the buffer: left, right, top, bottom.
+  const double w = width_, h = height_;
+  double xlo = work_[0].x, xhi = xlo, ylo = work_[0].y, yhi = ylo;
+  for (const Pt& q : work_) {
+    xlo = std::min(xlo, q.x);
+    xhi = std::max(xhi, q.x);
+    ylo = std::min(ylo, q.y);
+    yhi = std::max(yhi, q.y);
+  }
+  // Wholly outside the buffer, or outside this raster's rows.
+  if (xhi <= 0 || xlo >= w || ylo >= std::min(h, static_cast<double>(rowEnd_)) ||
+      yhi <= std::max(0.0, static_cast<double>(rowBegin_))) {
+    return;
+  }
+  // Clip to the buffer (left, right, top, bottom) only where the outline leaves it.
+  if (xlo < 0 || xhi > w || ylo < 0 || yhi > h) clipToBuffer();
+  if (work_.size() < 3) return;
+  fillClipped(argb);
+}
+
+void CoverageRaster::clipToBuffer() {
   const double w = width_, h = height_;
   clipAgainst(work_, clip_, [](const Pt& q) { return q.x >= 0; },
               [](const Pt& a, const Pt& b) { return Pt{0.0, a.y + (b.y - a.y) * (0 - a.x) / (b.x - a.x)}; });
@@ -167,8 +199,10 @@ void CoverageRaster::fill(std::span<const Pt> polygon, std::uint32_t argb, doubl
               [](const Pt& a, const Pt& b) { return Pt{a.x + (b.x - a.x) * (0 - a.y) / (b.y - a.y), 0.0}; });
   clipAgainst(clip_, work_, [h](const Pt& q) { return q.y <= h; },
               [h](const Pt& a, const Pt& b) { return Pt{a.x + (b.x - a.x) * (h - a.y) / (b.y - a.y), h}; });
-  if (work_.size() < 3) return;
+}
 
+void CoverageRaster::fillClipped(std::uint32_t argb) {
+  const double w = width_, h = height_;
   double ymin = h, ymax = 0.0;
   for (std::size_t k = 0; k < work_.size(); ++k) {
     // Cuts of nearly parallel edges can land a rounding error outside.
@@ -184,15 +218,16 @@ void CoverageRaster::fill(std::span<const Pt> polygon, std::uint32_t argb, doubl
   const std::uint32_t src = (a << 24) | (premul((argb >> 16) & 0xFF) << 16) | (premul((argb >> 8) & 0xFF) << 8) |
                             premul(argb & 0xFF);
   const int stride = width_ + 2;
-  const int y0 = std::max(0, static_cast<int>(ymin));
-  const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(ymax)));
+  const int y0 = std::max(rowBegin_, static_cast<int>(ymin));
+  const int y1 = std::min(rowEnd_ - 1, static_cast<int>(std::ceil(ymax)));
   for (int y = y0; y <= y1; ++y) {
-    if (rowMax_[y] < rowMin_[y]) continue;
-    float* row = acc_.data() + static_cast<std::size_t>(y) * stride;
+    const int r = y - rowBegin_;
+    if (rowMax_[r] < rowMin_[r]) continue;
+    float* row = acc_.data() + static_cast<std::size_t>(r) * stride;
     std::uint32_t* out = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
-    const int xEnd = std::min(rowMax_[y], width_ + 1);
+    const int xEnd = std::min(rowMax_[r], width_ + 1);
     float sum = 0.0f;
-    for (int x = rowMin_[y]; x <= xEnd; ++x) {
+    for (int x = rowMin_[r]; x <= xEnd; ++x) {
       sum += row[x];
       row[x] = 0.0f;
       if (x >= width_) continue;
@@ -201,9 +236,58 @@ void CoverageRaster::fill(std::span<const Pt> polygon, std::uint32_t argb, doubl
       if (cover == 0) continue;
       out[x] = (cover == 255 && a == 255) ? src : blend(out[x], src, cover);
     }
-    rowMin_[y] = width_ + 1;
-    rowMax_[y] = -1;
+    rowMin_[r] = width_ + 1;
+    rowMax_[r] = -1;
   }
+}
+
+void fillFaces(std::uint32_t* pixels, int width, int height, int stride, std::span<const Pt> points,
+               std::span<const RasterFace> faces, double scale, double grow, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  // Each face's rows, to pass over faces outside a band at once.
+  std::vector<std::pair<float, float>> rows(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    double lo = 1e300, hi = -1e300;
+    const RasterFace& f = faces[i];
+    if (f.first + static_cast<std::size_t>(f.count) > points.size()) {
+      rows[i] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};  // never drawn
+      continue;
+    }
+    for (std::uint32_t k = 0; k < f.count; ++k) {
+      const double y = points[f.first + k].y * scale;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    const double g = std::fabs(grow) + 1.0;
+    rows[i] = {static_cast<float>(std::max(lo - g, -1.0)), static_cast<float>(std::min(hi + g, height + 1.0))};
+  }
+  const int bands = std::clamp(threads, 1, std::max(1, height / 16));
+  auto band = [&](int b) {
+    const int y0 = static_cast<int>(static_cast<long long>(height) * b / bands);
+    const int y1 = static_cast<int>(static_cast<long long>(height) * (b + 1) / bands);
+    if (y1 <= y0) return;
+    CoverageRaster raster(pixels, width, height, stride, y0, y1);
+    std::vector<Pt> local;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (!(rows[i].second >= y0 && rows[i].first <= y1)) continue;
+      const RasterFace& f = faces[i];
+      local.resize(f.count);
+      for (std::uint32_t k = 0; k < f.count; ++k) {
+        const Pt& p = points[f.first + k];
+        local[k] = {p.x * scale, p.y * scale};
+      }
+      raster.fill(local, f.color, grow);
+    }
+  };
+  if (bands == 1) {
+    band(0);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(bands - 1));
+  for (int b = 1; b < bands; ++b) workers.emplace_back(band, b);
+  band(0);
+  for (std::thread& t : workers) t.join();
 }
 
 }  // namespace corvane

@@ -20,8 +20,9 @@ namespace corvane {
 class CoverageRaster {
  public:
   // `pixels` is not owned and must hold `height` rows of `stride` pixels,
-  // `width` of them drawn; it must outlive the raster.
-  CoverageRaster(std::uint32_t* pixels, int width, int height, int stride);
+  // `width` of them drawn; it must outlive the raster. Only the rows from
+  // rowBegin up to rowEnd (all when negative) are written.
+  CoverageRaster(std::uint32_t* pixels, int width, int height, int stride, int rowBegin = 0, int rowEnd = -1);
 
   // Fills the polygon (canvas pixels, x right, y down, closed implicitly) in
   // the non-premultiplied ARGB colour, source over. `grow` widens the
@@ -33,13 +34,30 @@ class CoverageRaster {
 
  private:
   void addEdge(Pt a, Pt b);
+  void clipToBuffer();
+  void fillClipped(std::uint32_t argb);
 
   std::uint32_t* pixels_;
   int width_, height_, stride_;
+  int rowBegin_, rowEnd_;
   std::vector<float> acc_;  // (width + 2) per row
   std::vector<int> rowMin_, rowMax_;
   std::vector<Pt> work_, clip_;
 };
+
+// One polygon of a list: `count` points from `first`, filled in `color`.
+struct RasterFace {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::uint32_t color = 0;
+};
+
+// Fills the faces in order (later ones over earlier ones), each polygon's
+// points multiplied by `scale` and grown by `grow`. The buffer is cut into
+// up to `threads` horizontal bands filled at the same time, each band going
+// through every face in order: the picture is the same for any count.
+void fillFaces(std::uint32_t* pixels, int width, int height, int stride, std::span<const Pt> points,
+               std::span<const RasterFace> faces, double scale, double grow, int threads);
 
 // The outline moved outward by `by` pixels: each edge shifted along its
 // normal, corners mitred up to twice `by` and bevelled beyond. Repeated

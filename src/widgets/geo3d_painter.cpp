@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPaintDevice>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "logic/coverage_raster.h"
 
@@ -40,17 +42,15 @@ void paintMachineBackground(QPainter& painter, const QSizeF& size) {
 
 void paintMachineFaces(QImage& image, const geo3d::Frame& frame, double dpr) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
-  CoverageRaster raster(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
-                        static_cast<int>(image.bytesPerLine() / 4));
-  std::vector<Pt> points;
-  for (const auto& face : frame.faces) {
-    points.resize(face.count);
-    for (std::uint32_t k = 0; k < face.count; ++k) {
-      const Pt& p = frame.points[face.first + k];
-      points[k] = {p.x * dpr, p.y * dpr};
-    }
-    raster.fill(points, face.color, 0.3 * dpr);
+  std::vector<RasterFace> faces(frame.faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    faces[i] = {frame.faces[i].first, frame.faces[i].count, frame.faces[i].color};
   }
+  // A few bands at once for the large machines; a small one is done before
+  // a thread would have started.
+  const int threads = faces.size() < 4000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  fillFaces(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+            static_cast<int>(image.bytesPerLine() / 4), frame.points, faces, dpr, 0.3 * dpr, threads);
 }
 
 void Geo3DPainter::paint(QPainter& painter, const QSizeF& size) const {

@@ -1,5 +1,6 @@
 #include "logic/coverage_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,6 +113,44 @@ TEST(CoverageRaster, ClipsAndSkipsWhatCannotBeDrawn) {
   // An empty buffer draws nothing and does not fail.
   CoverageRaster none(nullptr, 0, 0, 0);
   none.fill(std::vector<Pt>{{0, 0}, {4, 0}, {4, 4}}, 0xFF00FF00);
+}
+
+TEST(CoverageRaster, BandsAtOnceDrawTheSamePicture) {
+  // Overlapping faces in many colours, some across band edges and beyond the
+  // buffer: any number of bands gives the same pixels as one.
+  std::vector<Pt> points;
+  std::vector<RasterFace> faces;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  };
+  for (int i = 0; i < 600; ++i) {
+    const double cx = next() * 140 - 10, cy = next() * 110 - 10, r = 0.3 + next() * (i % 50 == 0 ? 60 : 6);
+    const auto first = static_cast<std::uint32_t>(points.size());
+    const int n = 3 + i % 4;
+    for (int k = 0; k < n; ++k) {
+      const double a = k * 6.283185307179586 / n + next();
+      points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    faces.push_back({first, static_cast<std::uint32_t>(n), 0xFF000000u | (seed & 0xFFFFFFu)});
+  }
+  faces.push_back({static_cast<std::uint32_t>(points.size()) - 2, 9, 0xFFFFFFFF});  // runs past the points: skipped
+  auto draw = [&](int threads, double scale) {
+    std::vector<std::uint32_t> px(120 * 100, kBg);
+    fillFaces(px.data(), 120, 100, 120, points, faces, scale, 0.3, threads);
+    return px;
+  };
+  const auto one = draw(1, 1.0);
+  EXPECT_NE(std::count(one.begin(), one.end(), kBg), static_cast<long>(one.size()));
+  for (int threads : {2, 3, 4, 7}) {
+    const auto many = draw(threads, 1.0);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      ASSERT_EQ(many[i], one[i]) << threads << " threads, pixel " << i % 120 << "," << i / 120;
+    }
+  }
+  EXPECT_EQ(draw(4, 2.0), draw(1, 2.0));
+  fillFaces(nullptr, 0, 0, 0, points, faces, 1.0, 0.3, 4);
 }
 
 }  // namespace
