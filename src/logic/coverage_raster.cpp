@@ -103,7 +103,6 @@ CoverageRaster::CoverageRaster(std::uint32_t* pixels, int width, int height, int
       stride_(stride),
       rowBegin_(std::clamp(rowBegin, 0, height_)),
       rowEnd_(std::clamp(rowEnd < 0 ? height_ : rowEnd, rowBegin_, height_)),
-      acc_(static_cast<std::size_t>(width_ + 2) * static_cast<std::size_t>(rowEnd_ - rowBegin_), 0.0f),
       rowMin_(static_cast<std::size_t>(rowEnd_ - rowBegin_), width_ + 1),
       rowMax_(static_cast<std::size_t>(rowEnd_ - rowBegin_), -1) {}
 
@@ -116,7 +115,6 @@ void CoverageRaster::addEdge(Pt p0, Pt p1) {
   const double dir = p0.y < p1.y ? 1.0 : -1.0;
   if (dir < 0) std::swap(p0, p1);
   const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-  const int stride = width_ + 2;
   const int yEnd = std::min(rowEnd_, static_cast<int>(std::ceil(p1.y)));
   for (int y = std::max(rowBegin_, static_cast<int>(p0.y)); y < yEnd; ++y) {
     const double top = std::max(static_cast<double>(y), p0.y);
@@ -129,11 +127,13 @@ void CoverageRaster::addEdge(Pt p0, Pt p1) {
     x0 = std::clamp(x0, 0.0, static_cast<double>(width_));
     x1 = std::clamp(x1, 0.0, static_cast<double>(width_));
     const int r = y - rowBegin_;
-    float* row = acc_.data() + static_cast<std::size_t>(r) * stride;
+    // The polygon's own block of the accumulation buffer, column accX0_ first;
+    // x0i and x1i below are that block's columns.
+    float* row = acc_.data() + static_cast<std::size_t>(y - accY0_) * static_cast<std::size_t>(accStride_);
     const double x0floor = std::floor(x0);
-    const int x0i = static_cast<int>(x0floor);
+    const int x0i = static_cast<int>(x0floor) - accX0_;
     const double x1ceil = std::ceil(x1);
-    const int x1i = static_cast<int>(x1ceil);
+    const int x1i = static_cast<int>(x1ceil) - accX0_;
     if (x1i <= x0i + 1) {
       const double xmf = 0.5 * (x0 + x1) - x0floor;
       row[x0i] += static_cast<float>(d - d * xmf);
@@ -211,26 +211,38 @@ void CoverageRaster::fillClipped(std::uint32_t argb) {
     ymin = std::min(ymin, work_[k].y);
     ymax = std::max(ymax, work_[k].y);
   }
+  // A block of the accumulation buffer just large enough for the polygon's
+  // rows and columns (and one column beyond), so that a small face works in
+  // a few cache lines. The buffer is all zeros between polygons.
+  double xmin = w, xmax = 0.0;
+  for (const Pt& q : work_) {
+    xmin = std::min(xmin, q.x);
+    xmax = std::max(xmax, q.x);
+  }
+  accX0_ = static_cast<int>(std::floor(xmin));
+  accY0_ = std::max(rowBegin_, static_cast<int>(ymin));
+  const int accY1 = std::min(rowEnd_, static_cast<int>(std::ceil(ymax)));
+  if (accY1 <= accY0_) return;
+  accStride_ = static_cast<int>(std::ceil(xmax)) - accX0_ + 2;
+  const std::size_t need = static_cast<std::size_t>(accStride_) * static_cast<std::size_t>(accY1 - accY0_);
+  if (acc_.size() < need) acc_.resize(need, 0.0f);
   for (std::size_t k = 0; k < work_.size(); ++k) addEdge(work_[k], work_[(k + 1) % work_.size()]);
 
   const std::uint32_t a = argb >> 24;
   auto premul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
   const std::uint32_t src = (a << 24) | (premul((argb >> 16) & 0xFF) << 16) | (premul((argb >> 8) & 0xFF) << 8) |
                             premul(argb & 0xFF);
-  const int stride = width_ + 2;
-  const int y0 = std::max(rowBegin_, static_cast<int>(ymin));
-  const int y1 = std::min(rowEnd_ - 1, static_cast<int>(std::ceil(ymax)));
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = accY0_; y < accY1; ++y) {
     const int r = y - rowBegin_;
     if (rowMax_[r] < rowMin_[r]) continue;
-    float* row = acc_.data() + static_cast<std::size_t>(r) * stride;
-    std::uint32_t* out = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
-    const int xEnd = std::min(rowMax_[r], width_ + 1);
+    float* row = acc_.data() + static_cast<std::size_t>(y - accY0_) * static_cast<std::size_t>(accStride_);
+    std::uint32_t* out = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) + accX0_;
+    const int xEnd = std::min(rowMax_[r], width_ + 1 - accX0_);
     float sum = 0.0f;
     for (int x = rowMin_[r]; x <= xEnd; ++x) {
       sum += row[x];
       row[x] = 0.0f;
-      if (x >= width_) continue;
+      if (x + accX0_ >= width_) continue;
       const float cov = std::min(std::fabs(sum), 1.0f);
       const auto cover = static_cast<std::uint32_t>(cov * 255.0f + 0.5f);
       if (cover == 0) continue;

@@ -40,7 +40,8 @@ class CoverageRaster {
   std::uint32_t* pixels_;
   int width_, height_, stride_;
   int rowBegin_, rowEnd_;
-  std::vector<float> acc_;  // (width + 2) per row
+  std::vector<float> acc_;  // the current polygon's block, accStride_ per row
+  int accX0_ = 0, accY0_ = 0, accStride_ = 0;
   std::vector<int> rowMin_, rowMax_;
   std::vector<Pt> work_, clip_;
 };

@@ -392,10 +392,12 @@ MachineModel MachineModel::build(const Geometry& g) {
   const long long teeth = g.slots < 1 ? 0 : (g.slots > kMaxTeeth ? 0 : g.slots);
   const long long teethTube = g.slots > kMaxTeeth ? 4LL * n : 0;
   const long long magnetFaces = magnets ? static_cast<long long>(magnetFaceCount(seg)) : 0;
-  // Walls are cut where the magnet slices end, for as many slices as a form can set and some.
-  const int wallSlices = magnets ? static_cast<int>(std::min<long long>(slices, kMaxWallSlices)) : 1;
-  solid.setAxialSlices(wallSlices);
+  // Walls are cut where the magnet slices end, for as many slices as a form
+  // can set and some, while their faces stay within the limit.
   const long long walls = 4LL * n + 6 * teeth + (teethTube > 0 ? 2LL * n : 0);  // rotor at most 2N, stator the rest
+  const long long fitting = std::max(1LL, kMaxWallFaces / std::max(1LL, walls));
+  const int wallSlices = magnets ? static_cast<int>(std::min({slices, fitting, static_cast<long long>(kMaxWallSlices)})) : 1;
+  solid.setAxialSlices(wallSlices);
   const long long total = walls * wallSlices + 4LL * n + 3LL * n + 2 * teeth + teethTube + magnetFaces;
   faces.reserve(static_cast<std::size_t>(total), static_cast<std::size_t>(total) * 4);
   faces.setPart(MachinePart::rotor);

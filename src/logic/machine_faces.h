@@ -61,6 +61,7 @@ inline constexpr int kMaxSegments = 4096;          // round surfaces
 inline constexpr long long kMaxTeeth = 4096;       // beyond, the tooth ring is one tube
 inline constexpr long long kMaxMagnetFaces = 480000;  // fewer edge segments beyond, then none
 inline constexpr int kMaxWallSlices = 24;           // axial pieces of the walls
+inline constexpr long long kMaxWallFaces = 200000;  // fewer pieces beyond
 
 // Yaw about the vertical (y) axis, then pitch about the horizontal (x) axis.
 struct Rotation {
