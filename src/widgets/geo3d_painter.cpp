@@ -59,6 +59,10 @@ void Geo3DPainter::paint(QPainter& painter, const QSizeF& size) const {
   const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
   // Larger than any screen: draw nothing rather than exhaust memory.
   if (pixels.width() > 16384 || pixels.height() > 16384) return;
+  if (!frame_.isNull() && frame_.size() == pixels && frame_.devicePixelRatio() == dpr) {
+    painter.drawImage(QPointF(0, 0), frame_);
+    return;
+  }
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return;
   image.setDevicePixelRatio(dpr);
@@ -73,6 +77,7 @@ void Geo3DPainter::paint(QPainter& painter, const QSizeF& size) const {
       geo3d::composeFrame(*model, {yaw, pitch, zoom, projection, visible}, size.width(), size.height());
   paintMachineFaces(image, frame, dpr);
   painter.drawImage(QPointF(0, 0), image);
+  frame_ = std::move(image);
 }
 
 bool Geo3DPainter::shouldRepaint(const Painter& old) const {

@@ -6,11 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include <QImage>
+
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
 #include "widgets/painter_host.h"
 
-class QImage;
 class QPainter;
 
 namespace corvane {
@@ -47,6 +48,9 @@ class Geo3DPainter : public Painter {
 
  private:
   std::shared_ptr<MachineModelCache> cache_;
+  // The last picture, for repaints of the same size (an overlay's hover, an
+  // exposed window): the fields cannot change, so neither can the picture.
+  mutable QImage frame_;
 };
 
 // The radial background: 0xFF1A2230 at (0.45 w, 0.38 h) to 0xFF0E1218 at

@@ -188,6 +188,12 @@ class Geometry3DViewTest : public QObject {
     const Geo3DPainter nanGeometry(Geometry{}.copyWith({.airgapMm = kNaN}), 0.7, 0.45, 1, {},
                                    ProjectionMode::perspective);
     QVERIFY(nanGeometry.shouldRepaint(nanGeometry));
+    // One painter keeps its last picture for repaints of that size only.
+    const Geo3DPainter once(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective);
+    const QImage wide = renderPainterImage(once, {400, 300});
+    QCOMPARE(renderPainterImage(once, {400, 300}), wide);
+    QCOMPARE(renderPainterImage(once, {300, 300}),
+             renderPainterImage(Geo3DPainter(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective), {300, 300}));
   }
 
   void anyGeometryPaintsWithoutFreezing() {
