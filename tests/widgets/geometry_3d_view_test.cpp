@@ -283,13 +283,22 @@ class Geometry3DViewTest : public QObject {
             want = f.color;
           }
         }
-        // Axis lines run from the centre: leave their neighbourhood out.
-        if (want == 0 || std::hypot(x - 48, y - 36) < 30) continue;
+        // The axis lines are drawn on top: leave their neighbourhood out.
+        bool nearAxis = false;
+        for (const geo3d::Vec3& axis : {geo3d::Vec3{1, 0, 0}, geo3d::Vec3{0, 1, 0}, geo3d::Vec3{0, 0, 1}}) {
+          const Pt tip = geo3d::orientationAxisTip(axis, 0.7, 0.45, 96, 72);
+          const QPointF d(tip.x - 48, tip.y - 36), q = c - QPointF(48, 36);
+          const double len2 = QPointF::dotProduct(d, d);
+          const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(q, d) / len2, 0.0, 1.0) : 0.0;
+          const QPointF off = q - d * t;
+          nearAxis = nearAxis || std::hypot(off.x(), off.y()) < 2.5;
+        }
+        if (want == 0 || nearAxis) continue;
         ++checked;
         QCOMPARE(hex(iso.pixel(x, y)), hex(want));
       }
     }
-    QVERIFY(checked >= 0);
+    QVERIFY(checked > 40);
   }
 
   void dragTurnsWithinThePitchRange() {
