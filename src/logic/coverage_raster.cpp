@@ -270,8 +270,11 @@ void fillFaces(std::uint32_t* pixels, int width, int height, int stride, std::sp
       lo = std::min(lo, y);
       hi = std::max(hi, y);
     }
-    const double g = std::fabs(grow) + 1.0;
-    rows[i] = {static_cast<float>(std::max(lo - g, -1.0)), static_cast<float>(std::min(hi + g, height + 1.0))};
+    const double g = std::isfinite(grow) ? std::fabs(grow) + 1.0 : 1.0;
+    // Kept within the buffer's rows and one beyond, so that the narrowing to
+    // float is always in range.
+    rows[i] = {static_cast<float>(std::clamp(lo - g, -1.0, height + 1.0)),
+               static_cast<float>(std::clamp(hi + g, -1.0, height + 1.0))};
   }
   const int bands = std::clamp(threads, 1, std::max(1, height / 16));
   auto band = [&](int b) {
