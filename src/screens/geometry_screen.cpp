@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +53,14 @@ QScrollArea* scrolling(QWidget* content) {
   content->setAutoFillBackground(false);
   area->setWidget(content);
   area->setAutoFillBackground(false);
+  // A slim bar in the stroke colour instead of the platform's.
+  const QString stroke = AppColors::stroke().name(QColor::HexArgb);
+  area->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(stroke));
   return area;
 }
 
@@ -200,6 +209,7 @@ NumberField* GeometryScreen::field(const QString& label, const QString& unit, in
   auto* f = new NumberField(
       label, unit, read(state_.geometryProvider.value()),
       [this, change](double v) { edit(change(state_.geometryProvider.value(), v)); }, decimals);
+  f->setObjectName(QStringLiteral("field:") + label);
   fields_.emplace_back(f, std::move(read));
   return f;
 }
@@ -315,7 +325,9 @@ QWidget* GeometryScreen::buildGeneral() {
                                  QStringLiteral("N axial slices (each 1/N of stack); d-axis at skew span centre"),
                                  IconGlyph::rotateRight, skew));
   col->addStretch(1);
-  return scrolling(content);
+  QScrollArea* page = scrolling(content);
+  page->setObjectName(QStringLiteral("generalPage"));
+  return page;
 }
 
 QWidget* GeometryScreen::buildStatorGroup() {

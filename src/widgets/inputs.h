@@ -80,6 +80,7 @@ class NumberEditorSheet : public QWidget {
   QPushButton* done_;
   bool closed_ = false;
   std::optional<QPointF> dragFrom_;
+  double rise_ = 1;  // 0 .. 1 while the sheet slides up at its opening
 };
 
 class NumberField : public QWidget {
