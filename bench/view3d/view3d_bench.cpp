@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   measure("absurd: 100000 slots", Geometry{}.copyWith({.slots = 100000}), iso, 3);
   measure("absurd: 1000 pole pairs, 12 sectors", Geometry{}.copyWith({.polePairs = 1000, .skewSectors = 12}), iso,
           3);
-  measure("absurd: 4096 slots, 50 pole pairs, 12 sectors",
-          Geometry{}.copyWith({.slots = 4096, .polePairs = 50, .skewSectors = 12}), iso, 3);
+  measure("absurd: 2048 slots, 50 pole pairs, 12 sectors",
+          Geometry{}.copyWith({.slots = 2048, .polePairs = 50, .skewSectors = 12}), iso, 3);
   measure("absurd: largest, 5 m stack",
           Geometry{}.copyWith({.slots = 96, .polePairs = 50, .stackLengthMm = 5000, .skewSectors = 12}), iso, 3);
   measure("absurd: largest, 2 mm stack zoom 1.4",

@@ -57,11 +57,11 @@ inline constexpr int kMagnetSegments = 48;
 // Limits that keep a paint of an absurd design (a project file can hold any
 // count) within about a second. Every design the forms reach (up to 96 slots,
 // 50 pole pairs, 12 skew sectors) stays below them and is drawn in full.
-inline constexpr int kMaxSegments = 4096;          // round surfaces
-inline constexpr long long kMaxTeeth = 4096;       // beyond, the tooth ring is one tube
-inline constexpr long long kMaxMagnetFaces = 480000;  // fewer edge segments beyond, then none
-inline constexpr int kMaxWallSlices = 24;           // axial pieces of the walls
-inline constexpr long long kMaxWallFaces = 200000;  // fewer pieces beyond
+inline constexpr int kMaxSegments = 2048;             // round surfaces
+inline constexpr long long kMaxTeeth = 2048;          // beyond, the tooth ring is one tube
+inline constexpr long long kMaxMagnetFaces = 360000;  // fewer edge segments beyond, then none
+inline constexpr int kMaxWallSlices = 24;             // axial pieces of the walls
+inline constexpr long long kMaxWallFaces = 60000;     // fewer pieces beyond
 
 // Yaw about the vertical (y) axis, then pitch about the horizontal (x) axis.
 struct Rotation {

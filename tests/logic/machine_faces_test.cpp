@@ -514,8 +514,10 @@ TEST(Geo3DFaces, AbsurdCountsStayWithinTheLimits) {
             2000u * 12 * 3 * (2 * (static_cast<std::size_t>(poles.magnetSegments) + 1)));
 
   // Wall pieces for the skew slices stop at their own limit.
-  const MachineModel fine = MachineModel::build(Geometry{}.copyWith({.slots = 4096, .polePairs = 50, .skewSectors = 12}));
-  EXPECT_LT(fine.faces.size(), static_cast<std::size_t>(kMaxMagnetFaces + kMaxWallFaces + 4 * 4096 * 4));
+  const MachineModel fine =
+      MachineModel::build(Geometry{}.copyWith({.slots = kMaxTeeth, .polePairs = 50, .skewSectors = 12}));
+  EXPECT_LE(fine.faces.size(),
+            static_cast<std::size_t>(kMaxMagnetFaces + kMaxWallFaces + (2 + 2 + 3) * kMaxSegments + 2 * kMaxTeeth));
 
   const MachineModel huge = MachineModel::build(Geometry{}.copyWith({.polePairs = 1000000}));
   EXPECT_EQ(huge.count(MachinePart::magnets), 0u);
