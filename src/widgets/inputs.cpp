@@ -211,6 +211,19 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
   column->addWidget(done_);
 
   window->installEventFilter(this);
+  // The sheet slides up from the bottom edge.
+  auto* rise = new QVariantAnimation(this);
+  rise->setDuration(200);
+  rise->setStartValue(0.0);
+  rise->setEndValue(1.0);
+  rise->setEasingCurve(QEasingCurve::OutCubic);
+  connect(rise, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    rise_ = v.toDouble();
+    place();
+    update();
+  });
+  rise_ = 0;
+  rise->start(QAbstractAnimation::DeleteWhenStopped);
   place();
   show();
   raise();
@@ -225,7 +238,8 @@ void NumberEditorSheet::place() {
   const int width = qMin(w->width(), 640);
   const int height = sheet_->layout()->totalHeightForWidth(width) > 0 ? sheet_->layout()->totalHeightForWidth(width)
                                                                     : sheet_->sizeHint().height();
-  sheet_->setGeometry((w->width() - width) / 2, w->height() - height, width, height);
+  const int y = w->height() - static_cast<int>(std::lround(height * rise_));
+  sheet_->setGeometry((w->width() - width) / 2, y, width, height);
   if (!suffix_->isHidden()) {
     const QMargins pad = AppTheme::inputDecoration().effectivePadding();
     const QSize s = suffix_->sizeHint();
@@ -370,6 +384,7 @@ NumberEditorSheet* NumberField::openEditor() {
   QPointer<NumberField> self(this);
   sheet->onClosed = [self](std::optional<double> v) {
     if (!self) return;
+    self->sheet_ = nullptr;  // closed; it deletes itself later
     self->box_->setFocus(Qt::OtherFocusReason);
     if (v && self->onChanged_) self->onChanged_(*v);
   };
@@ -394,7 +409,8 @@ DropdownFieldBase::DropdownFieldBase(const QString& label, std::vector<DropdownE
 
 ReadoutField::ReadoutField(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("readoutField"));
-  auto* layout = formRow(this, textLabel(label, 13, 400, AppColors::textDim()), 7);
+  label_ = textLabel(label, 13, 400, AppColors::textDim());
+  auto* layout = formRow(this, label_, 7);
   value_ = textLabel(value, 14, 700, AppColors::text());
   value_->setObjectName(QStringLiteral("readoutValue"));
   value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -404,6 +420,8 @@ ReadoutField::ReadoutField(const QString& label, const QString& value, QWidget* 
 void ReadoutField::setValue(const QString& value) { value_->setText(value); }
 
 QString ReadoutField::value() const { return value_->text(); }
+
+QString ReadoutField::label() const { return label_->text(); }
 
 // --- SegmentedToggleBase ---------------------------------------------------------
 

@@ -80,6 +80,7 @@ class NumberEditorSheet : public QWidget {
   QPushButton* done_;
   bool closed_ = false;
   std::optional<QPointF> dragFrom_;
+  double rise_ = 1;  // 0 .. 1 while the sheet slides up at its opening
 };
 
 class NumberField : public QWidget {
@@ -91,6 +92,8 @@ class NumberField : public QWidget {
   void setValue(double value);
   double value() const { return value_; }
   int decimals() const { return decimals_; }
+  const QString& label() const { return label_; }
+  const QString& unit() const { return unit_; }
   // The text in the box: the value with `decimals` digits (halves away from
   // zero; "NaN", "Infinity", "-Infinity").
   QString shownText() const;
@@ -164,8 +167,10 @@ class ReadoutField : public QWidget {
   ReadoutField(const QString& label, const QString& value, QWidget* parent = nullptr);
   void setValue(const QString& value);
   QString value() const;
+  QString label() const;
 
  private:
+  QLabel* label_;
   QLabel* value_;
 };
 

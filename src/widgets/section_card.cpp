@@ -116,8 +116,17 @@ SectionCard::SectionCard(const QString& title, std::optional<QString> subtitle, 
     chevronTurn_ = v.toDouble();
     header_->update();
   });
-  applyOpen();
+  grow_ = new QVariantAnimation(this);
+  grow_->setDuration(180);
+  grow_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(grow_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { body_->setMaximumHeight(qMax(0, v.toInt())); });
+  connect(grow_, &QVariantAnimation::finished, this, [this] {
+    body_->setMaximumHeight(QWIDGETSIZE_MAX);
+    body_->setVisible(isOpen());
+  });
   chevronTurn_ = isOpen() ? 0.5 : 0;
+  applyOpen(false);
 }
 
 bool SectionCard::isOpen() const {
@@ -126,8 +135,9 @@ bool SectionCard::isOpen() const {
 }
 
 void SectionCard::setOpen(std::optional<bool> open) {
+  const bool before = isOpen();
   open_ = open;
-  applyOpen();
+  applyOpen(isOpen() != before && isVisible());
 }
 
 void SectionCard::toggle() {
@@ -137,12 +147,29 @@ void SectionCard::toggle() {
     return;
   }
   internalOpen_ = !internalOpen_;
-  applyOpen();
+  applyOpen(isVisible());
 }
 
-void SectionCard::applyOpen() {
+void SectionCard::applyOpen(bool animate) {
   const bool open = isOpen();
-  body_->setVisible(open);
+  // The body grows from nothing or shrinks to nothing; it is hidden only
+  // once closed.
+  grow_->stop();
+  if (!animate) {
+    body_->setMaximumHeight(QWIDGETSIZE_MAX);
+    body_->setVisible(open);
+  } else if (open) {
+    const int full = body_->hasHeightForWidth() ? body_->heightForWidth(width()) : body_->sizeHint().height();
+    body_->setMaximumHeight(0);
+    body_->show();
+    grow_->setStartValue(0);
+    grow_->setEndValue(qMax(0, full));
+    grow_->start();
+  } else {
+    grow_->setStartValue(body_->isVisible() ? body_->height() : 0);
+    grow_->setEndValue(0);
+    grow_->start();
+  }
   const double target = open ? 0.5 : 0;
   if (chevronTurn_ != target) {
     chevron_->stop();

@@ -43,7 +43,7 @@ class SectionCard : public QWidget {
  private:
   friend class SectionCardHeader;
   void toggle();
-  void applyOpen();
+  void applyOpen(bool animate);
 
   bool collapsible_;
   std::optional<bool> open_;
@@ -52,6 +52,7 @@ class SectionCard : public QWidget {
   QWidget* header_;
   QWidget* body_;
   QVariantAnimation* chevron_;
+  QVariantAnimation* grow_;  // the body's height while opening or closing
   double chevronTurn_ = 0.5;  // 0 pointing down, 0.5 up
 };
 

@@ -90,6 +90,13 @@ class InputsTest : public QObject {
     QVERIFY(!f->openSheet() || !f->openSheet()->isVisible());
     f->setValue(w.changes.back());  // the owner rebuilds
     QCOMPARE(f->shownText(), QStringLiteral("2.5"));
+    // The next opening, before the old sheet is gone, is a fresh sheet.
+    NumberEditorSheet* again = openByClick(f);
+    QVERIFY(again && again != sheet);
+    QCOMPARE(again->editor()->text(), QStringLiteral("2.5"));
+    QTest::keyClicks(again->editor(), QStringLiteral("3"));
+    QTest::keyClick(again->editor(), Qt::Key_Return);
+    QCOMPARE(w.changes, (std::vector<double>{2.47, 3}));
   }
 
   void doneAtOnceGivesTheShownText() {
@@ -305,9 +312,11 @@ class InputsTest : public QObject {
     QVERIFY(own.isOpen());
     QTest::mouseClick(own.header(), Qt::LeftButton);
     QVERIFY(!own.isOpen());
-    QVERIFY(!own.body()->isVisible());
+    QTRY_VERIFY(!own.body()->isVisible());  // once it has shrunk
     QTest::keyClick(own.header(), Qt::Key_Return);
     QVERIFY(own.isOpen());
+    QVERIFY(own.body()->isVisible());
+    QTRY_COMPARE(own.body()->maximumHeight(), QWIDGETSIZE_MAX);
 
     // With an owner: the owner decides.
     int toggles = 0;
