@@ -188,6 +188,18 @@ void bench(const char* label, const MeshData& mesh, int runs) {
     BFieldPainter(frameAt(k++ % kFrames), meshPtr, contoursOn, linesOn, false, scaleMax, o).paint(p, QSizeF(kView));
   };
   const double fill = timeMs(runs, [&] { paintFrame(false, false, {}); });
+  {
+    const auto& v = r->fieldFrames[2].bmagT;
+    std::vector<float> avg;
+    std::vector<QRgb> col;
+    const double tAvg = timeMs(runs, [&] { avg = nodalAverages(r->mesh, v, false); });
+    const double tCol = timeMs(runs, [&] { col = nodalColours(avg, 1 / scaleMax); });
+    const MeshFit fit = MeshFit::of(meshBounds(r->mesh), kView.width(), kView.height());
+    MeshToPixels map{fit.g, fit.width / 2 - fit.cx * fit.g, -fit.g, fit.height / 2 + fit.cy * fit.g};
+    const double tRaster = timeMs(runs, [&] { rasteriseField(target, r->mesh, col, false, map); });
+    std::printf("%-8s fill parts: nodal averages %.1f ms, colours %.1f ms, rasterise %.1f ms\n", label, tAvg, tCol,
+                tRaster);
+  }
   const double full = timeMs(runs, [&] { paintFrame(true, true, {}); });
   const double zoomed = timeMs(runs, [&] { paintFrame(true, true, QTransform::fromTranslate(-1000, -700).scale(3, 3)); });
   const double linesOnly = timeMs(runs, [&] { fluxLineSegments(r->mesh, r->fieldFrames[static_cast<std::size_t>(k++ % kFrames)].az); });
