@@ -201,6 +201,11 @@ void bench(const char* label, const MeshData& mesh, int runs) {
                 tRaster);
   }
   const double full = timeMs(runs, [&] { paintFrame(true, true, {}); });
+  const double withOutlines = timeMs(runs, [&] { paintFrame(true, false, {}); });
+  const double withLines = timeMs(runs, [&] { paintFrame(false, true, {}); });
+  std::printf("%-8s overlays: outlines (%d edges) %.1f ms, flux lines (%zu segments) %.1f ms over the fill\n", label,
+              contours->count, withOutlines - fill, fluxLineSegments(r->mesh, r->fieldFrames[0].az).size(),
+              withLines - fill);
   const double zoomed = timeMs(runs, [&] { paintFrame(true, true, QTransform::fromTranslate(-1000, -700).scale(3, 3)); });
   const double linesOnly = timeMs(runs, [&] { fluxLineSegments(r->mesh, r->fieldFrames[static_cast<std::size_t>(k++ % kFrames)].az); });
 
