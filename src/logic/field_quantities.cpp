@@ -179,28 +179,39 @@ ElementAngles ElementAngles::of(const MeshData& mesh) {
   a.nodes.assign(3 * n, 0);
   a.coef.assign(7 * n, 0.0);
   const float* xy = mesh.nodesXyMm.data();
-  for (int e = 0; e < elems; ++e) {
-    int nd[3];
-    if (!elementNodes(mesh, e, nd)) continue;
-    const std::size_t i = static_cast<std::size_t>(e);
-    const double x0 = xy[2 * nd[0]] * 1e-3, y0 = xy[2 * nd[0] + 1] * 1e-3;
-    const double x1 = xy[2 * nd[1]] * 1e-3, y1 = xy[2 * nd[1] + 1] * 1e-3;
-    const double x2 = xy[2 * nd[2]] * 1e-3, y2 = xy[2 * nd[2] + 1] * 1e-3;
-    const double d = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (std::abs(d) >= 1e-24) {
-      const double c[7] = {x2 - x1, x0 - x2, x1 - x0, y1 - y2, y2 - y0, y0 - y1, d};
-      std::copy(c, c + 7, a.coef.begin() + static_cast<std::ptrdiff_t>(7 * i));
-      std::copy(nd, nd + 3, a.nodes.begin() + static_cast<std::ptrdiff_t>(3 * i));
+  auto range = [&](int first, int last) {
+    for (int e = first; e < last; ++e) {
+      int nd[3];
+      if (!elementNodes(mesh, e, nd)) continue;
+      const std::size_t i = static_cast<std::size_t>(e);
+      const double x0 = xy[2 * nd[0]] * 1e-3, y0 = xy[2 * nd[0] + 1] * 1e-3;
+      const double x1 = xy[2 * nd[1]] * 1e-3, y1 = xy[2 * nd[1] + 1] * 1e-3;
+      const double x2 = xy[2 * nd[2]] * 1e-3, y2 = xy[2 * nd[2] + 1] * 1e-3;
+      const double d = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+      if (std::abs(d) >= 1e-24) {
+        const double c[7] = {x2 - x1, x0 - x2, x1 - x0, y1 - y2, y2 - y0, y0 - y1, d};
+        std::copy(c, c + 7, a.coef.begin() + static_cast<std::ptrdiff_t>(7 * i));
+        std::copy(nd, nd + 3, a.nodes.begin() + static_cast<std::ptrdiff_t>(3 * i));
+      }
+      const double mx = (static_cast<double>(xy[2 * nd[0]]) + xy[2 * nd[1]] + xy[2 * nd[2]]) / 3;
+      const double my = (static_cast<double>(xy[2 * nd[0] + 1]) + xy[2 * nd[1] + 1] + xy[2 * nd[2] + 1]) / 3;
+      // cos and sin of atan2(my, mx), without the three transcendental calls
+      // (which cost more than everything else of the components together).
+      const double r = std::sqrt(mx * mx + my * my);
+      if (!(r > 0) || !std::isfinite(r)) continue;  // atan2(0, 0) = 0: cos 1, sin 0
+      a.cosTheta[i] = mx / r;
+      a.sinTheta[i] = my / r;
     }
-    const double mx = (static_cast<double>(xy[2 * nd[0]]) + xy[2 * nd[1]] + xy[2 * nd[2]]) / 3;
-    const double my = (static_cast<double>(xy[2 * nd[0] + 1]) + xy[2 * nd[1] + 1] + xy[2 * nd[2] + 1]) / 3;
-    // cos and sin of atan2(my, mx), without the three transcendental calls
-    // (which cost more than everything else of the components together).
-    const double r = std::sqrt(mx * mx + my * my);
-    if (!(r > 0) || !std::isfinite(r)) continue;  // atan2(0, 0) = 0: cos 1, sin 0
-    a.cosTheta[i] = mx / r;
-    a.sinTheta[i] = my / r;
-  }
+  };
+  // Elements are independent; a large mesh is split over a few threads.
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const int parts = elems < 200000 ? 1 : static_cast<int>(std::min(hw, 6u));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < parts; ++t)
+    pool.emplace_back(range, static_cast<int>(static_cast<long long>(elems) * t / parts),
+                      static_cast<int>(static_cast<long long>(elems) * (t + 1) / parts));
+  range(0, static_cast<int>(static_cast<long long>(elems) / parts));
+  for (std::thread& th : pool) th.join();
   return a;
 }
 
