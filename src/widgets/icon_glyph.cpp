@@ -262,6 +262,41 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       painter.drawRoundedRect(QRectF(5, 20, 12, 1.8), 0.8, 0.8);
       break;
     }
+    case IconGlyph::settingsComponent: {
+      painter.setBrush(Qt::NoBrush);
+      stroke(painter, polygon({{6, 6}, {18, 6}, {18, 18}, {6, 18}}), color, 1.8);
+      painter.setBrush(color);
+      for (double y : {9.0, 15.0}) {
+        painter.drawRect(QRectF(2.5, y - 0.9, 3.5, 1.8));
+        painter.drawRect(QRectF(18, y - 0.9, 3.5, 1.8));
+      }
+      painter.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+      break;
+    }
+    case IconGlyph::flame: {
+      QPainterPath f;
+      f.moveTo(12, 2.5);
+      f.cubicTo(14, 7, 19, 9.5, 19, 14.5);
+      f.cubicTo(19, 18.5, 15.8, 21.5, 12, 21.5);
+      f.cubicTo(8.2, 21.5, 5, 18.5, 5, 14.5);
+      f.cubicTo(5, 11.5, 7, 9.5, 8.5, 8);
+      f.cubicTo(8.8, 10.5, 10, 11.5, 11, 11.5);
+      f.cubicTo(11, 8, 10.5, 5.5, 12, 2.5);
+      stroke(painter, f, color, 1.8);
+      break;
+    }
+    case IconGlyph::scale:
+      stroke(painter, polygon({{12, 3.5}, {12, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {20, 7}}, false), color, 1.8);
+      stroke(painter, polygon({{8, 20.5}, {16, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {1.8, 13}, {6.2, 13}}), color, 1.4);
+      stroke(painter, polygon({{20, 7}, {17.8, 13}, {22.2, 13}}), color, 1.4);
+      break;
+    case IconGlyph::menuBook:
+      stroke(painter, polygon({{12, 6}, {7, 4.5}, {2.5, 5}, {2.5, 19}, {7, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {17, 4.5}, {21.5, 5}, {21.5, 19}, {17, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {12, 20}}, false), color, 1.4);
+      break;
   }
   painter.restore();
 }

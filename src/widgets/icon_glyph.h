@@ -36,7 +36,12 @@ enum class IconGlyph {
   inputComponent,          // the stator
   blurCircular,            // the rotor
   motor,                   // the machine
-  science,                 // no results yet: a laboratory flask
+  // Setup pages.
+  science,                 // the study, no results yet: a laboratory flask
+  settingsComponent,       // the solver settings: a component with pins
+  flame,                   // losses
+  scale,                   // weight: a balance
+  menuBook,                // the material library: an open book
 };
 
 void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color);
