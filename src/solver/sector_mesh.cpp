@@ -755,7 +755,7 @@ void free_sector_mesh(SectorMesh* m)
 }
 
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info)
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info, int symmetry)
 {
     int32_t* cdt_tris = nullptr;
     try {
@@ -775,7 +775,9 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
 
         // 3. Periodicity and sizes.
         const long long two_p = 2LL * geom.pole_pairs;
-        const long long gg = mesh_gcd(geom.slots, two_p);
+        const long long g_min = mesh_gcd(geom.slots, two_p);
+        if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return 1;
+        const long long gg = symmetry > 0 ? symmetry : g_min;
         const double theta = kTwoPi / static_cast<double>(gg);
         const long long slots_ps = geom.slots / gg;
         const long long poles_ps = two_p / gg;
