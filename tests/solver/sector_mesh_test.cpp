@@ -175,6 +175,30 @@ TEST(SectorMesh, Rejections)
     }
 }
 
+// An outer rotor meshes its magnet band at the airgap step too. A 9-slot /
+// 8-pole outer rotor (the whole machine is its sector) at 120 radial and 48
+// airgap layers would take 4.6 million points, past the limit: refused
+// before anything is built, while the 24-slot / 4-pole machine (a quarter
+// of it, 1.2 million nodes; built in OuterRotorFineMesh) is not.
+TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand)
+{
+    FeaInput in = solver_test::outer_rotor_input();
+    in.slots = 9;
+    in.pole_pairs = 4;
+    in.radial_layers = 120;
+    in.airgap_layers = 48;
+    in.rotor_steps = 2;
+    Built b;
+    build(b, in, 120, 48);
+    EXPECT_EQ(b.rc, 1);
+    EXPECT_EQ(b.m.x, nullptr);
+    EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
+    // Without the finer airgap the same machine is meshed.
+    Built coarse;
+    build(coarse, in, 120, 0);
+    EXPECT_EQ(coarse.rc, 0);
+}
+
 TEST(SectorMesh, MagnetPolarityAcrossSideZero)
 {
     FeaInput in = design(24, 2, false, 1);
