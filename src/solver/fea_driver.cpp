@@ -116,7 +116,7 @@ FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, 
     // The sector holds a whole period of the winding (a single-layer winding
     // may need twice the machine's smallest sector).
     if (build_sector_mesh(geom, run.radial_layers, run.angular_divisions, run.airgap_layers, w.mesh, nullptr,
-                          winding_sector_symmetry(geom, drive)) != 0)
+                          winding_sector_symmetry(geom, drive), n_steps) != 0)
         return nullptr;
     SectorMesh& mesh = w.mesh;
     const double per_step = static_cast<double>(mesh.n_nodes) + 3.0 * static_cast<double>(mesh.n_elems);
