@@ -132,11 +132,11 @@ TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
     }
     // And a whole solve with its own workspace equals one with the shared one.
     std::vector<double> a1 = m.zero_potential(), a2 = m.zero_potential();
-    SolveReport r1, r2;
+    SolveTally r1, r2;
     const int s1 = solve_field(m.mesh, m.mats, m.grads, m.settings, cur, a1.data(), &r1);
     const int s2 = solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a2.data(), &r2);
     EXPECT_EQ(s1, s2);
-    EXPECT_EQ(r1.cg_iterations, r2.cg_iterations);
+    EXPECT_EQ(r1.linear_solves, r2.linear_solves);
     for (int i = 0; i < m.mesh.n_nodes; ++i) ASSERT_EQ(a1[i], a2[i]);
 }
 
@@ -172,9 +172,9 @@ TEST(SolveField, ZeroSourcesFromZeroStartStayZero) {
     ASSERT_TRUE(m.ok);
     std::vector<double> a = m.zero_potential();
     const double cur[3] = {0, 0, 0};
-    SolveReport rep;
+    SolveTally rep;
     EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep), 1);
-    EXPECT_EQ(rep.converged, 1);
+    EXPECT_EQ(rep.unconverged, 0);
     for (double v : a) EXPECT_EQ(v, 0.0);
 }
 
@@ -185,9 +185,9 @@ TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
     std::vector<double> a(m.mesh.n_nodes);
     for (int i = 0; i < m.mesh.n_nodes; ++i) a[i] = 1e-3 * std::cos(3.0 * i);  // inconsistent warm start
     const double cur[3] = {5, -2, -3};
-    SolveReport rep;
+    SolveTally rep;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
-    EXPECT_EQ(rep.converged, 1);
+    EXPECT_EQ(rep.unconverged, 0);
     EXPECT_EQ(rep.failed, 0);
     double amax = 0;
     for (double v : a) amax = std::fmax(amax, std::fabs(v));
@@ -208,7 +208,7 @@ TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
 
     // Starting again from the solution converges at once to the same field.
     std::vector<double> again = a;
-    SolveReport rep2;
+    SolveTally rep2;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, again.data(), &rep2);
     EXPECT_LE(rep2.newton_steps, 2);
     for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], 1e-4 * amax);
@@ -221,9 +221,9 @@ TEST(SolveField, NoNewtonStepsGivesThePicardSolution) {
     std::vector<double> picard = m.zero_potential(), newton = m.zero_potential();
     SolverSettings s0 = m.settings;
     s0.max_newton_iterations = 0;
-    SolveReport rep;
+    SolveTally rep;
     EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, s0, cur, picard.data(), &rep), 0);
-    EXPECT_EQ(rep.cg_solves, 1);
+    EXPECT_EQ(rep.linear_solves, 1);
     // Linear materials: the Picard solve is already the answer.
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, newton.data());
     double amax = 0;
@@ -236,10 +236,10 @@ TEST(SolveField, NonFiniteSourceIsAFailedStateNotGarbage) {
     ASSERT_TRUE(m.ok);
     const double cur[3] = {std::nan(""), 0, 0};
     std::vector<double> a = m.zero_potential();
-    SolveReport rep;
+    SolveTally rep;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
     EXPECT_EQ(rep.failed, 1);
-    EXPECT_EQ(rep.converged, 0);
+    EXPECT_EQ(rep.unconverged, 1);
     for (double v : a) ASSERT_TRUE(std::isfinite(v));
 }
 
