@@ -98,7 +98,9 @@ TEST_P(LdlGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
         EXPECT_EQ(s.pinv[s.perm[k]], k);
     }
     for (int v : seen) EXPECT_EQ(v, 1);
-    if (a.n > 2) EXPECT_LT(s.nnz_l, static_cast<int64_t>(a.n) * (a.n - 1) / 2);
+    if (a.n > 2) {
+        EXPECT_LT(s.nnz_l, static_cast<int64_t>(a.n) * (a.n - 1) / 2);
+    }
 
     LdlFactor f1, f2;
     ASSERT_EQ(ldl_factor_init(f1, s), LDL_OK);
