@@ -147,6 +147,31 @@ struct RadiusList {
     }
 };
 
+// The five radial bands the interior points fill, inner to outer (inner
+// rotor: rotor iron, magnets, airgap, slots and teeth, yoke; outer rotor:
+// yoke, slots and teeth, airgap, magnets, rotor ring).
+void interior_bands(const MachineGeometry& g, const MachineRadii& r, double band[6])
+{
+    if (!r.outer_rotor) {
+        const double b[6] = {r.inner_radius, r.rotor_surface_radius, r.magnet_outer_radius,
+                             r.gap_stator_radius, r.slot_bottom_radius, r.stator_back_radius};
+        std::copy(b, b + 6, band);
+    } else {
+        const double b[6] = {r.inner_radius, r.slot_bottom_radius, r.gap_stator_radius,
+                             r.gap_stator_radius + g.airgap, r.magnet_outer_radius,
+                             r.rotor_surface_radius};
+        std::copy(b, b + 6, band);
+    }
+}
+
+// True for a band meshed at the airgap step: the airgap, and for an outer
+// rotor the magnet band above it too.
+bool fine_band(const MachineRadii& r, double lo, double hi)
+{
+    return !r.outer_rotor ? (lo >= r.magnet_outer_radius - 1e-9 && hi <= r.gap_stator_radius + 1e-9)
+                          : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
+}
+
 // Everything one build works on.
 struct Builder {
     const MachineGeometry& g;
@@ -675,24 +700,11 @@ struct Builder {
                               ? std::min(h, g.airgap / static_cast<double>(airgap_layers))
                               : h;
         double band[6];
-        if (!r.outer_rotor) {
-            const double b[6] = {r.inner_radius, r.rotor_surface_radius, r.magnet_outer_radius,
-                                 r.gap_stator_radius, r.slot_bottom_radius, r.stator_back_radius};
-            std::copy(b, b + 6, band);
-        } else {
-            const double b[6] = {r.inner_radius, r.slot_bottom_radius, r.gap_stator_radius,
-                                 r.gap_stator_radius + g.airgap, r.magnet_outer_radius,
-                                 r.rotor_surface_radius};
-            std::copy(b, b + 6, band);
-        }
+        interior_bands(g, r, band);
         for (int bi = 0; bi < 5; ++bi) {
             const double lo = band[bi], hi = band[bi + 1];
             if (lo + 1e-12 >= hi) continue;
-            const bool gap_band =
-                !r.outer_rotor
-                    ? (lo >= r.magnet_outer_radius - 1e-9 && hi <= r.gap_stator_radius + 1e-9)
-                    : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
-            const double step = gap_band ? hg : h;
+            const double step = fine_band(r, lo, hi) ? hg : h;
             const int n = count_of((hi - lo) / step + 0.5);
             if (n <= 1) continue;
             for (int j = 1; j < n; ++j) {
@@ -724,7 +736,16 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
     const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
     const double area = std::fabs(theta) * span * span;  // generous bound of the sector's area
     double est = area / (h * h) + 8.0 * std::fabs(theta) * span / h;
-    est += std::fabs(theta) * span * std::fabs(g.airgap) / (hg * hg) + std::fabs(g.airgap) / hg;
+    // Bands meshed at the airgap step (the airgap; the magnets too on an
+    // outer rotor): rings of points hg apart, hg apart along each ring.
+    double band[6];
+    interior_bands(g, r, band);
+    for (int bi = 0; bi < 5; ++bi) {
+        const double lo = band[bi], hi = band[bi + 1];
+        if (!(hi > lo) || !fine_band(r, lo, hi)) continue;
+        const double rings = (hi - lo) / hg + 1.0;
+        est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
+    }
     est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
     return est;
 }
@@ -755,7 +776,7 @@ void free_sector_mesh(SectorMesh* m)
 }
 
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info)
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info, int symmetry)
 {
     int32_t* cdt_tris = nullptr;
     try {
@@ -775,7 +796,9 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
 
         // 3. Periodicity and sizes.
         const long long two_p = 2LL * geom.pole_pairs;
-        const long long gg = mesh_gcd(geom.slots, two_p);
+        const long long g_min = mesh_gcd(geom.slots, two_p);
+        if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return 1;
+        const long long gg = symmetry > 0 ? symmetry : g_min;
         const double theta = kTwoPi / static_cast<double>(gg);
         const long long slots_ps = geom.slots / gg;
         const long long poles_ps = two_p / gg;

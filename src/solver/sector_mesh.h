@@ -78,9 +78,13 @@ long long mesh_gcd(long long a, long long b);
 // p < 1, invalid or non-finite radii, a size estimate above MESH_MAX_POINTS,
 // an allocation failure, a failed triangulation, no side pair, or no kept
 // triangle. `mesh` must be empty (all null) on entry; after a failure it is
-// empty again. `info` (may be null) receives the diagnostics.
+// empty again. `info` (may be null) receives the diagnostics. `symmetry`
+// > 0 meshes a sector of 2 pi / symmetry instead of the smallest one; it must
+// divide gcd(Q, 2p) (else the build fails), and the side tie follows the
+// number of poles that sector holds.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr);
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr,
+                      int symmetry = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

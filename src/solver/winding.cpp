@@ -47,6 +47,13 @@ double winding_mid_radius(const MachineGeometry& g) {
     return (ri + (ri + g.tooth_depth)) / 2.0;
 }
 
+int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d) {
+    if (g.slots < 1 || g.pole_pairs < 1) return 0;
+    const auto sym = static_cast<int32_t>(mesh_gcd(g.slots, 2LL * g.pole_pairs));
+    if (d.layers == 2 || (g.slots / sym) % 2 == 0) return sym;
+    return sym % 2 == 0 ? sym / 2 : 1;
+}
+
 int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d) {
     const int32_t q_count = g.slots;
     const int32_t pitch = d.coil_pitch < 1 ? 1 : d.coil_pitch;

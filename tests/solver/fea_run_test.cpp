@@ -4,7 +4,10 @@
 // contract and the rejection paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -17,6 +20,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Largest spread of the phases' flux-linkage amplitudes (fraction) and of
+// their separation from 120 degrees on the coarse meshes of these tests.
+constexpr double SINGLE_LAYER_SPREAD = 0.08;
+constexpr double SINGLE_LAYER_DEGREES = 4.0;
 
 // The default design on a coarse mesh with few rotor steps.
 FeaInput coarse(FeaInput in, int steps) {
@@ -349,6 +356,51 @@ TEST(FeaRun, GettersOfOneSectorResultAndBadIndices) {
     for (double v : untouched) EXPECT_EQ(v, 42.0);
     EXPECT_EQ(fea_sector_avg_torque(r.h, 1), 0.0);
 }
+
+// Fundamental (complex amplitude) of a series sampled over one period.
+std::complex<double> fundamental(const std::vector<double>& v) {
+    std::complex<double> s = 0;
+    for (size_t k = 0; k < v.size(); ++k) s += v[k] * std::polar(1.0, -2 * kPi * k / v.size());
+    return s * (2.0 / v.size());
+}
+
+struct WindingCase {
+    int slots, pole_pairs, pitch;
+};
+
+class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
+
+// Single-layer windings whose smallest sector holds an odd number of slots:
+// open-circuit flux linkage of three equal phases 120 degrees apart (on the
+// smallest sector the amplitudes differed by 40 to 70 per cent).
+TEST_P(SingleLayer, PhasesAreBalanced) {
+    const WindingCase c = GetParam();
+    FeaInput in = coarse(solver_test::default_input(), 6);
+    in.slots = c.slots;
+    in.pole_pairs = c.pole_pairs;
+    in.layers = 1;
+    in.coil_pitch = c.pitch;
+    in.steel_nonlinear = 0;
+    const double slot_pitch = kPi * in.stator_inner_d_m / c.slots;
+    in.tooth_width_m = 0.5 * slot_pitch;
+    in.slot_opening_m = 0.25 * slot_pitch;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
+                                 fundamental(r.series(fea_get_flux_c))};
+    const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(std::abs(f[j]), hi, SINGLE_LAYER_SPREAD * hi) << "phase " << j;
+        const double sep = std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi;
+        EXPECT_NEAR(sep, 120.0, SINGLE_LAYER_DEGREES) << "phases " << j << ", " << (j + 1) % 3;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
+                         ::testing::Values(WindingCase{36, 4, 5}, WindingCase{18, 4, 1}, WindingCase{18, 8, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) + "p";
+                         });
 
 TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {
     int calls = 0;

@@ -89,6 +89,39 @@ INSTANTIATE_TEST_SUITE_P(Table, Periodicity, ::testing::Values(
     PeriodCase{36, 3, 6, 6, 1, 1},
     PeriodCase{9, 4, 1, 9, 8, 0}));
 
+// A sector larger than the smallest one: the side tie follows the poles it
+// holds, and a count that does not divide gcd(Q, 2p) is refused.
+struct LargerCase {
+    int q, p, symmetry;
+    int rc, anti;
+};
+
+class LargerSector : public ::testing::TestWithParam<LargerCase> {};
+
+TEST_P(LargerSector, TieFollowsThePolesHeld)
+{
+    const LargerCase c = GetParam();
+    Built b;
+    b.g = machine_geometry_from_input(design(c.q, c.p, false, 1));
+    b.rc = build_sector_mesh(b.g, 16, 168, 2, b.m, &b.info, c.symmetry);
+    ASSERT_EQ(b.rc, c.rc);
+    if (c.rc != 0) {
+        EXPECT_EQ(b.m.x, nullptr);
+        return;
+    }
+    EXPECT_EQ(b.m.symmetry, c.symmetry);
+    EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.symmetry);
+    EXPECT_EQ(b.m.anti_periodic, c.anti);
+    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargerSector, ::testing::Values(
+    LargerCase{36, 4, 2, 0, 0},   // 18 slots, 4 poles
+    LargerCase{36, 3, 3, 0, 0},   // 12 slots, 2 poles (the smallest sector is anti-periodic)
+    LargerCase{12, 5, 1, 0, 0},   // the whole machine: no tie
+    LargerCase{24, 2, 3, 1, 0},   // 3 does not divide 4
+    LargerCase{24, 2, -1, 1, 0}));
+
 TEST(SectorMesh, Gcd)
 {
     EXPECT_EQ(mesh_gcd(12, 8), 4);
@@ -140,6 +173,30 @@ TEST(SectorMesh, Rejections)
         EXPECT_EQ(b.rc, 1) << c.what;
         EXPECT_EQ(b.m.x, nullptr) << c.what;
     }
+}
+
+// An outer rotor meshes its magnet band at the airgap step too. A 9-slot /
+// 8-pole outer rotor (the whole machine is its sector) at 120 radial and 48
+// airgap layers would take 4.6 million points, past the limit: refused
+// before anything is built, while the 24-slot / 4-pole machine (a quarter
+// of it, 1.2 million nodes; built in OuterRotorFineMesh) is not.
+TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand)
+{
+    FeaInput in = solver_test::outer_rotor_input();
+    in.slots = 9;
+    in.pole_pairs = 4;
+    in.radial_layers = 120;
+    in.airgap_layers = 48;
+    in.rotor_steps = 2;
+    Built b;
+    build(b, in, 120, 48);
+    EXPECT_EQ(b.rc, 1);
+    EXPECT_EQ(b.m.x, nullptr);
+    EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
+    // Without the finer airgap the same machine is meshed.
+    Built coarse;
+    build(coarse, in, 120, 0);
+    EXPECT_EQ(coarse.rc, 0);
 }
 
 TEST(SectorMesh, MagnetPolarityAcrossSideZero)
