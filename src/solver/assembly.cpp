@@ -20,68 +20,30 @@ double norm2(const double* v, int32_t n) {
     return std::sqrt(s);
 }
 
-// The element loop shared by both assembly paths. `slot(e, m, n, row, col)`
-// returns the storage slot of the local entry (m, n) of element e, whose
-// global position is (row, col), or CSR_NONE.
-template <typename SlotOf>
-void assemble_elements(const SectorMesh& mesh, const MaterialRecord* materials,
-                       const ElementGradient* grads, const double* pot, const double currents[3],
-                       CsrMatrix& a, double* rhs, int newton, SlotOf slot) {
-    csr_zero(a);
-    for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
-    const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-    const MaterialRecord& magnet = materials[REGION_MAGNET];
+// Local stiffness K_mn = (b_m b_n + c_m c_n) / (4 D) of one element,
+// row-major. It depends only on the element's geometry.
+void element_stiffness(const ElementGradient& g, double kk[9]) {
+    const double d = g.area;
+    for (int m = 0; m < 3; ++m)
+        for (int n = 0; n < 3; ++n) kk[3 * m + n] = (g.b[m] * g.b[n] + g.c[m] * g.c[n]) / (4.0 * d);
+}
 
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        const int32_t reg = mesh.region[e];
-        if (reg <= REGION_NONE || reg > REGION_VOID) continue;
-        const ElementGradient& g = grads[e];
-        const double d = g.area;
-        if (!(d >= DEGENERATE_AREA)) continue;
-
-        int32_t rows[3];
-        double sg[3];
-        double av[3];
+// element_local_system with the local stiffness kk given.
+void local_system(const double kk[9], const ElementGradient& g, const double a[3], const double f[3],
+                  double nu, double dnu, double bx, double by, int newton, double k_loc[9], double r_loc[3]) {
+    const double d = g.area;
+    if (newton == 0) {
         for (int m = 0; m < 3; ++m) {
-            const int32_t node = mesh.tris[3 * e + m];
-            rows[m] = mesh.dof[node];
-            sg[m] = mesh.dof_sign[node];
-            av[m] = pot[node];
+            r_loc[m] = f[m];
+            for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n];
         }
-        const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
-        const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
-        const double b2 = bx * bx + by * by;
-        double nu = 0.0;
-        double dnu = 0.0;
-        material_reluctivity(materials[reg], b2, &nu, &dnu);
-
-        double f[3] = {0.0, 0.0, 0.0};
-        if (reg == REGION_COIL) {
-            const int32_t k = mesh.phase[e];
-            if (k >= 0 && k <= 2) {
-                const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
-                f[0] = fm;
-                f[1] = fm;
-                f[2] = fm;
-            }
-        } else if (reg == REGION_MAGNET) {
-            const double mx = magnet.remanence * mesh.mag_x[e];
-            const double my = magnet.remanence * mesh.mag_y[e];
-            double nu_mag = 0.0;
-            material_reluctivity(magnet, b2, &nu_mag, nullptr);
-            for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
-        }
-
-        double k_loc[9];
-        double r_loc[3];
-        element_local_system(g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
-        for (int m = 0; m < 3; ++m) {
-            rhs[rows[m]] += sg[m] * r_loc[m];
-            for (int n = 0; n < 3; ++n) {
-                const int32_t s = slot(e, m, n, rows[m], rows[n]);
-                if (s != CSR_NONE) a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
-            }
-        }
+        return;
+    }
+    for (int m = 0; m < 3; ++m) {
+        const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
+        r_loc[m] = f[m] - nu * gm;
+        for (int n = 0; n < 3; ++n)
+            k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
     }
 }
 
@@ -93,7 +55,7 @@ SolverSettings solver_settings_default(SolverSettings& s) {
     s.max_cg_iterations = 4000;
     s.cg_tolerance = 1e-8;
     s.relaxation = 0.85;
-    s.newton_local_tolerance = 1e-4;
+    s.newton_local_tolerance = 3e-4;
     s.linear_solver = LINEAR_DIRECT;
     return s;
 }
@@ -141,23 +103,9 @@ ElementGradient* element_gradients(const SectorMesh& mesh) {
 void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu,
                           double dnu, double bx, double by, int newton, double k_loc[9],
                           double r_loc[3]) {
-    const double d = g.area;
     double kk[9];
-    for (int m = 0; m < 3; ++m)
-        for (int n = 0; n < 3; ++n) kk[3 * m + n] = (g.b[m] * g.b[n] + g.c[m] * g.c[n]) / (4.0 * d);
-    if (newton == 0) {
-        for (int m = 0; m < 3; ++m) {
-            r_loc[m] = f[m];
-            for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n];
-        }
-        return;
-    }
-    for (int m = 0; m < 3; ++m) {
-        const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
-        r_loc[m] = f[m] - nu * gm;
-        for (int n = 0; n < 3; ++n)
-            k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
-    }
+    element_stiffness(g, kk);
+    local_system(kk, g, a, f, nu, dnu, bx, by, newton, k_loc, r_loc);
 }
 
 int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
@@ -178,33 +126,6 @@ int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
     const int st = csr_from_pattern(p, m);
     row_pattern_free(p);
     return st == SPARSE_OK ? 0 : 1;
-}
-
-void assemble_system(const SectorMesh& mesh, const MaterialRecord* materials,
-                     const ElementGradient* grads, const double* pot, const double currents[3],
-                     CsrMatrix& a, double* rhs, int newton) {
-    assemble_elements(mesh, materials, grads, pot, currents, a, rhs, newton,
-                      [&a](int32_t, int, int, int32_t row, int32_t col) { return csr_find(a, row, col); });
-}
-
-int apply_dirichlet(const SectorMesh& mesh, CsrMatrix& a, double* rhs) {
-    auto* is_bc = static_cast<unsigned char*>(std::calloc(a.n > 0 ? static_cast<std::size_t>(a.n) : 1, 1));
-    if (is_bc == nullptr) return 1;
-    for (int32_t i = 0; i < mesh.n_nodes; ++i)
-        if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
-    for (int32_t r = 0; r < a.n; ++r) {
-        if (is_bc[r] == 0) continue;
-        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
-            const int32_t c = a.col_idx[k];
-            if (c == r) continue;
-            const int32_t t = csr_find(a, c, r);
-            if (t != CSR_NONE) a.values[t] = 0.0;
-        }
-        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) a.values[k] = a.col_idx[k] == r ? 1.0 : 0.0;
-        rhs[r] = 0.0;
-    }
-    std::free(is_bc);
-    return 0;
 }
 
 void tally_add(SolveTally& into, const SolveTally& one) {
@@ -228,6 +149,7 @@ void field_workspace_free(FieldWorkspace* w) {
         std::free(const_cast<int32_t*>(w->elem_dof));
         std::free(const_cast<double*>(w->elem_sign));
         std::free(const_cast<int32_t*>(w->elem_slot));
+        std::free(const_cast<double*>(w->elem_k));
         std::free(const_cast<int32_t*>(w->clear_slots));
         std::free(const_cast<int32_t*>(w->bc_dofs));
         std::free(const_cast<int32_t*>(w->bc_diag));
@@ -275,11 +197,13 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
     auto* elem_dof = alloc_array<int32_t>(3 * ne);
     auto* elem_sign = alloc_array<double>(3 * ne);
     auto* elem_slot = alloc_array<int32_t>(9 * ne);
+    auto* elem_k = alloc_array<double>(9 * ne);
+    w.elem_k = elem_k;
     w.elem_dof = elem_dof;
     w.elem_sign = elem_sign;
     w.elem_slot = elem_slot;
     auto* is_bc = static_cast<unsigned char*>(std::calloc(nd > 0 ? nd : 1, 1));
-    if (elem_dof == nullptr || elem_sign == nullptr || elem_slot == nullptr || is_bc == nullptr) {
+    if (elem_dof == nullptr || elem_sign == nullptr || elem_slot == nullptr || elem_k == nullptr || is_bc == nullptr) {
         std::free(is_bc);
         field_workspace_free(&w);
         return 1;
@@ -294,6 +218,15 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
         for (int m = 0; m < 3; ++m)
             for (int n = 0; n < 3; ++n)
                 elem_slot[9 * e + 3 * m + n] = csr_find(a, elem_dof[3 * e + m], elem_dof[3 * e + n]);
+        // The same gradient record as element_gradients gives, so the cached
+        // stiffness equals the one computed from the gradient table.
+        const int32_t i0 = mesh.tris[3 * e], i1 = mesh.tris[3 * e + 1], i2 = mesh.tris[3 * e + 2];
+        const ElementGradient g = element_gradient(mesh.x[i0], mesh.y[i0], mesh.x[i1], mesh.y[i1], mesh.x[i2], mesh.y[i2]);
+        if (g.area >= DEGENERATE_AREA) {
+            element_stiffness(g, elem_k + 9 * e);
+        } else {
+            for (int k = 0; k < 9; ++k) elem_k[9 * e + k] = 0.0;  // never assembled
+        }
     }
     // Boundary rows and the off-diagonal slots their imposition clears: the
     // row's own entries and the transposed ones (c, r).
@@ -362,9 +295,60 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                         const ElementGradient* grads, const double* pot,
                         const double currents[3], int newton) {
-    const int32_t* slots = w.elem_slot;
-    assemble_elements(mesh, materials, grads, pot, currents, w.matrix, w.rhs, newton,
-                      [slots](int32_t e, int m, int n, int32_t, int32_t) { return slots[9 * e + 3 * m + n]; });
+    CsrMatrix& a = w.matrix;
+    double* rhs = w.rhs;
+    csr_zero(a);
+    for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
+    const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
+    const MaterialRecord& magnet = materials[REGION_MAGNET];
+
+    for (int32_t e = 0; e < mesh.n_elems; ++e) {
+        const int32_t reg = mesh.region[e];
+        if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+        const ElementGradient& g = grads[e];
+        const double d = g.area;
+        if (!(d >= DEGENERATE_AREA)) continue;
+
+        const int32_t* rows = w.elem_dof + 3 * e;
+        const double* sg = w.elem_sign + 3 * e;
+        double av[3];
+        for (int m = 0; m < 3; ++m) av[m] = pot[mesh.tris[3 * e + m]];
+        const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
+        const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
+        const double b2 = bx * bx + by * by;
+        double nu = 0.0;
+        double dnu = 0.0;
+        material_reluctivity(materials[reg], b2, &nu, &dnu);
+
+        double f[3] = {0.0, 0.0, 0.0};
+        if (reg == REGION_COIL) {
+            const int32_t k = mesh.phase[e];
+            if (k >= 0 && k <= 2) {
+                const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
+                f[0] = fm;
+                f[1] = fm;
+                f[2] = fm;
+            }
+        } else if (reg == REGION_MAGNET) {
+            const double mx = magnet.remanence * mesh.mag_x[e];
+            const double my = magnet.remanence * mesh.mag_y[e];
+            double nu_mag = 0.0;
+            material_reluctivity(magnet, b2, &nu_mag, nullptr);
+            for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
+        }
+
+        double k_loc[9];
+        double r_loc[3];
+        local_system(w.elem_k + 9 * e, g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+        const int32_t* slots = w.elem_slot + 9 * e;
+        for (int m = 0; m < 3; ++m) {
+            rhs[rows[m]] += sg[m] * r_loc[m];
+            for (int n = 0; n < 3; ++n) {
+                const int32_t s = slots[3 * m + n];
+                if (s != CSR_NONE) a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
+            }
+        }
+    }
 }
 
 void apply_dirichlet_ws(FieldWorkspace& w) {

@@ -86,22 +86,6 @@ void element_local_system(const ElementGradient& g, const double a[3], const dou
 // `m` must be empty. Returns 0, or 1 when an allocation fails (m empty).
 int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
 
-// Overwrites every value of `a` and the n_dof right-hand-side entries with
-// the Picard (newton 0) or Newton system at the nodal potential `pot`
-// (n_nodes doubles). materials: 7 records indexed by region code (the
-// magnet record supplies Br); currents: phases a, b, c in amperes. Elements
-// of REGION_NONE, of an unknown code or below DEGENERATE_AREA are skipped.
-// Entries are found with csr_find; all inputs are lent.
-void assemble_system(const SectorMesh& mesh, const MaterialRecord* materials,
-                     const ElementGradient* grads, const double* pot, const double currents[3],
-                     CsrMatrix& a, double* rhs, int newton);
-
-// A = 0 on every boundary DOF (one with a node on the outer circle): its
-// row becomes the identity row, its column is cleared, rhs 0. The matrix
-// stays symmetric. Returns 0, or 1 when the scratch array cannot be
-// allocated (the system is left unchanged).
-int apply_dirichlet(const SectorMesh& mesh, CsrMatrix& a, double* rhs);
-
 // Effort and outcome of field solves: one solve, or many added up with
 // tally_add. The driver keeps one for the rotor steps and one for the
 // other solves of a run.
@@ -122,14 +106,14 @@ struct SolveTally {
 void tally_add(SolveTally& into, const SolveTally& one);
 
 // Everything a field solve needs besides the mesh. The structure part
-// (matrix pattern, the matrix slot of each element's nine entries, the
-// boundary rows and the columns they clear, and on the direct path the
+// (matrix pattern, the matrix slot and the local stiffness of each
+// element's nine entries, the boundary rows and the columns they clear, and on the direct path the
 // ordering and pattern of the factor) depends only on the mesh's
 // connectivity and is built once; field_workspace_clone makes further
 // workspaces that share it read-only, each with its own values, vectors and
 // factor, so that solves may run on several threads at once. Reusing a
 // workspace changes no sum: every matrix entry receives the same terms in
-// the same order as with csr_find.
+// the same order on every assembly.
 struct FieldWorkspace {
     int32_t n_dof = 0;
     int32_t n_elems = 0;
@@ -139,6 +123,7 @@ struct FieldWorkspace {
     const int32_t* elem_dof = nullptr;     // [3 n_elems] DOF of each element node
     const double* elem_sign = nullptr;     // [3 n_elems] dof_sign of each element node
     const int32_t* elem_slot = nullptr;    // [9 n_elems] slot of (m, n), row-major
+    const double* elem_k = nullptr;        // [9 n_elems] local stiffness K_mn of the mesh's own gradients
     int32_t n_clear = 0;
     const int32_t* clear_slots = nullptr;  // off-diagonal slots zeroed by the boundary rows
     int32_t n_bc = 0;
@@ -164,11 +149,19 @@ void field_workspace_free(FieldWorkspace* w);
 // Bytes a clone of `w` allocates (values, vectors, factor).
 double field_workspace_clone_bytes(const FieldWorkspace& w);
 
-// assemble_system through the precomputed slots of w (same sums, same order).
+// Overwrites every value of the workspace matrix and the n_dof right-hand
+// side entries with the Picard (newton 0) or Newton system at the nodal
+// potential `pot` (n_nodes doubles). materials: 7 records indexed by region
+// code (the magnet record supplies Br); currents: phases a, b, c in amperes.
+// Elements of REGION_NONE, of an unknown code or below DEGENERATE_AREA are
+// skipped. The entries go through the precomputed slots of w, with the
+// cached local stiffness; `grads` must be the mesh's gradient table.
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                         const ElementGradient* grads, const double* pot,
                         const double currents[3], int newton);
-// apply_dirichlet through the precomputed boundary lists of w.
+// A = 0 on every boundary DOF (one with a node on the outer circle): its
+// row becomes the identity row, its column is cleared, rhs 0. The matrix
+// stays symmetric. Through the precomputed boundary lists of w.
 void apply_dirichlet_ws(FieldWorkspace& w);
 
 // Field solve at one rotor position:

@@ -1,12 +1,13 @@
 #include "field_post.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "rotor.h"
 #include "sector_geometry.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 }
 
 void element_flux_density(const SectorMesh& mesh, const ElementGradient* grads, const double* pot,
