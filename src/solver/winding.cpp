@@ -1,13 +1,14 @@
 #include "winding.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 #include "sector_geometry.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 constexpr SlotBelt kBelts[6] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
 

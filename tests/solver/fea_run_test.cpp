@@ -102,8 +102,8 @@ TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
     const double omega = in.speed_rpm * 2 * kPi / 60;
     const double p = converted_power(r, in);
     EXPECT_NEAR(t * omega, p, 0.06 * std::fabs(p)) << GetParam().name;
-    EXPECT_EQ(r.stats().unconverged_solves, 0);
-    EXPECT_EQ(r.stats().failed_solves, 0);
+    EXPECT_EQ(r.stats().steps.unconverged + r.stats().extra.unconverged, 0);
+    EXPECT_EQ(r.stats().steps.failed + r.stats().extra.failed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
@@ -330,8 +330,8 @@ TEST(FeaRun, ProgressAndClampedSettings) {
     for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
     const auto angle = r.series(fea_get_angle);
     for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
-    EXPECT_EQ(r.stats().step_solves, 30);
-    EXPECT_EQ(r.stats().extra_solves, 5);  // open circuit + four inductance solves
+    EXPECT_EQ(r.stats().steps.solves, 30);
+    EXPECT_EQ(r.stats().extra.solves, 5);  // open circuit + four inductance solves
     EXPECT_GT(fea_ld_incremental(r.h), 0.0);
     EXPECT_GT(fea_lq_incremental(r.h), 0.0);
     // Zero current: the Park angle makes the open-circuit flux lie on d.
