@@ -15,15 +15,12 @@
 
 #include "fea_driver.h"
 #include "halvik.h"
+#include "logic/winding_logic.h"
 #include "solver_test_support.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Largest spread of the phases' flux-linkage amplitudes (fraction) and of
-// their separation from 120 degrees on the coarse meshes of these tests.
-constexpr double SINGLE_LAYER_SPREAD = 0.08;
-constexpr double SINGLE_LAYER_DEGREES = 4.0;
 
 // The default design on a coarse mesh with few rotor steps.
 FeaInput coarse(FeaInput in, int steps) {
@@ -381,36 +378,51 @@ std::complex<double> fundamental(const std::vector<double>& v) {
     return s * (2.0 / v.size());
 }
 
+struct Balance {
+    double spread = 1;      // (max - min) / max of the three fundamentals
+    double angle_err = 180;  // largest deviation of a separation from 120 degrees
+};
+
+// Open-circuit flux linkage of a single-layer winding, 6 steps, coarse mesh.
+Balance phase_balance(FeaInput in, int slots, int pole_pairs, int pitch) {
+    in = coarse(in, 6);
+    in.slots = slots;
+    in.pole_pairs = pole_pairs;
+    in.layers = 1;
+    in.coil_pitch = pitch;
+    in.steel_nonlinear = 0;
+    const double slot_pitch = kPi * in.stator_inner_d_m / slots;
+    in.tooth_width_m = 0.5 * slot_pitch;
+    in.slot_opening_m = 0.25 * slot_pitch;
+    Analysis r(in);
+    Balance b;
+    if (r.h == nullptr) return b;
+    std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
+                                 fundamental(r.series(fea_get_flux_c))};
+    const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+    const double lo = std::min({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+    b.spread = hi > 0 ? (hi - lo) / hi : 1;
+    b.angle_err = 0;
+    for (int j = 0; j < 3; ++j)
+        b.angle_err = std::max(b.angle_err, std::fabs(std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi - 120));
+    return b;
+}
+
 struct WindingCase {
     int slots, pole_pairs, pitch;
 };
 
 class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
 
-// Single-layer windings whose smallest sector holds an odd number of slots:
-// open-circuit flux linkage of three equal phases 120 degrees apart (on the
-// smallest sector the amplitudes differed by 40 to 70 per cent).
+// Single-layer windings whose smallest sector holds an odd number of slots,
+// on the default cross-section: open-circuit flux linkage of three equal
+// phases 120 degrees apart (on the smallest sector the amplitudes differed
+// by 40 to 70 per cent).
 TEST_P(SingleLayer, PhasesAreBalanced) {
     const WindingCase c = GetParam();
-    FeaInput in = coarse(solver_test::default_input(), 6);
-    in.slots = c.slots;
-    in.pole_pairs = c.pole_pairs;
-    in.layers = 1;
-    in.coil_pitch = c.pitch;
-    in.steel_nonlinear = 0;
-    const double slot_pitch = kPi * in.stator_inner_d_m / c.slots;
-    in.tooth_width_m = 0.5 * slot_pitch;
-    in.slot_opening_m = 0.25 * slot_pitch;
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
-                                 fundamental(r.series(fea_get_flux_c))};
-    const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
-    for (int j = 0; j < 3; ++j) {
-        EXPECT_NEAR(std::abs(f[j]), hi, SINGLE_LAYER_SPREAD * hi) << "phase " << j;
-        const double sep = std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi;
-        EXPECT_NEAR(sep, 120.0, SINGLE_LAYER_DEGREES) << "phases " << j << ", " << (j + 1) % 3;
-    }
+    const Balance b = phase_balance(solver_test::default_input(), c.slots, c.pole_pairs, c.pitch);
+    EXPECT_LT(b.spread, 0.01);
+    EXPECT_LT(b.angle_err, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
@@ -418,6 +430,39 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
                          [](const auto& info) {
                              return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) + "p";
                          });
+
+// Every slot/pole pair up to 96 slots that the application calls a feasible
+// single-layer winding, with its pitch, on a cross-section whose bore grows
+// with the pole count (pole pitch at least 10 mm, the default radial
+// build), so that the coarsest mesh still resolves a pole: the phases'
+// fundamentals agree within 2 % (the stator mesh is not slot-periodic; the
+// seam of a whole-machine sector takes the rest) and lie 120 degrees apart
+// within 1 degree. Sanitizer builds take the pairs up to 24 slots.
+TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
+#ifdef NDEBUG
+    const int max_slots = 96;
+#else
+    const int max_slots = 24;
+#endif
+    int pairs = 0;
+    for (int q = 1; q <= max_slots; ++q)
+        for (int p = 1; p < q; ++p) {
+            if (!corvane::isWindingFeasible(q, p)) continue;
+            const int pitch = corvane::singleLayerPitch(q, 2 * p);
+            if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
+            FeaInput in = solver_test::default_input();
+            const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * p * 0.010 / (2 * kPi));
+            const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
+            in.stator_inner_d_m = 2 * bore_r;
+            in.stator_outer_d_m = 2 * (bore_r + build);
+            in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
+            const Balance b = phase_balance(in, q, p, pitch);
+            EXPECT_LT(b.spread, 0.02) << q << " slots, " << 2 * p << " poles";
+            EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 0);
+}
 
 // The torque waveform at the default mesh (32 radial, 6 airgap layers, 30
 // steps). The rotor's magnet band is meshed so that each rotor step maps its

@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
 // equal amplitude 120 electrical degrees apart. (Whole analyses of the pairs
 // the fault was found on are in the analysis tests.) A sector with an odd number
 // of single-layer slots repeats the wrong pattern and fails this by tens of
-// per cent (36/8, 18/8, 18/16 checked below).
+// per cent (36/8, 18/8, 18/16 checked below). Sanitizer builds take the
+// pairs up to 36 slots.
 struct Balance {
     double spread = 0;     // (max - min) / max of the three amplitudes
     double angle_err = 0;  // largest deviation from 120 degrees (degrees)
@@ -246,8 +247,13 @@ Balance phase_balance(int q, int p, int pitch, int symmetry, int* out_anti = nul
 }
 
 TEST(SingleLayerSector, EveryFeasiblePairIsABalancedThreePhaseWinding) {
+#ifdef NDEBUG
+    const int max_slots = 96;  // 608 pairs, 392 of them on a doubled sector
+#else
+    const int max_slots = 36;  // sanitizer builds: the first 96 pairs
+#endif
     int pairs = 0, doubled = 0;
-    for (int q = 1; q <= 96; ++q)
+    for (int q = 1; q <= max_slots; ++q)
         for (int p = 1; p < q; ++p) {
             if (!corvane::isWindingFeasible(q, p)) continue;
             const int pitch = corvane::singleLayerPitch(q, 2 * p);
@@ -265,8 +271,8 @@ TEST(SingleLayerSector, EveryFeasiblePairIsABalancedThreePhaseWinding) {
             EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
             ++pairs;
         }
-    EXPECT_EQ(pairs, 608);
-    EXPECT_EQ(doubled, 392);
+    EXPECT_EQ(pairs, max_slots == 96 ? 608 : 96);
+    EXPECT_EQ(doubled, max_slots == 96 ? 392 : 64);
     // The smallest sector of the pairs the fault was found on.
     for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
         EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;
