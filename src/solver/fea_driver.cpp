@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -127,7 +128,8 @@ private:
     int64_t item_count() const { return static_cast<int64_t>(n_steps_ + 4) * n_sec_; }
     SolveItem item_at(int64_t j) const;
     bool prepare_worker(Worker& wk, bool first);
-    void run_chain(Worker& wk, int32_t chain);
+    // Runs one chain; `after_item` (may be empty) is called after each solve.
+    void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
     void run_item(Worker& wk, int64_t j);
 
     const FeaInput& in_;
@@ -353,7 +355,7 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
     return true;
 }
 
-void FieldAnalysis::run_chain(Worker& wk, int32_t chain) {
+void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
     const int64_t total = item_count();
     const int64_t begin = total * chain / chains_;
     const int64_t end = total * (chain + 1) / chains_;
@@ -364,7 +366,10 @@ void FieldAnalysis::run_chain(Worker& wk, int32_t chain) {
     std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
     std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
     std::memcpy(wk.mag_y, mesh_.mag_y, ne * sizeof(double));
-    for (int64_t j = begin; j < end && !failed_.load(); ++j) run_item(wk, j);
+    for (int64_t j = begin; j < end && !failed_.load(); ++j) {
+        run_item(wk, j);
+        if (after_item) after_item();
+    }
 }
 
 void FieldAnalysis::run_item(Worker& wk, int64_t j) {
@@ -449,10 +454,9 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     };
 
     if (workers.size() == 1) {
-        for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) {
-            run_chain(*workers[0], c);
-            report();
-        }
+        // On the caller's thread: progress after every solve that completes a step.
+        const std::function<void()> after_item = report;
+        for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
     } else {
         std::atomic<int32_t> running{0};
         auto body = [&](Worker* wk) {

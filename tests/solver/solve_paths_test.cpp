@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fea_driver.h"
@@ -197,13 +198,25 @@ INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
-    std::vector<double> fractions;
-    auto cb = [](double f, void* u) { static_cast<std::vector<double>*>(u)->push_back(f); };
-    FeaInput in = with_skew();
-    Result r(run_field_analysis(in, cb, &fractions, direct(8)));
-    ASSERT_TRUE(r);
-    ASSERT_EQ(fractions.size(), 6u);
-    for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 6.0);
+    struct Calls {
+        std::vector<double> fractions;
+        std::thread::id thread;
+        bool other_thread = false;
+    };
+    auto cb = [](double f, void* u) {
+        auto* c = static_cast<Calls*>(u);
+        c->fractions.push_back(f);
+        if (std::this_thread::get_id() != c->thread) c->other_thread = true;
+    };
+    for (int threads : {1, 8}) {
+        Calls calls;
+        calls.thread = std::this_thread::get_id();
+        Result r(run_field_analysis(with_skew(), cb, &calls, direct(threads)));
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(calls.other_thread);
+        ASSERT_EQ(calls.fractions.size(), 6u) << threads;
+        for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(calls.fractions[k], (k + 1) / 6.0) << threads;
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
