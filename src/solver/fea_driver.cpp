@@ -187,7 +187,8 @@ bool FieldAnalysis::mesh_and_wind() {
     // The sector holds a whole period of the winding (a single-layer winding
     // may need twice the machine's smallest sector).
     if (build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                          settings_run_.airgap_layers, mesh_, nullptr, winding_sector_symmetry(geom_, drive_)) != 0)
+                          settings_run_.airgap_layers, mesh_, nullptr, winding_sector_symmetry(geom_, drive_),
+                          n_steps_) != 0)
         return false;
     const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
     const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);

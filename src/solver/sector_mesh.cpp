@@ -172,6 +172,9 @@ bool fine_band(const MachineRadii& r, double lo, double hi)
                           : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
 }
 
+// Index of the magnet band among the five: meshed on radial lines.
+int rotor_band_index(const MachineRadii& r) { return r.outer_rotor ? 3 : 1; }
+
 // Everything one build works on.
 struct Builder {
     const MachineGeometry& g;
@@ -467,6 +470,30 @@ struct Builder {
 
     // ---- Rotor -----------------------------------------------------------
 
+    // The rotor turns by relabelling the fixed mesh, one rotor step delta =
+    // 2 pi / (p N) at a time. So that each element is wholly magnet or air at
+    // every step, the rotor band (from the lowest magnet bottom to the rotor
+    // circle over the magnets) is cut into strips by radial mesh lines whose
+    // set is unchanged by a rotation of delta: the lines through angle 0 and
+    // through the magnets' side edges at rotor angle 0, repeated every delta'
+    // (delta, or delta / 2 when the sector angle is an odd number of half
+    // steps), and every gap between two of them divided alike. All points of
+    // the band lie on these lines, so no triangle crosses one. Tops and
+    // bottoms that are not circles stay a staircase of the ring spacing at
+    // other steps.
+    int rotor_steps = 30;
+    double band_lo = 0, band_hi = 0;  // radial extent of the rotor band
+    double band_step = 0;             // ring spacing in the band
+    std::vector<char> grid_line;      // per rotor-grid angle: a radial line of the band
+
+    // Lines of the band per sector: families x Theta / delta' (an upper bound
+    // before any list is formed; the size estimate uses it).
+    static double invariant_line_count(double poles_ps, int steps)
+    {
+        const double half_steps = poles_ps * static_cast<double>(steps);
+        return 5.0 * half_steps + 2.0;
+    }
+
     struct MagnetSpan {
         double centre, lo, hi;  // angular span inside the sector
         bool lo_edge, hi_edge;  // ends that are magnet side edges (not sector sides)
@@ -481,7 +508,7 @@ struct Builder {
     {
         const double tau = kTwoPi / (2.0 * static_cast<double>(g.pole_pairs));
         const double half = std::min(r.magnet_half_arc, 0.5 * tau);
-        std::vector<double> br{0.0, theta};
+        std::vector<double> extra;  // polyline vertices off the band's lines
         if (half > 1e-12) {
             for (long long k = 0; k <= poles_ps; ++k) {
                 const double c = static_cast<double>(k) * tau + r.pole_offset;
@@ -489,8 +516,6 @@ struct Builder {
                 if (!(sp.hi - sp.lo > 1e-12)) continue;
                 sp.lo_edge = c - half > 1e-12;
                 sp.hi_edge = c + half < theta - 1e-12;
-                if (sp.lo_edge) br.push_back(sp.lo);
-                if (sp.hi_edge) br.push_back(sp.hi);
                 // A flat magnet's straight top meets the rotor circle at
                 // cos x = (chord + h_m) / magnet_outer_radius: a corner.
                 if (!r.outer_rotor && g.magnet_type == 2 && r.magnet_outer_radius > 0.0) {
@@ -498,7 +523,7 @@ struct Builder {
                     if (ratio > -1.0 && ratio < 1.0) {
                         const double xs = std::acos(ratio);
                         for (double a : {c - xs, c + xs})
-                            if (xs < half && a > sp.lo && a < sp.hi) br.push_back(a);
+                            if (xs < half && a > sp.lo && a < sp.hi) extra.push_back(a);
                     }
                 }
                 spans.push_back(sp);
@@ -507,33 +532,78 @@ struct Builder {
         // Breaks that stator outlines put on a rotor circle (zero airgap).
         for (const Circle& cc : circles)
             if (cc.rotor)
-                for (const Break& b : cc.breaks) br.push_back(b.angle);
-        std::sort(br.begin(), br.end());
-        std::vector<double> uniq;
-        for (double a : br) {
-            if (a < 0.0 || a > theta) continue;
-            if (uniq.empty() || a - uniq.back() > 1e-12) uniq.push_back(a);
-        }
-        // Inside a magnet the grid is at least as fine as the magnet's own
-        // segment count n_m (never below 6 per magnet arc): the magnet faces
-        // and the airgap boundary facing them keep that resolution even
-        // when the mesh size is coarse.
+                for (const Break& b : cc.breaks) extra.push_back(b.angle);
+
+        // Rotation-invariant lines: Theta = M delta'.
+        const double half_steps = static_cast<double>(poles_ps) * static_cast<double>(rotor_steps);
+        const long long m_lines = count_of(std::fmod(half_steps, 2.0) == 0.0 ? half_steps / 2.0 : half_steps);
+        const double dstep = theta / static_cast<double>(std::max<long long>(m_lines, 1));
+        std::vector<double> residues{0.0};
+        if (half > 1e-12)
+            for (int k = 0; k < 2; ++k)
+                for (double sgn : {-1.0, 1.0}) {
+                    double e = std::fmod(k * tau + r.pole_offset + sgn * half, dstep);
+                    if (e < 0.0) e += dstep;
+                    if (e > dstep - 1e-9 * dstep) e = 0.0;
+                    residues.push_back(e);
+                }
+        std::sort(residues.begin(), residues.end());
+        std::vector<double> fam;
+        for (double e : residues)
+            if (fam.empty() || e - fam.back() > 1e-9 * dstep) fam.push_back(e);
+        std::vector<double> lines;
+        lines.reserve(static_cast<size_t>(m_lines) * fam.size() + 1);
+        for (long long j = 0; j < m_lines; ++j)
+            for (double e : fam) lines.push_back(static_cast<double>(j) * dstep + e);
+        lines.push_back(theta);
+        // The magnet side edges at rotor angle 0 exactly.
+        for (const MagnetSpan& sp : spans)
+            for (double a : {sp.lo, sp.hi}) {
+                auto it = std::lower_bound(lines.begin(), lines.end(), a - 1e-9 * dstep);
+                if (it != lines.end() && std::fabs(*it - a) <= 1e-9 * dstep) *it = a;
+            }
+
+        // Every gap divided into equal parts no wider than the band's
+        // target: the ring spacing, the chord of the rotor circle, and the
+        // magnet segment count n_m (never below 6 per magnet arc), so that
+        // the magnet faces keep that resolution on coarse meshes. The count
+        // depends on the gap's width only, so the divided set stays
+        // invariant.
         const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
         const double arc = 2.0 * r.magnet_half_arc;
         const int n_m = std::max(6, count_of(std::fabs(arc) * r_ref / h + 0.5));
-        const double mag_step = arc / n_m;
-        rotor_grid.clear();
-        for (size_t i = 0; i < uniq.size(); ++i) {
+        double target = gap_chord() / std::max(r.magnet_outer_radius, 1e-9);
+        target = std::min(target, band_step / std::max(band_hi, 1e-9));
+        if (arc > 1e-12) target = std::min(target, arc / n_m);
+        std::vector<double> grid;
+        std::vector<char> on_line;
+        for (size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) {
-                const double a = uniq[i - 1], d = uniq[i] - a, mid = a + 0.5 * d;
-                int n = arc_segments(r.magnet_outer_radius, d, gap_chord());
-                for (const MagnetSpan& sp : spans)
-                    if (mid > sp.lo && mid < sp.hi && mag_step > 0.0)
-                        n = std::max(n, count_of(std::ceil(d / mag_step - 1e-9)));
-                for (int k = 1; k < n; ++k) rotor_grid.push_back(a + d * k / n);
+                const double a = lines[i - 1], d = lines[i] - a;
+                if (d <= 1e-12) continue;
+                const int n = std::max(1, count_of(std::ceil(d / target - 1e-6)));
+                for (int k = 1; k < n; ++k) {
+                    grid.push_back(a + d * k / n);
+                    on_line.push_back(1);
+                }
             }
-            rotor_grid.push_back(uniq[i]);
+            grid.push_back(lines[i]);
+            on_line.push_back(1);
         }
+        // Extra polyline vertices between lines (a strip may hold points
+        // inside it; no triangle still crosses a line).
+        for (double a : extra) {
+            if (a <= 0.0 || a >= theta) continue;
+            auto it = std::lower_bound(grid.begin(), grid.end(), a);
+            const size_t at = static_cast<size_t>(it - grid.begin());
+            const bool near_prev = at > 0 && a - grid[at - 1] <= 1e-3 * target;
+            const bool near_next = at < grid.size() && grid[at] - a <= 1e-3 * target;
+            if (near_prev || near_next) continue;
+            grid.insert(it, a);
+            on_line.insert(on_line.begin() + static_cast<long>(at), 0);
+        }
+        rotor_grid.swap(grid);
+        grid_line.swap(on_line);
     }
 
     double clip_radius(double rad) const { return std::clamp(rad, r.r_min, r.r_max); }
@@ -548,10 +618,12 @@ struct Builder {
     // their angles and are ordered radially at every one of them cannot
     // cross; where two coincide (a radial magnet's bottom and the rotor
     // surface, its full-height top and the rotor circle) their points merge
-    // and they become one. Inner rotor: rotor surface (magnet bottoms
-    // inside the magnets), magnet tops, magnet side edges, the circle
+    // and they become one. Inner rotor: the band's lower circle, rotor
+    // surface (magnet bottoms inside the magnets), magnet tops, the circle
     // magnet_outer_radius. Outer rotor: the circles gap + g and
-    // magnet_outer_radius with the magnet side edges between them.
+    // magnet_outer_radius. Then the band's radial lines, each a chain of
+    // constraint edges through its ring points and the polylines' vertices
+    // on it; the magnets' side edges are parts of these lines.
     void add_rotor()
     {
         const size_t n = rotor_grid.size();
@@ -560,61 +632,107 @@ struct Builder {
                 if (phi >= spans[i].lo - 1e-12 && phi <= spans[i].hi + 1e-12) return static_cast<int>(i);
             return -1;
         };
-        std::vector<int> bottom(n), top(n, -1);
-        double r_bottom_plain, r_top_plain;
-        if (!r.outer_rotor) {
-            r_bottom_plain = r.rotor_surface_radius;
-            r_top_plain = r.magnet_outer_radius;
-        } else {
-            r_bottom_plain = r.gap_stator_radius + g.airgap;
-            r_top_plain = r.magnet_outer_radius;
-        }
+        const double r_bottom_plain = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
         std::vector<double> rb(n), rt(n);
+        std::vector<int> in_span(n, 0);
         for (size_t i = 0; i < n; ++i) {
             const double phi = rotor_grid[i];
             const int s = span_of(phi);
-            double lo = r_bottom_plain, hi = r_top_plain;
-            if (s >= 0 && !r.outer_rotor) {
-                const double x = local_angle(spans[s], phi);
-                lo = magnet_bottom_radius(g, r, x);
-                hi = std::max(lo, magnet_top_radius(g, r, x));
+            double lo = r_bottom_plain, hi = r.magnet_outer_radius;
+            if (s >= 0) {
+                in_span[i] = 1;
+                if (!r.outer_rotor) {
+                    const double x = local_angle(spans[s], phi);
+                    lo = magnet_bottom_radius(g, r, x);
+                    hi = std::max(lo, magnet_top_radius(g, r, x));
+                }
             }
             rb[i] = clip_radius(lo);
             rt[i] = clip_radius(hi);
         }
-        // Bottom polyline: the rotor surface (inner) or the circle gap + g.
-        for (size_t i = 0; i < n; ++i) {
-            bottom[i] = point_polar(rb[i], rotor_grid[i]);
-            if (i > 0) edges.add(bottom[i - 1], bottom[i]);
-        }
-        radii.add(rb.front());
-        radii.add(rb.back());
-        // Circle magnet_outer_radius (both topologies).
-        std::vector<int> circle(n);
-        for (size_t i = 0; i < n; ++i) {
-            circle[i] = point_polar(clip_radius(r.magnet_outer_radius), rotor_grid[i]);
-            if (i > 0) edges.add(circle[i - 1], circle[i]);
-        }
-        radii.add(clip_radius(r.magnet_outer_radius));
-        // Magnet tops (inner rotor) and side edges.
-        for (const MagnetSpan& sp : spans) {
-            int prev = -1;
-            size_t first = n, last = 0;
+        // The band reaches down to the lowest bottom a turned magnet takes:
+        // the chord under a flat-bottomed magnet's centre.
+        band_lo = *std::min_element(rb.begin(), rb.end());
+        if (!r.outer_rotor && r.flat_bottom && !spans.empty())
+            band_lo = std::min(band_lo, clip_radius(std::min(r.magnet_chord, r.rotor_surface_radius)));
+        auto polyline = [&](const std::vector<double>& rad, std::vector<int>& idx) {
+            idx.assign(n, -1);
             for (size_t i = 0; i < n; ++i) {
-                const double phi = rotor_grid[i];
-                if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
-                first = std::min(first, i);
-                last = i;
-                const int k = r.outer_rotor ? circle[i] : point_polar(rt[i], phi);
-                top[i] = k;
-                if (prev >= 0) edges.add(prev, k);
-                prev = k;
+                idx[i] = point_polar(rad[i], rotor_grid[i]);
+                if (i > 0) edges.add(idx[i - 1], idx[i]);
             }
-            if (first >= n) continue;
-            if (first == 0) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[first]);
-            if (last == n - 1) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[last]);
-            if (sp.lo_edge) edges.add(bottom[first], top[first]);
-            if (sp.hi_edge) edges.add(bottom[last], top[last]);
+            radii.add(rad.front());
+            radii.add(rad.back());
+        };
+        // The band's lower circle (below flat magnet bottoms), the bottom
+        // polyline, the rotor circle over the magnets.
+        std::vector<int> lower, bottom, circle;
+        polyline(std::vector<double>(n, band_lo), lower);
+        polyline(rb, bottom);
+        polyline(std::vector<double>(n, clip_radius(r.magnet_outer_radius)), circle);
+        // Magnet tops (inner rotor).
+        std::vector<int> top(n, -1);
+        if (!r.outer_rotor)
+            for (const MagnetSpan& sp : spans) {
+                int prev = -1;
+                size_t first = n, last = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const double phi = rotor_grid[i];
+                    if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
+                    first = std::min(first, i);
+                    last = i;
+                    const int k = point_polar(rt[i], phi);
+                    top[i] = k;
+                    if (prev >= 0) edges.add(prev, k);
+                    prev = k;
+                }
+                if (first >= n) continue;
+                if (first == 0) radii.add(rt[first]);
+                if (last == n - 1) radii.add(rt[last]);
+                // A side edge at a grid angle off the band's lines (it is
+                // not, unless clipped): joined directly.
+                if (sp.lo_edge && !grid_line[first]) edges.add(bottom[first], top[first]);
+                if (sp.hi_edge && !grid_line[last]) edges.add(bottom[last], top[last]);
+            }
+        // Rings of the band: band_lo .. rotor surface (inner rotor, flat
+        // bottoms) and rotor surface .. band_hi, each at the band step.
+        std::vector<double> rings;
+        auto ring_range = [&](double lo, double hi) {
+            rings.push_back(lo);
+            if (!(hi - lo > 1e-12)) return;
+            const int k = count_of((hi - lo) / band_step + 0.5);
+            for (int j = 1; j < k; ++j) rings.push_back(lo + j * (hi - lo) / k);
+        };
+        const double surface = r.outer_rotor ? band_lo : clip_radius(r.rotor_surface_radius);
+        if (surface > band_lo + 1e-12 && surface < band_hi - 1e-12) {
+            ring_range(band_lo, surface);
+            ring_range(surface, band_hi);
+        } else {
+            ring_range(band_lo, band_hi);
+        }
+        rings.push_back(band_hi);
+        const double keep_off = 0.3 * band_step;
+        for (size_t i = 0; i < n; ++i) {
+            if (!grid_line[i]) continue;
+            const double phi = rotor_grid[i];
+            const bool side = phi <= 1e-12 || phi >= theta - 1e-12;
+            // The polylines' vertices on this line, then the rings between.
+            std::vector<std::pair<double, int>> chain{{band_lo, lower[i]}, {rb[i], bottom[i]},
+                                                      {clip_radius(r.magnet_outer_radius), circle[i]}};
+            if (top[i] >= 0) chain.push_back({rt[i], top[i]});
+            std::vector<double> fixed;
+            for (const auto& c : chain) fixed.push_back(c.first);
+            for (double rho : rings) {
+                bool clear = true;
+                for (double f : fixed)
+                    if (std::fabs(rho - f) < keep_off) clear = false;
+                if (!clear) continue;
+                chain.push_back({rho, point_polar(rho, phi)});
+                if (side) radii.add(rho);
+            }
+            if (side) continue;  // the sides are chained with their partners
+            std::sort(chain.begin(), chain.end());
+            for (size_t k = 1; k < chain.size(); ++k) edges.add(chain[k - 1].second, chain[k].second);
         }
     }
 
@@ -701,7 +819,9 @@ struct Builder {
                               : h;
         double band[6];
         interior_bands(g, r, band);
+        if (!r.outer_rotor) band[1] = band_lo;
         for (int bi = 0; bi < 5; ++bi) {
+            if (bi == rotor_band_index(r)) continue;  // meshed on the band's lines
             const double lo = band[bi], hi = band[bi + 1];
             if (lo + 1e-12 >= hi) continue;
             const double step = fine_band(r, lo, hi) ? hg : h;
@@ -731,7 +851,7 @@ struct Builder {
 // count is formed, so that absurd settings are rejected instead of
 // exhausting memory or overflowing an int.
 double estimate_points(const MachineGeometry& g, const MachineRadii& r, double theta, double h,
-                       double hg, double slots_ps, double poles_ps, double n_m)
+                       double hg, double slots_ps, double poles_ps, double n_m, int rotor_steps)
 {
     const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
     const double area = std::fabs(theta) * span * span;  // generous bound of the sector's area
@@ -742,9 +862,24 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
     interior_bands(g, r, band);
     for (int bi = 0; bi < 5; ++bi) {
         const double lo = band[bi], hi = band[bi + 1];
-        if (!(hi > lo) || !fine_band(r, lo, hi)) continue;
-        const double rings = (hi - lo) / hg + 1.0;
-        est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
+        if (!(hi > lo)) continue;
+        const bool fine = fine_band(r, lo, hi);
+        if (bi == rotor_band_index(r)) {
+            // The magnet band: its radial lines (the rotation-invariant ones
+            // and those of the ring spacing) times its rings, from the
+            // lowest flat magnet bottom up.
+            const double step = fine ? hg : h;
+            const double bottom = std::min(lo, r.outer_rotor ? lo : r.magnet_chord);
+            const double rings = std::fabs(hi - bottom) / step + 6.0;
+            const double chord = g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h;
+            const double lines = Builder::invariant_line_count(poles_ps, rotor_steps) +
+                                 std::fabs(theta) * std::fabs(hi) / std::min(step, chord) +
+                                 2.0 * n_m * (poles_ps + 1.0);
+            est += rings * lines;
+        } else if (fine) {
+            const double rings = (hi - lo) / hg + 1.0;
+            est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
+        }
     }
     est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
     return est;
@@ -776,7 +911,8 @@ void free_sector_mesh(SectorMesh* m)
 }
 
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info, int symmetry)
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info, int symmetry,
+                      int rotor_steps)
 {
     int32_t* cdt_tris = nullptr;
     try {
@@ -812,8 +948,9 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
         const double alpha = r.magnet_half_arc;
         const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
         const double n_m_real = std::fabs(2.0 * alpha) * r_ref / h + 0.5;
+        const int steps = rotor_steps > 0 ? rotor_steps : 30;
         const double est = estimate_points(geom, r, theta, h, hg, static_cast<double>(slots_ps),
-                                           static_cast<double>(poles_ps), n_m_real);
+                                           static_cast<double>(poles_ps), n_m_real, steps);
         if (!(est <= MESH_MAX_POINTS)) return 1;
         b.theta = theta;
         b.h = h;
@@ -843,6 +980,9 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
         // sector holds poles 1 .. 2p/g - 1 whole and parts of pole 0
         // (centred a quarter pitch before angle 0) and of pole 2p/g (a
         // quarter pitch before theta).
+        b.rotor_steps = steps;
+        b.band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
+        b.band_step = r.outer_rotor ? hg : h;
         b.plan_rotor(poles_ps);
         b.add_rotor();
 

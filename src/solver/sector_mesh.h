@@ -81,10 +81,14 @@ long long mesh_gcd(long long a, long long b);
 // empty again. `info` (may be null) receives the diagnostics. `symmetry`
 // > 0 meshes a sector of 2 pi / symmetry instead of the smallest one; it must
 // divide gcd(Q, 2p) (else the build fails), and the side tie follows the
-// number of poles that sector holds.
+// number of poles that sector holds. `rotor_steps` is the step count N of
+// the analysis (<= 0: 30): the magnet band is meshed so that its radial mesh
+// lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
+// side edges at rotor angle 0 on them, so that at every step each element
+// there is wholly magnet or air along the side edges.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
                       int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr,
-                      int symmetry = 0);
+                      int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

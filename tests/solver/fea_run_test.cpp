@@ -149,16 +149,33 @@ TEST(FeaRun, LinearMaterialsScaleAndIgnoreTheWarmStart) {
         EXPECT_NEAR(f2[k], 2 * f1[k], 1e-5 * fs);
         EXPECT_NEAR(t2[k], 4 * t1[k], 1e-4 * ts);
     }
-    // The same rotor positions reached from other warm starts (8 steps hold
-    // the 4 positions of the first run at the even steps).
-    FeaInput fine = in;
-    fine.rotor_steps = 8;
-    Analysis r8(fine);
-    ASSERT_NE(r8.h, nullptr);
-    const auto f8 = r8.series(fea_get_flux_a), t8 = r8.series(fea_get_torque);
+    // The same rotor positions reached from other warm starts, on the same
+    // mesh (the step count shapes the rotor's mesh): a second skew sector
+    // one step (45 degrees) ahead meets at step k the position of step
+    // k + 1, coming from the first sector's solution. Open circuit, so the
+    // currents of the steps do not differ.
+    FeaInput idle = in;
+    idle.iq_a = idle.id_a = 0;
+    Analysis plain(idle);
+    FeaInput ahead = idle;
+    ahead.skew_sectors = 2;
+    ahead.sector_angles_deg[1] = 45.0;
+    Analysis skewed(ahead);
+    ASSERT_NE(plain.h, nullptr);
+    ASSERT_NE(skewed.h, nullptr);
+    ASSERT_EQ(fea_n_nodes(skewed.h), fea_n_nodes(plain.h));
+    const auto tp = plain.series(fea_get_torque);
+    std::vector<double> ts1(4);
+    fea_get_sector_torque(skewed.h, 1, ts1.data());
+    const double tps = max_abs(tp);
+    const int nn = fea_n_nodes(plain.h);
+    std::vector<double> ap(nn), as(nn);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(f8[2 * k], f1[k], 1e-5 * fs);
-        EXPECT_NEAR(t8[2 * k], t1[k], 1e-4 * ts);
+        EXPECT_NEAR(2 * ts1[k], tp[(k + 1) % 4], 1e-4 * tps) << k;
+        ASSERT_EQ(fea_get_az(plain.h, (k + 1) % 4, ap.data()), 0);
+        ASSERT_EQ(fea_get_sector_az(skewed.h, k, 1, as.data()), 0);
+        const double scale = max_abs(ap);
+        for (int i = 0; i < nn; ++i) ASSERT_NEAR(as[i], ap[i], 1e-5 * scale) << k << " node " << i;
     }
 }
 
@@ -401,6 +418,61 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
                          [](const auto& info) {
                              return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) + "p";
                          });
+
+// The torque waveform at the default mesh (32 radial, 6 airgap layers, 30
+// steps). The rotor's magnet band is meshed so that each rotor step maps its
+// element edges onto element edges, so no staircase noise of magnet edges
+// crossing elements enters the torque.
+double peak_to_peak(const std::vector<double>& v) {
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *hi - *lo;
+}
+
+TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
+    // 24 slots, 8 poles: slotting orders are the multiples of 6 per
+    // electrical period; every other order came from the staircase (up to
+    // 11 % of the largest on the relabelled fixed mesh).
+    FeaInput in = solver_test::default_input();
+    in.pole_pairs = 4;
+    in.coil_pitch = 3;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const auto t = r.series(fea_get_torque);
+    const int n = r.n();
+    std::vector<double> amp(n / 2, 0.0);
+    for (int k = 1; k < n / 2; ++k) {
+        std::complex<double> s = 0;
+        for (int i = 0; i < n; ++i) s += t[i] * std::polar(1.0, -2 * kPi * k * i / n);
+        amp[k] = std::abs(s);
+    }
+    const double largest = *std::max_element(amp.begin(), amp.end());
+    ASSERT_GT(largest, 0.0);
+    for (int k = 1; k < n / 2; ++k)
+        if (k % 6 != 0) EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
+}
+
+TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
+#endif
+    // No load: the mean torque vanishes against the cogging swing (2.1 %
+    // of it on the relabelled fixed mesh).
+    Analysis idle(solver_test::default_input());
+    ASSERT_NE(idle.h, nullptr);
+    const double swing = peak_to_peak(idle.series(fea_get_torque));
+    EXPECT_GT(swing, 0.0);
+    EXPECT_LT(std::fabs(fea_avg_torque(idle.h)), 0.02 * swing);
+    // Load: mean torque, flux linkage and back-EMF fundamentals keep their
+    // figures of the fixed-mesh relabelling (whose staircase moved the
+    // mean torque by about 0.4 % between 30 and 120 steps).
+    FeaInput in = solver_test::default_input();
+    in.iq_a = 10;
+    Analysis load(in);
+    ASSERT_NE(load.h, nullptr);
+    EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.01 * 6.378087);
+    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
+    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
+}
 
 TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {
     int calls = 0;
