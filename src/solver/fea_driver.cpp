@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -484,7 +485,10 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
                 break;
             }
         }
-        if (pool.empty()) body(workers[0].get());
+        if (pool.empty()) {  // no thread could be started: the caller solves every chain
+            running.fetch_add(1);
+            body(workers[0].get());
+        }
         record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -493,7 +497,9 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
                 report();
                 lock.lock();
                 if (running.load() == 0) break;
-                changed_.wait(lock);
+                // A step finished while progress was being reported is
+                // picked up at the latest after this wait.
+                changed_.wait_for(lock, std::chrono::milliseconds(20));
             }
         }
         for (std::thread& t : pool) t.join();

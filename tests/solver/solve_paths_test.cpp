@@ -5,6 +5,7 @@
 // accuracy of the Newton stop, and failed or capped solves made visible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -164,7 +165,8 @@ TEST_P(ThreadCounts, GiveBitIdenticalResults) {
     for (int threads : {2, 8}) {
         Result other = run(in, direct(threads));
         ASSERT_TRUE(other);
-        EXPECT_EQ(fea_run_stats(other.get())->threads, threads);
+        const int solves = (one->n_steps + 4) * one->n_skew_sectors;  // after the open-circuit one
+        EXPECT_EQ(fea_run_stats(other.get())->threads, std::min(threads, solves));
         const FeaResult& a = *one;
         const FeaResult& b = *other;
         const size_t ns = static_cast<size_t>(a.n_steps), nn = static_cast<size_t>(a.n_nodes),
@@ -194,7 +196,9 @@ FeaInput default_load() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
-                         ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()}),
+                         ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()},
+                                           // fewer solves (1 + 4) than chains
+                                           ThreadCase{"one_step", coarse(default_load(), 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
