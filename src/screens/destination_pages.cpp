@@ -1,17 +1,30 @@
 #include "screens/destination_pages.h"
 
+#include "screens/coil_screen.h"
+#include "screens/geometry_screen.h"
+#include "screens/results_readouts.h"
+#include "screens/results_screen.h"
+#include "screens/setup_screen.h"
+#include "screens/winding_screen.h"
 #include "widgets/placeholder_page.h"
 
 namespace corvane {
 
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
-  (void)context;
   switch (index) {
-    case 0:  // Geometry
-    case 1:  // Winding
-    case 2:  // Coil
-    case 3:  // Setup
-    case 4:  // Results
+    case 0:
+      return new GeometryScreen(context.state);
+    case 1:
+      return new WindingScreen(context.state);
+    case 2:
+      return new CoilScreen(context.state);
+    case 3:
+      return new SetupScreen(context.state, context.setupPage);
+    case 4: {
+      auto* results = new ResultsScreen(context.state);
+      installResultReadouts(*results);
+      return results;
+    }
     case 5:  // Performance
     default:
       return new PlaceholderPage(label);

@@ -14,8 +14,10 @@
 #include "widgets/decorated_box.h"
 #include "widgets/floating_button.h"
 #include "widgets/icon_button.h"
+#include "widgets/motor_preview_panel.h"
 #include "widgets/nav_rail.h"
 #include "widgets/rail_brand.h"
+#include "widgets/snack_bar.h"
 
 namespace corvane {
 
@@ -88,6 +90,11 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
   narrowRoot_ = buildNarrow();
   layouts_->addWidget(wideRoot_);
   layouts_->addWidget(narrowRoot_);
+  // Neither layout holds the window at its size: a window narrowed from the
+  // wide layout (page column fixed beside the preview) switches to the
+  // narrow one in the same resize instead of being kept wide.
+  wideRoot_->setMinimumSize(1, 1);
+  narrowRoot_->setMinimumSize(1, 1);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(layouts_);
@@ -95,6 +102,8 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
   runButton_ = new FloatingButton(this);
   runButton_->setObjectName(QStringLiteral("runButton"));
   connect(runButton_, &QAbstractButton::clicked, this, &HomeScreen::runPressed);
+  // Snack bars of every page float here, above the bottom bar when narrow.
+  SnackBar::installHost(this, [this] { return wide_ ? 0 : bottomShell_->sizeHint().height(); });
 
   connect(&state_.simulationProvider, &Cell::changed, this, &HomeScreen::simulationChanged);
   connect(&state_.geometryProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
@@ -146,6 +155,7 @@ QWidget* HomeScreen::buildWide() {
   preview_->setObjectName(QStringLiteral("previewSlot"));
   preview_->setLayout(new QVBoxLayout);
   preview_->layout()->setContentsMargins(0, 0, 0, 0);
+  preview_->layout()->addWidget(new MotorPreviewPanel(state_));
   body->addWidget(preview_, 1);
   column->addLayout(body, 1);
   return wide;

@@ -1,5 +1,7 @@
 #include "widgets/icon_glyph.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -131,6 +133,170 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       for (double y : {5.0, 12.0, 19.0}) painter.drawEllipse(QPointF(12, y), 2, 2);
       break;
     }
+    case IconGlyph::chevronDown: {
+      stroke(painter, polygon({{6.5, 9.5}, {12, 15}, {17.5, 9.5}}, false), color, 2.2);
+      break;
+    }
+    case IconGlyph::add: {
+      stroke(painter, polygon({{12, 5}, {12, 19}}, false), color, 2.2);
+      stroke(painter, polygon({{5, 12}, {19, 12}}, false), color, 2.2);
+      break;
+    }
+    case IconGlyph::remove: {
+      stroke(painter, polygon({{5, 12}, {19, 12}}, false), color, 2.2);
+      break;
+    }
+    case IconGlyph::warningRounded: {
+      QPainterPath tri = polygon({{12, 3.5}, {21.5, 20}, {2.5, 20}});
+      stroke(painter, tri, color, 1.9);
+      painter.drawRoundedRect(QRectF(11, 9, 2, 6), 1, 1);
+      painter.drawEllipse(QPointF(12, 17.3), 1.15, 1.15);
+      break;
+    }
+    case IconGlyph::infoOutlined: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(12, 12), 9, 9);
+      stroke(painter, ring, color, 1.9);
+      painter.drawRoundedRect(QRectF(11, 10.5, 2, 6.5), 1, 1);
+      painter.drawEllipse(QPointF(12, 7.6), 1.2, 1.2);
+      break;
+    }
+    case IconGlyph::report: {
+      QPainterPath oct = polygon({{8.3, 3}, {15.7, 3}, {21, 8.3}, {21, 15.7}, {15.7, 21}, {8.3, 21}, {3, 15.7}, {3, 8.3}});
+      stroke(painter, oct, color, 1.9);
+      painter.drawRoundedRect(QRectF(11, 6.8, 2, 7), 1, 1);
+      painter.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
+      break;
+    }
+    case IconGlyph::errorOutline: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(12, 12), 9, 9);
+      stroke(painter, ring, color, 1.9);
+      painter.drawRoundedRect(QRectF(11, 6.8, 2, 7), 1, 1);
+      painter.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
+      break;
+    }
+    case IconGlyph::science: {
+      // A conical flask: neck, shoulders, flat base, and the liquid inside.
+      QPainterPath flask;
+      flask.moveTo(9.5, 3.5);
+      flask.lineTo(14.5, 3.5);
+      flask.moveTo(10.5, 3.5);
+      flask.lineTo(10.5, 9.5);
+      flask.lineTo(5, 18.5);
+      flask.quadTo(4.2, 20.5, 6.5, 20.5);
+      flask.lineTo(17.5, 20.5);
+      flask.quadTo(19.8, 20.5, 19, 18.5);
+      flask.lineTo(13.5, 9.5);
+      flask.lineTo(13.5, 3.5);
+      stroke(painter, flask, color, 1.9);
+      QPainterPath liquid;
+      liquid.moveTo(7.6, 15);
+      liquid.lineTo(16.4, 15);
+      liquid.lineTo(18, 18.8);
+      liquid.lineTo(6, 18.8);
+      liquid.closeSubpath();
+      painter.drawPath(liquid);
+      break;
+    }
+    case IconGlyph::disc: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+      ring.addEllipse(QPointF(12, 12), 2.2, 2.2);
+      ring.setFillRule(Qt::OddEvenFill);
+      painter.drawPath(ring);
+      break;
+    }
+    case IconGlyph::viewStream: {
+      painter.drawRoundedRect(QRectF(3.5, 5, 17, 6), 1, 1);
+      painter.drawRoundedRect(QRectF(3.5, 13, 17, 6), 1, 1);
+      break;
+    }
+    case IconGlyph::threeDRotation: {
+      QPainterPath arc;
+      arc.arcMoveTo(QRectF(2.5, 2.5, 19, 19), 200);
+      arc.arcTo(QRectF(2.5, 2.5, 19, 19), 200, 290);
+      stroke(painter, arc, color, 1.8);
+      painter.drawPath(polygon({{2.2, 9.5}, {6.8, 9.8}, {3.3, 13.6}}));
+      QFont f = painter.font();
+      f.setPixelSize(8);
+      f.setBold(true);
+      painter.setFont(f);
+      painter.setPen(color);
+      painter.drawText(QRectF(4, 7, 16, 10), Qt::AlignCenter, QStringLiteral("3D"));
+      painter.setPen(Qt::NoPen);
+      break;
+    }
+    case IconGlyph::rotateRight: {
+      QPainterPath arc;
+      arc.arcMoveTo(QRectF(4.5, 5.5, 15, 15), 120);
+      arc.arcTo(QRectF(4.5, 5.5, 15, 15), 120, 300);
+      stroke(painter, arc, color, 2.0);
+      painter.drawPath(polygon({{8.5, 2.5}, {13, 6.5}, {8.5, 10.5}}));
+      break;
+    }
+    case IconGlyph::inputComponent: {
+      painter.drawRoundedRect(QRectF(8, 4, 8, 16), 1.5, 1.5);
+      stroke(painter, polygon({{3, 8}, {8, 8}}, false), color, 1.8);
+      stroke(painter, polygon({{3, 16}, {8, 16}}, false), color, 1.8);
+      stroke(painter, polygon({{16, 12}, {21, 12}}, false), color, 1.8);
+      break;
+    }
+    case IconGlyph::blurCircular: {
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        painter.drawEllipse(QPointF(12 + 7.5 * std::cos(a), 12 + 7.5 * std::sin(a)), 1.4, 1.4);
+      }
+      for (int i = 0; i < 4; ++i) {
+        const double a = i * M_PI / 2 + M_PI / 4;
+        painter.drawEllipse(QPointF(12 + 3.6 * std::cos(a), 12 + 3.6 * std::sin(a)), 1.6, 1.6);
+      }
+      break;
+    }
+    case IconGlyph::motor: {
+      QPainterPath ring;
+      ring.addEllipse(QPointF(11, 12), 7.5, 7.5);
+      stroke(painter, ring, color, 1.9);
+      painter.drawEllipse(QPointF(11, 12), 3, 3);
+      painter.drawRoundedRect(QRectF(18, 10.8, 4, 2.4), 0.8, 0.8);
+      painter.drawRoundedRect(QRectF(5, 20, 12, 1.8), 0.8, 0.8);
+      break;
+    }
+    case IconGlyph::settingsComponent: {
+      painter.setBrush(Qt::NoBrush);
+      stroke(painter, polygon({{6, 6}, {18, 6}, {18, 18}, {6, 18}}), color, 1.8);
+      painter.setBrush(color);
+      for (double y : {9.0, 15.0}) {
+        painter.drawRect(QRectF(2.5, y - 0.9, 3.5, 1.8));
+        painter.drawRect(QRectF(18, y - 0.9, 3.5, 1.8));
+      }
+      painter.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+      break;
+    }
+    case IconGlyph::flame: {
+      QPainterPath f;
+      f.moveTo(12, 2.5);
+      f.cubicTo(14, 7, 19, 9.5, 19, 14.5);
+      f.cubicTo(19, 18.5, 15.8, 21.5, 12, 21.5);
+      f.cubicTo(8.2, 21.5, 5, 18.5, 5, 14.5);
+      f.cubicTo(5, 11.5, 7, 9.5, 8.5, 8);
+      f.cubicTo(8.8, 10.5, 10, 11.5, 11, 11.5);
+      f.cubicTo(11, 8, 10.5, 5.5, 12, 2.5);
+      stroke(painter, f, color, 1.8);
+      break;
+    }
+    case IconGlyph::scale:
+      stroke(painter, polygon({{12, 3.5}, {12, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {20, 7}}, false), color, 1.8);
+      stroke(painter, polygon({{8, 20.5}, {16, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {1.8, 13}, {6.2, 13}}), color, 1.4);
+      stroke(painter, polygon({{20, 7}, {17.8, 13}, {22.2, 13}}), color, 1.4);
+      break;
+    case IconGlyph::menuBook:
+      stroke(painter, polygon({{12, 6}, {7, 4.5}, {2.5, 5}, {2.5, 19}, {7, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {17, 4.5}, {21.5, 5}, {21.5, 19}, {17, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {12, 20}}, false), color, 1.4);
+      break;
   }
   painter.restore();
 }

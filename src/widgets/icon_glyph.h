@@ -21,6 +21,27 @@ enum class IconGlyph {
   playRounded,             // Run
   stopRounded,             // Cancel
   moreVert,                // the overflow menu
+  // Forms and the geometry editor.
+  chevronDown,             // dropdown arrows, collapsible cards
+  add,                     // stepper plus
+  remove,                  // stepper minus
+  warningRounded,          // warning banners: a rounded triangle with "!"
+  infoOutlined,            // information banners: an "i" in a circle
+  report,                  // an invalid drawing: an octagon with "!"
+  errorOutline,            // an error mark: a circle with "!"
+  disc,                    // the radial section
+  viewStream,              // the axial section: stacked rows
+  threeDRotation,          // the 3-D view
+  rotateRight,             // skew
+  inputComponent,          // the stator
+  blurCircular,            // the rotor
+  motor,                   // the machine
+  // Setup pages.
+  science,                 // the study, no results yet: a laboratory flask
+  settingsComponent,       // the solver settings: a component with pins
+  flame,                   // losses
+  scale,                   // weight: a balance
+  menuBook,                // the material library: an open book
 };
 
 void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color);

@@ -10,7 +10,10 @@ PainterHost::PainterHost(PainterPtr painter, QSize preferredSize, QWidget* paren
 void PainterHost::setPainter(PainterPtr painter) {
   const bool repaint = !painter_ || !painter || painter->shouldRepaint(*painter_);
   painter_ = std::move(painter);
-  if (repaint) update();
+  if (repaint) {
+    update();
+    Q_EMIT painterChanged();
+  }
 }
 
 void PainterHost::setPreferredSize(QSize size) {

@@ -38,6 +38,11 @@ class PainterHost : public QWidget {
   void setPreferredSize(QSize size);
   QSize sizeHint() const override;
 
+ Q_SIGNALS:
+  // The new painter draws differently (a view that draws this host itself,
+  // such as ZoomableView, repaints on it).
+  void painterChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

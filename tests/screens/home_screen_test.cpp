@@ -362,7 +362,8 @@ class HomeScreenTest : public QObject {
     if (!AppFonts::load(AppFonts::defaultFolder()).hasSans) QSKIP("IBM Plex fonts not installed (scripts/setup.sh)");
     Fixture f;
     f.resize(1280);
-    auto* title = f.home().pages()->widget(0)->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    // A card title of the Geometry page: 14 px.
+    auto* title = f.home().pages()->widget(0)->findChild<QLabel*>(QStringLiteral("sectionCardTitle"));
     QVERIFY(title);
     QCOMPARE(QFontInfo(title->font()).family(), AppFonts::sansFamily());
     QCOMPARE(QFontInfo(title->font()).pixelSize(), 14);

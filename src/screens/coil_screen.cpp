@@ -1,0 +1,256 @@
+#include "screens/coil_screen.h"
+
+#include <cmath>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "logic/awg.h"
+#include "models/material_db.h"
+#include "models/number_text.h"
+#include "theme/app_colors.h"
+#include "theme/box_decoration.h"
+#include "widgets/banner_message.h"
+#include "widgets/decorated_box.h"
+#include "widgets/inputs.h"
+#include "widgets/param_slider.h"
+#include "widgets/slot_packing_painter.h"
+#include "widgets/text_label.h"
+
+namespace corvane {
+
+namespace {
+
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+
+// The slot picture at 1.25 : 1 over the width given, with the results panel
+// 4 px from its top right corner.
+class PackingStack : public QWidget {
+ public:
+  PackingStack(PainterHost* host, QWidget* panel) : host_(host), panel_(panel) {
+    host_->setParent(this);
+    panel_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return static_cast<int>(std::lround(w / 1.25)); }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    host_->setGeometry(rect());
+    const QSize s = panel_->sizeHint();
+    panel_->setGeometry(width() - 4 - s.width(), 4, s.width(), s.height());
+  }
+
+ private:
+  PainterHost* host_;
+  QWidget* panel_;
+};
+
+}  // namespace
+
+QString formatOhm(double ohms) {
+  if (!(ohms < 1)) return fixed(ohms, 3) + QStringLiteral(" Ω");
+  return fixed(ohms * 1000, 1) + QStringLiteral(" mΩ");
+}
+
+const std::vector<WireGaugeOption>& wireGaugeOptions() {
+  static const std::vector<WireGaugeOption> options = [] {
+    std::vector<int> gauges;
+    for (int g = 14; g <= 28; ++g) gauges.push_back(g);
+    for (int g : {30, 32, 34}) gauges.push_back(g);
+    std::vector<WireGaugeOption> list;
+    for (int g : gauges) {
+      list.push_back({g, QStringLiteral("AWG %1 (%2 mm)").arg(g).arg(fixed(awgToMm(g), 3))});
+    }
+    return list;
+  }();
+  return options;
+}
+
+QString phaseResistanceLabel(const QString& gradeLabel, double windingTempC) {
+  return QStringLiteral("R phase (%1 @ %2°C)").arg(gradeLabel, fixed(windingTempC, 0));
+}
+
+CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("coilScreen"));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Fixed top: the viewer and the fit banner.
+  auto* top = new QWidget;
+  auto* topLayout = new QVBoxLayout(top);
+  topLayout->setContentsMargins(16, 12, 16, 12);
+  topLayout->setSpacing(0);
+
+  auto* viewer = new DecoratedBox([] {
+    BoxDecoration d;
+    d.fill = AppColors::surface();
+    d.border = BoxDecoration::Border::all;
+    d.borderColor = AppColors::stroke();
+    d.radius = 3;
+    return d;
+  });
+  viewer->setObjectName(QStringLiteral("coilViewer"));
+  auto* viewerLayout = new QVBoxLayout(viewer);
+  viewerLayout->setContentsMargins(12, 12, 12, 12);
+  viewerLayout->setSpacing(0);
+
+  packing_ = new PainterHost;
+  packing_->setObjectName(QStringLiteral("slotPacking"));
+  results_ = new DecoratedBox([] {
+    BoxDecoration d;
+    d.fill = QColor(0, 0, 0, static_cast<int>(std::lround(0.55 * 255)));
+    d.border = BoxDecoration::Border::all;
+    d.borderColor = AppColors::stroke();
+    d.radius = 10;
+    return d;
+  });
+  results_->setObjectName(QStringLiteral("coilResults"));
+  auto* resultsLayout = new QVBoxLayout(results_);
+  resultsLayout->setContentsMargins(10, 8, 10, 8);
+  resultsLayout->setSpacing(0);
+  const QString labels[3] = {QStringLiteral("Copper fill"), QStringLiteral("Wire fill"), QString()};
+  for (int i = 0; i < 3; ++i) {
+    QLabel* label = textLabel(labels[i], 9.5, 400, AppColors::textDim());
+    if (i == 2) resistanceLabel_ = label;
+    values_[i] = textLabel(QString(), 13, 700, AppColors::accent2());
+    values_[i]->setObjectName(QStringLiteral("coilValue%1").arg(i));
+    resultsLayout->addSpacing(2);
+    resultsLayout->addWidget(label);
+    resultsLayout->addWidget(values_[i]);
+    resultsLayout->addSpacing(2);
+  }
+  viewerLayout->addWidget(new PackingStack(packing_, results_));
+  viewerLayout->addSpacing(6);
+  caption_ = textLabel(QString(), 12, 400, AppColors::textDim());
+  caption_->setObjectName(QStringLiteral("coilCaption"));
+  viewerLayout->addWidget(caption_);
+  topLayout->addWidget(viewer);
+
+  fitBanner_ = new BannerMessage(QStringLiteral("Conductors do not fit in the slot"), true, true);
+  fitBanner_->setObjectName(QStringLiteral("coilFitBanner"));
+  topLayout->addSpacing(8);
+  topLayout->addWidget(fitBanner_);
+  root->addWidget(top);
+
+  // The inputs scroll below.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("coilInputs"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inputs = new QWidget;
+  auto* form = new QVBoxLayout(inputs);
+  form->setContentsMargins(16, 0, 16, 28);
+  form->setSpacing(0);
+
+  const CoilConfig& c = state_.coilConfigProvider.value();
+  turns_ = new StepperRow(QStringLiteral("Turns per coil"), c.turnsPerCoil, 1, 400, 1,
+                          [this](int v) { setCoil(state_.coilConfigProvider.value().copyWith({.turnsPerCoil = v})); });
+  turns_->setObjectName(QStringLiteral("turnsPerCoil"));
+  strands_ = new StepperRow(QStringLiteral("Sub-conductors / turn"), c.subConductors, 1, 20, 1, [this](int v) {
+    setCoil(state_.coilConfigProvider.value().copyWith({.subConductors = v}));
+  });
+  strands_->setObjectName(QStringLiteral("subConductors"));
+  form->addWidget(turns_);
+  form->addWidget(strands_);
+  form->addSpacing(6);
+
+  unit_ = new SegmentedToggle<ConductorUnit>(
+      {{std::nullopt, QStringLiteral("AWG"), ConductorUnit::awg},
+       {std::nullopt, QStringLiteral("Metric (mm)"), ConductorUnit::metric}},
+      c.unit, [this](ConductorUnit u) { setCoil(state_.coilConfigProvider.value().copyWith({.unit = u})); });
+  unit_->setObjectName(QStringLiteral("conductorUnit"));
+  form->addWidget(unit_);
+
+  std::vector<DropdownOption<int>> gauges;
+  for (const WireGaugeOption& o : wireGaugeOptions()) gauges.push_back({o.label, o.gauge});
+  gauge_ = new DropdownField<int>(QStringLiteral("Wire gauge"), c.awg, gauges,
+                                  [this](int g) { setCoil(state_.coilConfigProvider.value().copyWith({.awg = g})); });
+  gauge_->setObjectName(QStringLiteral("wireGauge"));
+  form->addWidget(gauge_);
+  diameter_ = new NumberField(
+      QStringLiteral("Conductor Ø"), QStringLiteral("mm"), c.conductorDiaMm,
+      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.conductorDiaMm = v})); }, 3);
+  diameter_->setObjectName(QStringLiteral("conductorDiameter"));
+  form->addWidget(diameter_);
+  insulation_ = new NumberField(
+      QStringLiteral("Insulation thickness"), QStringLiteral("mm"), c.insulationMm,
+      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.insulationMm = v})); }, 3);
+  insulation_->setObjectName(QStringLiteral("insulationThickness"));
+  form->addWidget(insulation_);
+  liner_ = new NumberField(
+      QStringLiteral("Liner thickness"), QStringLiteral("mm"), c.linerMm,
+      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.linerMm = v})); }, 3);
+  liner_->setObjectName(QStringLiteral("linerThickness"));
+  form->addWidget(liner_);
+  separator_ = new DropdownField<std::string>(
+      QStringLiteral("Separator"), c.separator,
+      {{QStringLiteral("None"), "none"}, {QStringLiteral("Vertical"), "vertical"},
+       {QStringLiteral("Horizontal"), "horizontal"}},
+      [this](std::string s) { setCoil(state_.coilConfigProvider.value().copyWith({.separator = std::move(s)})); });
+  separator_->setObjectName(QStringLiteral("separator"));
+  form->addWidget(separator_);
+  form->addStretch(1);
+  scroll->setWidget(inputs);
+  root->addWidget(scroll, 1);
+
+  for (Cell* cell : std::initializer_list<Cell*>{&state_.coilConfigProvider, &state_.windingConfigProvider,
+                                                 &state_.machineMaterialsProvider, &state_.operatingProvider,
+                                                 &state_.coilResultProvider}) {
+    connect(cell, &Cell::changed, this, &CoilScreen::refresh);
+  }
+  refresh();
+}
+
+QWidget* CoilScreen::unitToggle() const { return unit_; }
+QWidget* CoilScreen::gaugeField() const { return gauge_; }
+QWidget* CoilScreen::separatorField() const { return separator_; }
+
+void CoilScreen::setCoil(const CoilConfig& c) { state_.coilConfigProvider.set(c); }
+
+void CoilScreen::refresh() {
+  const CoilConfig& coil = state_.coilConfigProvider.value();
+  const WindingConfig& winding = state_.windingConfigProvider.value();
+  const ConductorGrade& grade = conductorByKey(state_.machineMaterialsProvider.value().windingKey);
+  const double tempC = state_.operatingProvider.value().windingTempC;
+  const CoilResult& result = state_.coilResultProvider.value();
+
+  const double bare = coil.bareDiaMm();
+  const double wire = bare + 2 * coil.insulationMm;
+  packing_->setPainter(std::make_shared<SlotPackingPainter>(result, bare, wire));
+
+  const QColor valueColour = result.allFit ? AppColors::accent2() : AppColors::textDim();
+  values_[0]->setText(fixed(result.copperFill * 100, 0) + QStringLiteral(" %"));
+  values_[1]->setText(fixed(result.wireFill * 100, 0) + QStringLiteral(" %"));
+  values_[2]->setText(formatOhm(result.phaseResistance));
+  for (QLabel* v : values_) setLabelColor(v, valueColour);
+  resistanceLabel_->setText(phaseResistanceLabel(QString::fromStdString(grade.label), tempC));
+  results_->adjustSize();
+  if (results_->parentWidget()) {
+    const QSize s = results_->sizeHint();
+    results_->setGeometry(results_->parentWidget()->width() - 4 - s.width(), 4, s.width(), s.height());
+  }
+  caption_->setText(QStringLiteral("%1 conductors · Ø%2 mm bare").arg(result.conductorsPerSlot).arg(fixed(bare, 3)));
+  fitBanner_->setVisible(!result.allFit);
+
+  turns_->setValue(coil.turnsPerCoil);
+  strands_->setValue(coil.subConductors);
+  unit_->setValue(coil.unit);
+  const bool awg = coil.unit == ConductorUnit::awg;
+  gauge_->setVisible(awg);
+  gauge_->setValue(coil.awg);
+  diameter_->setVisible(!awg);
+  diameter_->setValue(coil.conductorDiaMm);
+  insulation_->setValue(coil.insulationMm);
+  liner_->setValue(coil.linerMm);
+  separator_->setVisible(winding.layers == WindingLayers::double_);
+  separator_->setValue(coil.separator);
+}
+
+}  // namespace corvane

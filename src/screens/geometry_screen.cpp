@@ -1,0 +1,656 @@
+#include "screens/geometry_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "logic/winding_logic.h"
+#include "models/number_text.h"
+#include "theme/app_colors.h"
+#include "theme/app_decor.h"
+#include "widgets/banner_message.h"
+#include "widgets/dropdown_button.h"
+#include "widgets/geometry_painters.h"
+#include "widgets/icon_view.h"
+#include "widgets/inputs.h"
+#include "widgets/painter_host.h"
+#include "widgets/param_slider.h"
+#include "widgets/section_card.h"
+#include "widgets/text_label.h"
+#include "widgets/zoomable_view.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kWideFrom = 820;  // the main window's desktop layout
+
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+
+QString caption(const Geometry& g) {
+  return QStringLiteral("%1S/%2P · q=%3").arg(g.slots).arg(2LL * g.polePairs).arg(fixed(g.q(), 2));
+}
+
+double sectorOffset(const Geometry& g, int i) {
+  return (i - (g.skewSectors - 1) / 2.0) * g.skewInterSectorAngleDeg;
+}
+
+// A scrolling column on the page background.
+QScrollArea* scrolling(QWidget* content) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  area->setWidget(content);
+  area->setAutoFillBackground(false);
+  // A slim bar in the stroke colour instead of the platform's.
+  const QString stroke = AppColors::stroke().name(QColor::HexArgb);
+  area->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(stroke));
+  return area;
+}
+
+// The warning banner with the 8 px below it, shown or hidden together.
+QWidget* bannerHolder(BannerMessage* banner) {
+  auto* holder = new QWidget;
+  auto* l = new QVBoxLayout(holder);
+  l->setContentsMargins(0, 0, 0, 8);
+  l->addWidget(banner);
+  return holder;
+}
+
+DropdownStyle bannerDropdownStyle() {
+  DropdownStyle s;
+  s.decoration = [] {
+    BoxDecoration d;
+    d.fill = AppColors::surface();
+    d.border = BoxDecoration::Border::all;
+    d.borderColor = AppColors::stroke();
+    d.radius = 8;
+    return d;
+  };
+  s.horizontalPadding = 8;
+  s.height = 36;
+  s.textPx = 12;
+  s.entryPx = 12;
+  s.expand = true;
+  return s;
+}
+
+std::vector<DropdownEntry> slotEntries() {
+  std::vector<DropdownEntry> e;
+  for (int n = 6; n <= 96; n += 3) e.push_back({QStringLiteral("%1 slots").arg(n)});
+  return e;
+}
+
+std::vector<DropdownEntry> poleEntries() {
+  std::vector<DropdownEntry> e;
+  for (int k = 1; k <= 50; ++k) e.push_back({QStringLiteral("%1 poles").arg(2 * k)});
+  return e;
+}
+
+std::vector<DropdownEntry> sectorCountEntries() {
+  std::vector<DropdownEntry> e;
+  for (int n = 1; n <= 12; ++n) e.push_back({QStringLiteral("%1 sectors").arg(n)});
+  return e;
+}
+
+int slotIndex(int slots) { return slots >= 6 && slots <= 96 && (slots - 6) % 3 == 0 ? (slots - 6) / 3 : -1; }
+
+}  // namespace
+
+// --- GeometryViewer ------------------------------------------------------------
+
+GeometryViewer::GeometryViewer(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("geometryViewer"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(2, 2, 2, 4);
+  column->setSpacing(0);
+  stack_ = new QStackedWidget;
+  host_ = new PainterHost;
+  zoom_ = new ZoomableView(host_);
+  stack_->addWidget(zoom_);
+  auto* report = new QWidget;
+  auto* rl = new QVBoxLayout(report);
+  rl->addWidget(new IconView(IconGlyph::report, 40, [] { return AppColors::danger(); }), 0, Qt::AlignCenter);
+  stack_->addWidget(report);
+  // Centred, at most as wide as the drawing; it never widens the page.
+  stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  stack_->setMinimumWidth(0);
+  auto* centre = new QHBoxLayout;
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addStretch(0);
+  centre->addWidget(stack_, 1);
+  centre->addStretch(0);
+  column->addLayout(centre);
+  caption_ = textLabel(QString(), 10.5, 400, AppColors::textDim());
+  caption_->setObjectName(QStringLiteral("viewerCaption"));
+  caption_->setAlignment(Qt::AlignCenter);
+  column->addWidget(caption_);
+}
+
+void GeometryViewer::setPainter(std::shared_ptr<const Painter> painter) { host_->setPainter(std::move(painter)); }
+
+void GeometryViewer::setInvalid(bool invalid) { stack_->setCurrentIndex(invalid ? 1 : 0); }
+
+bool GeometryViewer::showsReportIcon() const { return stack_->currentIndex() == 1; }
+
+void GeometryViewer::setCaption(const QString& text) { caption_->setText(text); }
+
+QString GeometryViewer::caption() const { return caption_->text(); }
+
+void GeometryViewer::setDrawingSize(QSize size) {
+  stack_->setMaximumWidth(std::max(0, size.width()));
+  stack_->setFixedHeight(std::max(0, size.height()));
+}
+
+void GeometryViewer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(AppColors::stroke(), 1));
+  p.setBrush(AppColors::surface());
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+}
+
+// --- GeometryScreen ------------------------------------------------------------
+
+GeometryScreen::GeometryScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("geometryScreen"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  toggle_ = new SegmentedToggle<GeometryView>(
+      {{IconGlyph::tune, QStringLiteral("General"), GeometryView::general},
+       {IconGlyph::disc, QStringLiteral("Radial"), GeometryView::radial},
+       {IconGlyph::viewStream, QStringLiteral("Axial"), GeometryView::axial},
+       {IconGlyph::threeDRotation, QStringLiteral("3D"), GeometryView::threeD}},
+      state_.geometryViewProvider.value(), [this](GeometryView v) { state_.geometryViewProvider.set(v); });
+  toggle_->setObjectName(QStringLiteral("geometryViewToggle"));
+  auto* top = new QVBoxLayout;
+  top->setContentsMargins(16, 8, 16, 0);
+  top->addWidget(toggle_);
+  column->addLayout(top);
+
+  pages_ = new QStackedWidget;
+  pages_->addWidget(buildGeneral());
+  pages_->addWidget(radialPage_ = buildRadial());
+  pages_->addWidget(axialPage_ = buildAxial());
+  pages_->addWidget(buildThreeD());
+  column->addWidget(pages_, 1);
+
+  connect(&state_.geometryProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&state_.geometryViewProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&state_.geometrySkewPreviewProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&state_.windingConfigProvider, &Cell::changed, this, &GeometryScreen::sync);
+  sync();
+}
+
+void GeometryScreen::edit(const Geometry& g) { state_.geometryProvider.update(g); }
+
+NumberField* GeometryScreen::field(const QString& label, const QString& unit, int decimals,
+                                   std::function<Geometry(const Geometry&, double)> change,
+                                   std::function<double(const Geometry&)> read) {
+  auto* f = new NumberField(
+      label, unit, read(state_.geometryProvider.value()),
+      [this, change](double v) { edit(change(state_.geometryProvider.value(), v)); }, decimals);
+  f->setObjectName(QStringLiteral("field:") + label);
+  fields_.emplace_back(f, std::move(read));
+  return f;
+}
+
+QWidget* GeometryScreen::labeledDropdown(const QString& label, DropdownButton* button) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 6, 0, 6);
+  QLabel* name = textLabel(label, 13.5, 400, AppColors::text());
+  name->setWordWrap(true);
+  layout->addWidget(name, 1);
+  button->setFixedWidth(150);
+  button->setObjectName(QStringLiteral("dropdown:") + label);
+  layout->addWidget(button, 0, Qt::AlignVCenter);
+  return row;
+}
+
+DropdownButton* GeometryScreen::dropdown(const QString& label) const {
+  return findChild<DropdownButton*>(QStringLiteral("dropdown:") + label);
+}
+
+QWidget* GeometryScreen::buildGeneral() {
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(16, 8, 16, 28);
+  col->setSpacing(0);
+  generalBanner_ = new BannerMessage(QString(), true, false);
+  generalBanner_->setObjectName(QStringLiteral("generalBanner"));
+  col->addWidget(bannerHolder(generalBanner_));
+
+  // Motor definition.
+  auto* def = new QWidget;
+  auto* dl = new QVBoxLayout(def);
+  dl->setContentsMargins(0, 0, 0, 0);
+  dl->setSpacing(0);
+  const auto change = [this](auto apply) {
+    return [this, apply](int index) {
+      Geometry g = state_.geometryProvider.value();
+      apply(g, index);
+      edit(g);
+    };
+  };
+  topology_ = new DropdownButton({{QStringLiteral("Inner Rotor")}, {QStringLiteral("Outer Rotor")}}, -1,
+                                 change([](Geometry& g, int i) {
+                                   g = g.copyWith({.topology = i == 0 ? MotorTopology::innerRotor : MotorTopology::outerRotor});
+                                 }),
+                                 bannerDropdownStyle());
+  dl->addWidget(labeledDropdown(QStringLiteral("Topology"), topology_));
+  magnetType_ = new DropdownButton(
+      {{QStringLiteral("Breadloaf")},
+       {QStringLiteral("Radial (arc)")},
+       {QStringLiteral("Flat")},
+       {QStringLiteral("IPM — Coming soon"), false},
+       {QStringLiteral("SynRM — Coming soon"), false}},
+      -1, change([](Geometry& g, int i) {
+        static const MagnetType types[] = {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat};
+        if (i >= 0 && i < 3) g = g.copyWith({.magnetType = types[i]});
+      }),
+      bannerDropdownStyle());
+  dl->addWidget(labeledDropdown(QStringLiteral("Magnet type"), magnetType_));
+  dl->addWidget(field(
+      QStringLiteral("Airgap"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.airgapMm = v}); },
+      [](const Geometry& g) { return g.airgapMm; }));
+  slots_ = new DropdownButton(slotEntries(), -1,
+                              change([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
+                              bannerDropdownStyle());
+  dl->addWidget(labeledDropdown(QStringLiteral("Stator slots"), slots_));
+  poles_ = new DropdownButton(poleEntries(), -1,
+                              change([](Geometry& g, int i) { g = g.copyWith({.polePairs = i + 1}); }),
+                              bannerDropdownStyle());
+  dl->addWidget(labeledDropdown(QStringLiteral("Poles"), poles_));
+  infeasible_ = new QWidget;
+  infeasible_->setObjectName(QStringLiteral("infeasibleWinding"));
+  auto* il = new QHBoxLayout(infeasible_);
+  il->setContentsMargins(0, 8, 0, 0);
+  il->setSpacing(8);
+  il->addWidget(new IconView(IconGlyph::warningRounded, 16, [] { return AppColors::danger(); }), 0, Qt::AlignTop);
+  infeasibleText_ = textLabel(QString(), 12, 400, AppColors::danger());
+  infeasibleText_->setWordWrap(true);
+  il->addWidget(infeasibleText_, 1);
+  dl->addWidget(infeasible_);
+  col->addWidget(new SectionCard(QStringLiteral("Motor definition"),
+                                 QStringLiteral("Topology, magnet, airgap, slots and poles"), IconGlyph::motor, def));
+  col->addSpacing(12);
+
+  // Rotor skew.
+  auto* skew = new QWidget;
+  auto* sl = new QVBoxLayout(skew);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setSpacing(0);
+  skewSectors_ = new DropdownButton(sectorCountEntries(), -1,
+                                    change([](Geometry& g, int i) { g = g.copyWith({.skewSectors = i + 1}); }),
+                                    bannerDropdownStyle());
+  sl->addWidget(labeledDropdown(QStringLiteral("Skew sectors"), skewSectors_));
+  skewAngle_ = field(
+      QStringLiteral("Angle between sectors"), QStringLiteral("elec°"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.skewInterSectorAngleDeg = v}); },
+      [](const Geometry& g) { return g.skewInterSectorAngleDeg; });
+  sl->addWidget(skewAngle_);
+  skewHint_ = textLabel(QStringLiteral("Uniform rotor (no skew). Increase sectors to define a stepped skew."), 12, 400,
+                        AppColors::textDim());
+  skewHint_->setObjectName(QStringLiteral("skewHint"));
+  skewHint_->setWordWrap(true);
+  skewHint_->setContentsMargins(0, 4, 0, 0);
+  sl->addWidget(skewHint_);
+  skewOffsets_ = textLabel(QString(), 12, 400, AppColors::textDim());
+  skewOffsets_->setObjectName(QStringLiteral("skewOffsets"));
+  skewOffsets_->setWordWrap(true);
+  skewOffsets_->setContentsMargins(0, 4, 0, 0);
+  sl->addWidget(skewOffsets_);
+  col->addWidget(new SectionCard(QStringLiteral("Rotor skew"),
+                                 QStringLiteral("N axial slices (each 1/N of stack); d-axis at skew span centre"),
+                                 IconGlyph::rotateRight, skew));
+  col->addStretch(1);
+  QScrollArea* page = scrolling(content);
+  page->setObjectName(QStringLiteral("generalPage"));
+  return page;
+}
+
+QWidget* GeometryScreen::buildStatorGroup() {
+  auto* body = new QWidget;
+  auto* l = new QVBoxLayout(body);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  NumberField* bore = field(
+      QStringLiteral("Stator bore Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.withStatorBoreMm(v); },
+      [](const Geometry& g) { return g.effectiveStatorOuterDmm(); });
+  outerOnly_.push_back(bore);
+  l->addWidget(bore);
+  statorInner_ = new ReadoutField(QStringLiteral("Stator inner Ø (calc.)"), QString());
+  outerOnly_.push_back(statorInner_);
+  l->addWidget(statorInner_);
+  NumberField* od = field(
+      QStringLiteral("Outer Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.statorOuterDmm = v}); },
+      [](const Geometry& g) { return g.statorOuterDmm; });
+  innerOnly_.push_back(od);
+  l->addWidget(od);
+  NumberField* id = field(
+      QStringLiteral("Inner (bore) Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.statorInnerDmm = v}); },
+      [](const Geometry& g) { return g.statorInnerDmm; });
+  innerOnly_.push_back(id);
+  l->addWidget(id);
+  l->addWidget(field(
+      QStringLiteral("Tooth width"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.toothWidthMm = v}); },
+      [](const Geometry& g) { return g.toothWidthMm; }));
+  l->addWidget(field(
+      QStringLiteral("Tooth depth"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.withToothDepthMm(v); },
+      [](const Geometry& g) { return g.toothDepthMm; }));
+  l->addWidget(field(
+      QStringLiteral("Slot opening"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.slotOpeningMm = v}); },
+      [](const Geometry& g) { return g.slotOpeningMm; }));
+  l->addWidget(field(
+      QStringLiteral("Tooth tip depth"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.toothTipDepthMm = v}); },
+      [](const Geometry& g) { return g.toothTipDepthMm; }));
+  l->addWidget(field(
+      QStringLiteral("Tooth angle"), QStringLiteral("°"), 1,
+      [](const Geometry& g, double v) { return g.copyWith({.toothAngleDeg = v}); },
+      [](const Geometry& g) { return g.toothAngleDeg; }));
+  l->addWidget(field(
+      QStringLiteral("Slot bottom fillet"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.slotFilletMm = v}); },
+      [](const Geometry& g) { return g.slotFilletMm; }));
+  return new SectionCard(QStringLiteral("Stator"), std::nullopt, IconGlyph::inputComponent, body);
+}
+
+QWidget* GeometryScreen::buildRotorGroup() {
+  auto* body = new QWidget;
+  auto* l = new QVBoxLayout(body);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  NumberField* yoke = field(
+      QStringLiteral("Rotor yoke width"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.rotorYokeWidthMm = v}); },
+      [](const Geometry& g) { return g.rotorYokeWidthMm; });
+  outerOnly_.push_back(yoke);
+  l->addWidget(yoke);
+  NumberField* rod = field(
+      QStringLiteral("Rotor outer Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.rotorOuterDmm = v}); },
+      [](const Geometry& g) { return g.rotorOuterDmm; });
+  outerOnly_.push_back(rod);
+  l->addWidget(rod);
+  NumberField* rid = field(
+      QStringLiteral("Rotor inner Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.rotorInnerDmm = v}); },
+      [](const Geometry& g) { return g.rotorInnerDmm; });
+  innerOnly_.push_back(rid);
+  l->addWidget(rid);
+  l->addWidget(field(
+      QStringLiteral("Magnet thickness / depth"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.magnetHeightMm = v}); },
+      [](const Geometry& g) { return g.magnetHeightMm; }));
+  l->addWidget(field(
+      QStringLiteral("Magnet angular extent"), QStringLiteral("elec°"), 1,
+      [](const Geometry& g, double v) { return g.copyWith({.magnetArcDeg = v}); },
+      [](const Geometry& g) { return g.magnetArcDeg; }));
+  reduction_ = new ParamSlider(
+      QStringLiteral("Magnet reduction curve"), QString(), state_.geometryProvider.value().magnetReduction, 0, 1,
+      [this](double v) { edit(state_.geometryProvider.value().copyWith({.magnetReduction = v})); }, 2);
+  l->addWidget(reduction_);
+  return new SectionCard(QStringLiteral("Rotor"), std::nullopt, IconGlyph::blurCircular, body);
+}
+
+QWidget* GeometryScreen::buildRadial() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("radialPage"));
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  radialViewer_ = new GeometryViewer;
+  radialViewer_->setObjectName(QStringLiteral("radialViewer"));
+  auto* vl = new QVBoxLayout;
+  vl->setContentsMargins(16, 8, 16, 0);
+  vl->addWidget(radialViewer_);
+  col->addLayout(vl);
+
+  pickerRow_ = new QWidget;
+  auto* pl = new QVBoxLayout(pickerRow_);
+  pl->setContentsMargins(16, 6, 16, 0);
+  DropdownStyle ps;
+  ps.decoration = [] {
+    BoxDecoration d;
+    d.fill = AppColors::surfaceAlt();
+    d.border = BoxDecoration::Border::all;
+    d.borderColor = AppColors::stroke();
+    d.radius = 9;
+    return d;
+  };
+  ps.horizontalPadding = 12;
+  ps.height = 40;
+  ps.textPx = 13;
+  ps.textColor = [] { return AppColors::accent(); };
+  ps.expand = true;
+  picker_ = new DropdownButton({}, -1, [this](int k) { state_.geometrySkewPreviewProvider.set(k); }, ps);
+  picker_->setObjectName(QStringLiteral("skewSectorPicker"));
+  pl->addWidget(picker_);
+  col->addWidget(pickerRow_);
+
+  auto* content = new QWidget;
+  auto* cl = new QVBoxLayout(content);
+  cl->setContentsMargins(16, 10, 16, 28);
+  cl->setSpacing(0);
+  radialBanner_ = new BannerMessage(QString(), true, false);
+  radialBanner_->setObjectName(QStringLiteral("radialBanner"));
+  cl->addWidget(bannerHolder(radialBanner_));
+  cl->addWidget(buildStatorGroup());
+  cl->addSpacing(10);
+  cl->addWidget(buildRotorGroup());
+  cl->addSpacing(10);
+  cl->addStretch(1);
+  col->addWidget(scrolling(content), 1);
+  return page;
+}
+
+QWidget* GeometryScreen::buildAxial() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("axialPage"));
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  axialViewer_ = new GeometryViewer;
+  axialViewer_->setObjectName(QStringLiteral("axialViewer"));
+  auto* vl = new QVBoxLayout;
+  vl->setContentsMargins(16, 8, 16, 0);
+  vl->addWidget(axialViewer_);
+  col->addLayout(vl);
+
+  auto* content = new QWidget;
+  auto* cl = new QVBoxLayout(content);
+  cl->setContentsMargins(16, 10, 16, 28);
+  cl->setSpacing(0);
+  axialBanner_ = new BannerMessage(QString(), true, false);
+  axialBanner_->setObjectName(QStringLiteral("axialBanner"));
+  cl->addWidget(bannerHolder(axialBanner_));
+  cl->addWidget(field(
+      QStringLiteral("Stack length"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.stackLengthMm = v}); },
+      [](const Geometry& g) { return g.stackLengthMm; }));
+  cl->addWidget(field(
+      QStringLiteral("End-winding extension"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.endWindingExtensionMm = v}); },
+      [](const Geometry& g) { return g.endWindingExtensionMm; }));
+  cl->addStretch(1);
+  col->addWidget(scrolling(content), 1);
+  return page;
+}
+
+namespace {
+
+// The 3-D page's frame: surface fill, stroke border, radius 3.
+class FrameBox : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(AppColors::stroke(), 1));
+    p.setBrush(AppColors::surface());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  }
+};
+
+}  // namespace
+
+QWidget* GeometryScreen::buildThreeD() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("threeDPage"));
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 8, 16, 24);
+  auto* frame = new FrameBox;
+  frame->setObjectName(QStringLiteral("threeDFrame"));
+  auto* fl = new QVBoxLayout(frame);
+  fl->setContentsMargins(2, 2, 2, 4);
+  fl->setSpacing(0);
+  // The three-dimensional view goes here (setThreeDView).
+  threeDSlot_ = new QWidget;
+  threeDSlot_->setObjectName(QStringLiteral("threeDSlot"));
+  auto* slotLayout = new QVBoxLayout(threeDSlot_);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  fl->addWidget(threeDSlot_, 1);
+  QLabel* cap = textLabel(QStringLiteral("Drag · pinch · cube presets · Ortho/Persp"), 10.5, 400, AppColors::textDim());
+  cap->setObjectName(QStringLiteral("viewerCaption"));
+  cap->setAlignment(Qt::AlignCenter);
+  fl->addWidget(cap);
+  col->addWidget(frame, 1);
+  return page;
+}
+
+void GeometryScreen::setThreeDView(QWidget* view) {
+  QLayout* l = threeDSlot_->layout();
+  while (QLayoutItem* item = l->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (view) l->addWidget(view);
+}
+
+SegmentedToggleBase* GeometryScreen::viewToggle() const { return toggle_; }
+
+QWidget* GeometryScreen::currentPage() const { return pages_->currentWidget(); }
+
+NumberField* GeometryScreen::numberField(const QString& label) const {
+  for (const auto& [f, read] : fields_)
+    if (f->label() == label && !f->isHidden()) return f;
+  return nullptr;
+}
+
+ReadoutField* GeometryScreen::readout(const QString& label) const {
+  return statorInner_->label() == label && !statorInner_->isHidden() ? statorInner_ : nullptr;
+}
+
+void GeometryScreen::sync() {
+  const Geometry& g = state_.geometryProvider.value();
+  const std::optional<std::string> error = g.validationError();
+  const QString errorText = error ? QString::fromStdString(*error) : QString();
+  const bool feasible = isWindingFeasible(g.slots, g.polePairs);
+  const GeometryView view = state_.geometryViewProvider.value();
+  toggle_->setValue(view);
+  pages_->setCurrentIndex(static_cast<int>(view));
+  // Only the page shown asks for room: the others' drawings were sized for
+  // other widths.
+  for (int i = 0; i < pages_->count(); ++i) {
+    const bool shown = i == pages_->currentIndex();
+    pages_->widget(i)->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                     shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+  }
+
+  for (BannerMessage* b : {generalBanner_, radialBanner_, axialBanner_}) {
+    b->setText(errorText);
+    b->parentWidget()->setVisible(error.has_value());
+  }
+
+  // General.
+  topology_->setSelectedIndex(g.isOuterRotor() ? 1 : 0);
+  magnetType_->setSelectedIndex(static_cast<int>(g.magnetType));
+  slots_->setSelectedIndex(slotIndex(g.slots));
+  poles_->setSelectedIndex(g.polePairs >= 1 && g.polePairs <= 50 ? g.polePairs - 1 : -1);
+  infeasible_->setVisible(!feasible && !error);
+  infeasibleText_->setText(
+      QStringLiteral("No feasible 3-phase winding for %1S/%2P.").arg(g.slots).arg(2LL * g.polePairs));
+  skewSectors_->setSelectedIndex(g.skewSectors >= 1 && g.skewSectors <= 12 ? g.skewSectors - 1 : -1);
+  const bool skewed = g.skewSectors >= 2;
+  skewAngle_->setVisible(skewed);
+  skewHint_->setVisible(!skewed);
+  skewOffsets_->setVisible(skewed);
+  // Counts beyond the list's largest are shown up to a sane number of entries.
+  const int sectorsShown = skewed ? std::min(g.skewSectors, 4096) : 0;
+  if (skewed) {
+    QStringList offsets;
+    for (int i = 0; i < sectorsShown; ++i) offsets << fixed(sectorOffset(g, i), 1) + QStringLiteral("°");
+    skewOffsets_->setText(QStringLiteral("Sector offsets: ") + offsets.join(QStringLiteral(", ")));
+  }
+
+  // Fields.
+  for (const auto& [f, read] : fields_) f->setValue(read(g));
+  for (QWidget* w : innerOnly_) w->setVisible(!g.isOuterRotor());
+  for (QWidget* w : outerOnly_) w->setVisible(g.isOuterRotor());
+  statorInner_->setValue(fixed(g.statorInnerDmm, 2) + QStringLiteral(" mm"));
+  reduction_->setValue(g.magnetReduction);
+
+  // Radial.
+  const int preview = state_.geometrySkewPreviewProvider.value();
+  pickerRow_->setVisible(skewed);
+  if (skewed) {
+    std::vector<DropdownEntry> entries;
+    for (int k = 0; k < sectorsShown; ++k)
+      entries.push_back({QStringLiteral("Sector %1 (%2 elec°)").arg(k + 1).arg(fixed(sectorOffset(g, k), 1))});
+    picker_->setEntries(std::move(entries), std::clamp(preview, 0, sectorsShown - 1));
+  }
+  radialViewer_->setPainter(std::make_shared<GeometryRadialPainter>(g, preview));
+  radialViewer_->setInvalid(error.has_value());
+  radialViewer_->setCaption(caption(g));
+
+  // Axial.
+  axialViewer_->setPainter(std::make_shared<GeometryAxialPainter>(g, state_.windingConfigProvider.value().coilPitch));
+  axialViewer_->setInvalid(error.has_value());
+  axialViewer_->setCaption(caption(g));
+  sizeViewers();
+}
+
+void GeometryScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sizeViewers();
+}
+
+void GeometryScreen::sizeViewers() {
+  const int available = std::max(0, width() - 32);
+  const QWidget* w = window();
+  int side = available;
+  if (w && w->width() >= kWideFrom) side = std::min(available, static_cast<int>(0.45 * w->height()));
+  // The frame's insets take 4 px of the width.
+  radialViewer_->setDrawingSize(QSize(std::min(side, std::max(0, available - 4)), side));
+  axialViewer_->setDrawingSize(
+      QSize(std::max(0, available - 4), static_cast<int>(std::lround(available / 1.8))));
+}
+
+}  // namespace corvane

@@ -1,0 +1,133 @@
+#pragma once
+// The Geometry destination: a segmented toggle over four pages (General,
+// Radial, Axial, 3D) that edit and show the machine's cross-section, stack
+// and skew. Every edit hands a copy of the geometry with one change to the
+// geometry's owner; an invalid geometry is stored and its first validation
+// message shows in a warning banner. The page shown, the skew-preview sector
+// and the winding (for the axial coil pitch) come from their state cells.
+#include <QWidget>
+
+#include "providers/app_state.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace corvane {
+
+class BannerMessage;
+class DropdownButton;
+class NumberField;
+class PainterHost;
+class ParamSlider;
+class ReadoutField;
+class SegmentedToggleBase;
+class ZoomableView;
+template <typename T>
+class SegmentedToggle;
+
+// A framed drawing with its caption; shows the report icon instead of the
+// drawing while the geometry is invalid.
+class GeometryViewer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GeometryViewer(QWidget* parent = nullptr);
+  void setPainter(std::shared_ptr<const class Painter> painter);
+  void setInvalid(bool invalid);
+  void setCaption(const QString& caption);
+  // The drawing area's size (the caption goes below it).
+  void setDrawingSize(QSize size);
+  bool showsReportIcon() const;
+  QString caption() const;
+  ZoomableView* zoomable() const { return zoom_; }
+  PainterHost* drawing() const { return host_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStackedWidget* stack_;
+  ZoomableView* zoom_;
+  PainterHost* host_;
+  QLabel* caption_;
+};
+
+class GeometryScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GeometryScreen(AppState& state, QWidget* parent = nullptr);
+
+  // The 3-D page's picture: `view` (taken) fills the frame above its caption.
+  void setThreeDView(QWidget* view);
+  QWidget* threeDSlot() const { return threeDSlot_; }
+
+  // Parts, for tests.
+  SegmentedToggleBase* viewToggle() const;
+  QWidget* currentPage() const;
+  BannerMessage* generalBanner() const { return generalBanner_; }
+  BannerMessage* radialBanner() const { return radialBanner_; }
+  BannerMessage* axialBanner() const { return axialBanner_; }
+  QWidget* infeasibleLine() const { return infeasible_; }
+  QLabel* infeasibleText() const { return infeasibleText_; }
+  QLabel* skewHint() const { return skewHint_; }
+  QLabel* skewOffsets() const { return skewOffsets_; }
+  DropdownButton* dropdown(const QString& label) const;
+  DropdownButton* sectorPicker() const { return picker_; }
+  // The visible number field or read-out with this label on the current page.
+  NumberField* numberField(const QString& label) const;
+  ReadoutField* readout(const QString& label) const;
+  ParamSlider* reductionSlider() const { return reduction_; }
+  GeometryViewer* radialViewer() const { return radialViewer_; }
+  GeometryViewer* axialViewer() const { return axialViewer_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildGeneral();
+  QWidget* buildRadial();
+  QWidget* buildAxial();
+  QWidget* buildThreeD();
+  QWidget* buildStatorGroup();
+  QWidget* buildRotorGroup();
+  QWidget* labeledDropdown(const QString& label, DropdownButton* button);
+  NumberField* field(const QString& label, const QString& unit, int decimals,
+                     std::function<Geometry(const Geometry&, double)> edit, std::function<double(const Geometry&)> read);
+  void edit(const Geometry& g);
+  void sync();
+  void sizeViewers();
+
+  AppState& state_;
+  SegmentedToggle<GeometryView>* toggle_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* radialPage_ = nullptr;
+  QWidget* axialPage_ = nullptr;
+
+  // Fields and how each reads the geometry.
+  std::vector<std::pair<NumberField*, std::function<double(const Geometry&)>>> fields_;
+  std::vector<QWidget*> innerOnly_, outerOnly_;
+  ReadoutField* statorInner_ = nullptr;
+  ParamSlider* reduction_ = nullptr;
+
+  BannerMessage* generalBanner_ = nullptr;
+  BannerMessage* radialBanner_ = nullptr;
+  BannerMessage* axialBanner_ = nullptr;
+  QWidget* infeasible_ = nullptr;
+  QLabel* infeasibleText_ = nullptr;
+  DropdownButton* topology_ = nullptr;
+  DropdownButton* magnetType_ = nullptr;
+  DropdownButton* slots_ = nullptr;
+  DropdownButton* poles_ = nullptr;
+  DropdownButton* skewSectors_ = nullptr;
+  NumberField* skewAngle_ = nullptr;
+  QLabel* skewHint_ = nullptr;
+  QLabel* skewOffsets_ = nullptr;
+  DropdownButton* picker_ = nullptr;
+  QWidget* pickerRow_ = nullptr;
+  GeometryViewer* radialViewer_ = nullptr;
+  GeometryViewer* axialViewer_ = nullptr;
+  QWidget* threeDSlot_ = nullptr;
+};
+
+}  // namespace corvane

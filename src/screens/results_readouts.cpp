@@ -1,0 +1,720 @@
+#include "screens/results_readouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "logic/format_si.h"
+#include "logic/spectrum.h"
+#include "logic/waveform_logic.h"
+#include "models/number_text.h"
+#include "theme/app_colors.h"
+#include "theme/app_fonts.h"
+#include "widgets/flow_layout.h"
+#include "widgets/harmonic_bar_chart.h"
+#include "widgets/inputs.h"
+#include "widgets/section_card.h"
+#include "widgets/text_label.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kPiD = 3.14159265358979323846;
+const QColor kPhaseA = QColor::fromRgba(0xFFFF5C72);
+const QColor kPhaseB = QColor::fromRgba(0xFF4F8CFF);
+const QColor kPhaseC = QColor::fromRgba(0xFF36E0C0);
+
+bool positive(double v) { return v > 0; }  // false for NaN
+
+QString si(double v, const char* unit, int decimals = 3) {
+  return QString::fromStdString(formatSi(v, decimals, unit));
+}
+QString fixedSuffix(double v, int d, const char* suffix) {
+  return QString::fromStdString(formatFixed(v, d)) + QString::fromUtf8(suffix);
+}
+
+struct Derived {
+  bool openCircuit = false;
+  double r = 0;
+  DqCurrents dq;
+  double ipk = 0, irms = 0;
+  VoltageMetrics m;
+  bool motoring = true;
+};
+
+Derived derive(const SimulationResult& result, const NumericalInputs& in) {
+  const SimulationSummary& s = result.summary;
+  Derived d;
+  d.openCircuit = in.op.studyType == StudyType::openCircuit;
+  d.r = readoutPhaseResistance(in.coil, s);
+  d.dq = simulationDqA(s, in.op);
+  d.ipk = d.openCircuit ? 0 : positive(s.peakCurrentA) ? s.peakCurrentA : peakPhaseCurrentA(in.op);
+  d.irms = positive(s.iRmsA) ? s.iRmsA : d.ipk / std::sqrt(2.0);
+  std::optional<double> id, iq;
+  if (positive(s.peakCurrentA)) {
+    id = d.dq.idA;
+    iq = d.dq.iqA;
+  }
+  const Waveforms& w = result.waveforms;
+  d.m = computeChartVoltageMetrics(w.angleElecRad, w.emfAV, w.emfBV, id, iq, in.op, result.parkGammaRad,
+                                   d.openCircuit ? 0 : d.r);
+  d.motoring = !(s.avgTorqueNm < -1e-9);
+  return d;
+}
+
+}  // namespace
+
+double readoutPhaseResistance(const CoilResult& coil, const SimulationSummary& s) {
+  if (positive(coil.phaseResistance)) return coil.phaseResistance;
+  if (positive(s.phaseResistanceOhm)) return s.phaseResistanceOhm;
+  if (positive(s.copperLossW) && positive(s.iRmsA)) return s.copperLossW / (3 * s.iRmsA * s.iRmsA);
+  return 0;
+}
+
+const std::vector<double>& shaftTorqueWaveform(const SimulationResult& r) {
+  return r.waveforms.mechTorqueNm.empty() ? r.waveforms.torqueNm : r.waveforms.mechTorqueNm;
+}
+
+double avgShaftTorqueNm(const SimulationSummary& s, const SimulationResult& r) {
+  if (std::fabs(s.avgMechTorqueNm) > 1e-9) return s.avgMechTorqueNm;
+  const std::vector<double>& mech = r.waveforms.mechTorqueNm;
+  if (mech.empty()) return s.avgTorqueNm;
+  return std::accumulate(mech.begin(), mech.end(), 0.0) / static_cast<double>(mech.size());
+}
+
+double torqueRipplePct(const std::vector<double>& values, double reference) {
+  if (values.empty()) return 0;
+  double r = std::fabs(reference);
+  if (!(r > 1e-9)) r = std::fabs(std::accumulate(values.begin(), values.end(), 0.0) / values.size());
+  if (!(r > 1e-9)) return 0;
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  return (*hi - *lo) / r * 100;
+}
+
+QString numericalCategoryLabel(NumericalCategory c) {
+  static const char* labels[] = {"Torque", "Power", "Flux", "Losses", "Voltage", "B-field", "Inductance", "Winding"};
+  return QString::fromUtf8(labels[static_cast<int>(c)]);
+}
+
+QString numericalCategorySubtitle(NumericalCategory c) {
+  static const char* subtitles[] = {"Average EM and shaft torque",
+                                    "Input/output power and efficiency",
+                                    "Park flux linkage components",
+                                    "Loss breakdown and currents",
+                                    "Back-EMF or terminal voltage",
+                                    "Regional flux density peaks and means",
+                                    "Total, incremental and additional inductances",
+                                    "Resistance, length and conductor area"};
+  return QString::fromUtf8(subtitles[static_cast<int>(c)]);
+}
+
+std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
+                                             const NumericalInputs& in) {
+  const SimulationSummary& s = result.summary;
+  const Derived d = derive(result, in);
+  auto row = [](const char* label, QString value, const char* description) {
+    return MetricRow{QString::fromUtf8(label), std::move(value), QString::fromUtf8(description)};
+  };
+  switch (category) {
+    case NumericalCategory::torque: {
+      const double shaft = avgShaftTorqueNm(s, result);
+      return {{QStringLiteral("Torque"),
+               std::nullopt,
+               {row("Average EM torque", si(s.avgTorqueNm, "N·m"),
+                    "Mean Arkkio (virtual work) torque over one electrical period."),
+                row("Average shaft torque", si(shaft, "N·m"),
+                    d.motoring ? "EM torque minus bearing, windage and iron drag."
+                               : "EM torque minus loss torque; drag adds at the shaft in generator mode."),
+                row("Shaft torque ripple", fixedSuffix(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, " %"),
+                    "Peak-to-peak shaft torque divided by average shaft torque.")}}};
+    }
+    case NumericalCategory::power:
+      return {{QStringLiteral("Power & efficiency"),
+               std::nullopt,
+               {row("Input power", si(s.inputPowerW, "W"),
+                    d.motoring ? "Total electrical power drawn at the operating point."
+                               : "Mechanical power entering from the shaft."),
+                row("Output power", si(s.outputPowerW, "W"),
+                    d.motoring ? "Mechanical power delivered at the shaft."
+                               : "Electrical power at terminals (EM power minus copper loss)."),
+                row("Efficiency", fixedSuffix(s.efficiencyPct, 2, " %"), "Ratio of output power to input power.")}}};
+    case NumericalCategory::flux:
+      return {{QStringLiteral("Flux linkage (Park)"),
+               std::nullopt,
+               {row("Average λ_d", fixedSuffix(s.fluxDAvgWb, 5, " Wb"),
+                    "Park d-axis flux linkage averaged over the electrical period."),
+                row("Average λ_q", fixedSuffix(s.fluxQAvgWb, 5, " Wb"),
+                    "Park q-axis flux linkage averaged over the electrical period.")}}};
+    case NumericalCategory::losses: {
+      std::vector<MetricSection> out = {
+          {QStringLiteral("Loss breakdown"),
+           QStringLiteral("All values at operating speed"),
+           {row("Core (iron) loss", fixedSuffix(s.coreLossW, 2, " W"),
+                "Iron hysteresis and eddy losses from the Steinmetz model."),
+            row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
+                "Eddy currents in magnets including 3D end effects."),
+            row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
+                "Friction loss from the SKF deep-groove bearing model."),
+            row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
+                "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
+            row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
+                "Winding resistive loss; counts in efficiency but not shaft torque."),
+            row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
+                "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
+      if (!d.openCircuit) {
+        MetricSection current{QStringLiteral("Current"), std::nullopt, {}};
+        current.rows.push_back(row("Peak phase current", si(d.ipk, "A"),
+                                   "Peak current magnitude from d- and q-axis components."));
+        current.rows.push_back(row("I_d", si(d.dq.idA, "A"), "Direct-axis current component."));
+        current.rows.push_back(row("I_q", si(d.dq.iqA, "A"), "Quadrature-axis current component."));
+        current.rows.push_back(row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms."));
+        if (in.currentDensity)
+          current.rows.push_back(row("Current density (RMS)", si(*in.currentDensity, "A/mm²"),
+                                     "Current per unit of phase conductor cross-section."));
+        current.rows.push_back(
+            row("DC bus current", si(s.dcBusCurrentA, "A"), "DC link current from input power and bus voltage."));
+        current.rows.push_back(
+            row("Phase resistance", si(d.r, "Ω", 4), "Phase winding resistance at winding temperature."));
+        out.push_back(std::move(current));
+      }
+      return out;
+    }
+    case NumericalCategory::voltage: {
+      const bool oc = d.openCircuit;
+      const VoltageMetrics& m = d.m;
+      auto v = [&](const char* label, double value, const char* ocText, const char* loadText) {
+        return row(label, si(value, "V"), oc ? ocText : loadText);
+      };
+      return {{oc ? QStringLiteral("Back-EMF (no-load)") : QStringLiteral("Terminal voltage (load)"),
+               std::nullopt,
+               {v("Peak phase", m.peakPhaseV, "Maximum |e| per phase.", "Maximum |v| per phase including resistive drop."),
+                v("RMS phase", m.rmsPhaseV, "RMS per phase.", "RMS per phase."),
+                v("Peak line (L-L)", m.peakLineV, "Peak voltage between two phases.", "Line-to-line peak."),
+                v("RMS line (L-L)", m.rmsLineV, "RMS voltage between two phases.", "Line-to-line RMS."),
+                v("Peak fundamental phase", m.fundPeakPhaseV, "Fundamental peak per phase.",
+                  "Fundamental peak per phase."),
+                v("RMS fundamental phase", m.fundRmsPhaseV, "Fundamental RMS per phase.", "Fundamental RMS per phase."),
+                v("Peak fundamental line (L-L)", m.fundPeakLineV, "Fundamental line-to-line peak.",
+                  "Fundamental line-to-line peak."),
+                v("RMS fundamental line (L-L)", m.fundRmsLineV, "Fundamental line-to-line RMS.",
+                  "Fundamental line-to-line RMS."),
+                row("THD phase", fixedSuffix(m.thdPhasePct, 2, " %"),
+                    oc ? "Total harmonic distortion of phase back-EMF."
+                       : "Total harmonic distortion of phase terminal voltage."),
+                row("THD line (L-L)", fixedSuffix(m.thdLinePct, 2, " %"),
+                    oc ? "THD of line-to-line back-EMF (e_ab)." : "THD of line-to-line terminal voltage (v_ab).")}}};
+    }
+    case NumericalCategory::bField: {
+      auto b = [&](const char* label, double value, const char* text) {
+        return row(label, fixedSuffix(value, 3, " T"), text);
+      };
+      return {{QStringLiteral("Flux density by region"),
+               std::nullopt,
+               {b("Peak |B| airgap", s.bPeakAirgapT, "Maximum flux density in airgap elements."),
+                b("Mean |B| airgap", s.bMeanAirgapT, "Volume-average |B| in the airgap region."),
+                b("Peak |B| stator iron", s.bPeakStatorT, "Maximum |B| in stator lamination elements."),
+                b("Mean |B| stator iron", s.bMeanStatorT, "Average |B| in stator iron."),
+                b("Peak |B| rotor iron", s.bPeakRotorT, "Maximum |B| in rotor back-iron elements."),
+                b("Mean |B| rotor iron", s.bMeanRotorT, "Average |B| in rotor iron."),
+                b("Peak |B| magnet", s.bPeakMagnetT, "Maximum |B| in magnet elements."),
+                b("Mean |B| magnet", s.bMeanMagnetT, "Average |B| in magnet region.")}}};
+    }
+    case NumericalCategory::inductance: {
+      const double ldInc = positive(s.ldIncrementalH) ? s.ldIncrementalH : s.ldH - s.endWindingLeakageH;
+      const double lqInc = positive(s.lqIncrementalH) ? s.lqIncrementalH : s.lqH - s.endWindingLeakageH;
+      return {
+          {QStringLiteral("Total inductances"),
+           std::nullopt,
+           {row("L_d", si(s.ldH, "H"), "Saturated d-axis inductance plus end-winding leakage."),
+            row("L_q", si(s.lqH, "H"), "Saturated q-axis inductance plus end-winding leakage.")}},
+          {QStringLiteral("Incremental (2D FEA)"),
+           std::nullopt,
+           {row("L_d,incr", si(ldInc, "H"), "Saturated incremental d-axis inductance from frozen-permeability FEA."),
+            row("L_q,incr", si(lqInc, "H"), "Saturated incremental q-axis inductance from frozen-permeability FEA.")}},
+          {QStringLiteral("L_additional"),
+           std::nullopt,
+           {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"), "Leakage inductance of both end-winding overhangs."),
+            row("Slot L_σ,slot", si(s.slotLeakageH, "H"), "Slot leakage inductance per phase from trapezoidal slot permeance."),
+            row("L_d,diff", si(result.ldDiffH(), "H"), "max(0, L_d,incr − (L_σ,slot + L_σ,ew))."),
+            row("L_q,diff", si(result.lqDiffH(), "H"), "max(0, L_q,incr − (L_σ,slot + L_σ,ew)).")}}};
+    }
+    case NumericalCategory::winding: {
+      const WindingMetrics& w = in.coil.metrics;
+      const bool delta = in.connection == WindingConnection::delta;
+      const QString conn = delta ? QStringLiteral("Delta (Δ)") : QStringLiteral("Star (Y)");
+      MetricSection sec{QStringLiteral("Winding"), std::nullopt, {}};
+      sec.rows.push_back({QStringLiteral("Phase resistance R_φ"), si(d.r, "Ω", 4),
+                          QStringLiteral("Winding temperature; ") + conn + QStringLiteral(" connection.")});
+      sec.rows.push_back(row("Line resistance R_LL", si(w.lineResistance, "Ω", 4),
+                             delta ? "Line resistance for delta connection."
+                                   : "Line resistance for wye (star) connection."));
+      sec.rows.push_back(row("Total phase wire length", si(w.totalWireLengthM, "m"), "Total copper wire length in one phase."));
+      sec.rows.push_back(row("Turns per phase", QString::number(w.turnsPerPhase),
+                             "From coil count and turns-per-coil configuration."));
+      sec.rows.push_back(row("Phase conductor area", si(w.phaseConductorAreaMm2, "mm²"),
+                             "Total bare copper cross-section per phase (all parallel paths)."));
+      sec.rows.push_back(row("Active length per turn", si(w.activeLengthPerTurnMm, "mm"),
+                             "Slot-active length per turn (twice the stack length)."));
+      sec.rows.push_back(row("End-winding length per turn", si(w.endWindingLengthPerTurnMm, "mm"),
+                             "Combined length of both end-winding overhangs."));
+      sec.rows.push_back(row("Mean turn length (MLT)", si(w.meanTurnLengthMm, "mm"), "Active + end-winding length per turn."));
+      return {sec};
+    }
+  }
+  return {};
+}
+
+// ---- waveforms --------------------------------------------------------------
+
+namespace {
+
+std::vector<double> sub(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> out(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) out[i] = a[i] - (i < b.size() ? b[i] : NAN);
+  return out;
+}
+
+std::vector<double> terminal(const std::vector<double>& current, const std::vector<double>& emf, double r) {
+  std::vector<double> out(emf.size());
+  for (std::size_t i = 0; i < emf.size(); ++i) out[i] = emf[i] - r * (i < current.size() ? current[i] : NAN);
+  return out;
+}
+
+std::vector<Series> phaseOrLine(const std::vector<double>& a, const std::vector<double>& b,
+                                const std::vector<double>& c, const QString& letter, bool lineToLine) {
+  if (!lineToLine)
+    return {{a, kPhaseA, letter + QStringLiteral("a")},
+            {b, kPhaseB, letter + QStringLiteral("b")},
+            {c, kPhaseC, letter + QStringLiteral("c")}};
+  return {{sub(a, b), kPhaseA, letter + QStringLiteral("ab")},
+          {sub(b, c), kPhaseB, letter + QStringLiteral("bc")},
+          {sub(c, a), kPhaseC, letter + QStringLiteral("ca")}};
+}
+
+Quantity elecQuantity(const QString& title, const QString& unit, const std::vector<double>& angles,
+                      const std::vector<Series>& series) {
+  std::vector<double> deg(angles.size());
+  for (std::size_t i = 0; i < angles.size(); ++i) deg[i] = angles[i] * 180 / kPiD;
+  WrappedSeries w = wrapElecPeriod(deg, series);
+  return {title, unit, std::move(w.xs), std::move(w.series), false};
+}
+
+}  // namespace
+
+WrappedSeries wrapElecPeriod(const std::vector<double>& xs, const std::vector<Series>& series) {
+  if (xs.empty() || xs.back() - xs.front() > 360.5 || std::fabs(360 - xs.back()) < 0.5) return {series, xs};
+  WrappedSeries w{series, xs};
+  w.xs.push_back(360.0);
+  for (Series& s : w.series)
+    if (!s.values.empty()) s.values.push_back(s.values.front());
+  return w;
+}
+
+WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vector<Series>& series) {
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    double e = std::fmod(angles[i], 360.0);
+    if (e < 0) e += 360.0;
+    if (e >= 360.0) e = 0;  // -1e-17 + 360 rounds to 360
+    order.push_back({e, i});
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<double> xs;
+  for (const auto& [e, i] : order) xs.push_back(e);
+  std::vector<Series> sorted;
+  for (const Series& s : series) {
+    Series r{{}, s.color, s.label};
+    for (const auto& [e, i] : order)
+      if (i < s.values.size()) r.values.push_back(s.values[i]);
+    sorted.push_back(std::move(r));
+  }
+  return wrapElecPeriod(xs, sorted);
+}
+
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op,
+                                      const CoilResult& coil, const ResultsViewState& view) {
+  const Waveforms& w = result.waveforms;
+  const std::vector<double>& a = w.angleElecRad;
+  std::vector<Quantity> out;
+  out.push_back(elecQuantity(QStringLiteral("Flux linkage"), QStringLiteral("Wb"), a,
+                             {{w.fluxAWb, kPhaseA, QStringLiteral("λa")},
+                              {w.fluxBWb, kPhaseB, QStringLiteral("λb")},
+                              {w.fluxCWb, kPhaseC, QStringLiteral("λc")}}));
+  if (op.studyType == StudyType::openCircuit) {
+    out.push_back(elecQuantity(QStringLiteral("Back-EMF"), QStringLiteral("V"), a,
+                               phaseOrLine(w.emfAV, w.emfBV, w.emfCV, QStringLiteral("e"), view.lineToLine)));
+    out.push_back(elecQuantity(QStringLiteral("Torque"), QStringLiteral("N·m"), a,
+                               {{w.torqueNm, AppColors::accent2(), QStringLiteral("T_em")}}));
+  } else {
+    const double r = readoutPhaseResistance(coil, result.summary);
+    const DqCurrents dq = simulationDqA(result.summary, op);
+    const PhaseWaveforms i = inverseParkPhaseCurrents(a, dq.idA, dq.iqA, result.parkGammaRad);
+    out.push_back(elecQuantity(QStringLiteral("Terminal voltage"), QStringLiteral("V"), a,
+                               phaseOrLine(terminal(i.a, w.emfAV, r), terminal(i.b, w.emfBV, r),
+                                           terminal(i.c, w.emfCV, r), QStringLiteral("v"), view.lineToLine)));
+    out.push_back(elecQuantity(QStringLiteral("Torque"), QStringLiteral("N·m"), a,
+                               {{shaftTorqueWaveform(result), AppColors::accent(), QStringLiteral("T_shaft")}}));
+    out.push_back(elecQuantity(QStringLiteral("Phase currents"), QStringLiteral("A"), a,
+                               {{i.a, kPhaseA, QStringLiteral("ia")},
+                                {i.b, kPhaseB, QStringLiteral("ib")},
+                                {i.c, kPhaseC, QStringLiteral("ic")}}));
+  }
+  if (result.airgapAngleDeg && result.airgapBrT && result.airgapBtT) {
+    const std::vector<double>& br = *result.airgapBrT;
+    const std::vector<double>& bt = *result.airgapBtT;
+    std::vector<double> mag(br.size());
+    for (std::size_t k = 0; k < br.size(); ++k) {
+      const double t = k < bt.size() ? bt[k] : NAN;
+      mag[k] = std::sqrt(br[k] * br[k] + t * t);
+    }
+    std::vector<Series> series;
+    if (view.showBr) series.push_back({br, kPhaseA, QStringLiteral("Br")});
+    if (view.showBt) series.push_back({bt, kPhaseB, QStringLiteral("Bt")});
+    if (view.showBmag) series.push_back({mag, AppColors::accent2(), QStringLiteral("|B|")});
+    WrappedSeries wrapped = wrapAirgapElec(*result.airgapAngleDeg, series);
+    out.push_back({QStringLiteral("Airgap field vs elec. angle"), QStringLiteral("T"), std::move(wrapped.xs),
+                   std::move(wrapped.series), true});
+  }
+  return out;
+}
+
+double graphicsChartHeight(double width, double height) {
+  if (!(width >= 700)) return 160;
+  return std::max(200.0, (height - 130) / 3.8);
+}
+
+std::optional<std::vector<double>> timeAxisMs(const std::vector<double>& timeS, std::size_t xCount) {
+  if (timeS.empty() || xCount == 0) return std::nullopt;
+  std::vector<double> t = timeS;
+  if (t.size() + 1 == xCount && t.size() >= 2) {
+    const double step = (t.back() - t.front()) / static_cast<double>(t.size() - 1);
+    t.push_back(t.back() + step);
+  }
+  if (t.size() != xCount) return std::nullopt;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (!(t[i] > t[i - 1])) return std::nullopt;
+  for (double& v : t) v *= 1000;
+  return t;
+}
+
+// ---- pages ------------------------------------------------------------------
+
+namespace {
+
+// A rounded choice chip: accent when chosen, alternate surface otherwise.
+class ChoiceChip : public QWidget {
+ public:
+  ChoiceChip(const QString& label, double radius, QMargins insets, double px, std::function<void()> onTap)
+      : label_(label), radius_(radius), insets_(insets), px_(px), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  void setSelected(bool on) {
+    selected_ = on;
+    update();
+  }
+  bool isSelected() const { return selected_; }
+  QSize sizeHint() const override {
+    const QFontMetrics m(AppFonts::sans(px_, 600));
+    return {m.horizontalAdvance(label_) + insets_.left() + insets_.right() + 2,
+            m.height() + insets_.top() + insets_.bottom() + 2};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill = selected_ ? AppColors::accent() : AppColors::surfaceAlt();
+    if (selected_) fill.setAlphaF(0.18f);
+    p.setPen(QPen(selected_ ? AppColors::accent() : AppColors::stroke(), hasFocus() ? 2 : 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    p.setFont(AppFonts::sans(px_, 600));
+    p.setPen(selected_ ? AppColors::accent() : AppColors::textDim());
+    p.drawText(rect(), Qt::AlignCenter, label_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
+      onTap_();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+ private:
+  QString label_;
+  double radius_;
+  QMargins insets_;
+  double px_;
+  bool selected_ = false;
+  std::function<void()> onTap_;
+};
+
+NumericalInputs inputsOf(const AppState& s) {
+  return {s.operatingProvider.value(), s.coilResultProvider.value(), s.windingConfigProvider.value().connection,
+          s.currentDensityProvider.value()};
+}
+
+QScrollArea* scrollOf(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+}  // namespace
+
+NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
+    : QWidget(parent), screen_(screen), result_(std::move(result)) {
+  setObjectName(QStringLiteral("numericalPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget;
+  auto* h = new QVBoxLayout(header);
+  h->setContentsMargins(16, 8, 16, 8);
+  h->setSpacing(6);
+  note_ = textLabel(QStringLiteral("The defined operating point may not be reachable at the set DC bus voltage, "
+                                   "depending on the inverter PWM strategy and field weakening. Values below are "
+                                   "phase quantities unless noted."),
+                    11.5, 400, AppColors::textDim());
+  static_cast<QLabel*>(note_)->setWordWrap(true);
+  note_->setObjectName(QStringLiteral("voltageNote"));
+  h->addWidget(note_);
+  auto* chipRow = new QWidget;
+  auto* flow = new FlowLayout(chipRow, 6, 6);
+  for (int i = 0; i < 8; ++i) {
+    const auto c = static_cast<NumericalCategory>(i);
+    auto* chip = new ChoiceChip(numericalCategoryLabel(c), 20, QMargins(12, 7, 12, 7), 12, [this, c] {
+      screen_.viewState().category = c;
+      refresh();
+    });
+    chip->setObjectName(QStringLiteral("categoryChip%1").arg(i));
+    chips_.push_back(chip);
+    flow->addWidget(chip);
+  }
+  h->addWidget(chipRow);
+  column->addWidget(header);
+
+  auto* body = new QWidget;
+  body_ = new QVBoxLayout(body);
+  body_->setContentsMargins(16, 4, 16, 96);  // room for the Run button below
+  body_->addStretch(1);
+  column->addWidget(scrollOf(body), 1);
+
+  AppState& s = screen_.state();
+  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider, &s.windingConfigProvider,
+                                              &s.currentDensityProvider})
+    connect(c, &Cell::changed, this, &NumericalPage::refresh);
+  refresh();
+}
+
+void NumericalPage::refresh() {
+  if (!result_) return;
+  const NumericalCategory c = screen_.viewState().category;
+  for (int i = 0; i < 8; ++i) static_cast<ChoiceChip*>(chips_[i])->setSelected(i == static_cast<int>(c));
+  note_->setVisible(c == NumericalCategory::voltage);
+  std::vector<MetricSection> sections = numericalSections(c, *result_, inputsOf(screen_.state()));
+  if (!card_ || cardCategory_ != c) {
+    delete card_;
+    table_ = new MetricTable(std::move(sections));
+    card_ = new SectionCard(QString(), numericalCategorySubtitle(c), IconGlyph::insights, table_);
+    card_->setObjectName(QStringLiteral("numericalCard"));
+    body_->insertWidget(0, card_);
+    cardCategory_ = c;
+  } else {
+    table_->setSections(std::move(sections));
+  }
+}
+
+GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
+    : QWidget(parent), screen_(screen), result_(std::move(result)) {
+  setObjectName(QStringLiteral("graphicsPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget;
+  auto* h = new QVBoxLayout(header);
+  h->setContentsMargins(16, 8, 16, 8);
+  h->setSpacing(6);
+  domain_ = new SegmentedToggle<ResultsDomain>({{std::nullopt, QStringLiteral("Elec. angle"), ResultsDomain::elecAngle},
+                                                {std::nullopt, QStringLiteral("Time"), ResultsDomain::time},
+                                                {std::nullopt, QStringLiteral("Frequency"), ResultsDomain::frequency}},
+                                               screen_.viewState().domain, [this](ResultsDomain d) {
+                                                 screen_.viewState().domain = d;
+                                                 refresh();
+                                               });
+  domain_->setObjectName(QStringLiteral("resultsDomain"));
+  lines_ = new SegmentedToggle<bool>({{std::nullopt, QStringLiteral("Phase"), false},
+                                      {std::nullopt, QStringLiteral("Line-to-line"), true}},
+                                     screen_.viewState().lineToLine, [this](bool l) {
+                                       screen_.viewState().lineToLine = l;
+                                       refresh();
+                                     });
+  lines_->setObjectName(QStringLiteral("lineToLine"));
+  h->addWidget(domain_);
+  h->addWidget(lines_);
+  QLabel* note = textLabel(QStringLiteral("Phase / line-to-line applies to back-EMF, terminal voltage and phase "
+                                          "currents only."),
+                           11, 400, AppColors::textDim());
+  note->setWordWrap(true);
+  h->addWidget(note);
+  column->addWidget(header);
+  blocks_ = new QWidget;
+  new QVBoxLayout(blocks_);
+  blocks_->layout()->setContentsMargins(16, 4, 16, 96);
+  column->addWidget(scrollOf(blocks_), 1);
+
+  AppState& s = screen_.state();
+  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider})
+    connect(c, &Cell::changed, this, &GraphicsPage::refresh);
+  refresh();
+}
+
+int GraphicsPage::blockCount() const { return blocks_->findChildren<QWidget*>(QStringLiteral("quantityBlock")).size(); }
+
+QList<WaveformChart*> GraphicsPage::charts() const { return blocks_->findChildren<WaveformChart*>(); }
+
+void GraphicsPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const double h = graphicsChartHeight(width(), height());
+  if (h != chartHeight_) {
+    chartHeight_ = h;
+    refresh();
+  }
+}
+
+void GraphicsPage::refresh() {
+  static_cast<SegmentedToggle<ResultsDomain>*>(domain_)->setValue(screen_.viewState().domain);
+  static_cast<SegmentedToggle<bool>*>(lines_)->setValue(screen_.viewState().lineToLine);
+  rebuildBlocks();
+}
+
+void GraphicsPage::rebuildBlocks() {
+  if (!result_) return;
+  QLayout* layout = blocks_->layout();
+  // Keep the charts (zoom, hover) and drop everything else.
+  std::vector<std::pair<QString, WaveformChart*>> keep;
+  for (auto& [title, chart] : kept_) {
+    chart->setParent(nullptr);
+    keep.push_back({title, chart});
+  }
+  kept_.clear();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  auto take = [&](const QString& title) -> WaveformChart* {
+    for (auto it = keep.begin(); it != keep.end(); ++it) {
+      if (it->first == title) {
+        WaveformChart* c = it->second;
+        keep.erase(it);
+        return c;
+      }
+    }
+    return nullptr;
+  };
+
+  const ResultsViewState& view = screen_.viewState();
+  const AppState& s = screen_.state();
+  const std::vector<Quantity> quantities =
+      buildQuantities(*result_, s.operatingProvider.value(), s.coilResultProvider.value(), view);
+  const bool freq = view.domain == ResultsDomain::frequency;
+  for (const Quantity& q : quantities) {
+    if (q.series.empty() && !q.isAirgap) continue;
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("quantityBlock"));
+    auto* c = new QVBoxLayout(block);
+    c->setContentsMargins(0, 0, 0, 14);
+    c->setSpacing(0);
+    c->addWidget(textLabel(freq ? q.title + QStringLiteral(" harmonics") : q.title, 13.5, 600, AppColors::text()));
+    if (q.isAirgap) {
+      c->addSpacing(4);
+      auto* chips = new QWidget;
+      auto* flow = new FlowLayout(chips, 6, 4);
+      struct Flag {
+        const char* label;
+        bool ResultsViewState::*member;
+      };
+      for (const Flag f : {Flag{"Br", &ResultsViewState::showBr}, Flag{"Bt", &ResultsViewState::showBt},
+                           Flag{"|B|", &ResultsViewState::showBmag}}) {
+        auto member = f.member;
+        auto* chip = new ChoiceChip(QString::fromUtf8(f.label), 16, QMargins(10, 5, 10, 5), 11, [this, member] {
+          bool& flag = screen_.viewState().*member;
+          flag = !flag;
+          QMetaObject::invokeMethod(this, &GraphicsPage::refresh, Qt::QueuedConnection);
+        });
+        chip->setObjectName(QStringLiteral("airgapChip") + QString::fromUtf8(f.label));
+        chip->setSelected(view.*member);
+        flow->addWidget(chip);
+      }
+      c->addWidget(chips);
+    }
+    c->addSpacing(4);
+    if (freq) {
+      for (const Series& series : q.series) {
+        c->addWidget(textLabel(series.label, 11.5, 600, series.color));
+        c->addSpacing(2);
+        auto* bars = new HarmonicBarChart;
+        bars->setData(harmonicSpectrum(series.values));
+        bars->setColor(series.color);
+        bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
+        bars->setDecimals(4);
+        c->addWidget(bars);
+        c->addSpacing(6);
+      }
+    } else {
+      WaveformChartData d;
+      d.series = q.series;
+      d.unit = q.unit;
+      d.height = chartHeight_;
+      std::optional<std::vector<double>> ms;
+      if (view.domain == ResultsDomain::time) ms = timeAxisMs(result_->waveforms.timeS, q.xs.size());
+      if (view.domain == ResultsDomain::elecAngle) {
+        d.xs = q.xs;
+        d.xLabel = QStringLiteral("° elec");
+        d.xMin = 0;
+        d.xMax = 360;
+        d.xDecimals = 0;
+      } else {
+        d.xs = ms && !q.isAirgap ? *ms : q.xs;
+        d.xLabel = ms && !q.isAirgap ? QStringLiteral("ms") : QStringLiteral("° elec");
+        d.xDecimals = d.xs.empty() ? 0 : std::fabs(d.xs.back()) < 100 ? 1 : 0;
+      }
+      WaveformChart* chart = take(q.title);
+      if (chart) {
+        chart->setData(std::move(d));
+      } else {
+        chart = new WaveformChart(std::move(d));
+      }
+      kept_.push_back({q.title, chart});
+      c->addWidget(chart);
+    }
+    layout->addWidget(block);
+  }
+  for (auto& [title, chart] : keep) delete chart;
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);
+}
+
+void installResultReadouts(ResultsScreen& screen) {
+  screen.setNumericalPageBuilder(
+      [](ResultsScreen& s, const ResultPtr& r) -> QWidget* { return new NumericalPage(s, r); });
+  screen.setGraphicsPageBuilder(
+      [](ResultsScreen& s, const ResultPtr& r) -> QWidget* { return new GraphicsPage(s, r); });
+}
+
+}  // namespace corvane

@@ -1,0 +1,124 @@
+#pragma once
+// The Results screen's read-outs of a finished analysis: the numerical page
+// (scalar results in eight categories) and the graphics page (waveforms over
+// electrical angle or time, or their harmonic spectra). Both derive their
+// figures on every build from the stored result and the current cells, so an
+// edit after the run changes what they show without a new run.
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "logic/coil_logic.h"
+#include "models/design_config.h"
+#include "models/simulation_result.h"
+#include "screens/results_screen.h"
+#include "widgets/metric_table.h"
+#include "widgets/waveform_chart.h"
+
+namespace corvane {
+
+// ---- numbers ----------------------------------------------------------------
+
+// The phase resistance the read-outs use: the coil result's when above 0, else
+// the summary's, else copper loss / (3 Irms^2), else 0 (NaN counts as not
+// above 0).
+double readoutPhaseResistance(const CoilResult& coil, const SimulationSummary& summary);
+// The shaft torque list when not empty, else the EM torque list.
+const std::vector<double>& shaftTorqueWaveform(const SimulationResult& result);
+double avgShaftTorqueNm(const SimulationSummary& summary, const SimulationResult& result);
+// Peak-to-peak over |reference| (or over |mean| when the reference is ~0), %.
+double torqueRipplePct(const std::vector<double>& values, double reference);
+
+// What the numerical page reads besides the result.
+struct NumericalInputs {
+  OperatingPoint op;
+  CoilResult coil;
+  WindingConnection connection = WindingConnection::wye;
+  std::optional<double> currentDensity;
+};
+QString numericalCategoryLabel(NumericalCategory c);
+QString numericalCategorySubtitle(NumericalCategory c);
+std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
+                                             const NumericalInputs& in);
+
+// ---- waveforms --------------------------------------------------------------
+
+struct Quantity {
+  QString title;
+  QString unit;
+  std::vector<double> xs;  // electrical degrees
+  std::vector<Series> series;
+  bool isAirgap = false;
+};
+
+struct WrappedSeries {
+  std::vector<Series> series;
+  std::vector<double> xs;
+};
+// Closes a period that stops short of 360 degrees with the first values.
+WrappedSeries wrapElecPeriod(const std::vector<double>& xs, const std::vector<Series>& series);
+// Angles taken modulo 360 and sorted, then closed as above.
+WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vector<Series>& series);
+// The quantities of the graphics page, in order.
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op,
+                                      const CoilResult& coil, const ResultsViewState& view);
+// 160 below 700 px of width, else max(200, (height - 130) / 3.8).
+double graphicsChartHeight(double width, double height);
+// The x values of a quantity in the time domain: milliseconds when the times
+// fit (one per x value, or one fewer: the closing sample then gets the mean
+// step) and rise strictly; nothing otherwise.
+std::optional<std::vector<double>> timeAxisMs(const std::vector<double>& timeS, std::size_t xCount);
+
+// ---- pages ------------------------------------------------------------------
+
+class NumericalPage : public QWidget {
+  Q_OBJECT
+ public:
+  NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
+  MetricTable* table() const { return table_; }
+  QWidget* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
+  QWidget* voltageNote() const { return note_; }
+  void refresh();
+
+ private:
+  ResultsScreen& screen_;
+  ResultPtr result_;
+  std::vector<QWidget*> chips_;
+  QWidget* note_;
+  class QVBoxLayout* body_;
+  class SectionCard* card_ = nullptr;
+  NumericalCategory cardCategory_ = NumericalCategory::torque;
+  MetricTable* table_ = nullptr;
+};
+
+class GraphicsPage : public QWidget {
+  Q_OBJECT
+ public:
+  GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
+  // The blocks shown, one per quantity drawn.
+  int blockCount() const;
+  QList<WaveformChart*> charts() const;
+  double chartHeight() const { return chartHeight_; }
+  void refresh();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuildBlocks();
+  ResultsScreen& screen_;
+  ResultPtr result_;
+  QWidget* domain_;
+  QWidget* lines_;
+  QWidget* blocks_;
+  double chartHeight_ = 160;
+  // Charts kept between rebuilds (by quantity title) so zoom and hover
+  // survive an unrelated edit.
+  std::vector<std::pair<QString, WaveformChart*>> kept_;
+};
+
+// Plugs both pages into the Results screen.
+void installResultReadouts(ResultsScreen& screen);
+
+}  // namespace corvane

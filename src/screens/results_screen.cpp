@@ -1,0 +1,348 @@
+#include "screens/results_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "logic/field_quantities.h"
+#include "models/number_text.h"
+#include "theme/app_colors.h"
+#include "widgets/icon_view.h"
+#include "widgets/inputs.h"
+#include "widgets/placeholder_page.h"
+#include "widgets/text_label.h"
+
+namespace corvane {
+
+// --- ProgressRing ----------------------------------------------------------
+
+ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent), spin_(new QTimer(this)) {
+  setObjectName(QStringLiteral("progressRing"));
+  setFixedSize(64, 64);
+  spin_->setInterval(16);
+  connect(spin_, &QTimer::timeout, this, [this] {
+    phase_ = std::fmod(phase_ + 6, 360);
+    update();
+  });
+  setProgress(0);
+}
+
+void ProgressRing::setProgress(double progress) {
+  progress_ = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+  if (progress_ > 0) {
+    spin_->stop();
+  } else if (!spin_->isActive()) {
+    spin_->start();
+  }
+  update();
+}
+
+bool ProgressRing::isSpinning() const { return spin_->isActive(); }
+
+void ProgressRing::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF box = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+  QPen track(AppColors::stroke(), 5);
+  p.setPen(track);
+  p.drawEllipse(box);
+  QPen arc(AppColors::accent(), 5);
+  arc.setCapStyle(Qt::FlatCap);
+  p.setPen(arc);
+  // Angles in 1/16 degree, counter-clockwise from 3 o'clock: start at the
+  // top and grow clockwise.
+  if (progress_ > 0) {
+    p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(progress_ * 360 * 16)));
+  } else {
+    p.drawArc(box, static_cast<int>(std::lround((90 - phase_) * 16)), -100 * 16);
+  }
+}
+
+// --- FeaResultsPage --------------------------------------------------------
+
+FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+  setObjectName(QStringLiteral("feaResultsPage"));
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  wideHost_ = new QWidget(this);
+  auto* wide = new QVBoxLayout(wideHost_);
+  // Below the controls, room for the main window's Run button, which floats
+  // over the bottom right corner and would otherwise cover the overlay
+  // toggles and the end of the slider.
+  wide->setContentsMargins(14, 10, 14, kWideBottomInset);
+  stack->addWidget(wideHost_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("feaScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollHost_ = new QWidget();
+  auto* narrow = new QVBoxLayout(scrollHost_);
+  narrow->setContentsMargins(14, 10, 14, 24);
+  narrow->addStretch(1);
+  scroll_->setWidget(scrollHost_);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scrollHost_->setAutoFillBackground(false);
+  stack->addWidget(scroll_);
+  scroll_->hide();
+}
+
+void FeaResultsPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refresh();
+}
+
+void FeaResultsPage::place() {
+  const bool wide = width() >= kWideFrom;
+  if (placed_ && wide == wide_) return;
+  placed_ = true;
+  wide_ = wide;
+  wideHost_->setVisible(wide);
+  scroll_->setVisible(!wide);
+  if (!viewer_) return;
+  if (wide) {
+    static_cast<QVBoxLayout*>(wideHost_->layout())->insertWidget(0, viewer_, 1);
+  } else {
+    static_cast<QVBoxLayout*>(scrollHost_->layout())->insertWidget(0, viewer_, 0);
+  }
+  viewer_->show();
+}
+
+void FeaResultsPage::refresh() {
+  if (!screen_.result()) {
+    delete viewer_;  // a later result starts with a fresh viewer
+    viewer_ = nullptr;
+    return;
+  }
+  const bool wide = width() >= kWideFrom;
+  // The available height of the page, less 8, in the wide layout; the
+  // viewer's own height in the scrolling one.
+  const std::optional<double> viewerHeight =
+      wide ? std::optional<double>(std::max(0, height() - 8)) : std::nullopt;
+  if (!viewer_) {
+    viewer_ = new FeaFieldViewer(screen_.feaProps(viewerHeight), this);
+    placed_ = false;
+  } else {
+    viewer_->setProps(screen_.feaProps(viewerHeight));
+  }
+  place();
+}
+
+// --- ResultsScreen ---------------------------------------------------------
+
+namespace {
+
+QWidget* centred(QWidget* parent, const std::vector<QWidget*>& items, const std::vector<int>& gaps) {
+  auto* page = new QWidget(parent);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(28, 28, 28, 28);
+  outer->addStretch(1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) outer->addSpacing(gaps[i - 1]);
+    outer->addWidget(items[i], 0, Qt::AlignHCenter);
+  }
+  outer->addStretch(1);
+  return page;
+}
+
+}  // namespace
+
+ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("resultsScreen"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  views_ = new QStackedWidget(this);
+  layout->addWidget(views_);
+
+  progressView_ = buildProgress();
+  views_->addWidget(progressView_);
+  errorView_ = buildMessage(true);
+  views_->addWidget(errorView_);
+  emptyView_ = buildMessage(false);
+  views_->addWidget(emptyView_);
+
+  pagesView_ = new QWidget(views_);
+  auto* column = new QVBoxLayout(pagesView_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* toggleRow = new QVBoxLayout();
+  toggleRow->setContentsMargins(14, 10, 14, 0);
+  toggle_ = new SegmentedToggle<ResultsPage>(
+      {{std::nullopt, QStringLiteral("FEA output"), ResultsPage::fea},
+       {std::nullopt, QStringLiteral("Numerical"), ResultsPage::numerical},
+       {std::nullopt, QStringLiteral("Graphics"), ResultsPage::graphics}},
+      view_.page, [this](ResultsPage p) { choosePage(p); }, pagesView_);
+  toggle_->setObjectName(QStringLiteral("resultsPageToggle"));
+  toggleRow->addWidget(toggle_);
+  column->addLayout(toggleRow);
+  pages_ = new QStackedWidget(pagesView_);
+  feaPage_ = new FeaResultsPage(*this, pages_);
+  pages_->addWidget(feaPage_);
+  numericalSlot_ = new QWidget(pages_);
+  numericalSlot_->setLayout(new QVBoxLayout());
+  numericalSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+  pages_->addWidget(numericalSlot_);
+  graphicsSlot_ = new QWidget(pages_);
+  graphicsSlot_->setLayout(new QVBoxLayout());
+  graphicsSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+  pages_->addWidget(graphicsSlot_);
+  column->addWidget(pages_, 1);
+  views_->addWidget(pagesView_);
+
+  connect(&state_.simulationProvider, &Cell::changed, this, &ResultsScreen::rebuild);
+  connect(&state_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&state_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  rebuild();
+}
+
+ResultsScreen::~ResultsScreen() = default;
+
+QWidget* ResultsScreen::buildProgress() {
+  ring_ = new ProgressRing();
+  progressLabel_ = textLabel(QString(), 15, 400, AppColors::text());
+  progressLabel_->setObjectName(QStringLiteral("progressText"));
+  QLabel* sub = textLabel(QStringLiteral("Magnetic transient \u00B7 rotor stepping"), 12, 400, AppColors::textDim());
+  return centred(views_, {ring_, progressLabel_, sub}, {16, 6});
+}
+
+QWidget* ResultsScreen::buildMessage(bool failure) {
+  auto* icon = failure ? new IconView(IconGlyph::errorOutline, 40, [] { return AppColors::danger(); })
+                       : new IconView(IconGlyph::science, 40, [] { return AppColors::textDim(); });
+  QLabel* title = textLabel(failure ? QStringLiteral("Simulation failed") : QStringLiteral("No results yet"), 16, 600,
+                            AppColors::text());
+  QLabel* body = textLabel(failure ? QString() : QStringLiteral("Configure the motor and run a simulation."), 13, 400,
+                           AppColors::textDim());
+  body->setWordWrap(true);
+  body->setAlignment(Qt::AlignHCenter);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (failure) {
+    body->setObjectName(QStringLiteral("errorMessage"));
+    errorMessage_ = body;
+  }
+  QWidget* page = centred(views_, {icon, title, body}, {10, 6});
+  // The message wraps within the page rather than pushing it wider.
+  body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  static_cast<QVBoxLayout*>(page->layout())->setAlignment(body, Qt::Alignment());
+  return page;
+}
+
+void ResultsScreen::setNumericalPageBuilder(PageBuilder builder) {
+  numericalBuilder_ = std::move(builder);
+  rebuildSidePages();
+}
+
+void ResultsScreen::setGraphicsPageBuilder(PageBuilder builder) {
+  graphicsBuilder_ = std::move(builder);
+  rebuildSidePages();
+}
+
+void ResultsScreen::rebuildSidePages() {
+  const auto fill = [this](QWidget* slot, const PageBuilder& builder, const QString& title) {
+    QLayoutItem* old;
+    while ((old = slot->layout()->takeAt(0)) != nullptr) {
+      delete old->widget();
+      delete old;
+    }
+    if (!shown_) return;
+    QWidget* page = builder ? builder(*this, shown_) : new PlaceholderPage(title);
+    if (page) slot->layout()->addWidget(page);
+  };
+  fill(numericalSlot_, numericalBuilder_, QStringLiteral("Numerical"));
+  fill(graphicsSlot_, graphicsBuilder_, QStringLiteral("Graphics"));
+}
+
+void ResultsScreen::rebuild() {
+  const SimulationState& s = state_.simulationProvider.value();
+  ResultPtr next;
+  if (s.phase == RunPhase::running) {
+    ring_->setProgress(s.progress);
+    const double pct = std::isfinite(s.progress) ? s.progress * 100 : 0;
+    progressLabel_->setText(QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixed(pct, 0))));
+    views_->setCurrentWidget(progressView_);
+  } else if (s.phase == RunPhase::error) {
+    errorMessage_->setText(s.error && !s.error->isEmpty() ? *s.error : QStringLiteral("Unknown error"));
+    views_->setCurrentWidget(errorView_);
+  } else if (!s.result) {
+    views_->setCurrentWidget(emptyView_);
+  } else {
+    next = s.result;
+  }
+  if (s.phase != RunPhase::running) ring_->setProgress(1);  // no spinning out of sight
+
+  const bool changed = next != shown_;
+  shown_ = next;
+  if (!shown_) {
+    if (changed) {
+      feaPage_->refresh();
+      rebuildSidePages();
+    }
+    return;
+  }
+  toggle_->setValue(view_.page);
+  pages_->setCurrentIndex(static_cast<int>(view_.page));
+  views_->setCurrentWidget(pagesView_);
+  if (changed) rebuildSidePages();
+  feaPage_->refresh();
+}
+
+void ResultsScreen::refreshFea() {
+  if (shown_) feaPage_->refresh();
+}
+
+void ResultsScreen::choosePage(ResultsPage page) {
+  view_.page = page;
+  toggle_->setValue(page);
+  pages_->setCurrentIndex(static_cast<int>(page));
+}
+
+FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) {
+  FeaFieldViewerProps p;
+  p.result = shown_;
+  const MachineMaterials& materials = state_.machineMaterialsProvider.value();
+  p.steelGrade = steelByKey(materials.statorSteelKey);
+  const MagnetGrade& magnet = magnetByKey(materials.magnetKey);
+  p.magnetMuR = magnet.recoilMuR;
+  p.magnetConductivity = magnet.conductivitySM;
+  p.viewerHeight = viewerHeight;
+  p.sectorIndex = view_.sectorIndex;
+  // The frame list that bounds the stored frame index; the cell keeps its value.
+  int frames = 0;
+  if (shown_) {
+    const int sectors = skewSectorCount(*shown_);
+    frames = static_cast<int>(sectors >= 2 ? (*shown_->sectorFieldFrames)[static_cast<std::size_t>(
+                                                 std::clamp(view_.sectorIndex, 0, sectors - 1))].size()
+                                           : shown_->fieldFrames.size());
+  }
+  p.frameIndex = clampFrameIndex(state_.frameIndexProvider.value(), frames);
+  p.onFrameChanged = [this](int i) { state_.frameIndexProvider.set(i); };
+  p.onSectorChanged = [this](int i) {
+    view_.sectorIndex = i;
+    state_.frameIndexProvider.set(0);  // rebuilds the page with the new sector
+  };
+  return p;
+}
+
+ResultsScreen::View ResultsScreen::currentView() const {
+  QWidget* w = views_->currentWidget();
+  if (w == progressView_) return View::progress;
+  if (w == errorView_) return View::error;
+  if (w == emptyView_) return View::empty;
+  return View::pages;
+}
+
+QString ResultsScreen::progressText() const { return progressLabel_->text(); }
+
+QString ResultsScreen::errorText() const { return errorMessage_->text(); }
+
+QWidget* ResultsScreen::currentPage() const { return pages_->currentWidget(); }
+
+SegmentedToggleBase* ResultsScreen::pageToggle() const { return toggle_; }
+
+}  // namespace corvane

@@ -1,0 +1,152 @@
+#pragma once
+// The Results destination: the state of the single analysis (progress while
+// it runs, the failure, or nothing yet) and, after a finished run, the result
+// pages under a page toggle: the field viewer ("FEA output"), the numerical
+// page and the graphics page. The view choices of all three pages live here
+// and survive runs and visits to other destinations.
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "providers/app_state.h"
+#include "widgets/fea_field_viewer.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace corvane {
+
+class SegmentedToggleBase;
+template <typename T>
+class SegmentedToggle;
+
+enum class ResultsPage { fea, numerical, graphics };
+enum class NumericalCategory { torque, power, flux, losses, voltage, bField, inductance, winding };
+enum class ResultsDomain { elecAngle, time, frequency };
+
+// The screen's view choices, read and written by its pages.
+struct ResultsViewState {
+  ResultsPage page = ResultsPage::fea;
+  NumericalCategory category = NumericalCategory::torque;
+  ResultsDomain domain = ResultsDomain::elecAngle;
+  bool lineToLine = false;
+  bool showBr = true;
+  bool showBt = true;
+  bool showBmag = true;
+  int sectorIndex = 0;  // skew sector of the FEA output page, as chosen
+};
+
+// The circular progress indicator: determinate above 0, spinning at 0.
+class ProgressRing : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProgressRing(QWidget* parent = nullptr);
+  void setProgress(double progress);
+  double progress() const { return progress_; }
+  bool isSpinning() const;
+  QSize sizeHint() const override { return {64, 64}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double progress_ = 0;
+  double phase_ = 0;
+  class QTimer* spin_;
+};
+
+class ResultsScreen;
+
+// The FEA output page: the viewer filling the page from 700 px of width,
+// in a scrolling list below.
+class FeaResultsPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWideFrom = 700;
+  static constexpr int kWideBottomInset = 24 + 64;
+  FeaResultsPage(ResultsScreen& screen, QWidget* parent = nullptr);
+  FeaFieldViewer* viewer() const { return viewer_; }
+  bool isWide() const { return wide_; }
+  // Builds the viewer for the screen's result, or updates the one shown.
+  void refresh();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+
+  ResultsScreen& screen_;
+  FeaFieldViewer* viewer_ = nullptr;
+  QWidget* wideHost_;
+  QScrollArea* scroll_;
+  QWidget* scrollHost_;
+  bool wide_ = true;
+  bool placed_ = false;
+};
+
+class ResultsScreen : public QWidget {
+  Q_OBJECT
+ public:
+  enum class View { progress, error, empty, pages };
+
+  explicit ResultsScreen(AppState& state, QWidget* parent = nullptr);
+  ~ResultsScreen() override;
+
+  // The numerical and graphics pages plug in here; until they do, each shows
+  // an empty page with its title. A builder is called whenever a result is
+  // shown and returns the page (taken by the screen).
+  using PageBuilder = std::function<QWidget*(ResultsScreen&, const ResultPtr&)>;
+  void setNumericalPageBuilder(PageBuilder builder);
+  void setGraphicsPageBuilder(PageBuilder builder);
+
+  AppState& state() const { return state_; }
+  ResultsViewState& viewState() { return view_; }
+  const ResultsViewState& viewState() const { return view_; }
+  // The result on show (none outside the pages view).
+  const ResultPtr& result() const { return shown_; }
+
+  // The viewer's inputs for the result on show.
+  FeaFieldViewerProps feaProps(std::optional<double> viewerHeight);
+  // The page toggle's choice, as a click on it makes it.
+  void choosePage(ResultsPage page);
+
+  // What is shown, for tests.
+  View currentView() const;
+  QString progressText() const;
+  ProgressRing* progressRing() const { return ring_; }
+  QString errorText() const;
+  FeaResultsPage* feaPage() const { return feaPage_; }
+  QWidget* currentPage() const;
+  SegmentedToggleBase* pageToggle() const;
+
+ private:
+  void rebuild();
+  void refreshFea();
+  QWidget* buildProgress();
+  QWidget* buildMessage(bool failure);
+  void rebuildSidePages();
+
+  AppState& state_;
+  ResultsViewState view_;
+  ResultPtr shown_;
+  PageBuilder numericalBuilder_, graphicsBuilder_;
+
+  QStackedWidget* views_;
+  QWidget* progressView_;
+  ProgressRing* ring_;
+  QLabel* progressLabel_;
+  QWidget* errorView_;
+  QLabel* errorMessage_;
+  QWidget* emptyView_;
+  QWidget* pagesView_;
+  SegmentedToggle<ResultsPage>* toggle_;
+  QStackedWidget* pages_;
+  FeaResultsPage* feaPage_;
+  QWidget* numericalSlot_;
+  QWidget* graphicsSlot_;
+};
+
+}  // namespace corvane

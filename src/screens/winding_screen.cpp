@@ -1,0 +1,407 @@
+#include "screens/winding_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "logic/winding_logic.h"
+#include "screens/winding_edits.h"
+#include "theme/app_colors.h"
+#include "widgets/banner_message.h"
+#include "widgets/decorated_box.h"
+#include "widgets/harmonic_bar_chart.h"
+#include "widgets/icon_glyph.h"
+#include "widgets/inputs.h"
+#include "widgets/param_slider.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
+#include "widgets/winding_painters.h"
+#include "widgets/zoomable_view.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr char kInfeasible[] =
+    "This slot/pole combination has no balanced 3-phase winding. Adjust the slot count in the Geometry section.";
+const QString kSingleLayerNote = QStringLiteral(
+    "A single-layer winding needs an even slot count and each \"+\" slot must pair with a same-phase \"\u2212\" "
+    "slot at the coil pitch. Switch to a double-layer winding for this slot/pole combination.");
+const QString kDeltaRefused = QStringLiteral("Delta (\u0394) connection is not available yet \u2014 using star (Y).");
+
+std::set<int> asSet(const OrderedIntSet& v) { return {v.begin(), v.end()}; }
+
+// A 34 x 34 stepper button: alternate surface, stroke border, radius 9; the
+// icon dims and taps stop while disabled.
+class PitchButton : public QAbstractButton {
+ public:
+  PitchButton(IconGlyph glyph, QWidget* parent = nullptr) : QAbstractButton(parent), glyph_(glyph) {
+    setFixedSize(34, 34);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(AppColors::stroke(), 1));
+    p.setBrush(AppColors::surfaceAlt());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    const QRectF icon(QPointF(8.5, 8.5), QSizeF(17, 17));
+    paintIconGlyph(p, glyph_, icon, isEnabled() ? AppColors::text() : AppColors::textDim());
+    if (hasFocus()) {
+      p.setPen(QPen(AppColors::accent(), 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
+  }
+
+ private:
+  IconGlyph glyph_;
+};
+
+}  // namespace
+
+ListStepper::ListStepper(const QString& label, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(0);
+  row->addWidget(textLabel(label, 13.5, 400, AppColors::text()), 1);
+  minus_ = new PitchButton(IconGlyph::remove);
+  minus_->setObjectName(QStringLiteral("minus"));
+  plus_ = new PitchButton(IconGlyph::add);
+  plus_->setObjectName(QStringLiteral("plus"));
+  value_ = textLabel(QString(), 15, 700, AppColors::accent2());
+  value_->setAlignment(Qt::AlignCenter);
+  value_->setFixedWidth(46);
+  row->addWidget(minus_);
+  row->addWidget(value_);
+  row->addWidget(plus_);
+  connect(minus_, &QAbstractButton::clicked, this, [this] {
+    if (index_ >= 1 && onChanged_) onChanged_(options_[index_ - 1]);
+  });
+  connect(plus_, &QAbstractButton::clicked, this, [this] {
+    if (index_ + 1 < static_cast<int>(options_.size()) && onChanged_) onChanged_(options_[index_ + 1]);
+  });
+}
+
+void ListStepper::setState(int value, std::vector<int> options, std::function<void(int)> onChanged) {
+  options_ = options.empty() ? std::vector<int>{value} : std::move(options);
+  onChanged_ = std::move(onChanged);
+  index_ = listedStepperIndex(options_, value);
+  value_->setText(QString::number(options_[index_]));
+  minus_->setEnabled(index_ >= 1);
+  plus_->setEnabled(index_ < static_cast<int>(options_.size()) - 1);
+}
+
+int ListStepper::shownValue() const { return options_.empty() ? 0 : options_[index_]; }
+
+AspectZoomBox::AspectZoomBox(double aspect, QWidget* parent) : QWidget(parent), aspect_(aspect) {
+  host_ = new PainterHost;
+  view_ = new ZoomableView(host_, 1, 6, this);
+}
+
+void AspectZoomBox::resizeEvent(QResizeEvent*) {
+  const double w = width(), h = height();
+  const double a = std::max(0.0, std::min(w / aspect_, h));
+  const double boxW = aspect_ * a;
+  view_->setGeometry(static_cast<int>(std::lround((w - boxW) / 2)), 0, static_cast<int>(std::lround(boxW)),
+                     static_cast<int>(std::lround(a)));
+}
+
+int WindingScreen::viewerHeight(int windowHeight) {
+  return std::max(static_cast<int>(std::lround(0.4 * windowHeight)), 320);
+}
+
+WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("windingScreen"));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  pages_ = new QStackedWidget;
+  root->addWidget(pages_);
+
+  // The infeasible combination: the banner alone.
+  infeasible_ = new QWidget;
+  infeasible_->setObjectName(QStringLiteral("windingInfeasible"));
+  auto* infeasibleLayout = new QVBoxLayout(infeasible_);
+  infeasibleLayout->setContentsMargins(14, 10, 14, 24);
+  infeasibleLayout->addWidget(new BannerMessage(QString::fromUtf8(kInfeasible), true, false));
+  infeasibleLayout->addStretch(1);
+  pages_->addWidget(infeasible_);
+
+  content_ = new QWidget;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // The view section.
+  auto* viewSection = new QWidget;
+  auto* viewLayout = new QVBoxLayout(viewSection);
+  viewLayout->setContentsMargins(16, 8, 16, 6);
+  viewLayout->setSpacing(0);
+  view_ = new SegmentedToggle<WindingView>(
+      {{std::nullopt, QStringLiteral("Radial"), WindingView::radial},
+       {std::nullopt, QStringLiteral("Linear"), WindingView::linear},
+       {std::nullopt, QStringLiteral("kw"), WindingView::factor},
+       {std::nullopt, QStringLiteral("MMF"), WindingView::harmonics},
+       {std::nullopt, QStringLiteral("Phasors"), WindingView::phasors}},
+      state_.windingViewProvider.value(), [this](WindingView v) { state_.windingViewProvider.set(v); });
+  view_->setObjectName(QStringLiteral("windingView"));
+  viewLayout->addWidget(view_);
+  viewLayout->addSpacing(8);
+
+  viewer_ = new DecoratedBox([] {
+    BoxDecoration d;
+    d.fill = AppColors::surface();
+    d.border = BoxDecoration::Border::all;
+    d.borderColor = AppColors::stroke();
+    d.radius = 3;
+    return d;
+  });
+  viewer_->setObjectName(QStringLiteral("windingViewer"));
+  auto* viewerLayout = new QVBoxLayout(viewer_);
+  viewerLayout->setContentsMargins(10, 8, 10, 8);
+  viewerLayout->setSpacing(0);
+  drawings_ = new QStackedWidget;
+  radial_ = new AspectZoomBox(1);
+  radial_->setObjectName(QStringLiteral("windingRadial"));
+  linear_ = new AspectZoomBox(1.6);
+  linear_->setObjectName(QStringLiteral("windingLinear"));
+  phasors_ = new AspectZoomBox(1);
+  phasors_->setObjectName(QStringLiteral("windingPhasors"));
+  factor_ = new HarmonicBarChart;
+  factor_->setObjectName(QStringLiteral("windingFactorChart"));
+  factor_->setTitle(QStringLiteral("Winding factor kw (harmonics 1\u201330)"));
+  factor_->setYMax(1.0);
+  factor_->setDecimals(3);
+  mmf_ = new HarmonicBarChart;
+  mmf_->setObjectName(QStringLiteral("windingMmfChart"));
+  mmf_->setTitle(QStringLiteral("MMF space harmonics [PU of full-pitch fundamental]"));
+  mmf_->setYMax(1.0);
+  mmf_->setDecimals(3);
+  for (QWidget* w : {static_cast<QWidget*>(radial_), static_cast<QWidget*>(linear_), static_cast<QWidget*>(factor_),
+                     static_cast<QWidget*>(mmf_), static_cast<QWidget*>(phasors_)})
+    drawings_->addWidget(w);
+  viewerLayout->addWidget(drawings_, 1);
+
+  chips_ = new QWidget;
+  auto* chipsLayout = new QVBoxLayout(chips_);
+  chipsLayout->setContentsMargins(0, 8, 0, 0);
+  chipsLayout->setSpacing(0);
+  auto* phaseRow = new QHBoxLayout;
+  phaseRow->setSpacing(8);
+  phaseRow->addStretch(1);
+  for (int ph = 0; ph < 3; ++ph) {
+    auto* chip = new FilterToggleChip(QStringLiteral("Phase ") + phaseLetter(ph), phaseColor(ph), true, [this, ph] {
+      setConfig(windingWithPhaseToggled(state_.windingConfigProvider.value(), ph));
+    });
+    chip->setObjectName(QStringLiteral("phaseChip%1").arg(ph));
+    phaseChips_.push_back(chip);
+    phaseRow->addWidget(chip);
+  }
+  phaseRow->addStretch(1);
+  chipsLayout->addLayout(phaseRow);
+  pathRow_ = new QWidget;
+  pathLayout_ = new QHBoxLayout(pathRow_);
+  pathLayout_->setContentsMargins(0, 8, 0, 0);
+  pathLayout_->setSpacing(8);
+  chipsLayout->addWidget(pathRow_);
+  pathNote_ = textLabel(QStringLiteral("Lighter shades = parallel paths of the same phase"), 11, 400,
+                        AppColors::textDim());
+  pathNote_->setAlignment(Qt::AlignHCenter);
+  pathNote_->setContentsMargins(0, 6, 0, 0);
+  chipsLayout->addWidget(pathNote_);
+  viewerLayout->addWidget(chips_);
+  viewLayout->addWidget(viewer_);
+  column->addWidget(viewSection);
+
+  // The settings.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("windingSettings"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* settings = new QWidget;
+  auto* form = new QVBoxLayout(settings);
+  form->setContentsMargins(16, 0, 16, 28);
+  form->setSpacing(0);
+  const WindingConfig& w = state_.windingConfigProvider.value();
+  layers_ = new SegmentedToggle<WindingLayers>(
+      {{std::nullopt, QStringLiteral("Single layer"), WindingLayers::single},
+       {std::nullopt, QStringLiteral("Double layer"), WindingLayers::double_}},
+      w.layers, [this](WindingLayers l) {
+        const Geometry& g = state_.geometryProvider.value();
+        setConfig(windingWithLayers(state_.windingConfigProvider.value(), l, g.slots, g.polePairs));
+      });
+  layers_->setObjectName(QStringLiteral("windingLayers"));
+  form->addWidget(layers_);
+  auto* bannerBox = new QWidget;
+  auto* bannerLayout = new QVBoxLayout(bannerBox);
+  bannerLayout->setContentsMargins(0, 10, 0, 0);
+  singleBanner_ = new BannerMessage(kSingleLayerNote, true, false);
+  bannerLayout->addWidget(singleBanner_);
+  singleBanner_->setObjectName(QStringLiteral("singleLayerBanner"));
+  form->addWidget(bannerBox);
+  connect(singleBanner_, &QObject::destroyed, bannerBox, &QObject::deleteLater);
+  form->addSpacing(6);
+  listedPitch_ = new ListStepper(QStringLiteral("Coil pitch (slots)"));
+  listedPitch_->setObjectName(QStringLiteral("listedPitch"));
+  form->addWidget(listedPitch_);
+  pitchSlot_ = new QVBoxLayout;
+  pitchSlot_->setContentsMargins(0, 0, 0, 0);
+  form->addLayout(pitchSlot_);
+  placePitchRow(doubleLayerPitchMax(state_.geometryProvider.value().slots));
+  pathStepper_ = new ListStepper(QStringLiteral("Parallel paths"));
+  pathStepper_->setObjectName(QStringLiteral("parallelPaths"));
+  form->addWidget(pathStepper_);
+  form->addSpacing(6);
+  connection_ = new SegmentedToggle<WindingConnection>(
+      {{std::nullopt, QStringLiteral("Star (Y)"), WindingConnection::wye},
+       {std::nullopt, QStringLiteral("Delta (\u0394)"), WindingConnection::delta}},
+      w.connection, [this](WindingConnection c) { chooseConnection(c); });
+  connection_->setObjectName(QStringLiteral("windingConnection"));
+  form->addWidget(connection_);
+  QLabel* note = textLabel(QStringLiteral("Delta (\u0394) is shown as an option but not available yet \u2014 the "
+                                          "machine is always computed in star (Y)."),
+                           11, 400, AppColors::textDim());
+  note->setWordWrap(true);
+  note->setContentsMargins(0, 6, 0, 0);
+  form->addWidget(note);
+  form->addStretch(1);
+  scroll->setWidget(settings);
+  column->addWidget(scroll, 1);
+  pages_->addWidget(content_);
+
+  for (Cell* cell : std::initializer_list<Cell*>{&state_.geometryProvider, &state_.windingConfigProvider,
+                                                 &state_.windingViewProvider, &state_.windingLayoutProvider}) {
+    connect(cell, &Cell::changed, this, &WindingScreen::refresh);
+  }
+  refresh();
+}
+
+QWidget* WindingScreen::viewToggle() const { return view_; }
+QWidget* WindingScreen::layersToggle() const { return layers_; }
+QWidget* WindingScreen::connectionToggle() const { return connection_; }
+
+void WindingScreen::setConfig(const WindingConfig& c) { state_.windingConfigProvider.set(c); }
+
+void WindingScreen::chooseConnection(WindingConnection connection) {
+  if (connection == WindingConnection::delta) {
+    SnackBar::show(this, kDeltaRefused, 2000);
+    // The record is unchanged: show it again as it is.
+    connection_->setValue(state_.windingConfigProvider.value().connection);
+    return;
+  }
+  setConfig(state_.windingConfigProvider.value().copyWith({.connection = WindingConnection::wye}));
+}
+
+void WindingScreen::rebuildPathChips(int count, const OrderedIntSet& shown) {
+  if (count != pathChipCount_) {
+    for (FilterToggleChip* chip : pathChips_) chip->deleteLater();
+    pathChips_.clear();
+    while (QLayoutItem* item = pathLayout_->takeAt(0)) delete item;
+    pathLayout_->addStretch(1);
+    for (int i = 0; i < count && count > 1; ++i) {
+      auto* chip = new FilterToggleChip(QStringLiteral("Path %1").arg(i + 1), phaseShade(0, i, count), false, [this, i] {
+        const WindingConfig& c = state_.windingConfigProvider.value();
+        setConfig(windingWithPathToggled(c, i, c.parallelPaths));
+      });
+      chip->setObjectName(QStringLiteral("pathChip%1").arg(i));
+      pathChips_.push_back(chip);
+      pathLayout_->addWidget(chip);
+    }
+    pathLayout_->addStretch(1);
+    pathChipCount_ = count;
+  }
+  const std::set<int> on = asSet(shown);
+  for (int i = 0; i < static_cast<int>(pathChips_.size()); ++i) pathChips_[i]->setSelected(on.count(i) > 0);
+}
+
+void WindingScreen::refresh() {
+  const Geometry& g = state_.geometryProvider.value();
+  const WindingConfig& w = state_.windingConfigProvider.value();
+  const WindingView view = state_.windingViewProvider.value();
+  const WindingLayout& layout = state_.windingLayoutProvider.value();
+
+  pages_->setCurrentWidget(layout.feasible ? content_ : infeasible_);
+  if (!layout.feasible) return;
+
+  // The layout draws the fallback path count; the chips follow the stored one.
+  const std::set<int> phases = asSet(w.visiblePhases);
+  const std::set<int> paths = asSet(w.resolvedVisibleParallelPaths(layout.parallelPaths));
+  radial_->host()->setPainter(std::make_shared<WindingRadialPainter>(layout, phases, paths));
+  linear_->host()->setPainter(std::make_shared<WindingLinearPainter>(layout, phases, paths));
+  phasors_->host()->setPainter(std::make_shared<WindingPhasorPainter>(layout, phases, paths));
+  factor_->setColor(AppColors::accent2());
+  factor_->setData(layout.kw);
+  mmf_->setColor(AppColors::accent());
+  mmf_->setData(layout.mmfPu);
+
+  view_->setValue(view);
+  const int index = static_cast<int>(view);
+  drawings_->setCurrentIndex(std::clamp(index, 0, 4));
+  chips_->setVisible(view == WindingView::radial || view == WindingView::linear || view == WindingView::phasors);
+  for (int ph = 0; ph < 3; ++ph) phaseChips_[ph]->setSelected(phases.count(ph) > 0);
+  const bool manyPaths = w.parallelPaths > 1;
+  pathRow_->setVisible(manyPaths);
+  pathNote_->setVisible(manyPaths);
+  rebuildPathChips(manyPaths ? w.parallelPaths : 0, w.resolvedVisibleParallelPaths(w.parallelPaths));
+
+  layers_->setValue(w.layers);
+  const bool single = w.layers == WindingLayers::single;
+  singleBanner_->parentWidget()->setVisible(single && !layout.singleLayerPitchOk);
+  listedPitch_->setVisible(single);
+  pitchRow_->setVisible(!single);
+  if (single) {
+    listedPitch_->setState(w.coilPitch, singleLayerPitchOptions(g.slots, g.polePairs), [this](int p) {
+      setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p}));
+    });
+  } else {
+    placePitchRow(doubleLayerPitchMax(g.slots));
+    pitchRow_->setValue(w.coilPitch);
+  }
+  pathStepper_->setState(w.parallelPaths, feasibleParallelPaths(g.slots, g.polePairs, w.layers), [this](int n) {
+    setConfig(windingWithPaths(state_.windingConfigProvider.value(), n));
+  });
+  connection_->setValue(w.connection);
+}
+
+// The double-layer pitch runs from 1 to its bound; a new bound (another slot
+// count) gets a new stepper.
+void WindingScreen::placePitchRow(int max) {
+  if (pitchRow_ && pitchMax_ == max) return;
+  const bool shown = pitchRow_ ? !pitchRow_->isHidden() : true;
+  delete pitchRow_;
+  pitchRow_ = new StepperRow(QStringLiteral("Coil pitch (slots)"), state_.windingConfigProvider.value().coilPitch, 1,
+                             max, 1, [this](int p) {
+                               setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p}));
+                             });
+  pitchRow_->setObjectName(QStringLiteral("coilPitch"));
+  pitchRow_->setVisible(shown);
+  pitchSlot_->addWidget(pitchRow_);
+  pitchMax_ = max;
+}
+
+void WindingScreen::placeViewerHeight() {
+  const QWidget* win = window();
+  viewer_->setFixedHeight(viewerHeight(win ? win->height() : height()));
+}
+
+void WindingScreen::resizeEvent(QResizeEvent* event) {
+  placeViewerHeight();
+  QWidget::resizeEvent(event);
+}
+
+void WindingScreen::showEvent(QShowEvent* event) {
+  placeViewerHeight();
+  QWidget::showEvent(event);
+}
+
+}  // namespace corvane

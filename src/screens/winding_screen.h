@@ -1,0 +1,138 @@
+#pragma once
+// The Winding destination: the computed winding of the current machine in
+// one of five views (circular diagram, slot table, winding-factor and MMF
+// spectra, phasors) with phase and path chips, and the winding settings
+// (layers, coil pitch, parallel paths, connection) below it.
+#include <vector>
+
+#include <QWidget>
+
+#include "providers/app_state.h"
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QStackedWidget;
+
+namespace corvane {
+
+class BannerMessage;
+class FilterToggleChip;
+class HarmonicBarChart;
+class PainterHost;
+class StepperRow;
+class ZoomableView;
+template <typename T>
+class SegmentedToggle;
+
+// A stepper over an ascending list of values: it shows the option where the
+// stored value stands (not the value itself) and its buttons are disabled at
+// the list's ends.
+class ListStepper : public QWidget {
+  Q_OBJECT
+ public:
+  ListStepper(const QString& label, QWidget* parent = nullptr);
+  void setState(int value, std::vector<int> options, std::function<void(int)> onChanged);
+
+  int shownValue() const;
+  QAbstractButton* minusButton() const { return minus_; }
+  QAbstractButton* plusButton() const { return plus_; }
+
+ private:
+  QLabel* value_;
+  QAbstractButton* minus_;
+  QAbstractButton* plus_;
+  std::vector<int> options_;
+  int index_ = 0;
+  std::function<void(int)> onChanged_;
+};
+
+// A painter drawn at a fixed aspect, as large as fits, at the top centre of
+// the space given, inside a pan-and-zoom view.
+class AspectZoomBox : public QWidget {
+  Q_OBJECT
+ public:
+  AspectZoomBox(double aspect, QWidget* parent = nullptr);
+  PainterHost* host() const { return host_; }
+  ZoomableView* view() const { return view_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double aspect_;
+  PainterHost* host_;
+  ZoomableView* view_;
+};
+
+class WindingScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WindingScreen(AppState& state, QWidget* parent = nullptr);
+
+  // The viewer box height for a window `windowHeight` px high.
+  static int viewerHeight(int windowHeight);
+
+  // Parts, for tests.
+  QWidget* infeasibleBanner() const { return infeasible_; }
+  QWidget* content() const { return content_; }
+  QWidget* viewToggle() const;
+  QWidget* layersToggle() const;
+  QWidget* connectionToggle() const;
+  BannerMessage* singleLayerBanner() const { return singleBanner_; }
+  ListStepper* listedPitchStepper() const { return listedPitch_; }
+  StepperRow* pitchStepper() const { return pitchRow_; }
+  ListStepper* pathStepper() const { return pathStepper_; }
+  const std::vector<FilterToggleChip*>& phaseChips() const { return phaseChips_; }
+  const std::vector<FilterToggleChip*>& pathChips() const { return pathChips_; }
+  AspectZoomBox* radialBox() const { return radial_; }
+  AspectZoomBox* linearBox() const { return linear_; }
+  AspectZoomBox* phasorBox() const { return phasors_; }
+  HarmonicBarChart* factorChart() const { return factor_; }
+  HarmonicBarChart* mmfChart() const { return mmf_; }
+  QWidget* viewerBox() const { return viewer_; }
+
+  // The connection choice as the toggle makes it (Delta is refused).
+  void chooseConnection(WindingConnection connection);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  void rebuildPathChips(int count, const OrderedIntSet& shown);
+  void placeViewerHeight();
+  void placePitchRow(int max);
+  void setConfig(const WindingConfig& c);
+
+  AppState& state_;
+  QStackedWidget* pages_;
+  QWidget* infeasible_;
+  QWidget* content_;
+  SegmentedToggle<WindingView>* view_;
+  QWidget* viewer_;
+  QStackedWidget* drawings_;
+  AspectZoomBox* radial_;
+  AspectZoomBox* linear_;
+  AspectZoomBox* phasors_;
+  HarmonicBarChart* factor_;
+  HarmonicBarChart* mmf_;
+  QWidget* chips_;
+  std::vector<FilterToggleChip*> phaseChips_;
+  QWidget* pathRow_;
+  QBoxLayout* pathLayout_;
+  std::vector<FilterToggleChip*> pathChips_;
+  int pathChipCount_ = -1;
+  QLabel* pathNote_;
+  SegmentedToggle<WindingLayers>* layers_;
+  BannerMessage* singleBanner_;
+  ListStepper* listedPitch_;
+  StepperRow* pitchRow_ = nullptr;
+  int pitchMax_ = 0;
+  QBoxLayout* pitchSlot_;
+  ListStepper* pathStepper_;
+  SegmentedToggle<WindingConnection>* connection_;
+};
+
+}  // namespace corvane

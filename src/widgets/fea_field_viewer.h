@@ -1,0 +1,162 @@
+#pragma once
+// The interactive view of one analysis' solved field: one frame (rotor
+// position) of one skew sector over the mesh, as |B|, Br or Bt, |H|, µr or the
+// eddy-current density, with outlines, flux lines and mesh edges to switch,
+// an angle slider, zoom and pan, a click probe and a colour bar whose scale
+// holds over every frame of the list.
+//
+// The viewer owns neither the frame nor the sector: its owner passes both and
+// is asked for others through onFrameChanged and onSectorChanged. Whatever
+// depends only on the result (outlines, bounds), on the result, sector,
+// quantity and component (element values, the colour-scale maximum) or on
+// one frame (its flux lines) is kept between builds.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QWidget>
+
+#include "logic/field_quantities.h"
+#include "logic/mesh_contours.h"
+#include "models/material_db.h"
+#include "services/simulation_runner.h"
+
+class QLabel;
+class QSlider;
+
+namespace corvane {
+
+class BFieldPainter;
+class DropdownButton;
+class FieldView;
+
+struct FeaFieldViewerProps {
+  ResultPtr result;
+  int frameIndex = 0;                       // clamped when used
+  std::function<void(int)> onFrameChanged;  // the user asks for another frame
+  int sectorIndex = 0;                      // clamped when shown
+  std::function<void(int)> onSectorChanged;
+  SteelGrade steelGrade;                    // stator steel, for the iron's permeability
+  double magnetMuR = 1.05;
+  double magnetConductivity = 625000;       // S/m, for the eddy estimate
+  std::optional<double> viewerHeight;       // of the field view; 380 when absent
+};
+
+// A small rounded toggle chip of the viewer ("Br", "Lines").
+class FieldChip : public QWidget {
+  Q_OBJECT
+ public:
+  FieldChip(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+  void setActive(bool active);
+  bool isActive() const { return active_; }
+  QString label() const { return label_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QString label_;
+  std::function<void()> onTap_;
+  bool active_ = false;
+};
+
+class FeaFieldViewer : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kDefaultViewerHeight = 380;
+
+  explicit FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent = nullptr);
+  ~FeaFieldViewer() override;
+
+  // New inputs from the owner. A result that is another object rebuilds the
+  // outlines and the bounds; the probe, quantity, toggles and zoom stay.
+  void setProps(FeaFieldViewerProps props);
+  const FeaFieldViewerProps& props() const { return props_; }
+
+  // View state.
+  FieldQuantity quantity() const { return quantity_; }
+  BFieldComponent component() const { return component_; }
+  bool showContours() const { return showContours_; }
+  bool showLines() const { return showLines_; }
+  bool showMesh() const { return showMesh_; }
+  struct Probe {
+    QPointF pos;   // tap position in the field view's unzoomed coordinates
+    double value;  // the element value there when tapped
+  };
+  const std::optional<Probe>& probe() const { return probe_; }
+
+  // The controls act through these, as a user would.
+  void chooseQuantity(FieldQuantity q);   // clears the probe
+  void chooseComponent(BFieldComponent c);
+  void toggleContours();
+  void toggleLines();
+  void toggleMesh();
+  void tapField(QPointF pos);             // in unzoomed field-view coordinates
+  void doubleTapField();                  // resets the zoom, clears the probe
+
+  // What is shown.
+  const std::vector<FieldFrame>& frames() const;
+  int shownFrameIndex() const;            // -1 without frames
+  double colourScaleMax() const { return scaleMax_; }
+  FloatsPtr shownValues() const { return values_; }
+  QString frameText() const;
+  QString sliderLabel() const;
+  bool hasSectorDropdown() const;
+
+  // Parts, for the owner's layout and for tests.
+  FieldView* fieldView() const { return view_; }
+  DropdownButton* quantityDropdown() const { return quantityBox_; }
+  DropdownButton* sectorDropdown() const { return sectorBox_; }
+  QSlider* slider() const { return slider_; }
+  FieldChip* chip(const QString& label) const;
+  QLabel* noFramesLabel() const { return noFrames_; }
+
+ private:
+  void rebuild();
+  void resultChanged();
+  FieldValueSet& valueSet(const std::vector<FieldFrame>& frames, int displayed);
+  std::shared_ptr<const std::vector<QLineF>> linesOf(const FieldFrame& frame);
+  QString probeText() const;
+
+  FeaFieldViewerProps props_;
+  FieldQuantity quantity_ = FieldQuantity::b;
+  BFieldComponent component_ = BFieldComponent::magnitude;
+  bool showLines_ = true;
+  bool showMesh_ = false;
+  bool showContours_ = true;
+  std::optional<Probe> probe_;
+
+  // Kept per result.
+  const SimulationResult* resultKey_ = nullptr;
+  std::shared_ptr<const MeshContours> contours_;
+  MeshBounds bounds_;
+  std::deque<std::unique_ptr<FieldValueSet>> valueSets_;  // most recent first
+  std::map<const FieldFrame*, std::shared_ptr<const std::vector<QLineF>>> lines_;
+  std::deque<const FieldFrame*> linesOrder_;
+  std::size_t linesBytes_ = 0;
+
+  // Shown.
+  FloatsPtr values_;
+  double scaleMax_ = 1e-9;
+  bool updating_ = false;
+
+  QWidget* sectorRow_ = nullptr;
+  DropdownButton* sectorBox_ = nullptr;
+  DropdownButton* quantityBox_ = nullptr;
+  QWidget* componentRow_ = nullptr;
+  std::vector<FieldChip*> componentChips_;
+  std::vector<FieldChip*> toggleChips_;
+  FieldView* view_ = nullptr;
+  QLabel* noFrames_ = nullptr;
+  QWidget* frameRow_ = nullptr;
+  QLabel* frameLabel_ = nullptr;
+  QSlider* slider_ = nullptr;
+  QLabel* sliderValue_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,473 @@
+// The Geometry destination on a real state scope: the page toggle, the
+// topology's field sets, the outer-rotor bore and tooth-depth edits, the
+// derived coil pitch, the skew rows and the sector picker's clamp, dropdowns
+// whose stored value is not listed, banners and report icons for an invalid
+// geometry, the viewer's size rule at the desktop breakpoint, the motor
+// preview's figures and zoom, and screenshots in both themes.
+#include <limits>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../support/scripted_runner.h"
+#include "providers/app_state.h"
+#include "screens/corvane_app.h"
+#include "screens/geometry_screen.h"
+#include "screens/home_screen.h"
+#include "theme/app_colors.h"
+#include "theme/app_fonts.h"
+#include "widgets/banner_message.h"
+#include "widgets/dropdown_button.h"
+#include "widgets/geometry_painters.h"
+#include "widgets/image_render.h"
+#include "widgets/inputs.h"
+#include "widgets/motor_preview_panel.h"
+#include "widgets/nav_rail.h"
+#include "widgets/painter_host.h"
+#include "widgets/param_slider.h"
+#include "widgets/zoomable_view.h"
+#include "models/number_text.h"
+#include "logic/winding_logic.h"
+
+using namespace corvane;
+using corvane::testing::ScriptedRunner;
+
+namespace {
+
+struct Fixture {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  AppState state{prefs, std::make_shared<ScriptedRunner>()};
+  CorvaneApp app{state};
+
+  Fixture() {
+    QCoreApplication::processEvents();
+    app.setAttribute(Qt::WA_DontShowOnScreen);
+    app.show();
+    resize(1280, 800);
+  }
+  void resize(int w, int h) {
+    app.resize(w, h);
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  HomeScreen& home() { return *app.home(); }
+  GeometryScreen& screen() { return *qobject_cast<GeometryScreen*>(home().pages()->widget(0)); }
+  MotorPreviewPanel& preview() { return *home().previewSlot()->findChild<MotorPreviewPanel*>(); }
+  const Geometry& g() { return state.geometryProvider.value(); }
+  void set(const Geometry& g) {
+    state.geometryProvider.update(g);
+    settle();
+  }
+  void view(GeometryView v) {
+    state.geometryViewProvider.set(v);
+    settle();
+  }
+  // Types `text` into the field's editor and presses Enter.
+  void type(const QString& label, const QString& text) {
+    NumberField* f = screen().numberField(label);
+    QVERIFY2(f, qPrintable(label));
+    NumberEditorSheet* sheet = f->openEditor();
+    QTest::keyClicks(sheet->editor(), text);
+    QTest::keyClick(sheet->editor(), Qt::Key_Return);
+    settle();
+  }
+};
+
+QString artefactDir() {
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+  QDir().mkpath(path);
+  return path;
+}
+
+Geometry outerRotor() {
+  Geometry g;
+  g.topology = MotorTopology::outerRotor;
+  g.statorInnerDmm = 60;
+  g.toothDepthMm = 20;  // bore 100
+  g.rotorOuterDmm = 140;
+  return g;
+}
+
+Geometry invalidGeometry() {
+  Geometry g;
+  g.statorInnerDmm = g.statorOuterDmm + 10;  // the bore outside the stator
+  return g;
+}
+
+}  // namespace
+
+class GeometryScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  void toggleChoosesThePage() {
+    Fixture f;
+    SegmentedToggleBase* toggle = f.screen().viewToggle();
+    QCOMPARE(f.screen().currentPage()->objectName(), QStringLiteral("generalPage"));
+    const char* names[] = {"generalPage", "radialPage", "axialPage", "threeDPage"};
+    for (int i : {1, 2, 3, 0, 1}) {
+      QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->segmentRect(i).center());
+      f.settle();
+      QCOMPARE(static_cast<int>(f.state.geometryViewProvider.value()), i);
+      QCOMPARE(f.screen().currentPage()->objectName(), QLatin1String(names[i]));
+    }
+    // A 3-D view plugs into its page's frame.
+    auto* view = new QLabel(QStringLiteral("3d"));
+    f.screen().setThreeDView(view);
+    QCOMPARE(view->parentWidget(), f.screen().threeDSlot());
+  }
+
+  void topologySwapsTheFieldSets() {
+    Fixture f;
+    f.view(GeometryView::radial);
+    GeometryScreen& s = f.screen();
+    const QStringList inner = {QStringLiteral("Outer Ø"), QStringLiteral("Inner (bore) Ø"), QStringLiteral("Rotor inner Ø")};
+    const QStringList outer = {QStringLiteral("Stator bore Ø"), QStringLiteral("Rotor yoke width"),
+                               QStringLiteral("Rotor outer Ø")};
+    const QStringList both = {QStringLiteral("Tooth width"), QStringLiteral("Tooth depth"),
+                              QStringLiteral("Slot opening"), QStringLiteral("Tooth tip depth"),
+                              QStringLiteral("Tooth angle"), QStringLiteral("Slot bottom fillet"),
+                              QStringLiteral("Magnet thickness / depth"), QStringLiteral("Magnet angular extent")};
+    const auto check = [&](bool isOuter) {
+      for (const QString& l : inner) QVERIFY2((s.numberField(l) != nullptr) == !isOuter, qPrintable(l));
+      for (const QString& l : outer) QVERIFY2((s.numberField(l) != nullptr) == isOuter, qPrintable(l));
+      for (const QString& l : both) QVERIFY2(s.numberField(l) && s.numberField(l)->isVisible(), qPrintable(l));
+      QCOMPARE(s.readout(QStringLiteral("Stator inner Ø (calc.)")) != nullptr, isOuter);
+      QVERIFY(s.reductionSlider()->isVisible());
+    };
+    check(false);
+    const double statorOuter = f.g().statorOuterDmm;
+    QTest::keyClick(s.dropdown(QStringLiteral("Topology")), Qt::Key_Down);  // "Outer Rotor", at once
+    f.settle();
+    QCOMPARE(f.g().topology, MotorTopology::outerRotor);
+    check(true);
+    QCOMPARE(f.g().statorOuterDmm, statorOuter);  // the other topology's values stay
+    QTest::keyClick(s.dropdown(QStringLiteral("Topology")), Qt::Key_Up);
+    f.settle();
+    check(false);
+  }
+
+  void outerRotorBoreAndToothDepth() {
+    Fixture f;
+    f.set(outerRotor());  // bore 100, tooth depth 20
+    f.view(GeometryView::radial);
+    GeometryScreen& s = f.screen();
+    const auto readout = [&] { return s.readout(QStringLiteral("Stator inner Ø (calc.)"))->value(); };
+    QCOMPARE(s.numberField(QStringLiteral("Stator bore Ø"))->shownText(), QStringLiteral("100.00"));
+    QCOMPARE(readout(), QStringLiteral("60.00 mm"));
+    f.type(QStringLiteral("Tooth depth"), QStringLiteral("25"));
+    QCOMPARE(f.g().toothDepthMm, 25.0);
+    QCOMPARE(s.numberField(QStringLiteral("Stator bore Ø"))->shownText(), QStringLiteral("100.00"));
+    QCOMPARE(readout(), QStringLiteral("50.00 mm"));
+    f.type(QStringLiteral("Stator bore Ø"), QStringLiteral("110"));
+    QCOMPARE(f.g().statorInnerDmm, 60.0);
+    QCOMPARE(f.g().toothDepthMm, 25.0);
+    QCOMPARE(readout(), QStringLiteral("60.00 mm"));
+    QCOMPARE(f.preview().figure(QStringLiteral("Stator outer Ø")), QStringLiteral("110.0 mm"));
+  }
+
+  void slotCountAndPolesFromTheDropdowns() {
+    Fixture f;
+    GeometryScreen& s = f.screen();
+    DropdownButton* slots = s.dropdown(QStringLiteral("Stator slots"));
+    QCOMPARE(slots->entries().size(), std::size_t(31));
+    QCOMPARE(slots->entries().back().label, QStringLiteral("96 slots"));
+    QCOMPARE(s.dropdown(QStringLiteral("Poles"))->entries().back().label, QStringLiteral("100 poles"));
+    QCOMPARE(s.dropdown(QStringLiteral("Skew sectors"))->entries().front().label, QStringLiteral("1 sectors"));
+    slots->openMenu();
+    slots->menu()->actions().at((36 - 6) / 3)->trigger();
+    f.settle();
+    QCOMPARE(f.g().slots, 36);
+    const WindingConfig& w = f.state.windingConfigProvider.value();
+    QCOMPARE(w.coilPitch, derivedCoilPitch(36, f.g().polePairs, w.layers));
+    QCOMPARE(s.radialViewer()->caption(), QStringLiteral("36S/4P · q=3.00"));
+
+    // 12 slots with 6 pole pairs: no feasible winding, said on General.
+    Geometry g = f.g();
+    g.slots = 12;
+    g.polePairs = 6;
+    f.set(g);
+    QVERIFY(!f.g().validationError());
+    QVERIFY(s.infeasibleLine()->isVisible());
+    QCOMPARE(s.infeasibleText()->text(), QStringLiteral("No feasible 3-phase winding for 12S/12P."));
+    QCOMPARE(s.radialViewer()->caption(), QStringLiteral("12S/12P · q=0.33"));
+    // Not while the geometry is otherwise invalid.
+    g.toothWidthMm = -1;
+    f.set(g);
+    QVERIFY(!s.infeasibleLine()->isVisible());
+  }
+
+  void valuesOutsideTheListsShowNoEntry() {
+    struct Case {
+      const char* label;
+      Geometry g;
+      int index;
+      const char* shown;
+    };
+    Geometry slots100;
+    slots100.slots = 100;
+    Geometry poles60;
+    poles60.polePairs = 60;
+    Geometry ipm;
+    ipm.magnetType = MagnetType::ipm;
+    Geometry skew20;
+    skew20.skewSectors = 20;
+    const Case cases[] = {{"Stator slots", slots100, -1, ""},
+                          {"Poles", poles60, -1, ""},
+                          {"Magnet type", ipm, 3, "IPM — Coming soon"},
+                          {"Skew sectors", skew20, -1, ""},
+                          {"Stator slots", Geometry{}, 6, "24 slots"}};
+    Fixture f;
+    for (const Case& c : cases) {
+      f.set(c.g);
+      DropdownButton* d = f.screen().dropdown(QString::fromUtf8(c.label));
+      QCOMPARE(d->selectedIndex(), c.index);
+      QCOMPARE(d->shownText(), QString::fromUtf8(c.shown));
+    }
+    // IPM and SynRM cannot be chosen.
+    DropdownButton* magnets = f.screen().dropdown(QStringLiteral("Magnet type"));
+    f.set(Geometry{});
+    magnets->openMenu();
+    QVERIFY(!magnets->menu()->actions().at(3)->isEnabled());
+    QVERIFY(!magnets->menu()->actions().at(4)->isEnabled());
+    magnets->menu()->actions().at(4)->trigger();
+    magnets->menu()->actions().at(0)->trigger();
+    f.settle();
+    QCOMPARE(f.g().magnetType, MagnetType::breadloaf);
+  }
+
+  void skewRowsAndTheSectorPicker() {
+    Fixture f;
+    GeometryScreen& s = f.screen();
+    QVERIFY(s.skewHint()->isVisible());
+    QVERIFY(!s.numberField(QStringLiteral("Angle between sectors")));
+    QTest::keyClick(s.dropdown(QStringLiteral("Skew sectors")), Qt::Key_Down);
+    QTest::keyClick(s.dropdown(QStringLiteral("Skew sectors")), Qt::Key_Down);  // 3 sectors
+    f.settle();
+    QCOMPARE(f.g().skewSectors, 3);
+    f.type(QStringLiteral("Angle between sectors"), QStringLiteral("10"));
+    QVERIFY(!s.skewHint()->isVisible());
+    QCOMPARE(s.skewOffsets()->text(), QStringLiteral("Sector offsets: -10.0°, 0.0°, 10.0°"));
+    f.view(GeometryView::radial);
+    DropdownButton* picker = s.sectorPicker();
+    QVERIFY(picker->isVisible());
+    QStringList labels;
+    for (const DropdownEntry& e : picker->entries()) labels << e.label;
+    QCOMPARE(labels, (QStringList{QStringLiteral("Sector 1 (-10.0 elec°)"), QStringLiteral("Sector 2 (0.0 elec°)"),
+                                  QStringLiteral("Sector 3 (10.0 elec°)")}));
+    picker->openMenu();
+    picker->menu()->actions().at(2)->trigger();
+    f.settle();
+    QCOMPARE(f.state.geometrySkewPreviewProvider.value(), 2);
+
+    // Preview sector 5 while the count drops from 6 to 3: Sector 3 shows, the cell keeps 5.
+    Geometry g = f.g();
+    g.skewSectors = 6;
+    f.set(g);
+    f.state.geometrySkewPreviewProvider.set(5);
+    g.skewSectors = 3;
+    f.set(g);
+    QCOMPARE(picker->shownText(), QStringLiteral("Sector 3 (10.0 elec°)"));
+    QCOMPARE(f.state.geometrySkewPreviewProvider.value(), 5);
+    const auto* drawn = dynamic_cast<const GeometryRadialPainter*>(s.radialViewer()->drawing()->painter().get());
+    QVERIFY(drawn);
+    QCOMPARE(drawn->drawnSector(), 2);
+    // One sector: no picker.
+    g.skewSectors = 1;
+    f.set(g);
+    QVERIFY(!picker->isVisible());
+  }
+
+  void invalidGeometryIsStoredAndReported() {
+    Fixture f;
+    GeometryScreen& s = f.screen();
+    f.type(QStringLiteral("Airgap"), QStringLiteral("-1"));  // no field refuses
+    QCOMPARE(f.g().airgapMm, -1.0);
+    const QString message = QString::fromStdString(*f.g().validationError());
+    QCOMPARE(message, QStringLiteral("Airgap must be > 0"));
+    struct Page {
+      GeometryView view;
+      BannerMessage* banner;
+    };
+    for (const Page& p : {Page{GeometryView::general, s.generalBanner()}, Page{GeometryView::radial, s.radialBanner()},
+                          Page{GeometryView::axial, s.axialBanner()}}) {
+      f.view(p.view);
+      QVERIFY(p.banner->isVisible());
+      QCOMPARE(p.banner->text(), message);
+      QVERIFY(p.banner->isWarning());
+    }
+    for (GeometryViewer* v : {s.radialViewer(), s.axialViewer()}) {
+      QVERIFY(v->showsReportIcon());
+      QCOMPARE(v->caption(), QStringLiteral("24S/4P · q=2.00"));
+    }
+    QVERIFY(f.preview().showsInvalid());
+    QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("-1.00 mm"));
+    // Back to valid: banners go, drawings return.
+    f.type(QStringLiteral("Airgap"), QStringLiteral("0.8"));
+    QVERIFY(!s.axialBanner()->isVisible());
+    QVERIFY(!s.axialViewer()->showsReportIcon());
+    QVERIFY(!f.preview().showsInvalid());
+  }
+
+  void radialViewerSizeAtTheBreakpoint() {
+    struct Case {
+      int width, height;
+      bool limitedByHeight;
+    };
+    for (const Case& c : {Case{820, 800, true}, Case{819, 800, false}, Case{1280, 800, true}, Case{600, 900, false}}) {
+      Fixture f;
+      f.resize(c.width, c.height);
+      f.view(GeometryView::radial);
+      const int available = f.screen().width() - 32;
+      const int side = c.limitedByHeight ? std::min(available, static_cast<int>(0.45 * c.height)) : available;
+      ZoomableView* z = f.screen().radialViewer()->zoomable();
+      QCOMPARE(z->height(), side);
+      QCOMPARE(z->width(), std::min(side, available - 4));
+    }
+  }
+
+  void previewFiguresAndZoom() {
+    struct Case {
+      int slots, polePairs;
+      const char* slotsPoles;
+      const char* q;
+    };
+    Fixture f;
+    for (const Case& c : {Case{24, 4, "24S / 8P", "1.00"}, Case{36, 5, "36S / 10P", "1.20"}, Case{24, 2, "24S / 4P", "2.00"}}) {
+      Geometry g;
+      g.slots = c.slots;
+      g.polePairs = c.polePairs;
+      f.set(g);
+      QCOMPARE(f.preview().figure(QStringLiteral("Slots / poles")), QLatin1String(c.slotsPoles));
+      QCOMPARE(f.preview().figure(QStringLiteral("q")), QLatin1String(c.q));
+    }
+    QCOMPARE(f.preview().figure(QStringLiteral("Topology")), QStringLiteral("Inner Rotor"));
+    QCOMPARE(f.preview().figure(QStringLiteral("Stack length")), QStringLiteral("50.0 mm"));
+    QCOMPARE(f.preview().figure(QStringLiteral("Total mass")).right(3), QStringLiteral(" kg"));
+    // The outer rotor's effective stator diameter right after the switch.
+    Geometry g = f.g();
+    f.set(g.copyWith({.topology = MotorTopology::outerRotor}));
+    QCOMPARE(f.preview().figure(QStringLiteral("Topology")), QStringLiteral("Outer Rotor"));
+    QCOMPARE(f.preview().figure(QStringLiteral("Stator outer Ø")),
+             QString::fromStdString(formatFixed(g.statorInnerDmm + 2 * g.toothDepthMm, 1)) + QStringLiteral(" mm"));
+    // Zoom survives a geometry change and a skew sector; a double click resets it.
+    f.set(Geometry{});
+    ZoomableView* z = f.preview().viewer();
+    z->viewport().zoomAbout(QPointF(50, 50), 2.5);
+    f.set(Geometry{}.copyWith({.airgapMm = 0.7}));
+    f.state.geometrySkewPreviewProvider.set(1);
+    f.settle();
+    QCOMPARE(z->viewport().scale(), 2.5);
+    QTest::mouseDClick(z, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(z->viewport().isIdentity());
+  }
+
+  void degenerateGeometriesNeverBreakTheScreen() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Geometry> bad;
+    const auto add = [&](auto change) {
+      Geometry g;
+      change(g);
+      bad.push_back(g);
+      Geometry o = outerRotor();
+      change(o);
+      bad.push_back(o);
+    };
+    add([](Geometry& g) { g.slots = 0; });
+    add([](Geometry& g) { g.polePairs = 0; });
+    add([](Geometry& g) { g.polePairs = -3; });
+    add([](Geometry& g) { g.polePairs = std::numeric_limits<int>::max(); });
+    add([&](Geometry& g) { g.statorOuterDmm = nan; g.statorInnerDmm = nan; g.rotorOuterDmm = nan; });
+    add([](Geometry& g) { g.statorInnerDmm = -50; g.rotorInnerDmm = -5; });
+    add([](Geometry& g) { g.statorInnerDmm = 400; });  // the bore outside the stator
+    add([](Geometry& g) { g.skewSectors = std::numeric_limits<int>::max(); g.skewInterSectorAngleDeg = 3; });
+    add([](Geometry& g) { g.skewSectors = -4; });
+    add([](Geometry& g) { g.slots = 3 * 1000 * 1000; g.statorOuterDmm = 1e7; g.statorInnerDmm = 9e6; });
+    Fixture f;
+    f.state.geometrySkewPreviewProvider.set(std::numeric_limits<int>::min());
+    for (const Geometry& g : bad) {
+      f.set(g);
+      for (GeometryView v : {GeometryView::general, GeometryView::radial, GeometryView::axial, GeometryView::threeD}) {
+        f.view(v);
+        QVERIFY(!renderWidgetImage(f.app, QSize(1280, 800)).isNull());
+      }
+      const std::optional<std::string> error = g.validationError();
+      f.view(GeometryView::general);
+      QCOMPARE(f.screen().generalBanner()->isVisible(), error.has_value());
+      if (error) {
+        QCOMPARE(f.screen().generalBanner()->text(), QString::fromStdString(*error));
+        QVERIFY(f.screen().radialViewer()->showsReportIcon());
+        QVERIFY(f.preview().showsInvalid());
+      }
+    }
+  }
+
+  void screenshots() {
+    struct Case {
+      ThemeMode mode;
+      QSize size;
+      GeometryView view;
+      Geometry geometry;
+      int sector;
+      bool editor;
+      const char* name;
+    };
+    Geometry skewed;
+    skewed.skewSectors = 3;
+    skewed.skewInterSectorAngleDeg = 10;
+    Geometry breadloaf;
+    breadloaf.magnetType = MagnetType::breadloaf;
+    breadloaf.magnetReduction = 0.5;
+    std::vector<Case> cases;
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      const char* t = mode == ThemeMode::dark ? "dark" : "light";
+      const auto name = [t](const char* base) { return QStringLiteral("geometry_%1_%2.png").arg(QLatin1String(base), QLatin1String(t)); };
+      (void)name;
+      cases.push_back({mode, {1280, 800}, GeometryView::general, Geometry{}, 0, false, "general_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, Geometry{}, 0, false, "radial_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, skewed, 2, false, "radial_skew3_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, breadloaf, 0, false, "radial_breadloaf_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::axial, skewed, 0, false, "axial_skew3_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::general, invalidGeometry(), 0, false, "general_invalid_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, invalidGeometry(), 0, false, "radial_invalid_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::radial, outerRotor(), 0, false, "radial_outer_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::axial, outerRotor(), 0, false, "axial_outer_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::general, Geometry{}, 0, true, "editor_1280"});
+      cases.push_back({mode, {1280, 800}, GeometryView::threeD, Geometry{}, 0, false, "threed_1280"});
+      cases.push_back({mode, {600, 900}, GeometryView::general, Geometry{}, 0, false, "general_600"});
+      cases.push_back({mode, {600, 900}, GeometryView::radial, skewed, 1, false, "radial_600"});
+      cases.push_back({mode, {820, 800}, GeometryView::radial, Geometry{}, 0, false, "radial_820"});
+    }
+    for (const Case& c : cases) {
+      Fixture f;
+      f.state.themeModeProvider.set(c.mode);
+      f.resize(c.size.width(), c.size.height());
+      f.set(c.geometry);
+      f.state.geometrySkewPreviewProvider.set(c.sector);
+      f.view(c.view);
+      if (c.editor) f.screen().numberField(QStringLiteral("Airgap"))->openEditor();
+      QTest::qWait(200);  // the toggle's look settles
+      f.settle();
+      const QImage image = renderWidgetImage(f.app, c.size);
+      QCOMPARE(image.size(), c.size);
+      const QString name = QStringLiteral("geometry_%1_%2.png")
+                               .arg(QLatin1String(c.name), QLatin1String(c.mode == ThemeMode::dark ? "dark" : "light"));
+      QVERIFY(writePng(image, QDir(artefactDir()).filePath(name)));
+    }
+  }
+};
+
+QTEST_MAIN(GeometryScreenTest)
+#include "geometry_screen_test.moc"
