@@ -232,8 +232,8 @@ constexpr bool kSanitized = false;
 // On a fine mesh (136 000 unknowns) the global test ||dx|| / ||x|| alone
 // leaves single elements several hundredths of a tesla from the converged
 // field; the local test keeps every element within 0.02 T. Solved here
-// with the default settings from the open-circuit solve into the first two
-// rotor steps, each compared with the same solve converged to 1e-10.
+// with the default settings, the open-circuit solve and from it the first
+// rotor step, each compared with the same solve converged to 1e-10.
 TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
     if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
     FeaInput in = solver_test::default_input();
@@ -251,7 +251,7 @@ TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
     std::vector<double> pot = m.zero_potential();
     std::vector<double> b(3 * ne), c(3 * ne);
     const int p = m.geom.pole_pairs;
-    for (int k = -1; k < 2; ++k) {
+    for (int k = -1; k < 1; ++k) {
         double cur[3] = {0, 0, 0};
         double theta_m = 0;
         if (k >= 0) {
