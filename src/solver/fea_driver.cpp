@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -127,7 +129,8 @@ private:
     int64_t item_count() const { return static_cast<int64_t>(n_steps_ + 4) * n_sec_; }
     SolveItem item_at(int64_t j) const;
     bool prepare_worker(Worker& wk, bool first);
-    void run_chain(Worker& wk, int32_t chain);
+    // Runs one chain; `after_item` (may be empty) is called after each solve.
+    void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
     void run_item(Worker& wk, int64_t j);
 
     const FeaInput& in_;
@@ -354,7 +357,7 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
     return true;
 }
 
-void FieldAnalysis::run_chain(Worker& wk, int32_t chain) {
+void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
     const int64_t total = item_count();
     const int64_t begin = total * chain / chains_;
     const int64_t end = total * (chain + 1) / chains_;
@@ -365,7 +368,10 @@ void FieldAnalysis::run_chain(Worker& wk, int32_t chain) {
     std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
     std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
     std::memcpy(wk.mag_y, mesh_.mag_y, ne * sizeof(double));
-    for (int64_t j = begin; j < end && !failed_.load(); ++j) run_item(wk, j);
+    for (int64_t j = begin; j < end && !failed_.load(); ++j) {
+        run_item(wk, j);
+        if (after_item) after_item();
+    }
 }
 
 void FieldAnalysis::run_item(Worker& wk, int64_t j) {
@@ -450,10 +456,9 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     };
 
     if (workers.size() == 1) {
-        for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) {
-            run_chain(*workers[0], c);
-            report();
-        }
+        // On the caller's thread: progress after every solve that completes a step.
+        const std::function<void()> after_item = report;
+        for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
     } else {
         std::atomic<int32_t> running{0};
         auto body = [&](Worker* wk) {
@@ -480,7 +485,10 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
                 break;
             }
         }
-        if (pool.empty()) body(workers[0].get());
+        if (pool.empty()) {  // no thread could be started: the caller solves every chain
+            running.fetch_add(1);
+            body(workers[0].get());
+        }
         record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -489,7 +497,9 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
                 report();
                 lock.lock();
                 if (running.load() == 0) break;
-                changed_.wait(lock);
+                // A step finished while progress was being reported is
+                // picked up at the latest after this wait.
+                changed_.wait_for(lock, std::chrono::milliseconds(20));
             }
         }
         for (std::thread& t : pool) t.join();

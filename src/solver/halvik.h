@@ -10,6 +10,8 @@
  * library owns the result and all its arrays until fea_free. The library
  * keeps no global state: handles are independent and may be used from
  * different threads (never one handle concurrently with its fea_free).
+ * Inside fea_run the rotor positions are solved on a pool of threads that
+ * ends before fea_run returns; the results do not depend on its size.
  *
  * Every getter that copies writes only when its output pointer is not null
  * and leaves the buffer untouched when it fails.

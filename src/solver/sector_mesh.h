@@ -69,9 +69,6 @@ struct MeshBuildInfo {
 // mesh would need more memory than a desktop run should take.
 constexpr double MESH_MAX_POINTS = 4.0e6;
 
-// gcd(a, b) by Euclid's algorithm for a, b >= 0; at least 1.
-long long mesh_gcd(long long a, long long b);
-
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
 // the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,

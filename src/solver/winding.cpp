@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <cstdlib>
 
 #include "sector_geometry.h"
@@ -50,7 +51,7 @@ double winding_mid_radius(const MachineGeometry& g) {
 
 int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d) {
     if (g.slots < 1 || g.pole_pairs < 1) return 0;
-    const auto sym = static_cast<int32_t>(mesh_gcd(g.slots, 2LL * g.pole_pairs));
+    const auto sym = static_cast<int32_t>(std::gcd(static_cast<long long>(g.slots), 2LL * g.pole_pairs));
     if (d.layers == 2 || (g.slots / sym) % 2 == 0) return sym;
     return sym % 2 == 0 ? sym / 2 : 1;
 }

@@ -124,14 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Table, LargerSector, ::testing::Values(
     LargerCase{24, 2, 3, 1, 0},   // 3 does not divide 4
     LargerCase{24, 2, -1, 1, 0}));
 
-TEST(SectorMesh, Gcd)
-{
-    EXPECT_EQ(mesh_gcd(12, 8), 4);
-    EXPECT_EQ(mesh_gcd(9, 8), 1);
-    EXPECT_EQ(mesh_gcd(0, 0), 1);
-    EXPECT_EQ(mesh_gcd(36, 6), 6);
-}
-
 TEST(SectorMesh, LayerClamps)
 {
     Built a, b, c, d;

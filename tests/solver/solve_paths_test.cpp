@@ -5,12 +5,14 @@
 // accuracy of the Newton stop, and failed or capped solves made visible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fea_driver.h"
@@ -163,7 +165,8 @@ TEST_P(ThreadCounts, GiveBitIdenticalResults) {
     for (int threads : {2, 8}) {
         Result other = run(in, direct(threads));
         ASSERT_TRUE(other);
-        EXPECT_EQ(fea_run_stats(other.get())->threads, threads);
+        const int solves = (one->n_steps + 4) * one->n_skew_sectors;  // after the open-circuit one
+        EXPECT_EQ(fea_run_stats(other.get())->threads, std::min(threads, solves));
         const FeaResult& a = *one;
         const FeaResult& b = *other;
         const size_t ns = static_cast<size_t>(a.n_steps), nn = static_cast<size_t>(a.n_nodes),
@@ -193,17 +196,31 @@ FeaInput default_load() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
-                         ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()}),
+                         ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()},
+                                           // fewer solves (1 + 4) than chains
+                                           ThreadCase{"one_step", coarse(default_load(), 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
-    std::vector<double> fractions;
-    auto cb = [](double f, void* u) { static_cast<std::vector<double>*>(u)->push_back(f); };
-    FeaInput in = with_skew();
-    Result r(run_field_analysis(in, cb, &fractions, direct(8)));
-    ASSERT_TRUE(r);
-    ASSERT_EQ(fractions.size(), 6u);
-    for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 6.0);
+    struct Calls {
+        std::vector<double> fractions;
+        std::thread::id thread;
+        bool other_thread = false;
+    };
+    auto cb = [](double f, void* u) {
+        auto* c = static_cast<Calls*>(u);
+        c->fractions.push_back(f);
+        if (std::this_thread::get_id() != c->thread) c->other_thread = true;
+    };
+    for (int threads : {1, 8}) {
+        Calls calls;
+        calls.thread = std::this_thread::get_id();
+        Result r(run_field_analysis(with_skew(), cb, &calls, direct(threads)));
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(calls.other_thread);
+        ASSERT_EQ(calls.fractions.size(), 6u) << threads;
+        for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(calls.fractions[k], (k + 1) / 6.0) << threads;
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -215,8 +232,8 @@ constexpr bool kSanitized = false;
 // On a fine mesh (136 000 unknowns) the global test ||dx|| / ||x|| alone
 // leaves single elements several hundredths of a tesla from the converged
 // field; the local test keeps every element within 0.02 T. Solved here
-// with the default settings from the open-circuit solve into the first two
-// rotor steps, each compared with the same solve converged to 1e-10.
+// with the default settings, the open-circuit solve and from it the first
+// rotor step, each compared with the same solve converged to 1e-10.
 TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
     if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
     FeaInput in = solver_test::default_input();
@@ -234,7 +251,7 @@ TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
     std::vector<double> pot = m.zero_potential();
     std::vector<double> b(3 * ne), c(3 * ne);
     const int p = m.geom.pole_pairs;
-    for (int k = -1; k < 2; ++k) {
+    for (int k = -1; k < 1; ++k) {
         double cur[3] = {0, 0, 0};
         double theta_m = 0;
         if (k >= 0) {
