@@ -10,11 +10,13 @@
 #include "models/material_db.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
+#include "theme/app_decor.h"
 #include "theme/box_decoration.h"
 #include "widgets/banner_message.h"
 #include "widgets/decorated_box.h"
 #include "widgets/inputs.h"
 #include "widgets/param_slider.h"
+#include "widgets/scroll_form.h"
 #include "widgets/slot_packing_painter.h"
 #include "widgets/text_label.h"
 
@@ -88,14 +90,7 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   topLayout->setContentsMargins(16, 12, 16, 12);
   topLayout->setSpacing(0);
 
-  auto* viewer = new DecoratedBox([] {
-    BoxDecoration d;
-    d.fill = AppColors::surface();
-    d.border = BoxDecoration::Border::all;
-    d.borderColor = AppColors::stroke();
-    d.radius = 3;
-    return d;
-  });
+  auto* viewer = new DecoratedBox(&AppDecor::panel);
   viewer->setObjectName(QStringLiteral("coilViewer"));
   auto* viewerLayout = new QVBoxLayout(viewer);
   viewerLayout->setContentsMargins(12, 12, 12, 12);
@@ -140,14 +135,8 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   root->addWidget(top);
 
   // The inputs scroll below.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("coilInputs"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* inputs = new QWidget;
-  auto* form = new QVBoxLayout(inputs);
-  form->setContentsMargins(16, 0, 16, 28);
-  form->setSpacing(0);
+  const ScrollForm inputs = scrollForm(QMargins(16, 0, 16, 28), QStringLiteral("coilInputs"));
+  QVBoxLayout* form = inputs.column;
 
   const CoilConfig& c = state_.coilConfigProvider.value();
   turns_ = new StepperRow(QStringLiteral("Turns per coil"), c.turnsPerCoil, 1, 400, 1,
@@ -197,8 +186,7 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   separator_->setObjectName(QStringLiteral("separator"));
   form->addWidget(separator_);
   form->addStretch(1);
-  scroll->setWidget(inputs);
-  root->addWidget(scroll, 1);
+  root->addWidget(inputs.area, 1);
 
   for (Cell* cell : std::initializer_list<Cell*>{&state_.coilConfigProvider, &state_.windingConfigProvider,
                                                  &state_.machineMaterialsProvider, &state_.operatingProvider,

@@ -24,6 +24,7 @@
 #include "widgets/inputs.h"
 #include "widgets/line_chart.h"
 #include "widgets/param_slider.h"
+#include "widgets/scroll_form.h"
 #include "widgets/section_card.h"
 #include "widgets/text_label.h"
 
@@ -1139,17 +1140,10 @@ class DatabasePage : public Page {
 };
 
 QScrollArea* scrolling(QWidget* page) {
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("setupScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* inner = new QWidget;
-  auto* c = new QVBoxLayout(inner);
-  c->setContentsMargins(16, 12, 16, 28);
-  c->addWidget(page);
-  c->addStretch(1);
-  scroll->setWidget(inner);
-  return scroll;
+  const ScrollForm form = scrollForm(QMargins(16, 12, 16, 28), QStringLiteral("setupScroll"));
+  form.column->addWidget(page);
+  form.column->addStretch(1);
+  return form.area;
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include "logic/winding_logic.h"
 #include "screens/winding_edits.h"
 #include "theme/app_colors.h"
+#include "theme/app_decor.h"
 #include "widgets/banner_message.h"
 #include "widgets/decorated_box.h"
 #include "widgets/harmonic_bar_chart.h"
 #include "widgets/icon_glyph.h"
 #include "widgets/inputs.h"
 #include "widgets/param_slider.h"
+#include "widgets/scroll_form.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 #include "widgets/winding_painters.h"
@@ -158,14 +160,7 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   viewLayout->addWidget(view_);
   viewLayout->addSpacing(8);
 
-  viewer_ = new DecoratedBox([] {
-    BoxDecoration d;
-    d.fill = AppColors::surface();
-    d.border = BoxDecoration::Border::all;
-    d.borderColor = AppColors::stroke();
-    d.radius = 3;
-    return d;
-  });
+  viewer_ = new DecoratedBox(&AppDecor::panel);
   viewer_->setObjectName(QStringLiteral("windingViewer"));
   auto* viewerLayout = new QVBoxLayout(viewer_);
   viewerLayout->setContentsMargins(10, 8, 10, 8);
@@ -224,14 +219,8 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   column->addWidget(viewSection);
 
   // The settings.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("windingSettings"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* settings = new QWidget;
-  auto* form = new QVBoxLayout(settings);
-  form->setContentsMargins(16, 0, 16, 28);
-  form->setSpacing(0);
+  const ScrollForm settings = scrollForm(QMargins(16, 0, 16, 28), QStringLiteral("windingSettings"));
+  QVBoxLayout* form = settings.column;
   const WindingConfig& w = state_.windingConfigProvider.value();
   layers_ = new SegmentedToggle<WindingLayers>(
       {{std::nullopt, QStringLiteral("Single layer"), WindingLayers::single},
@@ -275,8 +264,7 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   note->setContentsMargins(0, 6, 0, 0);
   form->addWidget(note);
   form->addStretch(1);
-  scroll->setWidget(settings);
-  column->addWidget(scroll, 1);
+  column->addWidget(settings.area, 1);
   pages_->addWidget(content_);
 
   for (Cell* cell : std::initializer_list<Cell*>{&state_.geometryProvider, &state_.windingConfigProvider,
