@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace corvane {
 
@@ -35,6 +36,43 @@ SweepRange rangeAt(const Json& json, const char* key) {
 
 // --- Enumeration texts --------------------------------------------------------------
 
+namespace {
+struct FieldWords {
+  const char* label;
+  const char* unit;
+  const char* key;
+};
+// In enumeration order.
+constexpr FieldWords kFieldWords[] = {
+    {"Efficiency", "%", "efficiency_pct"},
+    {"Phase current (RMS)", "A", "i_rms_a"},
+    {"Id current", "A", "id_a"},
+    {"Iq current", "A", "iq_a"},
+    {"Magnet flux linkage", "Wb", "flux_linkage_wb"},
+    {"Copper loss", "W", "copper_loss_w"},
+    {"Core loss", "W", "core_loss_w"},
+    {"Magnet loss", "W", "magnet_loss_w"},
+    {"Bearing loss", "W", "bearing_loss_w"},
+    {"Windage loss", "W", "windage_loss_w"},
+    {"Total loss", "W", "total_loss_w"},
+    {"Ld inductance", "H", "ld_h"},
+    {"Lq inductance", "H", "lq_h"},
+    {"Torque ripple", "%", "torque_ripple_pct"},
+    {"Shaft power", "W", "shaft_power_w"},
+    {"DC bus current", "A", "dc_bus_current_a"},
+};
+static_assert(std::size(kFieldWords) == std::size(kAllPerformanceMapFields));
+
+const FieldWords& wordsOf(PerformanceMapField f) {
+  const auto i = static_cast<std::size_t>(f);
+  return kFieldWords[i < std::size(kFieldWords) ? i : 0];
+}
+}  // namespace
+
+const char* PerformanceMapFieldApi::label(PerformanceMapField f) { return wordsOf(f).label; }
+const char* PerformanceMapFieldApi::unit(PerformanceMapField f) { return wordsOf(f).unit; }
+const char* PerformanceMapFieldApi::key(PerformanceMapField f) { return wordsOf(f).key; }
+
 const char* PwmTypeApi::text(PwmType t) {
   return t == PwmType::sineTriangle ? "sine_triangle" : "space_vector";
 }
@@ -46,6 +84,11 @@ double PwmTypeApi::peakPhaseVoltageFactor(PwmType t) {
 double PwmTypeApi::peakLineVoltageFactor(PwmType t) {
   // Phase factor times sqrt(3); for space vector that product is exactly 1.0.
   return peakPhaseVoltageFactor(t) * std::sqrt(3.0);
+}
+
+const char* PwmTypeApi::voltageNote(PwmType t) {
+  return t == PwmType::sineTriangle ? "Peak line (L-L) = (\u221a3/2) \u00d7 Vdc; peak phase = 0.5 \u00d7 Vdc"
+                                    : "Peak line (L-L) = Vdc; peak phase = Vdc/\u221a3 \u2248 0.577 \u00d7 Vdc";
 }
 
 PwmType PwmTypeApi::fromApi(const std::optional<std::string>& text) {

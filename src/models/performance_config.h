@@ -45,6 +45,16 @@ inline constexpr PerformanceMapField kAllPerformanceMapFields[] = {
     PerformanceMapField::dcBusCurrent,
 };
 
+// How each map quantity is named: its display label ("Efficiency"), the unit
+// shown after its values ("%") and the key of its CSV column and image file
+// name ("efficiency_pct"). The same words wherever a quantity is shown or
+// written.
+namespace PerformanceMapFieldApi {
+const char* label(PerformanceMapField f);
+const char* unit(PerformanceMapField f);
+const char* key(PerformanceMapField f);
+}  // namespace PerformanceMapFieldApi
+
 namespace PwmTypeApi {
 const char* text(PwmType t);  // "space_vector", "sine_triangle"
 // Peak line voltage per DC-bus volt: exactly 1 for space vector, sqrt(3)/2
@@ -52,6 +62,9 @@ const char* text(PwmType t);  // "space_vector", "sine_triangle"
 double peakLineVoltageFactor(PwmType t);
 // Peak phase voltage per DC-bus volt: 1/sqrt(3) and 1/2.
 double peakPhaseVoltageFactor(PwmType t);
+// The note under the voltage read-out that says how the modulation limits the
+// line and phase voltages (UTF-8).
+const char* voltageNote(PwmType t);
 // "sine_triangle" gives sineTriangle; anything else (nothing, another text)
 // spaceVector.
 PwmType fromApi(const std::optional<std::string>& text);

@@ -2,6 +2,7 @@
 
 #include "screens/coil_screen.h"
 #include "screens/geometry_screen.h"
+#include "screens/performance_screen.h"
 #include "screens/results_readouts.h"
 #include "screens/results_screen.h"
 #include "screens/setup_screen.h"
@@ -25,7 +26,8 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
       installResultReadouts(*results);
       return results;
     }
-    case 5:  // Performance
+    case 5:
+      return new PerformanceScreen(context.state);
     default:
       return new PlaceholderPage(label);
   }

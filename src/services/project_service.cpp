@@ -104,25 +104,27 @@ void ProjectService::saveToFile(const ProjectFile& file, Done<std::optional<QStr
 }
 
 void ProjectService::shareBytes(const QString& fileName, const QByteArray& bytes, const QString& /*mime*/,
-                                Done<void> done) {
+                                Done<int> done) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   const QStringList extensions = dot < 0 ? QStringList() : QStringList{fileName.mid(dot + 1)};
   saveWithDialog({QStringLiteral("Export"), fileName, extensions}, bytes, [done](Outcome<std::optional<QString>> r) {
-    done(r.ok() ? Outcome<void>::success() : Outcome<void>::failure(r.error()));
+    if (!r.ok()) return done(Outcome<int>::failure(r.error()));
+    done(Outcome<int>::success(r.value() ? 1 : 0));
   });
 }
 
-void ProjectService::shareMultiple(std::vector<ExportItem> items, Done<void> done) {
-  shareNext(std::make_shared<std::vector<ExportItem>>(std::move(items)), 0, std::move(done));
+void ProjectService::shareMultiple(std::vector<ExportItem> items, Done<int> done) {
+  shareNext(std::make_shared<std::vector<ExportItem>>(std::move(items)), 0, 0, std::move(done));
 }
 
-void ProjectService::shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, Done<void> done) {
-  if (index >= items->size()) return done(Outcome<void>::success());
+void ProjectService::shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, int written,
+                               Done<int> done) {
+  if (index >= items->size()) return done(Outcome<int>::success(written));
   const ExportItem& item = (*items)[index];
   saveWithDialog({QStringLiteral("Export ") + item.name, item.name, {}}, item.bytes,
-                 [this, items, index, done](Outcome<std::optional<QString>> r) {
-                   if (!r.ok()) return done(Outcome<void>::failure(r.error()));
-                   shareNext(items, index + 1, done);
+                 [this, items, index, written, done](Outcome<std::optional<QString>> r) {
+                   if (!r.ok()) return done(Outcome<int>::failure(r.error()));
+                   shareNext(items, index + 1, written + (r.value() ? 1 : 0), done);
                  });
 }
 

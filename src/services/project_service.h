@@ -55,8 +55,11 @@ class ProjectService : public QObject {
   void openFromFile(Done<ProjectFile> done);
   // Offers "<safe name>.motproj"; gives the path written, nothing when cancelled.
   void saveToFile(const ProjectFile& file, Done<std::optional<QString>> done);
-  void shareBytes(const QString& fileName, const QByteArray& bytes, const QString& mime, Done<void> done);
-  void shareMultiple(std::vector<ExportItem> items, Done<void> done);
+  // The export saves give the number of files written: 0 when every dialog
+  // was closed without a choice, so a caller reports success only for files
+  // that exist.
+  void shareBytes(const QString& fileName, const QByteArray& bytes, const QString& mime, Done<int> done);
+  void shareMultiple(std::vector<ExportItem> items, Done<int> done);
 
   void listCloud(Done<std::vector<CloudProjectSummary>> done);
   void loadCloud(int id, Done<ProjectFile> done);
@@ -74,7 +77,7 @@ class ProjectService : public QObject {
  private:
   void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, Done<HttpResponse> done);
   void saveWithDialog(const FileDialogRequest& request, QByteArray bytes, Done<std::optional<QString>> done);
-  void shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, Done<void> done);
+  void shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, int written, Done<int> done);
 
   AuthService& auth_;
   std::shared_ptr<HttpClient> http_;

@@ -297,6 +297,60 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       stroke(painter, polygon({{12, 6}, {17, 4.5}, {21.5, 5}, {21.5, 19}, {17, 18.5}, {12, 20}}, false), color, 1.8);
       stroke(painter, polygon({{12, 6}, {12, 20}}, false), color, 1.4);
       break;
+    case IconGlyph::electricalServices: {
+      painter.drawRoundedRect(QRectF(6, 7, 10, 10), 2, 2);
+      painter.drawRect(QRectF(16, 8.5, 5, 1.8));
+      painter.drawRect(QRectF(16, 13.7, 5, 1.8));
+      stroke(painter, polygon({{6, 12}, {2.5, 12}}, false), color, 1.8);
+      break;
+    }
+    case IconGlyph::swapVert: {
+      stroke(painter, polygon({{8, 18}, {8, 5}}, false), color, 1.9);
+      painter.drawPath(polygon({{4, 8}, {8, 3}, {12, 8}}));
+      stroke(painter, polygon({{16, 6}, {16, 19}}, false), color, 1.9);
+      painter.drawPath(polygon({{12, 16}, {16, 21}, {20, 16}}));
+      break;
+    }
+    case IconGlyph::linearScale: {
+      stroke(painter, polygon({{3, 12}, {21, 12}}, false), color, 1.6);
+      for (double x : {5.0, 12.0, 19.0}) painter.drawEllipse(QPointF(x, 12), 2.6, 2.6);
+      break;
+    }
+    case IconGlyph::speed: {
+      QPainterPath dial;
+      dial.arcMoveTo(QRectF(3, 4, 18, 18), 200);
+      dial.arcTo(QRectF(3, 4, 18, 18), 200, -220);
+      stroke(painter, dial, color, 1.9);
+      stroke(painter, polygon({{12, 13}, {16.5, 8.5}}, false), color, 2.0);
+      painter.drawEllipse(QPointF(12, 13), 2, 2);
+      break;
+    }
+    case IconGlyph::download: {
+      stroke(painter, polygon({{12, 3.5}, {12, 14}}, false), color, 2.0);
+      painter.drawPath(polygon({{7, 10}, {12, 15.5}, {17, 10}}));
+      stroke(painter, polygon({{4.5, 15.5}, {4.5, 20}, {19.5, 20}, {19.5, 15.5}}, false), color, 1.9);
+      break;
+    }
+    case IconGlyph::tableChart: {
+      QPainterPath grid;
+      grid.addRoundedRect(QRectF(3.5, 4.5, 17, 15), 1.5, 1.5);
+      grid.moveTo(3.5, 9.5);
+      grid.lineTo(20.5, 9.5);
+      grid.moveTo(3.5, 14.5);
+      grid.lineTo(20.5, 14.5);
+      grid.moveTo(10, 9.5);
+      grid.lineTo(10, 19.5);
+      stroke(painter, grid, color, 1.6);
+      break;
+    }
+    case IconGlyph::image: {
+      QPainterPath frame;
+      frame.addRoundedRect(QRectF(3.5, 4.5, 17, 15), 1.5, 1.5);
+      stroke(painter, frame, color, 1.7);
+      painter.drawPath(polygon({{6, 17}, {10, 11}, {13, 15}, {15, 12.5}, {18, 17}}));
+      painter.drawEllipse(QPointF(16, 8.5), 1.5, 1.5);
+      break;
+    }
   }
   painter.restore();
 }

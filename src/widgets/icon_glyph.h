@@ -21,6 +21,14 @@ enum class IconGlyph {
   playRounded,             // Run
   stopRounded,             // Cancel
   moreVert,                // the overflow menu
+  // The performance screen.
+  electricalServices,      // the inverter: a plug with its prongs
+  swapVert,                // the operating quadrant: arrows up and down
+  linearScale,             // a current sweep: points on a line
+  speed,                   // a speed sweep: a speedometer
+  download,                // exports: an arrow into a tray
+  tableChart,              // CSV: a table
+  image,                   // images: a picture frame
   // Forms and the geometry editor.
   chevronDown,             // dropdown arrows, collapsible cards
   add,                     // stepper plus

@@ -46,6 +46,13 @@ TEST(PerformanceConfig, VoltageLimits) {
   EXPECT_EQ(PwmTypeApi::peakPhaseVoltageFactor(PwmType::spaceVector), 0.5773502691896258);
 }
 
+TEST(PerformanceConfig, VoltageNoteNamesTheModulationLimits) {
+  // Written with the characters themselves, so a wrong escape in the source shows.
+  EXPECT_STREQ(PwmTypeApi::voltageNote(PwmType::spaceVector),
+               "Peak line (L-L) = Vdc; peak phase = Vdc/√3 ≈ 0.577 × Vdc");
+  EXPECT_STREQ(PwmTypeApi::voltageNote(PwmType::sineTriangle), "Peak line (L-L) = (√3/2) × Vdc; peak phase = 0.5 × Vdc");
+}
+
 TEST(PerformanceConfig, DefaultsAreThoseOfTheDefaultDesign) {
   const PerformanceConfig c;
   EXPECT_EQ(c.peakCurrentRange, (SweepRange{10, 80, 4}));

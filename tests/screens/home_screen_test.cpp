@@ -24,6 +24,7 @@
 #include "widgets/floating_button.h"
 #include "widgets/image_render.h"
 #include "widgets/nav_rail.h"
+#include "screens/performance_screen.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/rail_brand.h"
 
@@ -114,7 +115,7 @@ class HomeScreenTest : public QObject {
     QCOMPARE(f.home().bottomNav()->selectedIndex(), 2);
     QTest::mouseClick(f.home().bottomNav(), Qt::LeftButton, {}, f.home().bottomNav()->destinationRect(5).center());
     QCOMPARE(f.home().tabIndex(), 5);
-    QCOMPARE(qobject_cast<PlaceholderPage*>(f.home().pages()->currentWidget())->title(), QStringLiteral("Performance"));
+    QVERIFY(qobject_cast<PerformanceScreen*>(f.home().pages()->currentWidget()));
   }
 
   void pressOnNothingTakesTheFocusAway() {

@@ -284,12 +284,19 @@ class ProjectServiceTest : public QObject {
 
   void exports() {
     Fixture f;
-    f.dialogs.answers = {f.path("out.csv"), f.path("README")};
-    Awaited<void> one, two;
+    f.dialogs.answers = {f.path("out.csv"), f.path("README"), std::nullopt};
+    Awaited<int> one, two, cancelled;
     f.service().shareBytes(QStringLiteral("results.csv"), "a,b\n", QStringLiteral("text/csv"), one.done());
     QVERIFY(one.wait() && one.ok());
+    QCOMPARE(one.outcome->value(), 1);
     f.service().shareBytes(QStringLiteral("README"), "plain", QStringLiteral("text/plain"), two.done());
     QVERIFY(two.wait() && two.ok());
+    QCOMPARE(two.outcome->value(), 1);
+    // A dialog closed without a choice writes nothing and says so.
+    f.service().shareBytes(QStringLiteral("gone.csv"), "x", QStringLiteral("text/csv"), cancelled.done());
+    QVERIFY(cancelled.wait() && cancelled.ok());
+    QCOMPARE(cancelled.outcome->value(), 0);
+    QVERIFY(!QFile::exists(f.path("gone.csv")));
     QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export"));
     QCOMPARE(f.dialogs.asked[0].request.suggestedName, QStringLiteral("results.csv"));
     QCOMPARE(f.dialogs.asked[0].request.extensions, QStringList{"csv"});
@@ -300,10 +307,11 @@ class ProjectServiceTest : public QObject {
     // Several: in order, a cancelled one skipped; none asks nothing.
     f.dialogs.asked.clear();
     f.dialogs.answers = {f.path("a.png"), std::nullopt, f.path("c.png")};
-    Awaited<void> many;
+    Awaited<int> many;
     f.service().shareMultiple({{"A", "image/png", "a.png"}, {"B", "image/png", "b.png"}, {"C", "image/png", "c.png"}},
                               many.done());
     QVERIFY(many.wait() && many.ok());
+    QCOMPARE(many.outcome->value(), 2);
     QCOMPARE(f.dialogs.asked.size(), size_t(3));
     QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export b.png"));
     QCOMPARE(f.dialogs.asked[1].request.suggestedName, QStringLiteral("b.png"));
@@ -312,9 +320,10 @@ class ProjectServiceTest : public QObject {
     QCOMPARE(readAll(f.path("c.png")), QByteArray("C"));
     QVERIFY(!QFile::exists(f.path("b.png")));
     f.dialogs.asked.clear();
-    Awaited<void> none;
+    Awaited<int> none;
     f.service().shareMultiple({}, none.done());
     QVERIFY(none.wait() && none.ok());
+    QCOMPARE(none.outcome->value(), 0);
     QVERIFY(f.dialogs.asked.empty());
   }
 

@@ -1,0 +1,362 @@
+#include "logic/contour_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kOnPoint = 1e-10;  // a node this close to a point takes its value
+
+// The normalised distance, one expression for both routes so that they give
+// the same bits.
+inline double normDistance(double x1, double y1, double x2, double y2, double xr, double yr) {
+  const double dx = (x1 - x2) / xr;
+  const double dy = (y1 - y2) / yr;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+struct Sample {
+  double x, y, v;
+};
+
+std::vector<Sample> samplesOf(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field) {
+  std::vector<Sample> s;
+  s.reserve(points.size());
+  for (const PerformanceMapPoint& p : points) s.push_back({p.speedRpm, p.torqueNm, p.fieldValue(field)});
+  return s;
+}
+
+double radiusFromNearest(std::vector<double> nearest) {
+  std::vector<double> finite;
+  finite.reserve(nearest.size());
+  for (double d : nearest)
+    if (std::isfinite(d)) finite.push_back(d);
+  if (finite.empty()) return 0.6;
+  const auto mid = finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 2);
+  std::nth_element(finite.begin(), mid, finite.end());
+  return 2.8 * *mid;
+}
+
+// The node value over the candidate points, walked in the order given (which
+// must be list order); see buildContourGrid.
+template <typename Indices>
+double weightedValue(double x, double y, const std::vector<Sample>& s, const Indices& candidates, double radius,
+                     double xr, double yr) {
+  double nearest = kInf;
+  double wSum = 0.0;
+  double wvSum = 0.0;
+  for (const auto k : candidates) {
+    const Sample& p = s[static_cast<std::size_t>(k)];
+    const double d = normDistance(x, y, p.x, p.y, xr, yr);
+    if (d < nearest) nearest = d;
+    if (d < kOnPoint) return p.v;
+    if (d > radius) continue;
+    const double w = 1.0 / (d * d * d);
+    wSum += w;
+    wvSum += w * p.v;
+  }
+  if (wSum > 0 && nearest <= 0.95 * radius) return wvSum / wSum;
+  return kNaN;
+}
+
+// Every index 0 .. n-1, iterable without building a list.
+struct AllIndices {
+  std::size_t n;
+  struct It {
+    std::size_t i;
+    std::size_t operator*() const { return i; }
+    It& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const It& o) const { return i != o.i; }
+  };
+  It begin() const { return {0}; }
+  It end() const { return {n}; }
+};
+
+void finishRange(ContourGrid& g) {
+  double lo = kInf, hi = -kInf;
+  for (double v : g.values) {
+    if (std::isnan(v)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (!std::isfinite(lo) || !(hi > lo)) {
+    g.vMin = 0.0;
+    g.vMax = 1.0;
+  } else {
+    g.vMin = lo;
+    g.vMax = hi;
+  }
+}
+
+ContourGrid emptyGrid(const ContourRanges& r) {
+  ContourGrid g;
+  g.xMin = r.xMin;
+  g.xMax = r.xMax;
+  g.yMin = r.yMin;
+  g.yMax = r.yMax;
+  g.values.assign(static_cast<std::size_t>(g.n) * g.n, kNaN);
+  return g;
+}
+
+// Points filed into square buckets of the normalised unit square, each
+// bucket's indices ascending.
+class Buckets {
+ public:
+  Buckets(const std::vector<double>& u, const std::vector<double>& v, int perAxis) : nb_(perAxis) {
+    const std::size_t cells = static_cast<std::size_t>(nb_) * nb_;
+    start_.assign(cells + 1, 0);
+    cellOf_.resize(u.size());
+    for (std::size_t k = 0; k < u.size(); ++k) {
+      cellOf_[k] = cell(cellIndex(u[k]), cellIndex(v[k]));
+      ++start_[cellOf_[k] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    items_.resize(u.size());
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t k = 0; k < u.size(); ++k) items_[fill[cellOf_[k]]++] = static_cast<int>(k);
+  }
+  int perAxis() const { return nb_; }
+  int cellIndex(double t) const {
+    const double c = std::floor(t * nb_);
+    if (!(c > 0)) return 0;
+    if (c >= nb_ - 1) return nb_ - 1;
+    return static_cast<int>(c);
+  }
+  std::size_t cell(int cx, int cy) const { return static_cast<std::size_t>(cy) * nb_ + cx; }
+  const int* begin(std::size_t c) const { return items_.data() + start_[c]; }
+  const int* end(std::size_t c) const { return items_.data() + start_[c + 1]; }
+
+ private:
+  int nb_;
+  std::vector<std::size_t> start_;
+  std::vector<std::size_t> cellOf_;
+  std::vector<int> items_;
+};
+
+int bucketsPerAxis(double cellAtLeast, int cap) {
+  if (!(cellAtLeast > 0) || !std::isfinite(cellAtLeast)) return cap;
+  const double f = std::floor(1.0 / cellAtLeast);
+  if (!(f >= 1)) return 1;
+  if (f >= cap) return cap;
+  return static_cast<int>(f);
+}
+
+}  // namespace
+
+ContourRanges contourRanges(const std::vector<PerformanceMapPoint>& points) {
+  ContourRanges r;
+  if (points.empty()) return r;
+  r.xMin = r.xMax = points.front().speedRpm;
+  r.yMin = r.yMax = points.front().torqueNm;
+  for (const PerformanceMapPoint& p : points) {
+    if (p.speedRpm < r.xMin) r.xMin = p.speedRpm;
+    if (p.speedRpm > r.xMax) r.xMax = p.speedRpm;
+    if (p.torqueNm < r.yMin) r.yMin = p.torqueNm;
+    if (p.torqueNm > r.yMax) r.yMax = p.torqueNm;
+  }
+  if (r.xMin == r.xMax) {
+    r.xMin -= 100;
+    r.xMax += 100;
+  }
+  if (r.yMin == r.yMax) {
+    r.yMin -= 10;
+    r.yMax += 10;
+  }
+  return r;
+}
+
+double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const ContourRanges& r) {
+  const std::size_t n = points.size();
+  if (n < 2) return 0.6;
+  const double xr = r.xMax - r.xMin;
+  const double yr = r.yMax - r.yMin;
+  std::vector<double> nearest(n, kInf);
+
+  // Normalised coordinates for the bucket index; any that is not finite (or
+  // a range that is not) sends the search down the plain double loop.
+  std::vector<double> u(n), v(n);
+  bool indexable = std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0;
+  for (std::size_t k = 0; k < n && indexable; ++k) {
+    u[k] = (points[k].speedRpm - r.xMin) / xr;
+    v[k] = (points[k].torqueNm - r.yMin) / yr;
+    indexable = std::isfinite(u[k]) && std::isfinite(v[k]);
+  }
+  if (!indexable) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        if (i == j) continue;
+        const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
+                                      points[j].torqueNm, xr, yr);
+        if (d < nearest[i]) nearest[i] = d;
+      }
+    return radiusFromNearest(std::move(nearest));
+  }
+
+  // About one point per bucket; rings of buckets around each point are
+  // searched until no unvisited bucket can hold a nearer point.
+  const int nb = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 1024);
+  const Buckets buckets(u, v, nb);
+  for (std::size_t i = 0; i < n; ++i) {
+    const int cx = buckets.cellIndex(u[i]);
+    const int cy = buckets.cellIndex(v[i]);
+    double best = kInf;
+    for (int ring = 0; ring <= nb; ++ring) {
+      for (int gy = cy - ring; gy <= cy + ring; ++gy) {
+        if (gy < 0 || gy >= nb) continue;
+        const bool edgeRow = gy == cy - ring || gy == cy + ring;
+        for (int gx = cx - ring; gx <= cx + ring; gx += (edgeRow || ring == 0) ? 1 : 2 * ring) {
+          if (gx < 0 || gx >= nb) continue;
+          const std::size_t c = buckets.cell(gx, gy);
+          for (const int* it = buckets.begin(c); it != buckets.end(c); ++it) {
+            const auto j = static_cast<std::size_t>(*it);
+            if (j == i) continue;
+            const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
+                                          points[j].torqueNm, xr, yr);
+            if (d < best) best = d;
+          }
+        }
+      }
+      // Buckets of the next ring lie at least ring / nb away.
+      if (best == 0.0 || best < (ring / static_cast<double>(nb)) * (1 - 1e-9)) break;
+    }
+    nearest[i] = best;
+  }
+  return radiusFromNearest(std::move(nearest));
+}
+
+ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field) {
+  const ContourRanges r = contourRanges(points);
+  ContourGrid g = emptyGrid(r);
+  if (points.empty()) return g;
+  const double xr = r.xMax - r.xMin;
+  const double yr = r.yMax - r.yMin;
+  // The plain loop over all pairs for the radius.
+  const std::size_t n = points.size();
+  double radius = 0.6;
+  if (n >= 2) {
+    std::vector<double> nearest(n, kInf);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        if (i == j) continue;
+        const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
+                                      points[j].torqueNm, xr, yr);
+        if (d < nearest[i]) nearest[i] = d;
+      }
+    radius = radiusFromNearest(std::move(nearest));
+  }
+  const std::vector<Sample> s = samplesOf(points, field);
+  for (int j = 0; j < g.n; ++j)
+    for (int i = 0; i < g.n; ++i)
+      g.values[static_cast<std::size_t>(j) * g.n + i] =
+          weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{s.size()}, radius, xr, yr);
+  finishRange(g);
+  return g;
+}
+
+ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field) {
+  const ContourRanges r = contourRanges(points);
+  ContourGrid g = emptyGrid(r);
+  if (points.empty()) return g;
+  const double xr = r.xMax - r.xMin;
+  const double yr = r.yMax - r.yMin;
+  const double radius = contourInterpRadius(points, r);
+  const std::vector<Sample> s = samplesOf(points, field);
+  const std::size_t n = s.size();
+
+  // A node can only take points within the radius, or on it; the margin
+  // covers the rounding of the normalised coordinates.
+  const double reach = std::max(radius, kOnPoint) * (1 + 1e-9) + 1e-12;
+  std::vector<double> u(n), v(n);
+  bool indexable = std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0 && std::isfinite(reach);
+  for (std::size_t k = 0; k < n && indexable; ++k) {
+    u[k] = (s[k].x - r.xMin) / xr;
+    v[k] = (s[k].y - r.yMin) / yr;
+    indexable = std::isfinite(u[k]) && std::isfinite(v[k]);
+  }
+  if (!indexable) {
+    for (int j = 0; j < g.n; ++j)
+      for (int i = 0; i < g.n; ++i)
+        g.values[static_cast<std::size_t>(j) * g.n + i] =
+            weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{n}, radius, xr, yr);
+    finishRange(g);
+    return g;
+  }
+
+  // Buckets at least `reach` wide, so that every point within reach of a node
+  // lies in the node's bucket or one of its eight neighbours.
+  const Buckets buckets(u, v, bucketsPerAxis(reach * (1 + 1e-6), 512));
+  const int nb = buckets.perAxis();
+  std::vector<int> candidates;
+  candidates.reserve(64);
+  for (int j = 0; j < g.n; ++j) {
+    const double y = g.yNode(j);
+    const int cy = buckets.cellIndex((y - r.yMin) / yr);
+    for (int i = 0; i < g.n; ++i) {
+      const double x = g.xNode(i);
+      const int cx = buckets.cellIndex((x - r.xMin) / xr);
+      candidates.clear();
+      int filled = 0;
+      for (int gy = std::max(cy - 1, 0); gy <= std::min(cy + 1, nb - 1); ++gy)
+        for (int gx = std::max(cx - 1, 0); gx <= std::min(cx + 1, nb - 1); ++gx) {
+          const std::size_t c = buckets.cell(gx, gy);
+          if (buckets.begin(c) == buckets.end(c)) continue;
+          candidates.insert(candidates.end(), buckets.begin(c), buckets.end(c));
+          ++filled;
+        }
+      // The weighted sum runs in list order, as over the whole list.
+      if (filled > 1) std::sort(candidates.begin(), candidates.end());
+      g.values[static_cast<std::size_t>(j) * g.n + i] = weightedValue(x, y, s, candidates, radius, xr, yr);
+    }
+  }
+  finishRange(g);
+  return g;
+}
+
+int marchingSquaresCase(double a, double b, double c, double d, double level) {
+  int index = (a >= level ? 1 : 0) + (b >= level ? 2 : 0) + (c >= level ? 4 : 0) + (d >= level ? 8 : 0);
+  if (index == 5 || index == 10) {
+    const double m = (a + b + c + d) / 4;
+    if (index == 5) index = m >= level ? 16 : 18;
+    else index = m >= level ? 19 : 17;
+  }
+  return index;
+}
+
+std::vector<EdgePair> marchingSquaresEdges(int caseIndex) {
+  switch (caseIndex) {
+    case 1: return {{0, 3}};
+    case 2: return {{0, 1}};
+    case 3: return {{1, 3}};
+    case 4: return {{1, 2}};
+    case 6: return {{0, 2}};
+    case 7: return {{2, 3}};
+    case 8: return {{2, 3}};
+    case 9: return {{0, 2}};
+    case 11: return {{1, 2}};
+    case 12: return {{1, 3}};
+    case 13: return {{0, 1}};
+    case 14: return {{0, 3}};
+    case 16:
+    case 17: return {{0, 1}, {2, 3}};
+    case 18:
+    case 19: return {{0, 3}, {1, 2}};
+    default: return {};
+  }
+}
+
+double contourLerpT(double level, double p, double q) {
+  if (std::fabs(q - p) < 1e-12) return 0.5;
+  const double t = (level - p) / (q - p);
+  if (std::isnan(t)) return 0.5;  // infinite corners: a crossing on the screen all the same
+  return std::clamp(t, 0.0, 1.0);
+}
+
+}  // namespace corvane

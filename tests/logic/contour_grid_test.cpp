@@ -1,0 +1,213 @@
+#include "logic/contour_grid.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A point whose efficiency is `value` (kept below the clamp at 100).
+PerformanceMapPoint at(double speed, double torque, double value) {
+  PerformanceMapPoint p{speed, torque, {}};
+  p.summary.efficiencyPct = value;
+  return p;
+}
+
+constexpr PerformanceMapField kEff = PerformanceMapField::efficiency;
+
+bool sameBits(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int valuedNodes(const ContourGrid& g) {
+  int count = 0;
+  for (double v : g.values) count += std::isnan(v) ? 0 : 1;
+  return count;
+}
+
+TEST(ContourGrid, RadiusRules) {
+  const ContourRanges none{};
+  EXPECT_EQ(contourInterpRadius({}, none), 0.6);
+  const std::vector<PerformanceMapPoint> one{at(1000, 5, 80)};
+  EXPECT_EQ(contourInterpRadius(one, contourRanges(one)), 0.6);
+
+  // Nearest distances 1, 1, 2, 4 (over a range of 7): the upper middle of an
+  // even count is 2/7, so the radius is 2.8 * 2/7; the lower would give 0.4.
+  const std::vector<PerformanceMapPoint> four{at(0, 1, 0), at(1, 1, 0), at(3, 1, 0), at(7, 1, 0)};
+  EXPECT_DOUBLE_EQ(contourInterpRadius(four, contourRanges(four)), 0.8);
+  // Odd count: distances 1, 1, 2, 4, 8 over 15, the middle is 2/15.
+  const std::vector<PerformanceMapPoint> five{at(0, 1, 0), at(1, 1, 0), at(3, 1, 0), at(7, 1, 0), at(15, 1, 0)};
+  EXPECT_DOUBLE_EQ(contourInterpRadius(five, contourRanges(five)), 2.8 * 2 / 15);
+}
+
+TEST(ContourGrid, SinglePointPadsTheRangesAndReachesJustUnderTheRadius) {
+  // A power of two, so that the weighted mean w * v / w gives v back exactly.
+  const ContourGrid g = buildContourGrid({at(1000, 5, 64)}, kEff);
+  EXPECT_EQ(g.xMin, 900);
+  EXPECT_EQ(g.xMax, 1100);
+  EXPECT_EQ(g.yMin, -5);
+  EXPECT_EQ(g.yMax, 15);
+  // Node (i, j) lies (i/99 - 1/2, j/99 - 1/2) from the point in normalised units.
+  struct Node {
+    int i, j;
+    bool valued;
+  };
+  for (const Node n : {Node{49, 49, true}, Node{50, 99, true}, Node{10, 50, true}, Node{0, 0, false},
+                       Node{5, 5, false}, Node{99, 99, false}}) {
+    SCOPED_TRACE(testing::Message() << n.i << "," << n.j);
+    if (n.valued) {
+      EXPECT_EQ(g.at(n.i, n.j), 64.0);
+    } else {
+      EXPECT_TRUE(std::isnan(g.at(n.i, n.j)));
+    }
+  }
+  // Every valued node holds 64: the value range falls back to 0..1.
+  EXPECT_EQ(g.vMin, 0.0);
+  EXPECT_EQ(g.vMax, 1.0);
+}
+
+TEST(ContourGrid, NodeOnAPointTakesTheEarliestSuchPoint) {
+  // Ranges 0..99 on both axes put node i at exactly i.
+  const std::vector<PerformanceMapPoint> pts{at(0, 0, 10), at(99, 99, 20), at(50, 50, 30), at(50, 50, 40)};
+  for (const auto& g : {buildContourGrid(pts, kEff), buildContourGridLiteral(pts, kEff)}) {
+    EXPECT_EQ(g.at(0, 0), 10.0);
+    EXPECT_EQ(g.at(99, 99), 20.0);
+    EXPECT_EQ(g.at(50, 50), 30.0);  // not blended with the others, not the later twin
+    const double beside = g.at(51, 50);
+    EXPECT_GT(beside, 30.0);  // the twins and the far corners blend in
+    EXPECT_LT(beside, 40.0);
+    EXPECT_EQ(g.vMin, 10.0);
+    EXPECT_LT(g.vMax, 40.0);  // the later twin is never taken alone
+  }
+}
+
+TEST(ContourGrid, CoincidentPointsGiveNoNodeValues) {
+  const ContourGrid g = buildContourGrid({at(1000, 5, 1), at(1000, 5, 2), at(1000, 5, 3)}, kEff);
+  EXPECT_EQ(valuedNodes(g), 0);
+  EXPECT_EQ(g.xMin, 900);
+  EXPECT_EQ(g.yMax, 15);
+  EXPECT_EQ(g.vMin, 0.0);
+  EXPECT_EQ(g.vMax, 1.0);
+  EXPECT_EQ(valuedNodes(buildContourGrid({}, kEff)), 0);
+}
+
+// The bucket index must not change a single bit of the picture.
+TEST(ContourGrid, IndexedRouteMatchesTheLiteralRoute) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Cloud {
+    const char* name;
+    std::vector<PerformanceMapPoint> points;
+  };
+  std::vector<Cloud> clouds;
+  {
+    // A sweep-like lattice: 40 speeds x 12 torque bands with jitter.
+    Cloud c{"lattice", {}};
+    for (int s = 0; s < 40; ++s)
+      for (int t = 0; t < 12; ++t)
+        c.points.push_back(at(500 + 150 * s, -30 + 5 * t + unit(rng), 70 + 25 * unit(rng)));
+    clouds.push_back(c);
+  }
+  {
+    Cloud c{"scattered with twins", {}};
+    for (int k = 0; k < 300; ++k) c.points.push_back(at(6000 * unit(rng), 40 * unit(rng), 100 * unit(rng)));
+    for (int k = 0; k < 30; ++k) c.points.push_back(c.points[static_cast<std::size_t>(k) * 7]);
+    clouds.push_back(c);
+  }
+  {
+    Cloud c{"one speed", {}};
+    for (int k = 0; k < 50; ++k) c.points.push_back(at(3000, k * 0.7, unit(rng)));
+    clouds.push_back(c);
+  }
+  {
+    Cloud c{"clustered", {}};
+    for (int k = 0; k < 200; ++k) c.points.push_back(at(1000 + unit(rng), 10 + unit(rng) * 0.01, unit(rng)));
+    c.points.push_back(at(9000, 90, 5));
+    c.points.push_back(at(9000, 0, 6));
+    clouds.push_back(c);
+  }
+  {
+    Cloud c{"NaN values and coordinates", {}};
+    for (int k = 0; k < 60; ++k) c.points.push_back(at(100 * k, (k % 6) * 2.0, k % 11 == 0 ? kNaN : k));
+    c.points.push_back(at(kNaN, 3, 3));
+    clouds.push_back(c);
+  }
+  {
+    Cloud c{"two points", {at(0, 0, 1), at(1, 1, 2)}};
+    clouds.push_back(c);
+  }
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    Cloud c{"infinite values", {at(0, 0, inf), at(1, 1, -inf), at(2, 0, 3), at(0, 2, 4)}};
+    clouds.push_back(c);
+    clouds.push_back({"infinite speed", {at(0, 0, 1), at(inf, 1, 2), at(5, 5, 3)}});
+    clouds.push_back({"huge range", {at(-1e308, 0, 1), at(1e308, 1, 2), at(0, 0.5, 3)}});
+  }
+  for (const Cloud& c : clouds) {
+    SCOPED_TRACE(c.name);
+    const ContourGrid fast = buildContourGrid(c.points, kEff);
+    const ContourGrid literal = buildContourGridLiteral(c.points, kEff);
+    ASSERT_EQ(fast.values.size(), literal.values.size());
+    int differing = 0;
+    for (std::size_t k = 0; k < fast.values.size(); ++k) differing += sameBits(fast.values[k], literal.values[k]) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(sameBits(fast.vMin, literal.vMin));
+    EXPECT_TRUE(sameBits(fast.vMax, literal.vMax));
+  }
+}
+
+TEST(MarchingSquares, CaseIndexAndEdgeTable) {
+  struct Case {
+    double a, b, c, d, level;
+    int expectedCase;
+    std::vector<EdgePair> edges;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0.5, 0, {}},
+      {1, 0, 0, 0, 0.5, 1, {{0, 3}}},
+      {0.5, 0, 0, 0, 0.5, 1, {{0, 3}}},  // a corner at the level counts as above it
+      {0, 1, 0, 0, 0.5, 2, {{0, 1}}},
+      {1, 1, 0, 0, 0.5, 3, {{1, 3}}},
+      {0, 0, 1, 0, 0.5, 4, {{1, 2}}},
+      {0, 1, 1, 0, 0.5, 6, {{0, 2}}},
+      {1, 1, 1, 0, 0.5, 7, {{2, 3}}},
+      {0, 0, 0, 1, 0.5, 8, {{2, 3}}},
+      {1, 0, 0, 1, 0.5, 9, {{0, 2}}},
+      {1, 1, 0, 1, 0.5, 11, {{1, 2}}},
+      {0, 0, 1, 1, 0.5, 12, {{1, 3}}},
+      {1, 0, 1, 1, 0.5, 13, {{0, 1}}},
+      {0, 1, 1, 1, 0.5, 14, {{0, 3}}},
+      {1, 1, 1, 1, 0.5, 15, {}},
+      // Saddles: a and c above (5), b and d above (10), split by the centre.
+      {1, 0, 1, 0, 0.5, 16, {{0, 1}, {2, 3}}},  // centre exactly at the level
+      {1, 0, 1, 0, 0.6, 18, {{0, 3}, {1, 2}}},
+      {0, 1, 0, 1, 0.6, 17, {{0, 1}, {2, 3}}},
+      {0, 1, 0, 1, 0.5, 19, {{0, 3}, {1, 2}}},  // centre exactly at the level
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << c.expectedCase << " level " << c.level);
+    const int index = marchingSquaresCase(c.a, c.b, c.c, c.d, c.level);
+    EXPECT_EQ(index, c.expectedCase);
+    EXPECT_EQ(marchingSquaresEdges(index), c.edges);
+  }
+  // The unresolved saddles and numbers outside the table give nothing.
+  for (int n : {5, 10, -1, 20}) EXPECT_TRUE(marchingSquaresEdges(n).empty());
+}
+
+TEST(MarchingSquares, LerpT) {
+  EXPECT_EQ(contourLerpT(0.25, 0.0, 1.0), 0.25);
+  EXPECT_EQ(contourLerpT(0.25, 1.0, 0.0), 0.75);
+  EXPECT_EQ(contourLerpT(5.0, 0.0, 1.0), 1.0);
+  EXPECT_EQ(contourLerpT(-5.0, 0.0, 1.0), 0.0);
+  EXPECT_EQ(contourLerpT(3.0, 2.0, 2.0 + 1e-13), 0.5);
+}
+
+}  // namespace
+}  // namespace corvane
