@@ -209,8 +209,10 @@ void HomeScreen::setTabIndex(int index) {
 }
 
 void HomeScreen::setShowPreview(bool show) {
+  const bool changed = show != showPreview_;
   showPreview_ = show;
   placeContent();
+  if (changed) Q_EMIT showPreviewChanged(show);
 }
 
 bool HomeScreen::pageTakesFullWidth() const {
