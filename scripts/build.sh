@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree.
-#   scripts/build.sh [release|asan]
+# Configures (once) and builds one build tree.
+#   scripts/build.sh [release|app|asan]
 # release: everything, optimised, in build/
+# app:     only what the application needs to start (the application, its
+#          solver worker, the solver library and the typefaces), in build/
 # asan:    the plain C++ libraries and their tests with address and
 #          undefined-behaviour sanitizers, in build-asan/
+# A tree that is configured already is not configured again: the build tool
+# re-runs the configure step by itself when a CMake file changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
 jobs=$(nproc)
+configure() {  # tree, options...
+  local tree=$1
+  shift
+  [ -f "$tree/build.ninja" ] || cmake -S . -B "$tree" -G Ninja "$@" >/dev/null
+}
 case "$kind" in
-  release)
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j "$jobs"
+  release|app)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    if [ "$kind" = app ]; then
+      cmake --build build -j "$jobs" --target corvane
+    else
+      cmake --build build -j "$jobs"
+    fi
     ;;
   asan)
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCORVANE_SANITIZE=ON -DCORVANE_PLAIN_ONLY=ON >/dev/null
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_PLAIN_ONLY=ON
     cmake --build build-asan -j "$jobs"
     ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;

@@ -14,6 +14,7 @@
 //   field_paint_bench [runs]
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +47,19 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double timeMs(int runs, const std::function<void()>& f) {
-  std::vector<double> ms;
+// Median wall time; `cpuMs` (when given) receives the median processor time
+// of the whole process (all threads), which other load on the machine
+// disturbs far less than the wall time.
+double timeMs(int runs, const std::function<void()>& f, double* cpuMs = nullptr) {
+  std::vector<double> ms, cpu;
   for (int i = 0; i < runs; ++i) {
+    const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
     f();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
   }
+  if (cpuMs) *cpuMs = median(cpu);
   return median(ms);
 }
 
@@ -171,11 +178,12 @@ void bench(const char* label, const MeshData& mesh, int runs) {
   const double scaleMax = 1.3;
 
   const int literalRuns = mesh.nElems > 1000000 ? 1 : mesh.nElems > 100000 ? std::max(1, runs / 3) : runs;
+  double literalCpu = 0, fillCpu = 0, fullCpu = 0;
   const double literal = timeMs(literalRuns, [&] {
     target.fill(Qt::black);
     QPainter p(&target);
     paintLiteral(p, r->mesh, r->fieldFrames[3].bmagT, scaleMax);
-  });
+  }, &literalCpu);
 
   int k = 0;
   auto frameAt = [&](int i) { return std::shared_ptr<const FieldFrame>(r, &r->fieldFrames[static_cast<std::size_t>(i)]); };
@@ -187,8 +195,27 @@ void bench(const char* label, const MeshData& mesh, int runs) {
     o.contours = contours;
     BFieldPainter(frameAt(k++ % kFrames), meshPtr, contoursOn, linesOn, false, scaleMax, o).paint(p, QSizeF(kView));
   };
-  const double fill = timeMs(runs, [&] { paintFrame(false, false, {}); });
-  const double full = timeMs(runs, [&] { paintFrame(true, true, {}); });
+  const double fill = timeMs(runs, [&] { paintFrame(false, false, {}); }, &fillCpu);
+  {
+    const auto& v = r->fieldFrames[2].bmagT;
+    std::vector<float> avg;
+    std::vector<QRgb> col;
+    const double tAvg = timeMs(runs, [&] { avg = nodalAverages(r->mesh, v, false); });
+    const double tCol = timeMs(runs, [&] { col = nodalColours(avg, 1 / scaleMax); });
+    const MeshFit fit = MeshFit::of(meshBounds(r->mesh), kView.width(), kView.height());
+    MeshToPixels map{fit.g, fit.width / 2 - fit.cx * fit.g, -fit.g, fit.height / 2 + fit.cy * fit.g};
+    const double tRaster = timeMs(runs, [&] { rasteriseField(target, r->mesh, col, false, map); });
+    std::printf("%-8s fill parts: nodal averages %.1f ms, colours %.1f ms, rasterise %.1f ms\n", label, tAvg, tCol,
+                tRaster);
+  }
+  const double full = timeMs(runs, [&] { paintFrame(true, true, {}); }, &fullCpu);
+  std::printf("%-8s processor time: literal fill %.1f ms, new fill %.1f ms, new frame %.1f ms (all threads)\n", label,
+              literalCpu, fillCpu, fullCpu);
+  const double withOutlines = timeMs(runs, [&] { paintFrame(true, false, {}); });
+  const double withLines = timeMs(runs, [&] { paintFrame(false, true, {}); });
+  std::printf("%-8s overlays: outlines (%d edges) %.1f ms, flux lines (%zu segments) %.1f ms over the fill\n", label,
+              contours->count, withOutlines - fill, fluxLineSegments(r->mesh, r->fieldFrames[0].az).size(),
+              withLines - fill);
   const double zoomed = timeMs(runs, [&] { paintFrame(true, true, QTransform::fromTranslate(-1000, -700).scale(3, 3)); });
   const double linesOnly = timeMs(runs, [&] { fluxLineSegments(r->mesh, r->fieldFrames[static_cast<std::size_t>(k++ % kFrames)].az); });
 

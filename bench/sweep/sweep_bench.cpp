@@ -1,13 +1,18 @@
-// What the sweep itself costs on top of its field analyses: a 5 x 5 sweep of
-// the default design (5 speeds x 5 currents, no advance) through the sweep
-// controller, against the same 25 point payloads run one after another
-// through the local engine. Alternates the two, `rounds` times each, then
-// times the controller alone against a runner that answers at once.
-//   sweep_bench [rounds] [coarse]
+// The 5 x 5 sweep of the default design (5 speeds x 5 currents, no advance):
+// first with one worker process and with the default worker count (the
+// number of cores) side by side, alternating, `rounds` times each, with the
+// ratio of the two and a check that both give the same map bit for bit.
+// Then what the sweep itself costs on top of its field analyses: the
+// one-worker sweep against the same 25 point payloads run one after another
+// through the local engine, and the controller alone against a runner that
+// answers at once.
+//   sweep_bench [rounds] [coarse] [workers]
 // "coarse" uses 16 radial layers, 60 angular divisions and 8 rotor steps
-// instead of the default mesh.
+// instead of the default mesh ("default" keeps it); `workers` replaces the
+// number of cores.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const bool coarse = argc > 2 && std::strcmp(argv[2], "coarse") == 0;
+  const int cores = std::max(1, QThread::idealThreadCount());
+  const int workers = argc > 3 ? std::max(1, std::atoi(argv[3])) : cores;
   const MeshOptions mesh =
       coarse ? MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}) : MeshOptions{};
   const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
@@ -105,6 +112,46 @@ int main(int argc, char** argv) {
   SimulationCancelNotifier flag;
   PerformanceRunController sweep({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
                                   [&] { return vdc; }});
+  PerformanceRunController wide({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
+                                 [&] { return vdc; }, [&] { return workers; }});
+  // Runs one whole sweep; its time in ms, or a negative value when it failed.
+  auto timeSweep = [](PerformanceRunController& c) {
+    QElapsedTimer t;
+    t.start();
+    c.solve();
+    while (c.value().phase == PerfRunPhase::running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (c.value().phase != PerfRunPhase::done) {
+      std::fprintf(stderr, "sweep ended in %s: %s\n", qPrintable(perfRunPhaseText(c.value().phase)),
+                   qPrintable(c.value().error.value_or(QString())));
+      return -1.0;
+    }
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+  };
+
+  std::vector<double> oneMs, wideMs;
+  bool sameMaps = true;
+  for (int round = 0; round < rounds; ++round) {
+    const double a = timeSweep(sweep);
+    const double b = timeSweep(wide);
+    if (a < 0 || b < 0) return 1;
+    oneMs.push_back(a);
+    wideMs.push_back(b);
+    const auto& m1 = sweep.value().map;
+    const auto& m2 = wide.value().map;
+    sameMaps = sameMaps && m1.size() == m2.size() &&
+               (m1.empty() || std::memcmp(m1.data(), m2.data(), m1.size() * sizeof(PerformanceMapPoint)) == 0);
+  }
+  const double one = median(oneMs), many = median(wideMs);
+  std::printf("%s mesh, 5 x 5 sweep, median of %d rounds: 1 worker %.1f ms, %d workers %.1f ms, ratio %.2f "
+              "(%d cores); maps %s\n",
+              coarse ? "coarse" : "default", rounds, one, workers, many, one / many, cores,
+              sameMaps ? "identical bit for bit" : "DIFFER");
+  for (int i = 0; i < rounds; ++i) {
+    std::printf("  round %d: 1 worker %.1f ms, %d workers %.1f ms\n", i + 1, oneMs[static_cast<std::size_t>(i)],
+                workers, wideMs[static_cast<std::size_t>(i)]);
+  }
+  std::fflush(stdout);
+  if (!sameMaps) return 1;
 
   std::vector<double> sweepMs, singlesMs;
   std::size_t mapPoints = 0;

@@ -172,48 +172,70 @@ std::optional<int> hitElement(const MeshData& mesh, double mx, double my) {
 
 ElementAngles ElementAngles::of(const MeshData& mesh) {
   const int elems = meshElementCount(mesh);
+  const std::size_t n = static_cast<std::size_t>(elems);
   ElementAngles a;
-  a.cosTheta.assign(static_cast<std::size_t>(elems), 1.0);
-  a.sinTheta.assign(static_cast<std::size_t>(elems), 0.0);
+  a.cosTheta.assign(n, 1.0);
+  a.sinTheta.assign(n, 0.0);
+  a.nodes.assign(3 * n, 0);
+  a.coef.assign(7 * n, 0.0);
   const float* xy = mesh.nodesXyMm.data();
-  for (int e = 0; e < elems; ++e) {
-    int n[3];
-    if (!elementNodes(mesh, e, n)) continue;
-    const double mx = (static_cast<double>(xy[2 * n[0]]) + xy[2 * n[1]] + xy[2 * n[2]]) / 3;
-    const double my = (static_cast<double>(xy[2 * n[0] + 1]) + xy[2 * n[1] + 1] + xy[2 * n[2] + 1]) / 3;
-    // cos and sin of atan2(my, mx), without the three transcendental calls
-    // (which cost more than everything else of the components together).
-    const double r = std::sqrt(mx * mx + my * my);
-    if (!(r > 0) || !std::isfinite(r)) continue;  // atan2(0, 0) = 0: cos 1, sin 0
-    a.cosTheta[static_cast<std::size_t>(e)] = mx / r;
-    a.sinTheta[static_cast<std::size_t>(e)] = my / r;
-  }
+  auto range = [&](int first, int last) {
+    for (int e = first; e < last; ++e) {
+      int nd[3];
+      if (!elementNodes(mesh, e, nd)) continue;
+      const std::size_t i = static_cast<std::size_t>(e);
+      const double x0 = xy[2 * nd[0]] * 1e-3, y0 = xy[2 * nd[0] + 1] * 1e-3;
+      const double x1 = xy[2 * nd[1]] * 1e-3, y1 = xy[2 * nd[1] + 1] * 1e-3;
+      const double x2 = xy[2 * nd[2]] * 1e-3, y2 = xy[2 * nd[2] + 1] * 1e-3;
+      const double d = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+      if (std::abs(d) >= 1e-24) {
+        const double c[7] = {x2 - x1, x0 - x2, x1 - x0, y1 - y2, y2 - y0, y0 - y1, d};
+        std::copy(c, c + 7, a.coef.begin() + static_cast<std::ptrdiff_t>(7 * i));
+        std::copy(nd, nd + 3, a.nodes.begin() + static_cast<std::ptrdiff_t>(3 * i));
+      }
+      const double mx = (static_cast<double>(xy[2 * nd[0]]) + xy[2 * nd[1]] + xy[2 * nd[2]]) / 3;
+      const double my = (static_cast<double>(xy[2 * nd[0] + 1]) + xy[2 * nd[1] + 1] + xy[2 * nd[2] + 1]) / 3;
+      // cos and sin of atan2(my, mx), without the three transcendental calls
+      // (which cost more than everything else of the components together).
+      const double r = std::sqrt(mx * mx + my * my);
+      if (!(r > 0) || !std::isfinite(r)) continue;  // atan2(0, 0) = 0: cos 1, sin 0
+      a.cosTheta[i] = mx / r;
+      a.sinTheta[i] = my / r;
+    }
+  };
+  // Elements are independent; a large mesh is split over a few threads.
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const int parts = elems < 200000 ? 1 : static_cast<int>(std::min(hw, 6u));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < parts; ++t)
+    pool.emplace_back(range, static_cast<int>(static_cast<long long>(elems) * t / parts),
+                      static_cast<int>(static_cast<long long>(elems) * (t + 1) / parts));
+  range(0, static_cast<int>(static_cast<long long>(elems) / parts));
+  for (std::thread& th : pool) th.join();
   return a;
 }
 
 std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& frame, BFieldComponent component,
                                         const ElementAngles& angles) {
-  const int elems = std::min(meshElementCount(mesh), static_cast<int>(angles.cosTheta.size()));
-  std::vector<float> out(static_cast<std::size_t>(std::max(meshElementCount(mesh), 0)), 0.0f);
-  const float* xy = mesh.nodesXyMm.data();
+  const std::size_t elems = static_cast<std::size_t>(meshElementCount(mesh));
+  std::vector<float> out(elems, 0.0f);
+  if (angles.cosTheta.size() < elems || angles.coef.size() < 7 * elems || angles.nodes.size() < 3 * elems) {
+    return out;  // angles of another mesh
+  }
   const std::vector<float>& az = frame.az;
-  for (int e = 0; e < elems; ++e) {
-    int n[3];
-    if (!elementNodes(mesh, e, n)) continue;
-    const double x0 = xy[2 * n[0]] * 1e-3, y0 = xy[2 * n[0] + 1] * 1e-3;
-    const double x1 = xy[2 * n[1]] * 1e-3, y1 = xy[2 * n[1] + 1] * 1e-3;
-    const double x2 = xy[2 * n[2]] * 1e-3, y2 = xy[2 * n[2] + 1] * 1e-3;
-    const double d = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (!(std::abs(d) >= 1e-24)) continue;
-    const double a0 = at(az, static_cast<std::size_t>(n[0]));
-    const double a1 = at(az, static_cast<std::size_t>(n[1]));
-    const double a2 = at(az, static_cast<std::size_t>(n[2]));
-    const double bx = ((x2 - x1) * a0 + (x0 - x2) * a1 + (x1 - x0) * a2) / d;
-    const double by = -((y1 - y2) * a0 + (y2 - y0) * a1 + (y0 - y1) * a2) / d;
-    const double c = angles.cosTheta[static_cast<std::size_t>(e)];
-    const double s = angles.sinTheta[static_cast<std::size_t>(e)];
-    const double v = component == BFieldComponent::tangential ? -bx * s + by * c : bx * c + by * s;
-    out[static_cast<std::size_t>(e)] = toFloat32(v);
+  const bool tangential = component == BFieldComponent::tangential;
+  for (std::size_t e = 0; e < elems; ++e) {
+    const double* c = &angles.coef[7 * e];
+    const double d = c[6];
+    if (d == 0) continue;  // degenerate or not fully described
+    const std::int32_t* nd = &angles.nodes[3 * e];
+    const double a0 = at(az, static_cast<std::size_t>(nd[0]));
+    const double a1 = at(az, static_cast<std::size_t>(nd[1]));
+    const double a2 = at(az, static_cast<std::size_t>(nd[2]));
+    const double bx = (c[0] * a0 + c[1] * a1 + c[2] * a2) / d;
+    const double by = -(c[3] * a0 + c[4] * a1 + c[5] * a2) / d;
+    const double cs = angles.cosTheta[e], sn = angles.sinTheta[e];
+    out[e] = toFloat32(tangential ? -bx * sn + by * cs : bx * cs + by * sn);
   }
   return out;
 }

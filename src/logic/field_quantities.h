@@ -82,10 +82,14 @@ struct MeshFit {
 // skipped. Nothing when no element contains the point.
 std::optional<int> hitElement(const MeshData& mesh, double mx, double my);
 
-// Cosine and sine of the polar angle of each element's centroid, computed
-// once per mesh for the radial and tangential components.
+// What the radial and tangential components need of each element, computed
+// once per mesh: the cosine and sine of its centroid's polar angle, its node
+// indices and the gradient coefficients (γ0..2, β0..2 and the doubled area D,
+// in metres; D = 0 marks an element that is skipped).
 struct ElementAngles {
   std::vector<double> cosTheta, sinTheta;
+  std::vector<std::int32_t> nodes;  // 3 per element
+  std::vector<double> coef;         // 7 per element
   static ElementAngles of(const MeshData& mesh);
 };
 

@@ -73,6 +73,11 @@ struct SimulationSummary {
   double iRmsA = 0.0;
   double peakFundEmfLineV = 0.0;
   double peakFundTerminalLineV = 0.0;  // 0 for an open-circuit study
+  // Field solves of a local run, and how many of them stopped at their
+  // iteration limit with the last iterate as their result. Not part of the
+  // JSON form: a result read from JSON has 0 for both.
+  std::int32_t fieldSolves = 0;
+  std::int32_t unconvergedFieldSolves = 0;
 
   friend bool operator==(const SimulationSummary&, const SimulationSummary&) = default;
   static SimulationSummary fromJson(const Json& json);

@@ -1,6 +1,9 @@
 #include "providers/performance_providers.h"
 
+#include <algorithm>
 #include <limits>
+
+#include <QThread>
 
 #include "providers/app_state.h"
 
@@ -54,24 +57,29 @@ PerformanceRunController::PerformanceRunController(Wiring wiring, QObject* paren
 
 PerformanceRunController::~PerformanceRunController() { stop(); }
 
-void PerformanceRunController::detachStream() {
-  if (!stream_) return;
-  stream_->disconnect(this);
+void PerformanceRunController::detach(Slot& slot) {
+  if (!slot.stream) return;
+  slot.stream->disconnect(this);
   // The stream may be emitting right now: let it finish before it goes.
-  stream_->unsubscribe();
-  stream_.release()->deleteLater();
+  slot.stream->unsubscribe();
+  slot.stream.release()->deleteLater();
 }
 
 void PerformanceRunController::stop() {
   ++generation_;
   if (cancelToken_) *cancelToken_ = true;
-  detachStream();
+  // Every point in flight at once: each stream ends its worker as it goes.
+  for (Slot& slot : slots_) detach(slot);
   cancelToken_.reset();
-  pendingResult_.reset();
   runner_.reset();
   points_.clear();
+  slots_.clear();
   results_.clear();
-  index_ = 0;
+  nextStart_ = 0;
+  prefix_ = 0;
+  inFlight_ = 0;
+  failedAt_.reset();
+  failureText_.clear();
 }
 
 void PerformanceRunController::solve() {
@@ -79,6 +87,8 @@ void PerformanceRunController::solve() {
   config_ = wiring_.config();
   dcBusVoltageV_ = wiring_.dcBusVoltageV();
   payload_ = wiring_.payload();
+  const int workers = wiring_.workerCount ? wiring_.workerCount() : 1;
+  workers_ = workers > 1 ? static_cast<std::size_t>(workers) : 1;
   const double resistance = phaseResistanceFromPayload(payload_);
 
   std::size_t generated = 0;
@@ -94,77 +104,108 @@ void PerformanceRunController::solve() {
     return;
   }
 
+  slots_.resize(points_.size());
   runner_ = wiring_.runner();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   cancelToken_ = std::make_shared<bool>(false);
   set({PerfRunPhase::running, 0.0, 0, kept, skipped, {}, std::nullopt});
-  advance();
+  fill();
 }
 
-void PerformanceRunController::advance() {
-  if (advancing_) {
-    advanceAgain_ = true;
-    return;
-  }
-  advancing_ = true;
+void PerformanceRunController::fill() {
+  // A point that ends within start() comes back here through its handler:
+  // the loop below starts the next one instead.
+  if (filling_ && fillingGeneration_ == generation_) return;
+  const bool outerFilling = filling_;
+  const unsigned outerGeneration = fillingGeneration_;
+  filling_ = true;
+  fillingGeneration_ = generation_;
   const unsigned generation = generation_;
-  do {
-    advanceAgain_ = false;
-    startPoint();
-  } while (advanceAgain_ && generation == generation_);
-  advancing_ = false;
+  while (generation == generation_ && cancelToken_ && !*cancelToken_ && !failedAt_ && nextStart_ < points_.size() &&
+         inFlight_ < workers_) {
+    startPoint(nextStart_++);
+  }
+  filling_ = outerFilling;
+  fillingGeneration_ = outerGeneration;
 }
 
-void PerformanceRunController::startPoint() {
-  if (!cancelToken_ || index_ >= points_.size()) return;
-  if (*cancelToken_) {
-    finishCancelled(countAsInt(index_));
-    return;
-  }
-  const Json pointPayload = payloadForPoint(payload_, points_[index_]);
-  pendingResult_.reset();
+void PerformanceRunController::startPoint(std::size_t index) {
+  const Json pointPayload = payloadForPoint(payload_, points_[index]);
   auto token = cancelToken_;
-  stream_ = runner_->runWithProgress(
-      pointPayload, [this](ResultPtr r) { pendingResult_ = summaryOnly(r); }, [token] { return *token; });
-  // The point's own progress is not shown: only points count.
-  connect(stream_.get(), &RunStream::finished, this, &PerformanceRunController::onPointFinished);
-  connect(stream_.get(), &RunStream::failed, this, &PerformanceRunController::onPointFailed);
-  stream_->start();
-}
-
-void PerformanceRunController::onPointFinished() {
-  ResultPtr result = std::move(pendingResult_);
-  detachStream();
-  // A point without a result still counts as solved but adds nothing to the map.
-  if (result) results_.push_back({points_[index_], std::move(result)});
-  ++index_;
   const unsigned generation = generation_;
-  PerformanceRunState s = value();
-  s.progress = static_cast<double>(index_) / static_cast<double>(points_.size());
-  s.done = countAsInt(index_);
-  set(std::move(s));
-  if (generation != generation_) return;  // a watcher cancelled, reset or restarted the sweep
-
-  if (index_ < points_.size()) {
-    advance();
-    return;
-  }
-  const int kept = countAsInt(points_.size());
-  finish({PerfRunPhase::done, 1.0, kept, kept, value().skipped, buildPerformanceMap(config_, results_, dcBusVoltageV_),
-          std::nullopt});
+  ++inFlight_;
+  auto stream = runner_->runWithProgress(
+      pointPayload,
+      [this, index, generation](ResultPtr r) {
+        if (generation == generation_ && index < slots_.size()) slots_[index].result = summaryOnly(r);
+      },
+      [token] { return *token; });
+  RunStream* raw = stream.get();
+  slots_[index].stream = std::move(stream);
+  // The point's own progress is not shown: only points count.
+  connect(raw, &RunStream::finished, this, [this, index] { onPointFinished(index); });
+  connect(raw, &RunStream::failed, this, [this, index](const RunFailure& f) { onPointFailed(index, f); });
+  raw->start();
 }
 
-void PerformanceRunController::onPointFailed(const RunFailure& failure) {
-  pendingResult_.reset();
-  detachStream();
+void PerformanceRunController::onPointFinished(std::size_t index) {
+  Slot& slot = slots_[index];
+  detach(slot);
+  --inFlight_;
+  // A point without a result still counts as solved but adds nothing to the map.
+  slot.finished = true;
+  const unsigned generation = generation_;
+  advancePrefix();
+  if (generation == generation_) fill();
+}
+
+void PerformanceRunController::onPointFailed(std::size_t index, const RunFailure& failure) {
+  detach(slots_[index]);
+  --inFlight_;
   if (failure.kind == RunFailure::Kind::cancelled) {
     finishCancelled(value().done);
     return;
   }
-  // One failing point ends the sweep, which keeps the map of what it solved.
-  const PerformanceRunState& current = value();
-  finish({PerfRunPhase::error, 0.0, current.done, countAsInt(points_.size()), current.skipped, mapSoFar(),
-          failure.message});
+  // The sweep ends with the first failing point in point order, as if the
+  // points had been solved one after another: the points before it still
+  // finish, those after it are of no use.
+  if (!failedAt_ || index < *failedAt_) {
+    failedAt_ = index;
+    failureText_ = failure.message;
+  }
+  for (std::size_t j = *failedAt_ + 1; j < nextStart_; ++j) {
+    if (slots_[j].stream) {
+      detach(slots_[j]);
+      --inFlight_;
+    }
+  }
+  advancePrefix();
+}
+
+void PerformanceRunController::advancePrefix() {
+  const unsigned generation = generation_;
+  const std::size_t end = failedAt_ ? *failedAt_ : points_.size();
+  while (prefix_ < end && slots_[prefix_].finished) {
+    Slot& slot = slots_[prefix_];
+    if (slot.result) results_.push_back({points_[prefix_], std::move(slot.result)});
+    slot.result.reset();
+    ++prefix_;
+    PerformanceRunState s = value();
+    s.progress = static_cast<double>(prefix_) / static_cast<double>(points_.size());
+    s.done = countAsInt(prefix_);
+    set(std::move(s));
+    if (generation != generation_) return;  // a watcher cancelled, reset or restarted the sweep
+  }
+  if (prefix_ < end) return;
+  const int kept = countAsInt(points_.size());
+  if (failedAt_) {
+    // One failing point ends the sweep, which keeps the map of what it solved.
+    const PerformanceRunState& current = value();
+    finish({PerfRunPhase::error, 0.0, current.done, kept, current.skipped, mapSoFar(), failureText_});
+    return;
+  }
+  finish({PerfRunPhase::done, 1.0, kept, kept, value().skipped, buildPerformanceMap(config_, results_, dcBusVoltageV_),
+          std::nullopt});
 }
 
 void PerformanceRunController::cancel() {
@@ -172,8 +213,11 @@ void PerformanceRunController::cancel() {
   if (!cancelToken_ || value().phase != PerfRunPhase::running) return;
   *cancelToken_ = true;
   const unsigned generation = generation_;
-  // Ask the running point now, so that its worker stops at once.
-  if (stream_) stream_->checkCancelled();
+  // Ask a point in flight now, so that the workers stop at once; the first
+  // that ends as cancelled ends the sweep, which stops all the others.
+  for (std::size_t j = prefix_; j < nextStart_ && generation == generation_; ++j) {
+    if (slots_[j].stream) slots_[j].stream->checkCancelled();
+  }
   // A runner that only looks at its next message, or no point in flight:
   // the sweep ends here all the same.
   if (generation == generation_) finishCancelled(value().done);
@@ -202,13 +246,23 @@ void PerformanceRunController::reset() {
   set(PerformanceRunState::idle());
 }
 
+int sweepWorkerCount(const Preferences& prefs) {
+  if (const auto stored = prefs.getString(kSweepWorkersKey)) {
+    bool ok = false;
+    const int n = stored->trimmed().toInt(&ok);
+    if (ok && n >= 1) return std::min(n, 256);
+  }
+  return std::max(1, QThread::idealThreadCount());
+}
+
 // --- PerformanceState ------------------------------------------------------------------------
 
 PerformanceState::PerformanceState(AppState& app)
     : performanceRunProvider({&app.simulationCancelProvider, [&app] { return app.simulationRunnerProvider; },
                               [&app] { return app.requestPayloadProvider.value(); },
                               [this] { return performanceConfigProvider.value(); },
-                              [&app] { return app.operatingProvider.value().dcBusVoltageV; }}),
+                              [&app] { return app.operatingProvider.value().dcBusVoltageV; },
+                              [&app] { return sweepWorkerCount(app.preferences); }}),
       performancePointCountProvider(
           [this] {
             const long long n = countSweepPoints(performanceConfigProvider.value());

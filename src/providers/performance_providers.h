@@ -3,12 +3,15 @@
 // number of points the settings generate, and the two view choices of the map
 // and its export.
 //
-// A sweep solves its points strictly one after another through the same
-// runner as a single run, each with the point's own payload. It keeps a cancel
-// token of its own: the shared cancel flag cell is raised and cleared as the
-// views expect, but only the sweep's token stops the sweep, so cancelling a
-// single run never stops the sweep and cancelling the sweep never stops a
-// single run.
+// A sweep solves its points through the same runner as a single run, each
+// with the point's own payload, several at a time (one run, and for the local
+// engine one worker process, per point, up to the worker count). Whatever the
+// worker count, it publishes exactly what a sweep of one point after another
+// would: points count as done in point order, so the progress, the map and a
+// failure's map are those of the sequential sweep. It keeps a cancel token of
+// its own: the shared cancel flag cell is raised and cleared as the views
+// expect, but only the sweep's token stops the sweep, so cancelling a single
+// run never stops the sweep and cancelling the sweep never stops a single run.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "logic/performance_logic.h"
 #include "models/json.h"
 #include "models/performance_config.h"
+#include "providers/preferences.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
 #include "services/simulation_runner.h"
@@ -52,6 +56,12 @@ QString performanceProgressText(const PerformanceRunState& state);
 // "<map points> envelope points · <skipped> pre-filtered", shown with the map.
 QString performanceMapCaption(const PerformanceRunState& state);
 
+// The preference holding how many points a sweep solves at once.
+inline const QString kSweepWorkersKey = QStringLiteral("sweep_workers");
+// The stored worker count when it is a whole number from 1 up (at most 256),
+// else the number of cores (at least 1).
+int sweepWorkerCount(const Preferences& prefs);
+
 using PerformanceConfigNotifier = StateCell<PerformanceConfig>;
 // The fields chosen for the map export: distinct, in the order given.
 using PerformanceMapFieldList = std::vector<PerformanceMapField>;
@@ -65,6 +75,8 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
     std::function<Json()> payload;                               // requestPayloadProvider
     std::function<PerformanceConfig()> config;                   // performanceConfigProvider
     std::function<double()> dcBusVoltageV;                       // of the operating-point cell
+    // Points solved at once; none or below 1: one after another.
+    std::function<int()> workerCount;
   };
   explicit PerformanceRunController(Wiring wiring, QObject* parent = nullptr);
   ~PerformanceRunController() override;
@@ -73,22 +85,32 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // under way is stopped first: only one sweep exists at a time.
   void solve();
   // Raises the shared cancel flag and ends the sweep under way at once as
-  // cancelled, with the map of the points solved so far; the running point's
-  // computation is stopped.
+  // cancelled, with the map of the points counted as done; every point being
+  // solved is stopped.
   void cancel();
   // Back to idle; a sweep under way is stopped and never reports again.
   void reset();
 
  private:
+  // One kept point of the sweep under way.
+  struct Slot {
+    std::unique_ptr<RunStream> stream;  // while the point is being solved
+    ResultPtr result;                   // its summary, once delivered
+    bool finished = false;              // ended normally (with or without a result)
+  };
+
   // Stops whatever sweep is under way without publishing a state.
   void stop();
-  void detachStream();
-  // Starts the point at index_; loops instead of recursing when a runner ends
-  // a point within start().
-  void advance();
-  void startPoint();
-  void onPointFinished();
-  void onPointFailed(const RunFailure& failure);
+  void detach(Slot& slot);
+  // Starts points until the worker count is in flight; loops instead of
+  // recursing when a runner ends a point within start().
+  void fill();
+  void startPoint(std::size_t index);
+  void onPointFinished(std::size_t index);
+  void onPointFailed(std::size_t index, const RunFailure& failure);
+  // Counts the points finished in point order, one published state each, and
+  // ends the sweep when nothing before its end or its first failure is left.
+  void advancePrefix();
   void finishCancelled(int done);
   // Ends the sweep under way with its last state.
   void finish(PerformanceRunState last);
@@ -100,15 +122,21 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   double dcBusVoltageV_ = 0.0;
   Json payload_;
   std::shared_ptr<SimulationRunner> runner_;
+  std::size_t workers_ = 1;
   std::vector<SweepPoint> points_;  // kept by the pre-filter
+  std::vector<Slot> slots_;         // one per kept point
+  // The results of the points counted as done, in point order.
   std::vector<RawSweepResult> results_;
-  std::size_t index_ = 0;           // the point being solved
-  std::unique_ptr<RunStream> stream_;
+  std::size_t nextStart_ = 0;  // the next point to start
+  std::size_t prefix_ = 0;     // points counted as done: all finished, in point order
+  std::size_t inFlight_ = 0;
+  // The first point (in point order) that failed, and its text.
+  std::optional<std::size_t> failedAt_;
+  QString failureText_;
   std::shared_ptr<bool> cancelToken_;  // this sweep's own; raised by cancel(), stop()
-  ResultPtr pendingResult_;
   unsigned generation_ = 0;  // changes whenever a sweep ends or is stopped
-  bool advancing_ = false;
-  bool advanceAgain_ = false;
+  bool filling_ = false;
+  unsigned fillingGeneration_ = 0;
 };
 
 // The sweep's cells, built on the application's root state scope (which

@@ -48,6 +48,9 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
   connect(&state_.themeModeProvider, &Cell::changed, this, &CorvaneApp::build);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
   connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, &CorvaneApp::build);
+#else
+  desktopScheme_ = new DesktopColorScheme(DesktopColorScheme::desktopSources(), this);
+  connect(desktopScheme_, &DesktopColorScheme::changed, this, &CorvaneApp::build);
 #endif
   build();
   baseline_.mark(state_);
@@ -82,8 +85,10 @@ Brightness CorvaneApp::platformBrightness() const {
   if (platformOverride_) return *platformOverride_;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
   if (QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark) return Brightness::dark;
-#endif
   return Brightness::light;
+#else
+  return desktopScheme_->brightness();
+#endif
 }
 
 void CorvaneApp::setPlatformBrightness(std::optional<Brightness> brightness) {

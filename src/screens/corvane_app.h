@@ -15,6 +15,7 @@
 #include "screens/setup_screen.h"
 #include "theme/app_theme.h"
 #include "theme/brightness.h"
+#include "theme/desktop_color_scheme.h"
 
 namespace corvane {
 
@@ -39,8 +40,9 @@ class CorvaneApp : public QWidget {
   int pageTreeBuilds() const { return pageTreeBuilds_; }
 
   // The platform's brightness as this window sees it; the system mode follows
-  // it. Qt reports it from 6.5 on; before that, and where the platform says
-  // nothing, it is light. Tests and platform hooks may set it.
+  // it. Qt reports it from 6.5 on; before that it is read from the desktop's
+  // settings (DesktopColorScheme); where nothing says, it is light. Tests and
+  // platform hooks may set it.
   Brightness platformBrightness() const;
   void setPlatformBrightness(std::optional<Brightness> brightness);
 
@@ -62,6 +64,7 @@ class CorvaneApp : public QWidget {
   QPointer<HomeScreen> home_;
   std::optional<Brightness> builtFor_;
   std::optional<Brightness> platformOverride_;
+  DesktopColorScheme* desktopScheme_ = nullptr;  // Qt before 6.5
   int pageTreeBuilds_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/destination_pages.h"
 
 #include "screens/coil_screen.h"
+#include "screens/geometry_3d_page.h"
 #include "screens/geometry_screen.h"
 #include "screens/performance_screen.h"
 #include "screens/results_readouts.h"
@@ -13,8 +14,11 @@ namespace corvane {
 
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
   switch (index) {
-    case 0:
-      return new GeometryScreen(context.state);
+    case 0: {
+      auto* screen = new GeometryScreen(context.state);
+      installThreeDView(*screen, context.state);
+      return screen;
+    }
     case 1:
       return new WindingScreen(context.state);
     case 2:

@@ -239,6 +239,11 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.iRmsA = iRms;
   s.peakFundEmfLineV = backEmf.fundPeakLineV;
   s.peakFundTerminalLineV = terminal ? terminal->fundPeakLineV : 0.0;
+  // The open-circuit solve, every rotor step and the four inductance solves,
+  // each over every skew sector.
+  s.fieldSolves = static_cast<std::int32_t>(std::min<std::int64_t>(
+      1 + (static_cast<std::int64_t>(S) + 4) * std::max<std::int32_t>(sectors, 1), INT32_MAX));
+  s.unconvergedFieldSolves = api.nUnconverged(h);
 
   SimulationResult r;
   r.summary = s;

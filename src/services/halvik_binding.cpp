@@ -47,6 +47,7 @@ HalvikApi openHalvik() {
     bind(*lib, api.nNodes, "fea_n_nodes");
     bind(*lib, api.nElems, "fea_n_elems");
     bind(*lib, api.nSkew, "fea_n_skew_sectors");
+    bind(*lib, api.nUnconverged, "fea_n_unconverged");
     bind(*lib, api.getAngle, "fea_get_angle");
     bind(*lib, api.getTorque, "fea_get_torque");
     bind(*lib, api.getFluxA, "fea_get_flux_a");

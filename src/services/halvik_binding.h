@@ -15,6 +15,7 @@ struct HalvikApi {
   std::int32_t (*nNodes)(void*) = nullptr;
   std::int32_t (*nElems)(void*) = nullptr;
   std::int32_t (*nSkew)(void*) = nullptr;
+  std::int32_t (*nUnconverged)(void*) = nullptr;
   void (*getAngle)(void*, double*) = nullptr;
   void (*getTorque)(void*, double*) = nullptr;
   void (*getFluxA)(void*, double*) = nullptr;

@@ -9,11 +9,13 @@
 // A = 0 on the outer circle; the sector sides are tied through the DOF map
 // of the mesh (A(node) = dof_sign * x[dof]). The loop: one Picard solve
 // from the warm start, then damped Newton steps x += relaxation dx, each
-// linear system solved by the preconditioned conjugate gradient.
+// linear system solved by a sparse LDL^T factorisation (or, as the
+// reference, by the Jacobi-preconditioned conjugate gradient).
 #pragma once
 
 #include <cstdint>
 
+#include "ldl.h"
 #include "material.h"
 #include "sector_mesh.h"
 #include "sparse.h"
@@ -33,17 +35,33 @@ static_assert(sizeof(ElementGradient) == 7 * sizeof(double));
 // zero flux density, no torque.
 constexpr double DEGENERATE_AREA = 1e-18;
 
-// Limits of every field solve. One plain record, the same for every solve.
+// How the linear system of each Newton step is solved.
+enum LinearSolver : int32_t {
+    LINEAR_DIRECT = 0,  // sparse LDL^T, analysed once per workspace, refactorised per step
+    LINEAR_CG = 1,      // Jacobi-preconditioned conjugate gradient
+};
+
+// Limits of every field solve. One plain record, the same for every solve
+// of a run.
 struct SolverSettings {
     int32_t max_newton_iterations;  // Newton step limit (25)
-    double newton_tolerance;        // stop when ||dx|| / ||x|| < this (1e-4)
+    double newton_tolerance;        // stop when ||dx|| / ||x|| < this (1e-4) ...
     int32_t max_cg_iterations;      // limit of every CG solve (4000)
     double cg_tolerance;            // relative CG residual (1e-8)
     double relaxation;              // damping of each Newton step (0.85)
+    // ... and max |dx_i| / max |x_i| < this as well: the global test alone
+    // lets single elements of a fine mesh stay far from the converged
+    // field. 0 switches the local test off.
+    double newton_local_tolerance;
+    int32_t linear_solver;          // LinearSolver
 };
 
-// Fills s with the defaults above and returns it.
+// Fills s with the defaults above (the direct solve and the local test
+// included) and returns it.
 SolverSettings solver_settings_default(SolverSettings& s);
+// The defaults with the Jacobi CG and the global Newton test alone, the
+// reference the faster path is checked against.
+SolverSettings solver_settings_cg(SolverSettings& s);
 
 // Gradient record of the triangle (x0, y0), (x1, y1), (x2, y2).
 ElementGradient element_gradient(double x0, double y0, double x1, double y1, double x2, double y2);
@@ -68,93 +86,107 @@ void element_local_system(const ElementGradient& g, const double a[3], const dou
 // `m` must be empty. Returns 0, or 1 when an allocation fails (m empty).
 int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
 
-// Overwrites every value of `a` and the n_dof right-hand-side entries with
-// the Picard (newton 0) or Newton system at the nodal potential `pot`
-// (n_nodes doubles). materials: 7 records indexed by region code (the
-// magnet record supplies Br); currents: phases a, b, c in amperes. Elements
-// of REGION_NONE, of an unknown code or below DEGENERATE_AREA are skipped.
-// Entries are found with csr_find; all inputs are lent.
-void assemble_system(const SectorMesh& mesh, const MaterialRecord* materials,
-                     const ElementGradient* grads, const double* pot, const double currents[3],
-                     CsrMatrix& a, double* rhs, int newton);
-
-// A = 0 on every boundary DOF (one with a node on the outer circle): its
-// row becomes the identity row, its column is cleared, rhs 0. The matrix
-// stays symmetric. Returns 0, or 1 when the scratch array cannot be
-// allocated (the system is left unchanged).
-int apply_dirichlet(const SectorMesh& mesh, CsrMatrix& a, double* rhs);
-
-// What one field solve did. Kept so that callers can see convergence that
-// the step count alone does not show.
-struct SolveReport {
-    int32_t newton_steps = 0;      // Newton steps performed (the result of solve_field)
-    int32_t cg_solves = 0;         // CG runs (Picard start included)
-    int64_t cg_iterations = 0;     // CG iterations summed over those runs
-    int32_t cg_max_iterations = 0; // largest iteration count of one run
-    int32_t cg_unconverged = 0;    // runs that stopped above their tolerance
-    int32_t converged = 0;         // 1: the Newton test was met within the limit
-    int32_t failed = 0;            // 1: a non-finite value or missing memory stopped the solve
-    double last_ratio = 0;         // last ||dx|| / ||x|| of the Newton test
+// Effort and outcome of field solves: one solve, or many added up with
+// tally_add. The driver keeps one for the rotor steps and one for the
+// other solves of a run.
+struct SolveTally {
+    int32_t solves = 0;             // field solves
+    int64_t newton_steps = 0;       // Newton steps over those solves
+    int32_t newton_max = 0;         // largest Newton count of one solve
+    int64_t linear_solves = 0;      // linear systems solved (each Picard start included)
+    int64_t cg_iterations = 0;      // CG iterations (0 on the direct path)
+    int32_t cg_max_iterations = 0;  // largest CG count of one linear solve
+    int64_t cg_unconverged = 0;     // CG runs that stopped above their tolerance
+    int32_t unconverged = 0;        // field solves whose Newton test was never met
+    int32_t failed = 0;             // field solves stopped by a non-finite value, a failed factorisation or missing memory
+    double last_ratio = 0;          // ||dx|| / ||x|| of the last Newton test of the last solve
 };
 
-// Everything a field solve needs besides the mesh, built once for a mesh
-// and reused by every solve on it: the matrix (structure from
-// build_dof_pattern), the matrix slot of each element's nine entries, the
-// boundary rows and the columns they clear, the three DOF vectors and the
-// CG work vectors. Reusing it changes no sum: every matrix entry receives
-// the same terms in the same order as with csr_find. All arrays are owned.
+// Adds `one` into `into` (counts summed, maxima kept, last_ratio taken).
+void tally_add(SolveTally& into, const SolveTally& one);
+
+// Everything a field solve needs besides the mesh. The structure part
+// (matrix pattern, the matrix slot and the local stiffness of each
+// element's nine entries, the boundary rows and the columns they clear, and on the direct path the
+// ordering and pattern of the factor) depends only on the mesh's
+// connectivity and is built once; field_workspace_clone makes further
+// workspaces that share it read-only, each with its own values, vectors and
+// factor, so that solves may run on several threads at once. Reusing a
+// workspace changes no sum: every matrix entry receives the same terms in
+// the same order on every assembly.
 struct FieldWorkspace {
     int32_t n_dof = 0;
     int32_t n_elems = 0;
-    CsrMatrix matrix;
-    int32_t* elem_dof = nullptr;     // [3 n_elems] DOF of each element node
-    double* elem_sign = nullptr;     // [3 n_elems] dof_sign of each element node
-    int32_t* elem_slot = nullptr;    // [9 n_elems] slot of (m, n), row-major
+    int32_t linear_solver = LINEAR_DIRECT;  // the one solver this workspace serves
+    bool owns_structure = false;
+    CsrMatrix matrix;                // structure shared, values owned
+    const int32_t* elem_dof = nullptr;     // [3 n_elems] DOF of each element node
+    const double* elem_sign = nullptr;     // [3 n_elems] dof_sign of each element node
+    const int32_t* elem_slot = nullptr;    // [9 n_elems] slot of (m, n), row-major
+    const double* elem_k = nullptr;        // [9 n_elems] local stiffness K_mn of the mesh's own gradients
     int32_t n_clear = 0;
-    int32_t* clear_slots = nullptr;  // off-diagonal slots zeroed by the boundary rows
+    const int32_t* clear_slots = nullptr;  // off-diagonal slots zeroed by the boundary rows
     int32_t n_bc = 0;
-    int32_t* bc_dofs = nullptr;      // boundary DOFs, ascending
-    int32_t* bc_diag = nullptr;      // their diagonal slot (CSR_NONE when not stored)
+    const int32_t* bc_dofs = nullptr;      // boundary DOFs, ascending
+    const int32_t* bc_diag = nullptr;      // their diagonal slot (CSR_NONE when not stored)
+    LdlAnalysis ldl;                 // direct path: shared analysis
+    LdlFactor factor;                // direct path: own factor
+    CgWorkspace cg;                  // CG path: own work vectors
     double* rhs = nullptr;           // [n_dof]
     double* x = nullptr;             // [n_dof]
     double* dx = nullptr;            // [n_dof]
-    CgWorkspace cg;
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its
-// connectivity and DOF map; region labels may change). Returns 0, or 1 when
-// an allocation fails (workspace left empty).
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh);
-// Releases everything; the workspace becomes empty. Null is ignored.
+// connectivity and DOF map; region labels may change) and the linear solver
+// `solver`. Returns 0, or 1 when an allocation fails (workspace left empty).
+int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT);
+// A workspace sharing the structure of `from` (which must outlive it) with
+// values, vectors and factor of its own. 0, or 1 (left empty).
+int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from);
+// Releases what the workspace owns; it becomes empty. Null is ignored.
 void field_workspace_free(FieldWorkspace* w);
+// Bytes a clone of `w` allocates (values, vectors, factor).
+double field_workspace_clone_bytes(const FieldWorkspace& w);
 
-// assemble_system through the precomputed slots of w (same sums, same order).
+// Overwrites every value of the workspace matrix and the n_dof right-hand
+// side entries with the Picard (newton 0) or Newton system at the nodal
+// potential `pot` (n_nodes doubles). materials: 7 records indexed by region
+// code (the magnet record supplies Br); currents: phases a, b, c in amperes.
+// Elements of REGION_NONE, of an unknown code or below DEGENERATE_AREA are
+// skipped. The entries go through the precomputed slots of w, with the
+// cached local stiffness; `grads` must be the mesh's gradient table.
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                         const ElementGradient* grads, const double* pot,
                         const double currents[3], int newton);
-// apply_dirichlet through the precomputed boundary lists of w.
+// A = 0 on every boundary DOF (one with a node on the outer circle): its
+// row becomes the identity row, its column is cleared, rhs 0. The matrix
+// stays symmetric. Through the precomputed boundary lists of w.
 void apply_dirichlet_ws(FieldWorkspace& w);
 
 // Field solve at one rotor position:
 //   1. x[dof(i)] = dof_sign(i) A_i (warm start, later nodes overwrite);
-//   2. Picard: assemble (newton 0), boundary rows, CG on x from x;
+//   2. Picard: assemble (newton 0), boundary rows, solve for x (CG from x);
 //      A_i = dof_sign(i) x[dof(i)];  norm = ||x|| (1 when < 1e-30);
 //   3. for step = 1 .. max_newton_iterations: assemble (Newton), boundary
-//      rows, dx = 0, CG on dx; x += relaxation dx; update A; stop when
-//      ||dx|| / norm < newton_tolerance (norm of x before the update);
-//      norm = ||x||.
+//      rows, solve for dx (CG from 0); x += relaxation dx; update A; stop
+//      when ||dx|| / norm < newton_tolerance (norm of x before the update)
+//      and, when the local tolerance is set, max |dx_i| < local tolerance x
+//      max |x_i| (x before the update); norm = ||x||.
+// The linear solver is s.linear_solver, which must be the workspace's.
 // pot (n_nodes doubles) is the warm start on entry and the solution on exit.
-// A non-finite system or step (a CG run that met a NaN or infinity) is not
-// applied: the solve stops with the last finite iterate, report->failed = 1
-// and report->converged = 0. Returns the Newton steps performed
-// (0 .. max_newton_iterations). `report` may be null. Allocates nothing.
+// A non-finite system or step, or a factorisation without positive pivots,
+// is not applied: the solve stops with the last finite iterate, counted as
+// failed (and unconverged) in the tally. Returns the Newton steps performed
+// (0 .. max_newton_iterations). `tally` (may be null) receives the tally of
+// this one solve (overwritten). Allocates nothing.
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                    const ElementGradient* grads, const SolverSettings& s,
-                   const double currents[3], double* pot, SolveReport* report = nullptr);
+                   const double currents[3], double* pot, SolveTally* tally = nullptr);
 
-// The same solve with a workspace of its own, built and released inside the
-// call. Returns the Newton steps, or -1 (pot unchanged) when the matrix
-// structure or the vectors cannot be allocated.
+// The same solve with a workspace of its own for s.linear_solver, built and
+// released inside the call. Returns the Newton steps, or -1 (pot unchanged)
+// when the workspace cannot be allocated.
 int solve_field(const SectorMesh& mesh, const MaterialRecord* materials,
                 const ElementGradient* grads, const SolverSettings& s, const double currents[3],
-                double* pot, SolveReport* report = nullptr);
+                double* pot, SolveTally* tally = nullptr);

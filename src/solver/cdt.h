@@ -43,16 +43,11 @@ int cdt_in_circumcircle(double ax, double ay, double bx, double by, double cx, d
 // order, inside a super-triangle of size 20 x 3 x the largest point radius.
 // Each insertion finds its cavity by walking to the point and growing across
 // neighbours whose circumcircle contains it, so it costs O(cavity) instead
-// of a scan of all triangles; the triangle set equals that of
-// cdt_bowyer_watson_scan. On success *tris (3 x *count node indices, CCW,
+// of a scan of all triangles. On success *tris (3 x *count node indices, CCW,
 // std::malloc'd, owned by the caller, release with std::free) holds every
 // triangle free of super vertices. Returns CDT_OK or CDT_FAIL (nothing
 // handed out).
 int cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, int* count);
-
-// Reference insertion: the same algorithm, testing every triangle of the
-// list against every new point (O(n^2)). Kept to cross-check the fast one.
-int cdt_bowyer_watson_scan(const double* x, const double* y, int n, int32_t** tris, int* count);
 
 // Lawson flip passes over tris (3 x count, rewritten in place): up to 80
 // passes; in each, every interior edge that is not a constraint, whose two

@@ -53,6 +53,7 @@ HALVIK_API int32_t fea_n_steps(void* h) { return h ? as_result(h)->n_steps : 0; 
 HALVIK_API int32_t fea_n_nodes(void* h) { return h ? as_result(h)->n_nodes : 0; }
 HALVIK_API int32_t fea_n_elems(void* h) { return h ? as_result(h)->n_elems : 0; }
 HALVIK_API int32_t fea_n_skew_sectors(void* h) { return h ? as_result(h)->n_skew_sectors : 1; }
+HALVIK_API int32_t fea_n_unconverged(void* h) { return fea_run_unconverged(h); }
 
 HALVIK_API double fea_avg_torque(void* h) { return h ? as_result(h)->avg_torque : 0.0; }
 HALVIK_API double fea_avg_torque_vw(void* h) { return h ? as_result(h)->avg_torque_vw : 0.0; }

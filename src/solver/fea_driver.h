@@ -3,29 +3,53 @@
 // open-circuit solve, steps the rotor through one electrical period over
 // every skew sector, and derives back-EMF, torque statistics and the
 // incremental inductances.
+//
+// After the open-circuit solve, the remaining solves (the four inductance
+// solves of every skew sector first, then the rotor steps) are cut into a
+// fixed number of contiguous chains. Each chain starts from the open-circuit
+// solution and carries its potential from one solve to the next, so no
+// solve's starting guess depends on which thread ran which chain: the
+// results are the same for any number of threads. The chains run on a pool
+// of threads with a workspace and factorisation each, sharing the analysis
+// of the matrix structure.
 #pragma once
 
 #include <cstdint>
 
+#include "assembly.h"
 #include "fea_result.h"
 #include "halvik.h"
 
+// Number of chains the solves after the open-circuit one are cut into. A
+// constant, so that results never depend on the machine.
+constexpr int32_t FEA_CHAINS = 8;
+
 // Solver effort of one run, for tests and benchmarks (the exported
-// interface does not show it). "Step solves" are the n_steps x n solves of
-// the rotor steps; "extra solves" the open-circuit and inductance solves.
+// interface shows only the unconverged count). "Step" solves are the
+// n_steps x n solves of the rotor steps; "extra" solves the open-circuit
+// and inductance solves.
 struct FeaRunStats {
-    int32_t n_dof;                  // unknowns of the sector system
-    int32_t step_solves;            // n_steps x n
-    int64_t step_newton_steps;      // Newton steps summed over the step solves
-    int64_t step_cg_iterations;     // CG iterations summed over the step solves
-    int32_t step_newton_max;        // largest Newton count of one step solve
-    int32_t extra_solves;
-    int64_t extra_newton_steps;
-    int64_t extra_cg_iterations;
-    int32_t cg_max_iterations;      // largest CG count of one linear solve (any solve)
-    int64_t cg_unconverged;         // linear solves that stopped above their tolerance
-    int32_t unconverged_solves;     // field solves whose Newton test was never met
-    int32_t failed_solves;          // field solves stopped by a non-finite value
+    int32_t n_dof;          // unknowns of the sector system
+    int32_t threads;        // threads that solved the chains
+    SolveTally steps;
+    SolveTally extra;
+};
+
+// Internal settings of a run, never part of the C interface.
+struct FeaRunOptions {
+    // LINEAR_DIRECT with the local Newton test (the default), or LINEAR_CG
+    // with the global test alone and the single warm-started sequence of
+    // solves (open circuit, rotor steps, inductance solves) of the reference
+    // method, which the faster path is checked against.
+    int32_t linear_solver = LINEAR_DIRECT;
+    // Threads for the chains: 0 sizes the pool to the hardware, 1 solves on
+    // the caller's thread alone. The pool is also kept within a memory
+    // budget. Results do not depend on it.
+    int32_t threads = 0;
+    // Newton step limit of every solve; below 0 the default.
+    int32_t max_newton_iterations = -1;
+    // The local Newton test of the direct path; below 0 the default, 0 off.
+    double newton_local_tolerance = -1.0;
 };
 
 // The block behind a result handle: the fixed-layout public record first
@@ -47,9 +71,16 @@ void skew_offsets(const FeaInput& in, int32_t n, double out[16]);
 
 // Runs the analysis of `in`. Returns a new record (handle = its address),
 // or null when the input is not finite, cannot be meshed, would need more
-// memory than a run may take, or memory runs out; every path releases what
-// it allocated. progress (may be null) gets (k + 1) / n_steps after step k.
-FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user);
+// memory than a run may take, memory runs out, or any field solve fails (a
+// non-finite value or a factorisation without positive pivots); every path
+// releases what it allocated. progress (may be null) gets (k + 1) / n_steps
+// after step k, in order, on the caller's thread.
+FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
+                              const FeaRunOptions& options = FeaRunOptions{});
 
 // Statistics of a handle returned by run_field_analysis; null for null.
 const FeaRunStats* fea_run_stats(const void* handle);
+
+// Field solves of the run behind the handle that stopped at their Newton
+// limit (every solve of the run counted); 0 for null.
+int32_t fea_run_unconverged(const void* handle);

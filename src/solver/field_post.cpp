@@ -1,12 +1,13 @@
 #include "field_post.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "rotor.h"
 #include "sector_geometry.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 }
 
 void element_flux_density(const SectorMesh& mesh, const ElementGradient* grads, const double* pot,
@@ -78,21 +79,10 @@ void park_transform(double theta, const double psi[3], double* psi_d, double* ps
     *psi_q = -2.0 / 3.0 * (std::sin(theta) * psi[0] + std::sin(theta - t2) * psi[1] + std::sin(theta + t2) * psi[2]);
 }
 
-void solve_report_add(SolveTotals& t, const SolveReport& r) {
-    ++t.solves;
-    t.newton_steps += r.newton_steps;
-    t.cg_solves += r.cg_solves;
-    t.cg_iterations += r.cg_iterations;
-    if (r.cg_max_iterations > t.cg_max_iterations) t.cg_max_iterations = r.cg_max_iterations;
-    t.cg_unconverged += r.cg_unconverged;
-    if (r.converged == 0) ++t.unconverged;
-    if (r.failed != 0) ++t.failed;
-}
-
 void dq_flux_linkage(SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
                      const SolverSettings& s, const MachineGeometry& geom, int32_t g, double theta,
                      const double* offsets, int32_t n, double id, double iq, double* pot,
-                     FieldWorkspace& work, double* psi_d, double* psi_q, SolveTotals* total) {
+                     FieldWorkspace& work, double* psi_d, double* psi_q, SolveTally* total) {
     double cur[3];
     phase_currents(theta, id, iq, cur);
     const double len = n >= 2 ? geom.stack_length / static_cast<double>(n) : geom.stack_length;
@@ -101,9 +91,9 @@ void dq_flux_linkage(SectorMesh& mesh, const MaterialRecord* materials, const El
     double psi[3] = {0.0, 0.0, 0.0};
     for (int32_t sec = 0; sec < sectors; ++sec) {
         set_rotor_angle(mesh, geom, 0.0 + offsets[sec]);
-        SolveReport rep;
-        solve_field_ws(work, mesh, materials, grads, s, cur, pot, &rep);
-        if (total != nullptr) solve_report_add(*total, rep);
+        SolveTally one;
+        solve_field_ws(work, mesh, materials, grads, s, cur, pot, &one);
+        if (total != nullptr) tally_add(*total, one);
         for (int j = 0; j < 3; ++j) psi[j] += phase_flux_linkage(mesh, pot, len, j) * mult;
     }
     park_transform(theta, psi, psi_d, psi_q);

@@ -37,18 +37,6 @@ void phase_currents(double theta, double id, double iq, double out[3]);
 //   psi_q = -2/3 (sin t psi_a + sin(t - 2pi/3) psi_b + sin(t + 2pi/3) psi_c)
 void park_transform(double theta, const double psi[3], double* psi_d, double* psi_q);
 
-// Running totals over many field solves.
-struct SolveTotals {
-    int64_t solves = 0;
-    int64_t newton_steps = 0;
-    int64_t cg_solves = 0;
-    int64_t cg_iterations = 0;
-    int32_t cg_max_iterations = 0;
-    int64_t cg_unconverged = 0;
-    int64_t unconverged = 0;  // solves whose Newton test was never met
-    int64_t failed = 0;       // solves stopped by a non-finite value
-};
-
 // d/q flux linkages (whole machine, weber-turns) at (id, iq) and electrical
 // angle theta: for every skew sector s, turn the rotor to offsets[s], solve
 // with the currents of phase_currents(theta, id, iq) starting from pot, and
@@ -56,12 +44,9 @@ struct SolveTotals {
 // park_transform at theta. pot (n_nodes) is the start value and holds the
 // last solution on return; the mesh is left at the last sector's angle.
 // `work` is the solve workspace of the mesh; `total` (may be null)
-// accumulates the solve reports (see solve_report_add).
+// accumulates the tallies of the solves.
 void dq_flux_linkage(SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
                      const SolverSettings& s, const MachineGeometry& geom, int32_t g, double theta,
                      const double* offsets, int32_t n, double id, double iq, double* pot,
                      FieldWorkspace& work, double* psi_d, double* psi_q,
-                     SolveTotals* total = nullptr);
-
-// Adds one solve report to the totals.
-void solve_report_add(SolveTotals& t, const SolveReport& r);
+                     SolveTally* total = nullptr);

@@ -10,6 +10,8 @@
  * library owns the result and all its arrays until fea_free. The library
  * keeps no global state: handles are independent and may be used from
  * different threads (never one handle concurrently with its fea_free).
+ * Inside fea_run the rotor positions are solved on a pool of threads that
+ * ends before fea_run returns; the results do not depend on its size.
  *
  * Every getter that copies writes only when its output pointer is not null
  * and leaves the buffer untouched when it fails.
@@ -100,7 +102,8 @@ typedef struct FeaInput {
 typedef void (*FeaProgressCallback)(double fraction, void* user);
 
 /* Runs the analysis. Returns a new handle, or null when the input cannot be
- * meshed (including non-finite values and sizes beyond memory). */
+ * meshed (including non-finite values and sizes beyond memory) or when any
+ * field solve produced non-finite values. */
 HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user);
 /* Releases every array of the result, then the result. Null is ignored. */
 HALVIK_API void fea_free(void* h);
@@ -110,6 +113,10 @@ HALVIK_API int32_t fea_n_steps(void* h);
 HALVIK_API int32_t fea_n_nodes(void* h);
 HALVIK_API int32_t fea_n_elems(void* h);
 HALVIK_API int32_t fea_n_skew_sectors(void* h);
+/* Field solves of the run that stopped at their iteration limit without
+ * meeting the Newton test (their last iterate is the result); 0 for a null
+ * handle. */
+HALVIK_API int32_t fea_n_unconverged(void* h);
 
 /* Scalars: 0.0 for a null handle. */
 HALVIK_API double fea_avg_torque(void* h);

@@ -80,13 +80,19 @@ void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double
         lo = 0;
         anchor = 0;
     } else {
-        int found = -1;
-        for (int i = 1; i < n; ++i) {
-            if (bt[i] >= b) {
-                found = i;
-                break;
+        // The first point at or above B, by bisection over the ascending
+        // table (the same point a scan from the start finds).
+        int lo_i = 1;
+        int hi_i = n;
+        while (lo_i < hi_i) {
+            const int mid = lo_i + (hi_i - lo_i) / 2;
+            if (bt[mid] >= b) {
+                hi_i = mid;
+            } else {
+                lo_i = mid + 1;
             }
         }
+        const int found = lo_i < n ? lo_i : -1;
         if (found > 0) {
             lo = found - 1;
             anchor = lo;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <numeric>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,16 +12,20 @@
 #include <vector>
 
 #include "cdt.h"
+#include "mesh_lists.h"
 #include "sector_geometry.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using mesh_lists::EdgeList;
+using mesh_lists::KeyMap;
+using mesh_lists::MeshFail;
+using mesh_lists::PointList;
+using mesh_lists::RadiusList;
+
+constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDefaultChamfer = 0.4886921905584123;  // 28 degrees
-
-// Thrown inside a build to abandon it; caught at build_sector_mesh.
-struct MeshFail {};
 
 // trunc(v) as an int for a count; fails the build when v is not finite or
 // too large to be a sensible count (the size estimate has run before).
@@ -30,122 +36,33 @@ int count_of(double v)
     return static_cast<int>(v);
 }
 
-// Open-addressing hash map from a 64-bit key to an int (-1 = absent).
-class KeyMap {
-public:
-    int find(long long key) const
-    {
-        if (slots_.empty()) return -1;
-        for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i].value < 0) return -1;
-            if (slots_[i].key == key) return slots_[i].value;
-        }
+// The five radial bands the interior points fill, inner to outer (inner
+// rotor: rotor iron, magnets, airgap, slots and teeth, yoke; outer rotor:
+// yoke, slots and teeth, airgap, magnets, rotor ring).
+void interior_bands(const MachineGeometry& g, const MachineRadii& r, double band[6])
+{
+    if (!r.outer_rotor) {
+        const double b[6] = {r.inner_radius, r.rotor_surface_radius, r.magnet_outer_radius,
+                             r.gap_stator_radius, r.slot_bottom_radius, r.stator_back_radius};
+        std::copy(b, b + 6, band);
+    } else {
+        const double b[6] = {r.inner_radius, r.slot_bottom_radius, r.gap_stator_radius,
+                             r.gap_stator_radius + g.airgap, r.magnet_outer_radius,
+                             r.rotor_surface_radius};
+        std::copy(b, b + 6, band);
     }
-    void put(long long key, int value)
-    {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        size_t i = hash(key) & mask_;
-        while (slots_[i].value >= 0 && slots_[i].key != key) i = (i + 1) & mask_;
-        if (slots_[i].value < 0) ++used_;
-        slots_[i] = {key, value};
-    }
+}
 
-private:
-    struct Slot { long long key; int value; };
-    static size_t hash(long long k)
-    {
-        unsigned long long z = static_cast<unsigned long long>(k) + 0x9e3779b97f4a7c15ULL;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return static_cast<size_t>(z ^ (z >> 31));
-    }
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        const size_t cap = old.empty() ? 1024 : 2 * old.size();
-        slots_.assign(cap, Slot{0, -1});
-        mask_ = cap - 1;
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.value >= 0) put(s.key, s.value);
-    }
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-    size_t used_ = 0;
-};
+// True for a band meshed at the airgap step: the airgap, and for an outer
+// rotor the magnet band above it too.
+bool fine_band(const MachineRadii& r, double lo, double hi)
+{
+    return !r.outer_rotor ? (lo >= r.magnet_outer_radius - 1e-9 && hi <= r.gap_stator_radius + 1e-9)
+                          : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
+}
 
-// Points of one build. Adding a point returns the first earlier point within
-// the merge tolerance (squared distance <= tol^2), else appends it. A hash
-// grid of cells 4 tol wide finds candidates in the 3 x 3 cells around the
-// point, so the result equals that of a scan over all points in order.
-struct PointList {
-    std::vector<double> x, y;
-    std::vector<int> next;  // chain of points in the same cell
-    KeyMap head;
-    double tol = 0;
-    double cell = 0;
-
-    // Cells that share a key merely share a chain: the distance test decides.
-    static long long cell_key(long long ix, long long iy)
-    {
-        const unsigned long long k = static_cast<unsigned long long>(ix) * 0x9E3779B97F4A7C15ULL ^
-                                     static_cast<unsigned long long>(iy);
-        return static_cast<long long>(k);
-    }
-
-    int add(double px, double py)
-    {
-        if (!std::isfinite(px) || !std::isfinite(py)) throw MeshFail{};
-        const double fx = std::floor(px / cell), fy = std::floor(py / cell);
-        if (!(std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15)) throw MeshFail{};
-        const long long ix = static_cast<long long>(fx), iy = static_cast<long long>(fy);
-        int best = -1;
-        const double t2 = tol * tol;
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy)
-                for (int k = head.find(cell_key(ix + dx, iy + dy)); k >= 0; k = next[k]) {
-                    const double ex = x[k] - px, ey = y[k] - py;
-                    if (ex * ex + ey * ey <= t2 && (best < 0 || k < best)) best = k;
-                }
-        if (best >= 0) return best;
-        const int idx = static_cast<int>(x.size());
-        x.push_back(px);
-        y.push_back(py);
-        const long long key = cell_key(ix, iy);
-        next.push_back(head.find(key));
-        head.put(key, idx);
-        return idx;
-    }
-};
-
-// Undirected constraint edges, de-duplicated, in order of first addition.
-struct EdgeList {
-    std::vector<int32_t> pairs;
-    KeyMap seen;
-    void add(int a, int b)
-    {
-        if (a == b) return;
-        const long long lo = std::min(a, b), hi = std::max(a, b);
-        const long long key = (lo << 32) | hi;
-        if (seen.find(key) >= 0) return;
-        seen.put(key, 1);
-        pairs.push_back(static_cast<int32_t>(lo));
-        pairs.push_back(static_cast<int32_t>(hi));
-    }
-};
-
-// Distinct radii: a value within 1e-11 of one present is ignored.
-struct RadiusList {
-    std::set<double> values;
-    void add(double r)
-    {
-        if (!std::isfinite(r)) return;
-        auto it = values.lower_bound(r - 1e-11);
-        if (it != values.end() && *it <= r + 1e-11) return;
-        values.insert(r);
-    }
-};
+// Index of the magnet band among the five: meshed on radial lines.
+int rotor_band_index(const MachineRadii& r) { return r.outer_rotor ? 3 : 1; }
 
 // Everything one build works on.
 struct Builder {
@@ -442,6 +359,30 @@ struct Builder {
 
     // ---- Rotor -----------------------------------------------------------
 
+    // The rotor turns by relabelling the fixed mesh, one rotor step delta =
+    // 2 pi / (p N) at a time. So that each element is wholly magnet or air at
+    // every step, the rotor band (from the lowest magnet bottom to the rotor
+    // circle over the magnets) is cut into strips by radial mesh lines whose
+    // set is unchanged by a rotation of delta: the lines through angle 0 and
+    // through the magnets' side edges at rotor angle 0, repeated every delta'
+    // (delta, or delta / 2 when the sector angle is an odd number of half
+    // steps), and every gap between two of them divided alike. All points of
+    // the band lie on these lines, so no triangle crosses one. Tops and
+    // bottoms that are not circles stay a staircase of the ring spacing at
+    // other steps.
+    int rotor_steps = 30;
+    double band_lo = 0, band_hi = 0;  // radial extent of the rotor band
+    double band_step = 0;             // ring spacing in the band
+    std::vector<char> grid_line;      // per rotor-grid angle: a radial line of the band
+
+    // Lines of the band per sector: families x Theta / delta' (an upper bound
+    // before any list is formed; the size estimate uses it).
+    static double invariant_line_count(double poles_ps, int steps)
+    {
+        const double half_steps = poles_ps * static_cast<double>(steps);
+        return 5.0 * half_steps + 2.0;
+    }
+
     struct MagnetSpan {
         double centre, lo, hi;  // angular span inside the sector
         bool lo_edge, hi_edge;  // ends that are magnet side edges (not sector sides)
@@ -456,7 +397,7 @@ struct Builder {
     {
         const double tau = kTwoPi / (2.0 * static_cast<double>(g.pole_pairs));
         const double half = std::min(r.magnet_half_arc, 0.5 * tau);
-        std::vector<double> br{0.0, theta};
+        std::vector<double> extra;  // polyline vertices off the band's lines
         if (half > 1e-12) {
             for (long long k = 0; k <= poles_ps; ++k) {
                 const double c = static_cast<double>(k) * tau + r.pole_offset;
@@ -464,8 +405,6 @@ struct Builder {
                 if (!(sp.hi - sp.lo > 1e-12)) continue;
                 sp.lo_edge = c - half > 1e-12;
                 sp.hi_edge = c + half < theta - 1e-12;
-                if (sp.lo_edge) br.push_back(sp.lo);
-                if (sp.hi_edge) br.push_back(sp.hi);
                 // A flat magnet's straight top meets the rotor circle at
                 // cos x = (chord + h_m) / magnet_outer_radius: a corner.
                 if (!r.outer_rotor && g.magnet_type == 2 && r.magnet_outer_radius > 0.0) {
@@ -473,7 +412,7 @@ struct Builder {
                     if (ratio > -1.0 && ratio < 1.0) {
                         const double xs = std::acos(ratio);
                         for (double a : {c - xs, c + xs})
-                            if (xs < half && a > sp.lo && a < sp.hi) br.push_back(a);
+                            if (xs < half && a > sp.lo && a < sp.hi) extra.push_back(a);
                     }
                 }
                 spans.push_back(sp);
@@ -482,33 +421,78 @@ struct Builder {
         // Breaks that stator outlines put on a rotor circle (zero airgap).
         for (const Circle& cc : circles)
             if (cc.rotor)
-                for (const Break& b : cc.breaks) br.push_back(b.angle);
-        std::sort(br.begin(), br.end());
-        std::vector<double> uniq;
-        for (double a : br) {
-            if (a < 0.0 || a > theta) continue;
-            if (uniq.empty() || a - uniq.back() > 1e-12) uniq.push_back(a);
-        }
-        // Inside a magnet the grid is at least as fine as the magnet's own
-        // segment count n_m (never below 6 per magnet arc): the magnet faces
-        // and the airgap boundary facing them keep that resolution even
-        // when the mesh size is coarse.
+                for (const Break& b : cc.breaks) extra.push_back(b.angle);
+
+        // Rotation-invariant lines: Theta = M delta'.
+        const double half_steps = static_cast<double>(poles_ps) * static_cast<double>(rotor_steps);
+        const long long m_lines = count_of(std::fmod(half_steps, 2.0) == 0.0 ? half_steps / 2.0 : half_steps);
+        const double dstep = theta / static_cast<double>(std::max<long long>(m_lines, 1));
+        std::vector<double> residues{0.0};
+        if (half > 1e-12)
+            for (int k = 0; k < 2; ++k)
+                for (double sgn : {-1.0, 1.0}) {
+                    double e = std::fmod(k * tau + r.pole_offset + sgn * half, dstep);
+                    if (e < 0.0) e += dstep;
+                    if (e > dstep - 1e-9 * dstep) e = 0.0;
+                    residues.push_back(e);
+                }
+        std::sort(residues.begin(), residues.end());
+        std::vector<double> fam;
+        for (double e : residues)
+            if (fam.empty() || e - fam.back() > 1e-9 * dstep) fam.push_back(e);
+        std::vector<double> lines;
+        lines.reserve(static_cast<size_t>(m_lines) * fam.size() + 1);
+        for (long long j = 0; j < m_lines; ++j)
+            for (double e : fam) lines.push_back(static_cast<double>(j) * dstep + e);
+        lines.push_back(theta);
+        // The magnet side edges at rotor angle 0 exactly.
+        for (const MagnetSpan& sp : spans)
+            for (double a : {sp.lo, sp.hi}) {
+                auto it = std::lower_bound(lines.begin(), lines.end(), a - 1e-9 * dstep);
+                if (it != lines.end() && std::fabs(*it - a) <= 1e-9 * dstep) *it = a;
+            }
+
+        // Every gap divided into equal parts no wider than the band's
+        // target: the ring spacing, the chord of the rotor circle, and the
+        // magnet segment count n_m (never below 6 per magnet arc), so that
+        // the magnet faces keep that resolution on coarse meshes. The count
+        // depends on the gap's width only, so the divided set stays
+        // invariant.
         const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
         const double arc = 2.0 * r.magnet_half_arc;
         const int n_m = std::max(6, count_of(std::fabs(arc) * r_ref / h + 0.5));
-        const double mag_step = arc / n_m;
-        rotor_grid.clear();
-        for (size_t i = 0; i < uniq.size(); ++i) {
+        double target = gap_chord() / std::max(r.magnet_outer_radius, 1e-9);
+        target = std::min(target, band_step / std::max(band_hi, 1e-9));
+        if (arc > 1e-12) target = std::min(target, arc / n_m);
+        std::vector<double> grid;
+        std::vector<char> on_line;
+        for (size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) {
-                const double a = uniq[i - 1], d = uniq[i] - a, mid = a + 0.5 * d;
-                int n = arc_segments(r.magnet_outer_radius, d, gap_chord());
-                for (const MagnetSpan& sp : spans)
-                    if (mid > sp.lo && mid < sp.hi && mag_step > 0.0)
-                        n = std::max(n, count_of(std::ceil(d / mag_step - 1e-9)));
-                for (int k = 1; k < n; ++k) rotor_grid.push_back(a + d * k / n);
+                const double a = lines[i - 1], d = lines[i] - a;
+                if (d <= 1e-12) continue;
+                const int n = std::max(1, count_of(std::ceil(d / target - 1e-6)));
+                for (int k = 1; k < n; ++k) {
+                    grid.push_back(a + d * k / n);
+                    on_line.push_back(1);
+                }
             }
-            rotor_grid.push_back(uniq[i]);
+            grid.push_back(lines[i]);
+            on_line.push_back(1);
         }
+        // Extra polyline vertices between lines (a strip may hold points
+        // inside it; no triangle still crosses a line).
+        for (double a : extra) {
+            if (a <= 0.0 || a >= theta) continue;
+            auto it = std::lower_bound(grid.begin(), grid.end(), a);
+            const size_t at = static_cast<size_t>(it - grid.begin());
+            const bool near_prev = at > 0 && a - grid[at - 1] <= 1e-3 * target;
+            const bool near_next = at < grid.size() && grid[at] - a <= 1e-3 * target;
+            if (near_prev || near_next) continue;
+            grid.insert(it, a);
+            on_line.insert(on_line.begin() + static_cast<long>(at), 0);
+        }
+        rotor_grid.swap(grid);
+        grid_line.swap(on_line);
     }
 
     double clip_radius(double rad) const { return std::clamp(rad, r.r_min, r.r_max); }
@@ -523,10 +507,12 @@ struct Builder {
     // their angles and are ordered radially at every one of them cannot
     // cross; where two coincide (a radial magnet's bottom and the rotor
     // surface, its full-height top and the rotor circle) their points merge
-    // and they become one. Inner rotor: rotor surface (magnet bottoms
-    // inside the magnets), magnet tops, magnet side edges, the circle
+    // and they become one. Inner rotor: the band's lower circle, rotor
+    // surface (magnet bottoms inside the magnets), magnet tops, the circle
     // magnet_outer_radius. Outer rotor: the circles gap + g and
-    // magnet_outer_radius with the magnet side edges between them.
+    // magnet_outer_radius. Then the band's radial lines, each a chain of
+    // constraint edges through its ring points and the polylines' vertices
+    // on it; the magnets' side edges are parts of these lines.
     void add_rotor()
     {
         const size_t n = rotor_grid.size();
@@ -535,61 +521,107 @@ struct Builder {
                 if (phi >= spans[i].lo - 1e-12 && phi <= spans[i].hi + 1e-12) return static_cast<int>(i);
             return -1;
         };
-        std::vector<int> bottom(n), top(n, -1);
-        double r_bottom_plain, r_top_plain;
-        if (!r.outer_rotor) {
-            r_bottom_plain = r.rotor_surface_radius;
-            r_top_plain = r.magnet_outer_radius;
-        } else {
-            r_bottom_plain = r.gap_stator_radius + g.airgap;
-            r_top_plain = r.magnet_outer_radius;
-        }
+        const double r_bottom_plain = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
         std::vector<double> rb(n), rt(n);
+        std::vector<int> in_span(n, 0);
         for (size_t i = 0; i < n; ++i) {
             const double phi = rotor_grid[i];
             const int s = span_of(phi);
-            double lo = r_bottom_plain, hi = r_top_plain;
-            if (s >= 0 && !r.outer_rotor) {
-                const double x = local_angle(spans[s], phi);
-                lo = magnet_bottom_radius(g, r, x);
-                hi = std::max(lo, magnet_top_radius(g, r, x));
+            double lo = r_bottom_plain, hi = r.magnet_outer_radius;
+            if (s >= 0) {
+                in_span[i] = 1;
+                if (!r.outer_rotor) {
+                    const double x = local_angle(spans[s], phi);
+                    lo = magnet_bottom_radius(g, r, x);
+                    hi = std::max(lo, magnet_top_radius(g, r, x));
+                }
             }
             rb[i] = clip_radius(lo);
             rt[i] = clip_radius(hi);
         }
-        // Bottom polyline: the rotor surface (inner) or the circle gap + g.
-        for (size_t i = 0; i < n; ++i) {
-            bottom[i] = point_polar(rb[i], rotor_grid[i]);
-            if (i > 0) edges.add(bottom[i - 1], bottom[i]);
-        }
-        radii.add(rb.front());
-        radii.add(rb.back());
-        // Circle magnet_outer_radius (both topologies).
-        std::vector<int> circle(n);
-        for (size_t i = 0; i < n; ++i) {
-            circle[i] = point_polar(clip_radius(r.magnet_outer_radius), rotor_grid[i]);
-            if (i > 0) edges.add(circle[i - 1], circle[i]);
-        }
-        radii.add(clip_radius(r.magnet_outer_radius));
-        // Magnet tops (inner rotor) and side edges.
-        for (const MagnetSpan& sp : spans) {
-            int prev = -1;
-            size_t first = n, last = 0;
+        // The band reaches down to the lowest bottom a turned magnet takes:
+        // the chord under a flat-bottomed magnet's centre.
+        band_lo = *std::min_element(rb.begin(), rb.end());
+        if (!r.outer_rotor && r.flat_bottom && !spans.empty())
+            band_lo = std::min(band_lo, clip_radius(std::min(r.magnet_chord, r.rotor_surface_radius)));
+        auto polyline = [&](const std::vector<double>& rad, std::vector<int>& idx) {
+            idx.assign(n, -1);
             for (size_t i = 0; i < n; ++i) {
-                const double phi = rotor_grid[i];
-                if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
-                first = std::min(first, i);
-                last = i;
-                const int k = r.outer_rotor ? circle[i] : point_polar(rt[i], phi);
-                top[i] = k;
-                if (prev >= 0) edges.add(prev, k);
-                prev = k;
+                idx[i] = point_polar(rad[i], rotor_grid[i]);
+                if (i > 0) edges.add(idx[i - 1], idx[i]);
             }
-            if (first >= n) continue;
-            if (first == 0) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[first]);
-            if (last == n - 1) radii.add(r.outer_rotor ? r.magnet_outer_radius : rt[last]);
-            if (sp.lo_edge) edges.add(bottom[first], top[first]);
-            if (sp.hi_edge) edges.add(bottom[last], top[last]);
+            radii.add(rad.front());
+            radii.add(rad.back());
+        };
+        // The band's lower circle (below flat magnet bottoms), the bottom
+        // polyline, the rotor circle over the magnets.
+        std::vector<int> lower, bottom, circle;
+        polyline(std::vector<double>(n, band_lo), lower);
+        polyline(rb, bottom);
+        polyline(std::vector<double>(n, clip_radius(r.magnet_outer_radius)), circle);
+        // Magnet tops (inner rotor).
+        std::vector<int> top(n, -1);
+        if (!r.outer_rotor)
+            for (const MagnetSpan& sp : spans) {
+                int prev = -1;
+                size_t first = n, last = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const double phi = rotor_grid[i];
+                    if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
+                    first = std::min(first, i);
+                    last = i;
+                    const int k = point_polar(rt[i], phi);
+                    top[i] = k;
+                    if (prev >= 0) edges.add(prev, k);
+                    prev = k;
+                }
+                if (first >= n) continue;
+                if (first == 0) radii.add(rt[first]);
+                if (last == n - 1) radii.add(rt[last]);
+                // A side edge at a grid angle off the band's lines (it is
+                // not, unless clipped): joined directly.
+                if (sp.lo_edge && !grid_line[first]) edges.add(bottom[first], top[first]);
+                if (sp.hi_edge && !grid_line[last]) edges.add(bottom[last], top[last]);
+            }
+        // Rings of the band: band_lo .. rotor surface (inner rotor, flat
+        // bottoms) and rotor surface .. band_hi, each at the band step.
+        std::vector<double> rings;
+        auto ring_range = [&](double lo, double hi) {
+            rings.push_back(lo);
+            if (!(hi - lo > 1e-12)) return;
+            const int k = count_of((hi - lo) / band_step + 0.5);
+            for (int j = 1; j < k; ++j) rings.push_back(lo + j * (hi - lo) / k);
+        };
+        const double surface = r.outer_rotor ? band_lo : clip_radius(r.rotor_surface_radius);
+        if (surface > band_lo + 1e-12 && surface < band_hi - 1e-12) {
+            ring_range(band_lo, surface);
+            ring_range(surface, band_hi);
+        } else {
+            ring_range(band_lo, band_hi);
+        }
+        rings.push_back(band_hi);
+        const double keep_off = 0.3 * band_step;
+        for (size_t i = 0; i < n; ++i) {
+            if (!grid_line[i]) continue;
+            const double phi = rotor_grid[i];
+            const bool side = phi <= 1e-12 || phi >= theta - 1e-12;
+            // The polylines' vertices on this line, then the rings between.
+            std::vector<std::pair<double, int>> chain{{band_lo, lower[i]}, {rb[i], bottom[i]},
+                                                      {clip_radius(r.magnet_outer_radius), circle[i]}};
+            if (top[i] >= 0) chain.push_back({rt[i], top[i]});
+            std::vector<double> fixed;
+            for (const auto& c : chain) fixed.push_back(c.first);
+            for (double rho : rings) {
+                bool clear = true;
+                for (double f : fixed)
+                    if (std::fabs(rho - f) < keep_off) clear = false;
+                if (!clear) continue;
+                chain.push_back({rho, point_polar(rho, phi)});
+                if (side) radii.add(rho);
+            }
+            if (side) continue;  // the sides are chained with their partners
+            std::sort(chain.begin(), chain.end());
+            for (size_t k = 1; k < chain.size(); ++k) edges.add(chain[k - 1].second, chain[k].second);
         }
     }
 
@@ -675,24 +707,13 @@ struct Builder {
                               ? std::min(h, g.airgap / static_cast<double>(airgap_layers))
                               : h;
         double band[6];
-        if (!r.outer_rotor) {
-            const double b[6] = {r.inner_radius, r.rotor_surface_radius, r.magnet_outer_radius,
-                                 r.gap_stator_radius, r.slot_bottom_radius, r.stator_back_radius};
-            std::copy(b, b + 6, band);
-        } else {
-            const double b[6] = {r.inner_radius, r.slot_bottom_radius, r.gap_stator_radius,
-                                 r.gap_stator_radius + g.airgap, r.magnet_outer_radius,
-                                 r.rotor_surface_radius};
-            std::copy(b, b + 6, band);
-        }
+        interior_bands(g, r, band);
+        if (!r.outer_rotor) band[1] = band_lo;
         for (int bi = 0; bi < 5; ++bi) {
+            if (bi == rotor_band_index(r)) continue;  // meshed on the band's lines
             const double lo = band[bi], hi = band[bi + 1];
             if (lo + 1e-12 >= hi) continue;
-            const bool gap_band =
-                !r.outer_rotor
-                    ? (lo >= r.magnet_outer_radius - 1e-9 && hi <= r.gap_stator_radius + 1e-9)
-                    : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
-            const double step = gap_band ? hg : h;
+            const double step = fine_band(r, lo, hi) ? hg : h;
             const int n = count_of((hi - lo) / step + 0.5);
             if (n <= 1) continue;
             for (int j = 1; j < n; ++j) {
@@ -719,29 +740,311 @@ struct Builder {
 // count is formed, so that absurd settings are rejected instead of
 // exhausting memory or overflowing an int.
 double estimate_points(const MachineGeometry& g, const MachineRadii& r, double theta, double h,
-                       double hg, double slots_ps, double poles_ps, double n_m)
+                       double hg, double slots_ps, double poles_ps, double n_m, int rotor_steps)
 {
     const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
     const double area = std::fabs(theta) * span * span;  // generous bound of the sector's area
     double est = area / (h * h) + 8.0 * std::fabs(theta) * span / h;
-    est += std::fabs(theta) * span * std::fabs(g.airgap) / (hg * hg) + std::fabs(g.airgap) / hg;
+    // Bands meshed at the airgap step (the airgap; the magnets too on an
+    // outer rotor): rings of points hg apart, hg apart along each ring.
+    double band[6];
+    interior_bands(g, r, band);
+    for (int bi = 0; bi < 5; ++bi) {
+        const double lo = band[bi], hi = band[bi + 1];
+        if (!(hi > lo)) continue;
+        const bool fine = fine_band(r, lo, hi);
+        if (bi == rotor_band_index(r)) {
+            // The magnet band: its radial lines (the rotation-invariant ones
+            // and those of the ring spacing) times its rings, from the
+            // lowest flat magnet bottom up.
+            const double step = fine ? hg : h;
+            const double bottom = std::min(lo, r.outer_rotor ? lo : r.magnet_chord);
+            const double rings = std::fabs(hi - bottom) / step + 6.0;
+            const double chord = g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h;
+            const double lines = Builder::invariant_line_count(poles_ps, rotor_steps) +
+                                 std::fabs(theta) * std::fabs(hi) / std::min(step, chord) +
+                                 2.0 * n_m * (poles_ps + 1.0);
+            est += rings * lines;
+        } else if (fine) {
+            const double rings = (hi - lo) / hg + 1.0;
+            est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
+        }
+    }
     est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
     return est;
 }
 
-}  // namespace
+// Sizes of one build: the solved sector and the mesh steps.
+struct MeshPlan {
+    long long g = 1;          // sectors in the whole machine
+    double theta = 0;         // sector angle
+    long long slots = 0;      // slots in the sector
+    long long poles = 0;      // poles in the sector
+    int anti = 0;             // 1: odd poles, the sides are tied with sign -1
+    int layers = 40;          // radial layers
+    double h = 0;             // mesh step
+    double hg = 0;            // step across the airgap
+    int steps = 30;           // rotor steps the magnet band is meshed for
+    int n_outer = 0;          // chords of the outer and inner circles
+    int n_inner = 0;
+};
 
-long long mesh_gcd(long long a, long long b)
+// The side-node pairs, one per distinct radius: point on side 0, point on
+// side theta.
+struct SidePairs {
+    std::vector<int> side0, side1;
+};
+
+bool radii_finite(const MachineGeometry& geom, const MachineRadii& r)
 {
-    a = a < 0 ? -a : a;
-    b = b < 0 ? -b : b;
-    while (b != 0) {
-        const long long t = a % b;
-        a = b;
-        b = t;
-    }
-    return a < 1 ? 1 : a;
+    const double lengths[] = {r.inner_radius, r.gap_stator_radius, r.slot_bottom_radius,
+                              r.stator_back_radius, r.magnet_outer_radius,
+                              r.rotor_surface_radius, r.magnet_chord, r.magnet_half_arc,
+                              geom.airgap, geom.magnet_height, geom.tooth_width,
+                              geom.tooth_tip_depth, geom.slot_opening, geom.magnet_reduction,
+                              geom.tip_chamfer_angle};
+    for (double v : lengths)
+        if (!std::isfinite(v)) return false;
+    return true;
 }
+
+// Periodicity and sizes; false when the asked symmetry does not divide the
+// machine's or the mesh would exceed the point limit.
+bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p)
+{
+    const MachineGeometry& geom = b.g;
+    const MachineRadii& r = b.r;
+    const long long two_p = 2LL * geom.pole_pairs;
+    const long long g_min = std::max(1LL, std::gcd(static_cast<long long>(geom.slots), two_p));
+    if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return false;
+    p.g = symmetry > 0 ? symmetry : g_min;
+    p.theta = kTwoPi / static_cast<double>(p.g);
+    p.slots = geom.slots / p.g;
+    p.poles = two_p / p.g;
+    p.anti = (p.poles % 2 == 1) ? 1 : 0;
+    p.layers = radial_layers > 8 ? radial_layers : 40;
+    p.h = (r.r_max - r.r_min) / p.layers;
+    if (p.h <= 1e-12) p.h = 1e-6;
+    p.hg = (airgap_layers > 1 && geom.airgap > 1e-9)
+               ? std::min(p.h, geom.airgap / static_cast<double>(airgap_layers))
+               : p.h;
+    const double alpha = r.magnet_half_arc;
+    const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
+    const double n_m_real = std::fabs(2.0 * alpha) * r_ref / p.h + 0.5;
+    p.steps = rotor_steps > 0 ? rotor_steps : 30;
+    const double est = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots),
+                                       static_cast<double>(p.poles), n_m_real, p.steps);
+    if (!(est <= MESH_MAX_POINTS)) return false;
+    b.theta = p.theta;
+    b.h = p.h;
+    b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
+    b.pts.cell = 4.0 * b.pts.tol;
+    p.n_outer = Builder::arc_segments(r.r_max, p.theta, p.h);
+    p.n_inner = Builder::arc_segments(r.r_min, p.theta, p.h);
+    return true;
+}
+
+// Every outline and the interior points: the outer and inner circles
+// (chords of equal length, no outline meets them), the slot bottom, bore
+// and rotor circles (outlines add breaks to them before they are emitted),
+// the slots traced from the classifier's slot law, the magnets and rotor
+// circles on one angle grid, and the staggered rings of the bands.
+void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers)
+{
+    const MachineRadii& r = b.r;
+    b.add_arc(r.r_max, 0.0, r.r_max, p.theta, p.n_outer);
+    b.add_arc(r.r_min, p.theta, r.r_min, 0.0, p.n_inner);
+    const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
+    const int bore_circle = b.full_circle(r.gap_stator_radius, false);
+    b.circles[bore_circle].step = b.gap_chord();
+    b.full_circle(r.magnet_outer_radius, true);
+    if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
+
+    for (long long s = 0; s < p.slots; ++s) b.add_slot_outline(static_cast<int>(s), bore_circle, bottom_circle);
+    b.emit_circles();
+
+    // The sector holds poles 1 .. 2p/g - 1 whole and parts of pole 0
+    // (centred a quarter pitch before angle 0) and of pole 2p/g (a quarter
+    // pitch before theta).
+    b.rotor_steps = p.steps;
+    b.band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
+    b.band_step = r.outer_rotor ? p.hg : p.h;
+    b.plan_rotor(p.poles);
+    b.add_rotor();
+
+    b.add_interior_points(airgap_layers);
+}
+
+// One pair of side nodes per distinct radius inside the annulus, each side
+// joined from radius to radius; false when there is none.
+bool add_side_nodes(Builder& b, const MeshPlan& p, SidePairs& sides)
+{
+    const MachineRadii& r = b.r;
+    b.radii.add(r.r_min);
+    b.radii.add(r.r_max);
+    double kept = 0.0;
+    bool have = false;
+    int prev0 = -1, prev1 = -1;
+    const double ct = std::cos(p.theta), st = std::sin(p.theta);
+    for (double rad : b.radii.values) {
+        if (have && rad - kept <= 1e-11) continue;
+        kept = rad;
+        have = true;
+        if (rad < r.r_min - 1e-9 || rad > r.r_max + 1e-9) continue;
+        const int i0 = b.pts.add(rad, 0.0);
+        const int i1 = b.pts.add(rad * ct, rad * st);
+        if (prev0 >= 0) b.edges.add(prev0, i0);
+        if (prev1 >= 0) b.edges.add(prev1, i1);
+        prev0 = i0;
+        prev1 = i1;
+        sides.side0.push_back(i0);
+        sides.side1.push_back(i1);
+    }
+    return !sides.side0.empty();
+}
+
+// The triangles of the sector annulus: not degenerate, centroid inside the
+// annulus and the sector angle, and not in a void.
+std::vector<int> keep_sector_triangles(const Builder& b, const MeshPlan& p, const int32_t* tris, int n_tri)
+{
+    const MachineRadii& r = b.r;
+    const double* px = b.pts.x.data();
+    const double* py = b.pts.y.data();
+    const double min_area = 1e-6 * p.h * p.h;
+    std::vector<int> kept;
+    kept.reserve(n_tri);
+    for (int t = 0; t < n_tri; ++t) {
+        const int a = tris[3 * t], bb = tris[3 * t + 1], c = tris[3 * t + 2];
+        const double ar = std::fabs((px[bb] - px[a]) * (py[c] - py[a]) - (px[c] - px[a]) * (py[bb] - py[a])) / 2.0;
+        if (!(ar >= min_area)) continue;
+        const double cx = (px[a] + px[bb] + px[c]) / 3.0, cy = (py[a] + py[bb] + py[c]) / 3.0;
+        const double rc = std::sqrt(cx * cx + cy * cy);
+        if (rc < r.r_min - 1e-9 || rc > r.r_max + 1e-9) continue;
+        double ac = std::atan2(cy, cx);
+        if (ac < 0.0) ac += kTwoPi;
+        if (ac > p.theta + 1e-9) continue;
+        if (classify_region(b.g, r, ac, rc, 0.0) == REGION_VOID) continue;
+        kept.push_back(t);
+    }
+    return kept;
+}
+
+// New numbers of the points the kept triangles use, in point-list order
+// (-1 for the others); nn receives their count.
+std::vector<int> renumber(const int32_t* tris, const std::vector<int>& kept, int n_pts, int& nn)
+{
+    std::vector<int> newnum(n_pts, -1);
+    for (int t : kept)
+        for (int k = 0; k < 3; ++k) newnum[tris[3 * t + k]] = 0;
+    nn = 0;
+    for (int i = 0; i < n_pts; ++i)
+        if (newnum[i] == 0) newnum[i] = nn++;
+    return newnum;
+}
+
+// Partner of each node on side theta: its node on side 0 (-1 for none). A
+// pair whose points merged (the whole circle) ties nothing. pairs receives
+// the number of pairs that survived as two nodes.
+std::vector<int> tie_sides(const SidePairs& sides, const std::vector<int>& newnum, int nn, int& pairs)
+{
+    std::vector<int> partner(nn, -1);
+    pairs = 0;
+    for (size_t i = 0; i < sides.side0.size(); ++i) {
+        const int m0 = newnum[sides.side0[i]], m1 = newnum[sides.side1[i]];
+        if (m0 < 0 || m1 < 0 || m0 == m1) continue;
+        if (partner[m1] < 0 && partner[m0] < 0) partner[m1] = m0;
+        ++pairs;
+    }
+    return partner;
+}
+
+// The record's arrays for nn nodes and ne elements (turns, magnetisation,
+// boundary and slave flags zero). False when one cannot be allocated.
+bool allocate_record(SectorMesh& m, int nn, int ne)
+{
+    m.n_nodes = nn;
+    m.n_elems = ne;
+    const size_t sn = static_cast<size_t>(nn), se = static_cast<size_t>(ne);
+    m.x = static_cast<double*>(std::malloc(sn * sizeof(double)));
+    m.y = static_cast<double*>(std::malloc(sn * sizeof(double)));
+    m.tris = static_cast<int32_t*>(std::malloc(3 * se * sizeof(int32_t)));
+    m.region = static_cast<int32_t*>(std::malloc(se * sizeof(int32_t)));
+    m.on_outer_boundary = static_cast<int32_t*>(std::calloc(sn, sizeof(int32_t)));
+    m.area = static_cast<double*>(std::malloc(se * sizeof(double)));
+    m.centroid_r = static_cast<double*>(std::malloc(se * sizeof(double)));
+    m.centroid_angle = static_cast<double*>(std::malloc(se * sizeof(double)));
+    m.phase = static_cast<int32_t*>(std::malloc(se * sizeof(int32_t)));
+    m.turns_density = static_cast<double*>(std::calloc(se, sizeof(double)));
+    m.mag_x = static_cast<double*>(std::calloc(se, sizeof(double)));
+    m.mag_y = static_cast<double*>(std::calloc(se, sizeof(double)));
+    m.dof = static_cast<int32_t*>(std::malloc(sn * sizeof(int32_t)));
+    m.dof_sign = static_cast<double*>(std::malloc(sn * sizeof(double)));
+    m.is_slave = static_cast<int32_t*>(std::calloc(sn, sizeof(int32_t)));
+    return m.x && m.y && m.tris && m.region && m.on_outer_boundary && m.area && m.centroid_r &&
+           m.centroid_angle && m.phase && m.turns_density && m.mag_x && m.mag_y && m.dof && m.dof_sign &&
+           m.is_slave;
+}
+
+// Node coordinates, and the Dirichlet flag of the nodes on the outer circle.
+void copy_nodes(const Builder& b, const std::vector<int>& newnum, SectorMesh& m)
+{
+    const double* px = b.pts.x.data();
+    const double* py = b.pts.y.data();
+    for (size_t i = 0; i < newnum.size(); ++i) {
+        const int k = newnum[i];
+        if (k < 0) continue;
+        m.x[k] = px[i];
+        m.y[k] = py[i];
+        m.on_outer_boundary[k] = std::sqrt(px[i] * px[i] + py[i] * py[i]) >= b.r.r_max - 1e-9 ? 1 : 0;
+    }
+}
+
+// Degrees of freedom: every node that is not a slave in node order, then
+// every slave takes its partner's, with sign -1 in an anti-periodic sector.
+void number_dofs(const std::vector<int>& partner, int anti, SectorMesh& m)
+{
+    int nd = 0;
+    for (int i = 0; i < m.n_nodes; ++i) {
+        if (partner[i] >= 0) continue;
+        m.dof[i] = nd++;
+        m.dof_sign[i] = 1.0;
+    }
+    for (int i = 0; i < m.n_nodes; ++i) {
+        if (partner[i] < 0) continue;
+        m.dof[i] = m.dof[partner[i]];
+        m.is_slave[i] = 1;
+        m.dof_sign[i] = anti ? -1.0 : 1.0;
+    }
+    m.n_dof = nd;
+}
+
+// Element data at rotor angle 0: area, centroid, region code, no phase,
+// and the magnetisation of every magnet element.
+void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMesh& m)
+{
+    for (int j = 0; j < m.n_elems; ++j) {
+        const int a = m.tris[3 * j], bb = m.tris[3 * j + 1], c = m.tris[3 * j + 2];
+        m.area[j] = std::fabs((m.x[bb] - m.x[a]) * (m.y[c] - m.y[a]) - (m.x[c] - m.x[a]) * (m.y[bb] - m.y[a])) / 2.0;
+        const double cx = (m.x[a] + m.x[bb] + m.x[c]) / 3.0;
+        const double cy = (m.y[a] + m.y[bb] + m.y[c]) / 3.0;
+        m.centroid_r[j] = std::sqrt(cx * cx + cy * cy);
+        double ac = std::atan2(cy, cx);
+        if (ac < 0.0) ac += kTwoPi;
+        if (ac >= kTwoPi) ac -= kTwoPi;
+        m.centroid_angle[j] = ac;
+        m.region[j] = classify_region(geom, r, ac, m.centroid_r[j], 0.0);
+        m.phase[j] = -1;
+        if (m.region[j] == REGION_MAGNET) {
+            const int k = pole_index(geom, r, wrap_pi(ac), nullptr);
+            const double s = (k % 2 == 0) ? 1.0 : -1.0;
+            const double psi = geom.magnet_type == 2 ? pole_centre(geom, r, k) : ac;
+            m.mag_x[j] = s * std::cos(psi);
+            m.mag_y[j] = s * std::sin(psi);
+        }
+    }
+}
+
+}  // namespace
 
 void free_sector_mesh(SectorMesh* m)
 {
@@ -755,247 +1058,61 @@ void free_sector_mesh(SectorMesh* m)
 }
 
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info)
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info, int symmetry,
+                      int rotor_steps)
 {
     int32_t* cdt_tris = nullptr;
     try {
-        // 1-2. Counts and radii.
         if (geom.slots < 1 || geom.pole_pairs < 1) return 1;
         Builder b(geom);
-        if (compute_radii(geom, b.r) != 0) return 1;
-        const MachineRadii& r = b.r;
-        const double lengths[] = {r.inner_radius, r.gap_stator_radius, r.slot_bottom_radius,
-                                  r.stator_back_radius, r.magnet_outer_radius,
-                                  r.rotor_surface_radius, r.magnet_chord, r.magnet_half_arc,
-                                  geom.airgap, geom.magnet_height, geom.tooth_width,
-                                  geom.tooth_tip_depth, geom.slot_opening, geom.magnet_reduction,
-                                  geom.tip_chamfer_angle};
-        for (double v : lengths)
-            if (!std::isfinite(v)) return 1;
+        if (compute_radii(geom, b.r) != 0 || !radii_finite(geom, b.r)) return 1;
+        MeshPlan plan;
+        if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return 1;
+        trace_outlines(b, plan, airgap_layers);
+        SidePairs sides;
+        if (!add_side_nodes(b, plan, sides)) return 1;
 
-        // 3. Periodicity and sizes.
-        const long long two_p = 2LL * geom.pole_pairs;
-        const long long gg = mesh_gcd(geom.slots, two_p);
-        const double theta = kTwoPi / static_cast<double>(gg);
-        const long long slots_ps = geom.slots / gg;
-        const long long poles_ps = two_p / gg;
-        const int anti = (poles_ps % 2 == 1) ? 1 : 0;
-        const int layers = radial_layers > 8 ? radial_layers : 40;
-        double h = (r.r_max - r.r_min) / layers;
-        if (h <= 1e-12) h = 1e-6;
-        const double hg = (airgap_layers > 1 && geom.airgap > 1e-9)
-                              ? std::min(h, geom.airgap / static_cast<double>(airgap_layers))
-                              : h;
-        const double alpha = r.magnet_half_arc;
-        const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
-        const double n_m_real = std::fabs(2.0 * alpha) * r_ref / h + 0.5;
-        const double est = estimate_points(geom, r, theta, h, hg, static_cast<double>(slots_ps),
-                                           static_cast<double>(poles_ps), n_m_real);
-        if (!(est <= MESH_MAX_POINTS)) return 1;
-        b.theta = theta;
-        b.h = h;
-        b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
-        b.pts.cell = 4.0 * b.pts.tol;
-
-        // 4. Boundary circles: outer and inner circle (chords of equal
-        // length, no outline meets them), slot bottom, bore and the rotor
-        // circles; outlines add breaks to them before they are emitted.
-        const int n_outer = Builder::arc_segments(r.r_max, theta, h);
-        const int n_inner = Builder::arc_segments(r.r_min, theta, h);
-        b.add_arc(r.r_max, 0.0, r.r_max, theta, n_outer);
-        b.add_arc(r.r_min, theta, r.r_min, 0.0, n_inner);
-        const int bottom_circle =
-            b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
-        const int bore_circle = b.full_circle(r.gap_stator_radius, false);
-        b.circles[bore_circle].step = b.gap_chord();
-        b.full_circle(r.magnet_outer_radius, true);
-        if (r.outer_rotor) b.full_circle(r.gap_stator_radius + geom.airgap, true);
-
-        // 5. Slots, traced from the classifier's slot law.
-        for (long long s = 0; s < slots_ps; ++s)
-            b.add_slot_outline(static_cast<int>(s), bore_circle, bottom_circle);
-        b.emit_circles();
-
-        // 6-7. Rotor: magnets and rotor circles on one angle grid. The
-        // sector holds poles 1 .. 2p/g - 1 whole and parts of pole 0
-        // (centred a quarter pitch before angle 0) and of pole 2p/g (a
-        // quarter pitch before theta).
-        b.plan_rotor(poles_ps);
-        b.add_rotor();
-
-        // 8. Interior points.
-        b.add_interior_points(airgap_layers);
-
-        // 9. Side nodes: one pair per distinct radius inside the annulus.
-        b.radii.add(r.r_min);
-        b.radii.add(r.r_max);
-        std::vector<int> side0, side1;
-        {
-            double kept = 0.0;
-            bool have = false;
-            int prev0 = -1, prev1 = -1;
-            const double ct = std::cos(theta), st = std::sin(theta);
-            for (double rad : b.radii.values) {
-                if (have && rad - kept <= 1e-11) continue;
-                kept = rad;
-                have = true;
-                if (rad < r.r_min - 1e-9 || rad > r.r_max + 1e-9) continue;
-                const int i0 = b.pts.add(rad, 0.0);
-                const int i1 = b.pts.add(rad * ct, rad * st);
-                if (prev0 >= 0) b.edges.add(prev0, i0);
-                if (prev1 >= 0) b.edges.add(prev1, i1);
-                prev0 = i0;
-                prev1 = i1;
-                side0.push_back(i0);
-                side1.push_back(i1);
-            }
-        }
-        if (side0.empty()) return 1;
-
-        // 10. Triangulation.
         const int n_pts = static_cast<int>(b.pts.x.size());
         const int n_con = static_cast<int>(b.edges.pairs.size() / 2);
         int n_tri = 0, unrecovered = 0;
         if (cdt_triangulate(b.pts.x.data(), b.pts.y.data(), n_pts, b.edges.pairs.data(), n_con,
                             &cdt_tris, &n_tri, &unrecovered) != CDT_OK)
             return 1;
-
-        // 11. Keep the triangles of the sector annulus.
-        const double* px = b.pts.x.data();
-        const double* py = b.pts.y.data();
-        const double min_area = 1e-6 * h * h;
-        std::vector<int> kept;
-        kept.reserve(n_tri);
-        for (int t = 0; t < n_tri; ++t) {
-            const int a = cdt_tris[3 * t], bb = cdt_tris[3 * t + 1], c = cdt_tris[3 * t + 2];
-            const double ar = std::fabs((px[bb] - px[a]) * (py[c] - py[a]) -
-                                        (px[c] - px[a]) * (py[bb] - py[a])) / 2.0;
-            if (!(ar >= min_area)) continue;
-            const double cx = (px[a] + px[bb] + px[c]) / 3.0, cy = (py[a] + py[bb] + py[c]) / 3.0;
-            const double rc = std::sqrt(cx * cx + cy * cy);
-            if (rc < r.r_min - 1e-9 || rc > r.r_max + 1e-9) continue;
-            double ac = std::atan2(cy, cx);
-            if (ac < 0.0) ac += kTwoPi;
-            if (ac > theta + 1e-9) continue;
-            if (classify_region(geom, r, ac, rc, 0.0) == REGION_VOID) continue;
-            kept.push_back(t);
-        }
+        const std::vector<int> kept = keep_sector_triangles(b, plan, cdt_tris, n_tri);
         if (kept.empty()) {
             std::free(cdt_tris);
             return 1;
         }
-
-        // 12. Renumber the used points in point-list order.
-        std::vector<int> newnum(n_pts, -1);
-        for (int t : kept)
-            for (int k = 0; k < 3; ++k) newnum[cdt_tris[3 * t + k]] = 0;
         int nn = 0;
-        for (int i = 0; i < n_pts; ++i)
-            if (newnum[i] == 0) newnum[i] = nn++;
-        const int ne = static_cast<int>(kept.size());
-
-        // 13. Partners: node on side Theta -> node on side 0.
-        std::vector<int> partner(nn, -1);
+        const std::vector<int> newnum = renumber(cdt_tris, kept, n_pts, nn);
         int pairs = 0;
-        for (size_t i = 0; i < side0.size(); ++i) {
-            const int m0 = newnum[side0[i]], m1 = newnum[side1[i]];
-            if (m0 < 0 || m1 < 0 || m0 == m1) continue;
-            if (partner[m1] < 0 && partner[m0] < 0) partner[m1] = m0;
-            ++pairs;
-        }
+        const std::vector<int> partner = tie_sides(sides, newnum, nn, pairs);
 
-        // 14. Record arrays.
         SectorMesh m{};
-        m.n_nodes = nn;
-        m.n_elems = ne;
-        const size_t sn = static_cast<size_t>(nn), se = static_cast<size_t>(ne);
-        m.x = static_cast<double*>(std::malloc(sn * sizeof(double)));
-        m.y = static_cast<double*>(std::malloc(sn * sizeof(double)));
-        m.tris = static_cast<int32_t*>(std::malloc(3 * se * sizeof(int32_t)));
-        m.region = static_cast<int32_t*>(std::malloc(se * sizeof(int32_t)));
-        m.on_outer_boundary = static_cast<int32_t*>(std::calloc(sn, sizeof(int32_t)));
-        m.area = static_cast<double*>(std::malloc(se * sizeof(double)));
-        m.centroid_r = static_cast<double*>(std::malloc(se * sizeof(double)));
-        m.centroid_angle = static_cast<double*>(std::malloc(se * sizeof(double)));
-        m.phase = static_cast<int32_t*>(std::malloc(se * sizeof(int32_t)));
-        m.turns_density = static_cast<double*>(std::calloc(se, sizeof(double)));
-        m.mag_x = static_cast<double*>(std::calloc(se, sizeof(double)));
-        m.mag_y = static_cast<double*>(std::calloc(se, sizeof(double)));
-        m.dof = static_cast<int32_t*>(std::malloc(sn * sizeof(int32_t)));
-        m.dof_sign = static_cast<double*>(std::malloc(sn * sizeof(double)));
-        m.is_slave = static_cast<int32_t*>(std::calloc(sn, sizeof(int32_t)));
-        if (!m.x || !m.y || !m.tris || !m.region || !m.on_outer_boundary || !m.area ||
-            !m.centroid_r || !m.centroid_angle || !m.phase || !m.turns_density || !m.mag_x ||
-            !m.mag_y || !m.dof || !m.dof_sign || !m.is_slave) {
+        if (!allocate_record(m, nn, static_cast<int>(kept.size()))) {
             free_sector_mesh(&m);
             std::free(cdt_tris);
             return 1;
         }
-        for (int j = 0; j < ne; ++j)
+        for (int j = 0; j < m.n_elems; ++j)
             for (int k = 0; k < 3; ++k) m.tris[3 * j + k] = newnum[cdt_tris[3 * kept[j] + k]];
         std::free(cdt_tris);
         cdt_tris = nullptr;
-
-        // 15. Coordinates and the Dirichlet nodes of the outer circle.
-        for (int i = 0; i < n_pts; ++i) {
-            const int k = newnum[i];
-            if (k < 0) continue;
-            m.x[k] = px[i];
-            m.y[k] = py[i];
-            m.on_outer_boundary[k] = std::sqrt(px[i] * px[i] + py[i] * py[i]) >= r.r_max - 1e-9 ? 1 : 0;
-        }
-
-        // 16. Degrees of freedom.
-        int nd = 0;
-        for (int i = 0; i < nn; ++i) {
-            if (partner[i] >= 0) continue;
-            m.dof[i] = nd++;
-            m.dof_sign[i] = 1.0;
-        }
-        for (int i = 0; i < nn; ++i) {
-            if (partner[i] < 0) continue;
-            m.dof[i] = m.dof[partner[i]];
-            m.is_slave[i] = 1;
-            m.dof_sign[i] = anti ? -1.0 : 1.0;
-        }
-
-        // 17. Scalars.
+        copy_nodes(b, newnum, m);
+        number_dofs(partner, plan.anti, m);
         const int ang_setting = angular_divisions > 12 ? angular_divisions : 180;
-        m.symmetry = static_cast<int32_t>(gg);
-        m.radial_layers = layers;
-        m.n_dof = nd;
-        m.anti_periodic = anti;
-        m.angular_divisions = std::max(1, count_of(theta / (kTwoPi / ang_setting) + 0.5));
-
-        // 18. Element data at rotor angle 0.
-        for (int j = 0; j < ne; ++j) {
-            const int a = m.tris[3 * j], bb = m.tris[3 * j + 1], c = m.tris[3 * j + 2];
-            m.area[j] = std::fabs((m.x[bb] - m.x[a]) * (m.y[c] - m.y[a]) -
-                                  (m.x[c] - m.x[a]) * (m.y[bb] - m.y[a])) / 2.0;
-            const double cx = (m.x[a] + m.x[bb] + m.x[c]) / 3.0;
-            const double cy = (m.y[a] + m.y[bb] + m.y[c]) / 3.0;
-            m.centroid_r[j] = std::sqrt(cx * cx + cy * cy);
-            double ac = std::atan2(cy, cx);
-            if (ac < 0.0) ac += kTwoPi;
-            if (ac >= kTwoPi) ac -= kTwoPi;
-            m.centroid_angle[j] = ac;
-            m.region[j] = classify_region(geom, r, ac, m.centroid_r[j], 0.0);
-            m.phase[j] = -1;
-            if (m.region[j] == REGION_MAGNET) {
-                const int k = pole_index(geom, r, wrap_pi(ac), nullptr);
-                const double s = (k % 2 == 0) ? 1.0 : -1.0;
-                const double psi = geom.magnet_type == 2 ? pole_centre(geom, r, k) : ac;
-                m.mag_x[j] = s * std::cos(psi);
-                m.mag_y[j] = s * std::sin(psi);
-            }
-        }
+        m.symmetry = static_cast<int32_t>(plan.g);
+        m.radial_layers = plan.layers;
+        m.anti_periodic = plan.anti;
+        m.angular_divisions = std::max(1, count_of(plan.theta / (kTwoPi / ang_setting) + 0.5));
+        label_elements(geom, b.r, m);
 
         if (info) {
-            info->symmetry = static_cast<int32_t>(gg);
-            info->sector_angle = theta;
-            info->h = h;
-            info->outer_segments = n_outer;
-            info->inner_segments = n_inner;
+            info->symmetry = static_cast<int32_t>(plan.g);
+            info->sector_angle = plan.theta;
+            info->h = plan.h;
+            info->outer_segments = plan.n_outer;
+            info->inner_segments = plan.n_inner;
             info->n_points = n_pts;
             info->n_constraints = n_con;
             info->unrecovered = unrecovered;

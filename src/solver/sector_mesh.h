@@ -69,18 +69,23 @@ struct MeshBuildInfo {
 // mesh would need more memory than a desktop run should take.
 constexpr double MESH_MAX_POINTS = 4.0e6;
 
-// gcd(a, b) by Euclid's algorithm for a, b >= 0; at least 1.
-long long mesh_gcd(long long a, long long b);
-
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
 // the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
 // p < 1, invalid or non-finite radii, a size estimate above MESH_MAX_POINTS,
 // an allocation failure, a failed triangulation, no side pair, or no kept
 // triangle. `mesh` must be empty (all null) on entry; after a failure it is
-// empty again. `info` (may be null) receives the diagnostics.
+// empty again. `info` (may be null) receives the diagnostics. `symmetry`
+// > 0 meshes a sector of 2 pi / symmetry instead of the smallest one; it must
+// divide gcd(Q, 2p) (else the build fails), and the side tie follows the
+// number of poles that sector holds. `rotor_steps` is the step count N of
+// the analysis (<= 0: 30): the magnet band is meshed so that its radial mesh
+// lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
+// side edges at rotor angle 0 on them, so that at every step each element
+// there is wholly magnet or air along the side edges.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr);
+                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr,
+                      int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

@@ -1,13 +1,15 @@
 #include "winding.h"
 
 #include <cmath>
+#include <numbers>
+#include <numeric>
 #include <cstdlib>
 
 #include "sector_geometry.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 constexpr SlotBelt kBelts[6] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
 
@@ -45,6 +47,13 @@ double winding_mid_radius(const MachineGeometry& g) {
     }
     const double ri = g.stator_inner_d / 2.0;
     return (ri + (ri + g.tooth_depth)) / 2.0;
+}
+
+int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d) {
+    if (g.slots < 1 || g.pole_pairs < 1) return 0;
+    const auto sym = static_cast<int32_t>(std::gcd(static_cast<long long>(g.slots), 2LL * g.pole_pairs));
+    if (d.layers == 2 || (g.slots / sym) % 2 == 0) return sym;
+    return sym % 2 == 0 ? sym / 2 : 1;
 }
 
 int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d) {

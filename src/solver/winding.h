@@ -25,6 +25,15 @@ SlotBelt slot_belt(int32_t slots, int32_t pole_pairs, int32_t q);
 // when Dso/2 - d <= Dsi/2 + 1e-6.
 double winding_mid_radius(const MachineGeometry& g);
 
+// Number of sectors the machine is solved in for this winding. A double-layer
+// winding repeats with the machine's periodicity g = gcd(Q, 2p). A
+// single-layer winding takes its own side in the even slots and a return side
+// in the odd ones; when a sector of 2 pi / g holds an odd number of slots, the
+// next copy of it starts on an odd slot and would get the opposite pattern,
+// so the solved sector is doubled (g / 2), or is the whole machine when g is
+// odd. 0 when Q < 1 or p < 1.
+int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d);
+
 // Result codes of assign_winding.
 enum WindingResult : int {
     WINDING_OK = 0,

@@ -333,11 +333,12 @@ void FeaFieldViewer::rebuild() {
 
   const double viewHeight = props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight
                                                                               : kDefaultViewerHeight;
-  view_->setMinimumHeight(0);
-  view_->setMaximumHeight(static_cast<int>(std::min(viewHeight, 16777215.0)));
-  // Alone in the narrow layout the view takes its full height; in the wide
-  // layout it gives way to the controls when the page is shorter.
-  view_->setMinimumHeight(props_.viewerHeight ? 0 : static_cast<int>(viewHeight));
+  // Without a given height (the scrolling layout) the view takes its full
+  // 380 px; with one (the wide layout) it takes at most that and gives way to
+  // the controls where the page is shorter than the view and they together.
+  const int viewPx = static_cast<int>(std::min(viewHeight, 16777215.0));
+  view_->setMinimumHeight(props_.viewerHeight ? 0 : viewPx);
+  view_->setMaximumHeight(viewPx);
 
   const auto& list = frames();
   const bool any = result && !list.empty();

@@ -26,52 +26,76 @@ struct FixedPt {
   std::int64_t x, y;
 };
 
-// Pixels whose centre lies in the triangle (a, b, c). On an edge, the pixel
+// Pixel i has its centre at i·one + half.
+std::int64_t firstPixel(std::int64_t v) {  // smallest i with i·one + half >= v
+  const std::int64_t n = v - kHalf;
+  return n >= 0 ? (n + kOne - 1) >> kSubBits : -((-n) >> kSubBits);
+}
+std::int64_t lastPixel(std::int64_t v) {  // largest i with i·one + half <= v
+  const std::int64_t n = v - kHalf;
+  return n >= 0 ? n >> kSubBits : -((-n + kOne - 1) >> kSubBits);
+}
+
+// The pixels whose centres the box of (a, b, c) holds, within the columns
+// 0 .. w - 1 and the rows rowLo .. rowHi - 1.
+struct PixelBox {
+  std::int64_t x0, x1, y0, y1;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+  std::int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+PixelBox pixelBox(FixedPt a, FixedPt b, FixedPt c, int w, int rowLo, int rowHi) {
+  return {std::max<std::int64_t>(firstPixel(std::min({a.x, b.x, c.x})), 0),
+          std::min<std::int64_t>(lastPixel(std::max({a.x, b.x, c.x})), w - 1),
+          std::max<std::int64_t>(firstPixel(std::min({a.y, b.y, c.y})), rowLo),
+          std::min<std::int64_t>(lastPixel(std::max({a.y, b.y, c.y})), rowHi - 1)};
+}
+
+// Edge p→q: E(s) = (q.x − p.x)(s.y − p.y) − (q.y − p.y)(s.x − p.x) ≥ 0 inside
+// a triangle turned so that its area is positive. On an edge, the pixel
 // belongs to the triangle for which that edge runs upwards (or, when
 // horizontal, to the right), so of two triangles sharing an edge exactly one
 // paints it and nothing is painted twice.
+inline std::int64_t edgeBias(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && dx > 0) ? 0 : -1; }
+
+// Whether the pixel centre s lies in (a, b, c) by the rule above.
+bool covers(FixedPt a, FixedPt b, FixedPt c, FixedPt s) {
+  const std::int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  if (area == 0) return false;
+  if (area < 0) std::swap(b, c);
+  auto inside = [&](FixedPt p, FixedPt q) {
+    const std::int64_t dx = q.x - p.x, dy = q.y - p.y;
+    return dx * (s.y - p.y) - dy * (s.x - p.x) + edgeBias(dx, dy) >= 0;
+  };
+  return inside(a, b) && inside(b, c) && inside(c, a);
+}
+
+// Pixels whose centre lies in the triangle (a, b, c), by the rule above.
 void fillTri(QRgb* bits, std::int64_t stride, int w, int rowLo, int rowHi, FixedPt a, FixedPt b, FixedPt c,
              QRgb colour) {
-  std::int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  const PixelBox box = pixelBox(a, b, c, w, rowLo, rowHi);
+  if (box.empty()) return;  // no pixel centre inside: most sub-triangles of a fine mesh
+  const std::int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
   if (area == 0) return;
   if (area < 0) std::swap(b, c);
-  const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-  const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-  // Pixel i has its centre at i·one + half.
-  auto firstPixel = [](std::int64_t v) {  // smallest i with i·one + half >= v
-    const std::int64_t n = v - kHalf;
-    return n >= 0 ? (n + kOne - 1) >> kSubBits : -((-n) >> kSubBits);
-  };
-  auto lastPixel = [](std::int64_t v) {  // largest i with i·one + half <= v
-    const std::int64_t n = v - kHalf;
-    return n >= 0 ? n >> kSubBits : -((-n + kOne - 1) >> kSubBits);
-  };
-  const std::int64_t x0 = std::max<std::int64_t>(firstPixel(minX), 0);
-  const std::int64_t x1 = std::min<std::int64_t>(lastPixel(maxX), w - 1);
-  const std::int64_t y0 = std::max<std::int64_t>(firstPixel(minY), rowLo);
-  const std::int64_t y1 = std::min<std::int64_t>(lastPixel(maxY), rowHi - 1);
-  if (x0 > x1 || y0 > y1) return;
 
-  // Edge p→q: E(s) = (q.x − p.x)(s.y − p.y) − (q.y − p.y)(s.x − p.x) ≥ 0 inside.
   struct Edge {
     std::int64_t dx, dy, rowStart, bias;
   };
-  const std::int64_t sx0 = x0 * kOne + kHalf, sy0 = y0 * kOne + kHalf;
+  const std::int64_t sx0 = box.x0 * kOne + kHalf, sy0 = box.y0 * kOne + kHalf;
   auto edge = [&](FixedPt p, FixedPt q) {
     Edge e;
     e.dx = q.x - p.x;
     e.dy = q.y - p.y;
     e.rowStart = e.dx * (sy0 - p.y) - e.dy * (sx0 - p.x);
-    const bool owns = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-    e.bias = owns ? 0 : -1;
+    e.bias = edgeBias(e.dx, e.dy);
     return e;
   };
   Edge e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
   const std::int64_t step0 = -e0.dy * kOne, step1 = -e1.dy * kOne, step2 = -e2.dy * kOne;
-  for (std::int64_t y = y0; y <= y1; ++y) {
+  for (std::int64_t y = box.y0; y <= box.y1; ++y) {
     std::int64_t w0 = e0.rowStart + e0.bias, w1 = e1.rowStart + e1.bias, w2 = e2.rowStart + e2.bias;
     QRgb* row = bits + y * stride;
-    for (std::int64_t x = x0; x <= x1; ++x) {
+    for (std::int64_t x = box.x0; x <= box.x1; ++x) {
       if ((w0 | w1 | w2) >= 0) row[x] = colour;
       w0 += step0;
       w1 += step1;
@@ -159,6 +183,10 @@ void rasteriseField(QImage& image, const MeshData& mesh, const std::vector<QRgb>
           std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > maxX) {
         continue;
       }
+      // The sub-triangles lie inside the element's box: no pixel centre in
+      // it, nothing to paint.
+      const PixelBox box = pixelBox(p0, p1, p2, w, rowLo, rowHi);
+      if (box.empty()) continue;
       if (greyNonMagnet && mesh.regions[static_cast<std::size_t>(e)] != kRegionMagnet) {
         fillTri(bits, stride, w, rowLo, rowHi, p0, p1, p2, kGrey);
         continue;
@@ -170,10 +198,27 @@ void rasteriseField(QImage& image, const MeshData& mesh, const std::vector<QRgb>
       const FixedPt m01{(p0.x + p1.x) >> 1, (p0.y + p1.y) >> 1};
       const FixedPt m12{(p1.x + p2.x) >> 1, (p1.y + p2.y) >> 1};
       const FixedPt m20{(p2.x + p0.x) >> 1, (p2.y + p0.y) >> 1};
-      fillTri(bits, stride, w, rowLo, rowHi, p0, m01, m20, flatColour(c0, c01, c02));
-      fillTri(bits, stride, w, rowLo, rowHi, p1, m12, m01, flatColour(c1, c12, c01));
-      fillTri(bits, stride, w, rowLo, rowHi, p2, m20, m12, flatColour(c2, c02, c12));
-      fillTri(bits, stride, w, rowLo, rowHi, m01, m12, m20, flatColour(c01, c12, c02));
+      const FixedPt sub[4][3] = {{p0, m01, m20}, {p1, m12, m01}, {p2, m20, m12}, {m01, m12, m20}};
+      const QRgb flat[4] = {flatColour(c0, c01, c02), flatColour(c1, c12, c01), flatColour(c2, c02, c12),
+                            flatColour(c01, c12, c02)};
+      if (box.count() <= 2) {
+        // An element about a pixel in size: test its few pixel centres
+        // against the sub-triangles directly, the last one painted first, so
+        // that the pixels are those the four fills would leave.
+        for (std::int64_t y = box.y0; y <= box.y1; ++y) {
+          for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+            const FixedPt s{x * kOne + kHalf, y * kOne + kHalf};
+            for (int k = 3; k >= 0; --k) {
+              if (covers(sub[k][0], sub[k][1], sub[k][2], s)) {
+                bits[y * stride + x] = flat[k];
+                break;
+              }
+            }
+          }
+        }
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) fillTri(bits, stride, w, rowLo, rowHi, sub[k][0], sub[k][1], sub[k][2], flat[k]);
     }
   };
   // Large meshes are filled in a few horizontal bands on their own threads;

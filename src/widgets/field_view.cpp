@@ -120,7 +120,7 @@ void FieldView::beginGesture() {
   gesture_ = true;
   // The backdrop for the parts a zoom-out or a pan brings into view.
   if (painter_ && !base_.matches(painter_.get(), size(), QTransform())) {
-    base_ = {painter_.get(), size(), QTransform(), render(QTransform())};
+    base_ = {painter_, size(), QTransform(), render(QTransform())};
   }
 }
 
@@ -173,7 +173,7 @@ void FieldView::paintEvent(QPaintEvent*) {
       }
       p.restore();
     } else {
-      sharp_ = {key, size(), t, render(t)};
+      sharp_ = {painter_, size(), t, render(t)};
       if (t.isIdentity()) base_ = sharp_;
       p.drawImage(QPointF(0, 0), sharp_.image);
     }

@@ -70,12 +70,13 @@ class FieldView : public QWidget {
 
  private:
   struct Kept {
-    const BFieldPainter* painter = nullptr;
+    // Held, so that a later painter can never take its address and pass for it.
+    std::shared_ptr<const BFieldPainter> painter;
     QSize size;
     QTransform transform;
     QImage image;
     bool matches(const BFieldPainter* p, QSize s, const QTransform& t) const {
-      return !image.isNull() && painter == p && size == s && transform == t;
+      return !image.isNull() && painter.get() == p && size == s && transform == t;
     }
   };
   QImage render(const QTransform& t);

@@ -88,7 +88,34 @@ MetricTable::MetricTable(std::vector<MetricSection> sections, QWidget* parent) :
   setSections(std::move(sections));
 }
 
+namespace {
+
+// Same sections and rows apart from the values.
+bool sameShape(const std::vector<MetricSection>& a, const std::vector<MetricSection>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t s = 0; s < a.size(); ++s) {
+    if (a[s].title != b[s].title || a[s].subtitle != b[s].subtitle || a[s].rows.size() != b[s].rows.size())
+      return false;
+    for (std::size_t r = 0; r < a[s].rows.size(); ++r)
+      if (a[s].rows[r].label != b[s].rows[r].label || a[s].rows[r].description != b[s].rows[r].description)
+        return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void MetricTable::setSections(std::vector<MetricSection> sections) {
+  // A rebuild with new figures in the same rows only sets the value texts.
+  const QList<QLabel*> values = findChildren<QLabel*>(QStringLiteral("metricValue"));
+  if (!sections_.empty() && sameShape(sections_, sections)) {
+    sections_ = std::move(sections);
+    int i = 0;
+    for (const MetricSection& sec : sections_)
+      for (const MetricRow& row : sec.rows)
+        if (i < values.size()) values[i++]->setText(row.value);
+    return;
+  }
   sections_ = std::move(sections);
   while (QLayoutItem* item = column_->takeAt(0)) {
     if (item->widget()) delete item->widget();

@@ -187,6 +187,7 @@ void WaveformChart::rebuildLegend() {
 }
 
 void WaveformChart::rebuild() {
+  ++dataVersion_;
   area_->setFixedHeight(std::max(0, static_cast<int>(std::lround(data_.height))));
   area_->update();
 }
@@ -309,7 +310,9 @@ QStringList WaveformChart::tooltipLines() const {
   return lines;
 }
 
-void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
+// The grid, labels and curves: everything but the hover, which changes with
+// every pointer move and is drawn over a cached picture of the rest.
+void WaveformChart::paintBase(QPainter& p, const QSizeF& size) const {
   using namespace waveform_chart;
   const QRectF r = plotRect(size);
   const double ph = size.height() - 26 - 6;
@@ -369,6 +372,38 @@ void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
     p.drawPath(path);
     p.restore();
   }
+
+}
+
+void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
+  using namespace waveform_chart;
+  const qreal dpr = area_->devicePixelRatioF();
+  const QSize pixels = (size * dpr).toSize();
+  const CacheKey key{pixels, xMinShown(), xMaxShown(), dataVersion_, AppColors::palette().bg};
+  if (cache_.isNull() || !(cacheKey_ == key)) {
+    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter base(&cache_);
+    paintBase(base, size);
+    cacheKey_ = key;
+  }
+  p.drawImage(QPointF(0, 0), cache_);
+
+  const QRectF r = plotRect(size);
+  if (!(r.width() > 0) || !(r.height() > 0)) return;
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const double ph = size.height() - 26 - 6;
+  const YRange y = yRange(data_.series);
+  const double xMin = xMinShown(), xMax = xMaxShown();
+  const double s = std::fabs(xMax - xMin) < 1e-12 ? 1 : xMax - xMin;
+  const int nx = static_cast<int>(data_.xs.size());
+  auto sx = [&](int i) {
+    if (nx < 2) return r.center().x();
+    const double x = data_.xs[std::min(i, nx - 1)];
+    return r.left() + (r.right() - r.left()) * std::clamp((x - xMin) / s, 0.0, 1.0);
+  };
+  auto yOf = [&](double v) { return 6 + (y.hi - v) / (y.hi - y.lo) * ph; };
 
   if (hoverIdx_ && *hoverIdx_ < nx) {
     const int i = *hoverIdx_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace corvane {
@@ -87,6 +88,7 @@ class WaveformChart : public QWidget {
   void rebuild();
   void rebuildLegend();
   void paintArea(QPainter& p, const QSizeF& size) const;
+  void paintBase(QPainter& p, const QSizeF& size) const;
   double span() const;
   double pxToX(double px) const;
   double xToPx(double x) const;
@@ -97,6 +99,19 @@ class WaveformChart : public QWidget {
   std::optional<int> hoverIdx_;
   std::optional<QPointF> hoverPos_;
   double lastScale_ = 1;
+
+  // The picture of the chart without the hover, redrawn when the data, the
+  // window, the size or the palette change.
+  struct CacheKey {
+    QSize pixels;
+    double xMin = 0, xMax = 0;
+    quint64 version = 0;
+    QRgb bg = 0;
+    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+  };
+  mutable QImage cache_;
+  mutable CacheKey cacheKey_;
+  quint64 dataVersion_ = 0;
 
   class Area;
   QWidget* area_;

@@ -1,10 +1,14 @@
 // The sweep controller against a scripted runner: a whole sweep, the empty
 // pre-filter, cancellation before, between and during points, a point without
 // a result, a failing point, reset, a runner that ends points synchronously,
-// and a single run and a sweep under way together.
+// a single run and a sweep under way together, and several points solved at
+// once with the states of the sequential sweep.
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <map>
 
 #include "logic/request_payload.h"
 #include "providers/app_state.h"
@@ -106,16 +110,56 @@ struct Fixture {
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   PerformanceConfig config = tenSpeeds();
   double dcBus = 400.0;
+  int workers = 1;
   PerformanceRunController sweep{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
-                                  [this] { return config; }, [this] { return dcBus; }}};
+                                  [this] { return config; }, [this] { return dcBus; }, [this] { return workers; }}};
   SimulationController single{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
                                [] { return QString(); }}};
+
+  // The points being solved, by point index (runs start in point order).
+  std::vector<std::size_t> inFlight() const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < runner->runs.size(); ++i) {
+      if (!runner->runs[i]->ended) out.push_back(i);
+    }
+    return out;
+  }
 
   // Delivers a result to the point in flight, n times.
   void solvePoints(int n, double torque = 5.0) {
     for (int i = 0; i < n; ++i) runner->last()->deliverResult(resultWithTorque(torque + i));
   }
 };
+
+// Which point in flight ends next.
+using Pick = std::function<std::size_t(const std::vector<std::size_t>& inFlight, int step)>;
+const Pick kInOrder = [](const std::vector<std::size_t>& v, int) { return v.front(); };
+const Pick kNewestFirst = [](const std::vector<std::size_t>& v, int) { return v.back(); };
+const Pick kScrambled = [](const std::vector<std::size_t>& v, int step) {
+  return v[static_cast<std::size_t>(step * 7 + 3) % v.size()];
+};
+
+// Runs a whole sweep, ending the points in flight in the order `pick` gives:
+// point i gets torque 5 + i, or fails with failures[i]. Returns every state
+// the sweep published.
+std::vector<PerformanceRunState> driveSweep(Fixture& f, const Pick& pick,
+                                            const std::map<std::size_t, QString>& failures = {}) {
+  std::vector<PerformanceRunState> states;
+  QObject::connect(&f.sweep, &Cell::changed, [&] { states.push_back(f.sweep.value()); });
+  f.sweep.solve();
+  for (int step = 0; f.sweep.value().phase == PerfRunPhase::running && step < 1000; ++step) {
+    const auto inFlight = f.inFlight();
+    if (inFlight.empty() || inFlight.size() > static_cast<std::size_t>(f.workers)) break;  // caught below
+    const std::size_t i = pick(inFlight, step);
+    if (auto it = failures.find(i); it != failures.end()) {
+      f.runner->runs[i]->endWith(RunFailure::error(it->second));
+    } else {
+      f.runner->runs[i]->deliverResult(resultWithTorque(5.0 + static_cast<double>(i)));
+    }
+  }
+  f.sweep.disconnect();
+  return states;
+}
 
 }  // namespace
 
@@ -303,17 +347,20 @@ class PerformanceControllerTest : public QObject {
   }
 
   void pointsEndingWithinStartDoNotRecurse() {
-    Fixture f;
-    // 200 speeds x 200 currents, each point solved inside start().
-    f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{1, 2, 200},
-                                             .phaseAdvanceRange = SweepRange{0, 0, 1},
-                                             .speedRange = SweepRange{1, 200, 200}});
-    f.runner->startHook = [](ScriptedRun& run) { run.deliverResult(resultWithTorque(1)); };
-    f.sweep.solve();
-    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
-    QCOMPARE(f.sweep.value().done, 40000);
-    QCOMPARE(f.runner->maxLive, 1);
-    QCOMPARE(f.sweep.value().map.size(), std::size_t{200});
+    for (int workers : {1, 4}) {
+      Fixture f;
+      f.workers = workers;
+      // 200 speeds x 200 currents, each point solved inside start().
+      f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{1, 2, 200},
+                                               .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                               .speedRange = SweepRange{1, 200, 200}});
+      f.runner->startHook = [](ScriptedRun& run) { run.deliverResult(resultWithTorque(1)); };
+      f.sweep.solve();
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+      QCOMPARE(f.sweep.value().done, 40000);
+      QCOMPARE(f.runner->maxLive, 1);
+      QCOMPARE(f.sweep.value().map.size(), std::size_t{200});
+    }
   }
 
   // A single run and a sweep under way together: a cancel reaches only the
@@ -353,6 +400,175 @@ class PerformanceControllerTest : public QObject {
       QCOMPARE(f.single.value().phase, RunPhase::done);
       QCOMPARE(f.single.value().result->summary.avgTorqueNm, 3.0);
     }
+  }
+
+  // Several points at once publish exactly the states of the sequential
+  // sweep, whatever order the points end in: done counts points in point
+  // order, one state each, and the map is the same.
+  void concurrentSweepPublishesTheSequentialStates() {
+    Fixture sequential;
+    const std::vector<PerformanceRunState> expected = driveSweep(sequential, kInOrder);
+    QCOMPARE(expected.size(), std::size_t{12});
+    QCOMPARE(expected.back().phase, PerfRunPhase::done);
+    QCOMPARE(sequential.runner->maxLive, 1);
+
+    struct Case {
+      const char* name;
+      int workers;
+      Pick pick;
+    };
+    for (const Case& c : {Case{"4, in order", 4, kInOrder}, Case{"4, newest first", 4, kNewestFirst},
+                          Case{"3, scrambled", 3, kScrambled}, Case{"more workers than points", 16, kScrambled}}) {
+      Fixture f;
+      f.workers = c.workers;
+      const std::vector<PerformanceRunState> states = driveSweep(f, c.pick);
+      QVERIFY2(states == expected, c.name);
+      QVERIFY2(f.runner->maxLive == std::min(c.workers, 10), c.name);
+      // Started in point order, each with its own point's payload.
+      QCOMPARE(f.runner->runs.size(), std::size_t{10});
+      for (std::size_t j = 0; j < 10; ++j) {
+        QCOMPARE(f.runner->runs[j]->payload["operating_point"]["speed_rpm"].get<double>(), 1000.0 + 1000.0 * j);
+      }
+      QVERIFY2(f.inFlight().empty(), c.name);
+    }
+  }
+
+  // A failing point ends the sweep with exactly the points before it, once
+  // they have finished: later points are stopped, an earlier failure wins.
+  void concurrentFailureKeepsThePointsBeforeIt() {
+    const std::map<std::size_t, QString> fifthFails{{4, QStringLiteral("fifth")}};
+    Fixture sequential;
+    const std::vector<PerformanceRunState> expected = driveSweep(sequential, kInOrder, fifthFails);
+    QCOMPARE(expected.back().phase, PerfRunPhase::error);
+    QCOMPARE(expected.back().done, 4);
+    QCOMPARE(expected.back().map.size(), std::size_t{4});
+    for (const Pick& pick : {kNewestFirst, kScrambled}) {
+      Fixture f;
+      f.workers = 4;
+      QVERIFY(driveSweep(f, pick, fifthFails) == expected);
+    }
+
+    // The fifth fails while the first four and the sixth are still being
+    // solved: the sixth is stopped, nothing more starts, and the sweep waits
+    // for the first four.
+    Fixture f;
+    f.workers = 4;
+    f.sweep.solve();
+    f.runner->runs[3]->deliverResult(resultWithTorque(8));
+    f.runner->runs[2]->deliverResult(resultWithTorque(7));
+    QCOMPARE(f.inFlight(), (std::vector<std::size_t>{0, 1, 4, 5}));
+    f.runner->runs[4]->endWith(RunFailure::error("fifth"));
+    QVERIFY(f.runner->runs[5]->unsubscribed);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+    QCOMPARE(f.sweep.value().done, 0);
+    // Point 2 fails as well: being earlier, its text ends the sweep.
+    f.runner->runs[1]->endWith(RunFailure::error("second"));
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+    f.runner->runs[0]->deliverResult(resultWithTorque(5));
+    const PerformanceRunState& s = f.sweep.value();
+    QCOMPARE(s.phase, PerfRunPhase::error);
+    QCOMPARE(*s.error, QStringLiteral("second"));
+    QCOMPARE(s.done, 1);
+    QCOMPARE(s.total, 10);
+    QCOMPARE(s.map.size(), std::size_t{1});
+    QCOMPARE(s.map[0].torqueNm, 5.0);
+    QCOMPARE(f.runner->runs.size(), std::size_t{6});
+    QVERIFY(f.inFlight().empty());
+    QCOMPARE(f.cancel.value(), false);
+  }
+
+  // Cancel ends every point in flight at once; the map holds the points
+  // counted as done (the first ones, in point order), not later ones that
+  // happened to finish.
+  void concurrentCancelEndsEveryPoint() {
+    struct Case {
+      const char* name;
+      std::vector<std::size_t> finishedFirst;
+      bool runnerSeesIt;  // the runner reports the cancellation instead of cancel()
+      int done;
+    };
+    for (const Case& c : {Case{"none finished", {}, false, 0}, Case{"later ones finished", {1, 2}, false, 0},
+                          Case{"first and third finished", {0, 2}, false, 1},
+                          Case{"seen by the runner", {0, 1}, true, 2}}) {
+      Fixture f;
+      f.workers = 4;
+      f.sweep.solve();
+      for (std::size_t i : c.finishedFirst) f.runner->runs[i]->deliverResult(resultWithTorque(5));
+      QCOMPARE(f.inFlight().size(), std::size_t{4});
+      if (c.runnerSeesIt) {
+        f.runner->runs[f.inFlight().back()]->endWith(RunFailure::cancelled());
+      } else {
+        f.sweep.cancel();
+      }
+      const PerformanceRunState& s = f.sweep.value();
+      QVERIFY2(s.phase == PerfRunPhase::cancelled, c.name);
+      QVERIFY2(s.done == c.done, c.name);
+      QVERIFY2(s.map.size() == static_cast<std::size_t>(c.done), c.name);
+      QVERIFY2(f.inFlight().empty(), c.name);
+      QCOMPARE(f.cancel.value(), false);
+    }
+  }
+
+  // A single run beside a sweep of three points at a time: neither cancel
+  // reaches the other.
+  void concurrentSweepAndSingleRunCancelApart() {
+    {
+      Fixture f;
+      f.workers = 3;
+      f.sweep.solve();
+      f.single.run();
+      ScriptedRun* singleRun = f.runner->last();
+      f.single.cancel();
+      QCOMPARE(f.single.value().phase, RunPhase::cancelled);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+      QCOMPARE(f.inFlight(), (std::vector<std::size_t>{0, 1, 2}));
+      QVERIFY(singleRun->ended);
+    }
+    {
+      Fixture f;
+      f.workers = 3;
+      f.single.run();
+      ScriptedRun* singleRun = f.runner->last();
+      f.sweep.solve();
+      f.sweep.cancel();
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
+      QCOMPARE(f.inFlight(), std::vector<std::size_t>{0});  // the single run alone
+      QVERIFY(!singleRun->ended);
+      singleRun->deliverResult(resultWithTorque(3));
+      QCOMPARE(f.single.value().phase, RunPhase::done);
+    }
+  }
+
+  // The worker count: the stored preference when it is a whole number from 1
+  // up, else the number of cores.
+  void workerCountPreference() {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    struct Case {
+      const char* stored;  // nullptr: nothing stored
+      int expected;
+    };
+    for (const Case& c : {Case{nullptr, cores}, Case{"1", 1}, Case{"3", 3}, Case{" 2 ", 2}, Case{"0", cores},
+                          Case{"-4", cores}, Case{"2.5", cores}, Case{"many", cores}, Case{"99999999999", cores},
+                          Case{"100000", 256}}) {
+      QTemporaryDir dir;
+      Preferences prefs(dir.filePath("prefs.ini"));
+      if (c.stored) prefs.setString(kSweepWorkersKey, QString::fromLatin1(c.stored));
+      QVERIFY2(sweepWorkerCount(prefs) == c.expected, c.stored ? c.stored : "none");
+    }
+
+    // The sweep cell reads it when a sweep starts.
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("prefs.ini"));
+    prefs.setString(kSweepWorkersKey, QStringLiteral("2"));
+    auto runner = std::make_shared<ScriptedRunner>();
+    AppState app(prefs, runner);
+    PerformanceState perf(app);
+    perf.performanceRunProvider.solve();
+    QCOMPARE(runner->live, 2);
+    perf.performanceRunProvider.reset();
+    prefs.setString(kSweepWorkersKey, QStringLiteral("5"));
+    perf.performanceRunProvider.solve();
+    QCOMPARE(runner->live, 5);
   }
 
   void cellsOnTheRootState() {

@@ -1,11 +1,15 @@
 // A small real sweep of the default design through the local engine (worker
-// process and solver library) on a coarse mesh, and a sweep point against the
-// single run at the same amplitude and advance.
+// process and solver library) on a coarse mesh, a sweep point against the
+// single run at the same amplitude and advance, and sweeps of several worker
+// processes at once against one after another.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <type_traits>
 
 #include "../support/child_processes.h"
 #include "providers/app_state.h"
@@ -25,10 +29,69 @@ const MeshOptions kCoarse = MeshOptions{}.copyWith({.radialLayers = 16, .angular
 struct Fixture {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath("prefs.ini")};
-  AppState app{prefs, std::make_shared<LocalEngine>()};
+  AppState app;
   PerformanceState perf{app};
-  Fixture() { app.meshProvider.set(kCoarse); }
+  explicit Fixture(std::shared_ptr<SimulationRunner> runner = std::make_shared<LocalEngine>(), int workers = 1)
+      : app(prefs, std::move(runner)) {
+    app.meshProvider.set(kCoarse);
+    prefs.setString(kSweepWorkersKey, QString::number(workers));
+  }
 };
+
+// The local engine, except that the run started as number `failing` (from 1)
+// goes to a worker that exits without a word.
+class FailingNthRunner : public SimulationRunner {
+ public:
+  explicit FailingNthRunner(int failing) : failing_(failing) {}
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    LocalEngine& engine = ++started_ == failing_ ? mute_ : real_;
+    return engine.runWithProgress(payload, std::move(onResult), std::move(isCancelled));
+  }
+
+ private:
+  int failing_;
+  int started_ = 0;
+  LocalEngine real_;
+  LocalEngine mute_{QStringLiteral("/bin/false")};
+};
+
+// Three speeds x 10, 30 and 50 A at no advance: nine points, all kept.
+const PerformanceConfig kThreeByThree = PerformanceConfig{}.copyWith(
+    {.peakCurrentRange = SweepRange{10, 50, 3}, .phaseAdvanceRange = SweepRange{0, 0, 1},
+     .speedRange = SweepRange{500, 1500, 3}});
+
+struct SweepRecord {
+  PerformanceRunState last;
+  QStringList progressTexts;  // of every running state, in order
+  int mostChildren = 0;       // worker processes alive at once, at most
+};
+
+SweepRecord recordSweep(Fixture& f, int timeoutMs) {
+  SweepRecord rec;
+  QObject::connect(&f.perf.performanceRunProvider, &Cell::changed, [&] {
+    const PerformanceRunState& s = f.perf.performanceRunProvider.value();
+    if (s.phase == PerfRunPhase::running) rec.progressTexts << performanceProgressText(s);
+  });
+  f.perf.performanceRunProvider.solve();
+  QElapsedTimer t;
+  t.start();
+  while (f.perf.performanceRunProvider.value().phase == PerfRunPhase::running && t.elapsed() < timeoutMs) {
+    rec.mostChildren = std::max(rec.mostChildren, livingChildren());
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+  f.perf.performanceRunProvider.disconnect();
+  rec.last = f.perf.performanceRunProvider.value();
+  return rec;
+}
+
+// Map entries equal bit for bit: every figure has the same bytes.
+bool sameBits(const std::vector<PerformanceMapPoint>& a, const std::vector<PerformanceMapPoint>& b) {
+  static_assert(std::is_trivially_copyable_v<PerformanceMapPoint>);
+  static_assert(sizeof(PerformanceMapPoint) % sizeof(double) == 0);  // doubles only, no padding
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PerformanceMapPoint)) == 0);
+}
 
 struct RunOutcome {
   ResultPtr result;
@@ -123,6 +186,87 @@ class PerformanceSweepTest : public QObject {
     QVERIFY(f.perf.performanceRunProvider.value().done < 2);
     QCOMPARE(livingChildren(), 0);
     QCOMPARE(f.app.simulationCancelProvider.value(), false);
+  }
+
+  // One worker and four give the same map, entry by entry and bit for bit,
+  // and the same progress texts in the same order.
+  void fourWorkersGiveTheSequentialSweep() {
+    Fixture one(std::make_shared<LocalEngine>(), 1), four(std::make_shared<LocalEngine>(), 4);
+    one.perf.performanceConfigProvider.set(kThreeByThree);
+    four.perf.performanceConfigProvider.set(kThreeByThree);
+    const SweepRecord a = recordSweep(one, 300000);
+    const SweepRecord b = recordSweep(four, 300000);
+    QVERIFY2(a.last.phase == PerfRunPhase::done, a.last.error ? qPrintable(*a.last.error) : "not done");
+    QVERIFY2(b.last.phase == PerfRunPhase::done, b.last.error ? qPrintable(*b.last.error) : "not done");
+    QCOMPARE(a.last.done, 9);
+    QVERIFY(!a.last.map.empty());
+    QVERIFY(sameBits(a.last.map, b.last.map));
+    QCOMPARE(b.progressTexts, a.progressTexts);
+    QCOMPARE(a.progressTexts.size(), 10);  // 0 of 9, then each point
+    QCOMPARE(a.progressTexts.back(), QString::fromUtf8("FEA 9/9 \u00B7 skipped 0"));
+    QCOMPARE(a.mostChildren, 1);
+    QVERIFY(b.mostChildren > 1 && b.mostChildren <= 4);
+    QCOMPARE(livingChildren(), 0);
+  }
+
+  // The fifth point's worker fails: with one worker and with four the sweep
+  // ends in the error state with the map of exactly the first four points.
+  void fifthPointFailingKeepsTheFirstFour() {
+    // The first four points solved one by one give the map to expect.
+    std::vector<RawSweepResult> firstFour;
+    {
+      Fixture f;
+      LocalEngine engine;
+      const auto points = generateSweepPoints(kThreeByThree);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const RunOutcome o = runOnce(engine, payloadForPoint(f.app.requestPayloadProvider.value(), points[j]));
+        QVERIFY2(o.result, o.failure ? qPrintable(o.failure->message) : "no result");
+        firstFour.push_back({points[j], o.result});
+      }
+    }
+    const auto expected = buildPerformanceMap(kThreeByThree, firstFour, 400.0);
+    QVERIFY(!expected.empty());
+
+    for (int workers : {1, 4}) {
+      Fixture f(std::make_shared<FailingNthRunner>(5), workers);
+      f.perf.performanceConfigProvider.set(kThreeByThree);
+      const SweepRecord rec = recordSweep(f, 300000);
+      QCOMPARE(rec.last.phase, PerfRunPhase::error);
+      QCOMPARE(*rec.last.error, QStringLiteral("The solver stopped without a result (exit code 1)."));
+      QCOMPARE(rec.last.done, 4);
+      QCOMPARE(rec.last.total, 9);
+      QVERIFY2(sameBits(rec.last.map, expected), qPrintable(QString::number(workers)));
+      QCOMPARE(rec.progressTexts.back(), QString::fromUtf8("FEA 4/9 \u00B7 skipped 0"));
+      QCOMPARE(livingChildren(), 0);
+    }
+  }
+
+  // Cancel with four points being solved ends every worker process at once;
+  // a single run under way beside the sweep goes on to its result.
+  void cancelEndsEveryWorkerButNotTheSingleRun() {
+    Fixture f(std::make_shared<LocalEngine>(), 4);
+    f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
+    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
+        {.peakCurrentRange = SweepRange{20, 20, 1}, .phaseAdvanceRange = SweepRange{0, 0, 1},
+         .speedRange = SweepRange{1000, 8000, 8}}));
+    f.app.simulationProvider.run();
+    f.perf.performanceRunProvider.solve();
+    QElapsedTimer t;
+    t.start();
+    while (livingChildren() < 5 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCOMPARE(livingChildren(), 5);  // four points and the single run
+    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    f.perf.performanceRunProvider.cancel();
+    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(livingChildren(), 1);
+    QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
+    t.restart();
+    while (f.app.simulationProvider.value().phase == RunPhase::running && t.elapsed() < 120000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::done);
+    QVERIFY(f.app.simulationProvider.value().result);
+    QCOMPARE(livingChildren(), 0);
   }
 
   void smallSweepOfTheDefaultDesign() {

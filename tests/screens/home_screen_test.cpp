@@ -18,14 +18,13 @@
 #include "services/local_engine.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
+#include "screens/performance_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/bottom_nav_bar.h"
 #include "widgets/floating_button.h"
 #include "widgets/image_render.h"
 #include "widgets/nav_rail.h"
-#include "screens/performance_screen.h"
-#include "widgets/placeholder_page.h"
 #include "widgets/rail_brand.h"
 
 using namespace corvane;

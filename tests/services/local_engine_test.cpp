@@ -80,6 +80,9 @@ class LocalEngineTest : public QObject {
     QVERIFY(r.airgapAngleDeg.has_value());
     QVERIFY(r.summary.phaseResistanceOhm > 0.0);
     QCOMPARE(r.summary.peakCurrentA, 20.0);
+    // Every field solve of the run is counted, and none stopped at its limit.
+    QCOMPARE(r.summary.fieldSolves, 1 + 40 + 4);
+    QCOMPARE(r.summary.unconvergedFieldSolves, 0);
     // iq > 0 motors the machine; the three phase fluxes are balanced.
     QVERIFY2(r.summary.avgTorqueNm > 0.0, qPrintable(QString::number(r.summary.avgTorqueNm)));
     // Balanced: each phase swings about zero with the same amplitude (the

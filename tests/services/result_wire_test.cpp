@@ -13,6 +13,8 @@ SimulationResult sample() {
   SimulationResult r;
   r.summary.avgTorqueNm = 3.25;
   r.summary.peakFundTerminalLineV = 120.5;
+  r.summary.fieldSolves = 45;
+  r.summary.unconvergedFieldSolves = 2;
   r.waveforms.angleElecRad = {0.0, 1.0, 2.0};
   r.waveforms.timeS = {0.0, 1e-4, 2e-4};
   r.waveforms.torqueNm = {3.0, 3.5, 3.25};
@@ -83,7 +85,7 @@ class ResultWireTest : public QObject {
     // A huge declared length must not allocate before it is checked.
     std::string bytes = encodeResult(SimulationResult{});
     const std::uint64_t huge = ~std::uint64_t{0} / 16;
-    std::memcpy(bytes.data() + 8 + 38 * 8, &huge, sizeof huge);
+    std::memcpy(bytes.data() + 8 + sizeof(SimulationSummary), &huge, sizeof huge);
     QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResult(bytes));
   }
 

@@ -16,6 +16,71 @@ namespace {
 
 using field_test::Machine;
 
+// The assembly written out plainly as a reference: every entry found by
+// binary search in its row, the local system computed from the gradient
+// record, the boundary rows imposed entry by entry. The workspace path must
+// give the same system bit for bit.
+void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
+                        const double* pot, const double currents[3], CsrMatrix& a, double* rhs, int newton) {
+    csr_zero(a);
+    for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
+    const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
+    const MaterialRecord& magnet = materials[REGION_MAGNET];
+    for (int32_t e = 0; e < mesh.n_elems; ++e) {
+        const int32_t reg = mesh.region[e];
+        if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+        const ElementGradient& g = grads[e];
+        const double d = g.area;
+        if (!(d >= DEGENERATE_AREA)) continue;
+        int32_t rows[3];
+        double sg[3], av[3];
+        for (int m = 0; m < 3; ++m) {
+            const int32_t node = mesh.tris[3 * e + m];
+            rows[m] = mesh.dof[node];
+            sg[m] = mesh.dof_sign[node];
+            av[m] = pot[node];
+        }
+        const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
+        const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
+        const double b2 = bx * bx + by * by;
+        double nu = 0.0, dnu = 0.0;
+        material_reluctivity(materials[reg], b2, &nu, &dnu);
+        double f[3] = {0.0, 0.0, 0.0};
+        if (reg == REGION_COIL && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
+            const double fm = currents[mesh.phase[e]] * mesh.turns_density[e] / paths * d / 3.0;
+            f[0] = f[1] = f[2] = fm;
+        } else if (reg == REGION_MAGNET) {
+            const double mx = magnet.remanence * mesh.mag_x[e], my = magnet.remanence * mesh.mag_y[e];
+            double nu_mag = 0.0;
+            material_reluctivity(magnet, b2, &nu_mag, nullptr);
+            for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
+        }
+        double k_loc[9], r_loc[3];
+        element_local_system(g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+        for (int m = 0; m < 3; ++m) {
+            rhs[rows[m]] += sg[m] * r_loc[m];
+            for (int n = 0; n < 3; ++n) {
+                const int32_t s = csr_find(a, rows[m], rows[n]);
+                ASSERT_NE(s, CSR_NONE);
+                a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
+            }
+        }
+    }
+    std::vector<char> is_bc(a.n, 0);
+    for (int32_t i = 0; i < mesh.n_nodes; ++i)
+        if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
+    for (int32_t r = 0; r < a.n; ++r) {
+        if (!is_bc[r]) continue;
+        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
+            if (a.col_idx[k] == r) continue;
+            const int32_t t = csr_find(a, a.col_idx[k], r);
+            if (t != CSR_NONE) a.values[t] = 0.0;
+        }
+        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) a.values[k] = a.col_idx[k] == r ? 1.0 : 0.0;
+        rhs[r] = 0.0;
+    }
+}
+
 TEST(ElementGradient, OrientationAndLinearField) {
     // Counter-clockwise and clockwise storage of one triangle.
     const ElementGradient ccw = element_gradient(0, 0, 2, 0, 0, 1);
@@ -121,8 +186,7 @@ TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
         CsrMatrix ref;
         ASSERT_EQ(build_dof_pattern(m.mesh, ref), 0);
         std::vector<double> rhs(n);
-        assemble_system(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
-        ASSERT_EQ(apply_dirichlet(m.mesh, ref, rhs.data()), 0);
+        reference_assembly(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
         assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, newton);
         apply_dirichlet_ws(m.work);
         ASSERT_EQ(ref.nnz, m.work.matrix.nnz);
@@ -132,11 +196,11 @@ TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
     }
     // And a whole solve with its own workspace equals one with the shared one.
     std::vector<double> a1 = m.zero_potential(), a2 = m.zero_potential();
-    SolveReport r1, r2;
+    SolveTally r1, r2;
     const int s1 = solve_field(m.mesh, m.mats, m.grads, m.settings, cur, a1.data(), &r1);
     const int s2 = solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a2.data(), &r2);
     EXPECT_EQ(s1, s2);
-    EXPECT_EQ(r1.cg_iterations, r2.cg_iterations);
+    EXPECT_EQ(r1.linear_solves, r2.linear_solves);
     for (int i = 0; i < m.mesh.n_nodes; ++i) ASSERT_EQ(a1[i], a2[i]);
 }
 
@@ -172,9 +236,9 @@ TEST(SolveField, ZeroSourcesFromZeroStartStayZero) {
     ASSERT_TRUE(m.ok);
     std::vector<double> a = m.zero_potential();
     const double cur[3] = {0, 0, 0};
-    SolveReport rep;
+    SolveTally rep;
     EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep), 1);
-    EXPECT_EQ(rep.converged, 1);
+    EXPECT_EQ(rep.unconverged, 0);
     for (double v : a) EXPECT_EQ(v, 0.0);
 }
 
@@ -185,9 +249,9 @@ TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
     std::vector<double> a(m.mesh.n_nodes);
     for (int i = 0; i < m.mesh.n_nodes; ++i) a[i] = 1e-3 * std::cos(3.0 * i);  // inconsistent warm start
     const double cur[3] = {5, -2, -3};
-    SolveReport rep;
+    SolveTally rep;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
-    EXPECT_EQ(rep.converged, 1);
+    EXPECT_EQ(rep.unconverged, 0);
     EXPECT_EQ(rep.failed, 0);
     double amax = 0;
     for (double v : a) amax = std::fmax(amax, std::fabs(v));
@@ -208,7 +272,7 @@ TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
 
     // Starting again from the solution converges at once to the same field.
     std::vector<double> again = a;
-    SolveReport rep2;
+    SolveTally rep2;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, again.data(), &rep2);
     EXPECT_LE(rep2.newton_steps, 2);
     for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], 1e-4 * amax);
@@ -221,9 +285,9 @@ TEST(SolveField, NoNewtonStepsGivesThePicardSolution) {
     std::vector<double> picard = m.zero_potential(), newton = m.zero_potential();
     SolverSettings s0 = m.settings;
     s0.max_newton_iterations = 0;
-    SolveReport rep;
+    SolveTally rep;
     EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, s0, cur, picard.data(), &rep), 0);
-    EXPECT_EQ(rep.cg_solves, 1);
+    EXPECT_EQ(rep.linear_solves, 1);
     // Linear materials: the Picard solve is already the answer.
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, newton.data());
     double amax = 0;
@@ -236,10 +300,10 @@ TEST(SolveField, NonFiniteSourceIsAFailedStateNotGarbage) {
     ASSERT_TRUE(m.ok);
     const double cur[3] = {std::nan(""), 0, 0};
     std::vector<double> a = m.zero_potential();
-    SolveReport rep;
+    SolveTally rep;
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
     EXPECT_EQ(rep.failed, 1);
-    EXPECT_EQ(rep.converged, 0);
+    EXPECT_EQ(rep.unconverged, 1);
     for (double v : a) ASSERT_TRUE(std::isfinite(v));
 }
 

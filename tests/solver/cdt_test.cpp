@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <random>
 #include <set>
 #include <vector>
@@ -15,6 +18,66 @@
 namespace {
 
 using TriSet = std::set<std::array<int, 3>>;
+
+// Reference insertion: the same algorithm as cdt_bowyer_watson, testing
+// every triangle of the list against every new point (O(n^2)), to
+// cross-check the fast one.
+int cdt_bowyer_watson_scan(const double* x, const double* y, int n, int32_t** tris, int* count)
+{
+    if (n < 3 || !x || !y || !tris || !count) return CDT_FAIL;
+    try {
+        std::vector<double> wx(x, x + n), wy(y, y + n);
+        double m = 0.0;
+        for (int i = 0; i < n; ++i) m = std::max(m, std::sqrt(x[i] * x[i] + y[i] * y[i]));
+        if (!(m > 0.0)) m = 1.0;
+        m *= 20.0;
+        wx.push_back(0.0);      wy.push_back(3.0 * m);
+        wx.push_back(-3.0 * m); wy.push_back(-2.0 * m);
+        wx.push_back(3.0 * m);  wy.push_back(-2.0 * m);
+        std::vector<std::array<int, 3>> list{{n, n + 1, n + 2}};
+        std::vector<std::pair<int, int>> edges;
+        std::vector<int> bad;
+        for (int p = 0; p < n; ++p) {
+            edges.clear();
+            bad.clear();
+            for (size_t i = 0; i < list.size(); ++i) {
+                const auto& T = list[i];
+                if (cdt_in_circumcircle(wx[T[0]], wy[T[0]], wx[T[1]], wy[T[1]], wx[T[2]], wy[T[2]],
+                                        wx[p], wy[p])) {
+                    edges.push_back({T[0], T[1]});
+                    edges.push_back({T[1], T[2]});
+                    edges.push_back({T[2], T[0]});
+                    bad.push_back(static_cast<int>(i));
+                }
+            }
+            for (auto it = bad.rbegin(); it != bad.rend(); ++it) {
+                list[*it] = list.back();
+                list.pop_back();
+            }
+            for (size_t i = 0; i < edges.size(); ++i) {
+                bool inner = false;
+                for (size_t j = 0; j < edges.size() && !inner; ++j) {
+                    if (j == i) continue;
+                    inner = (edges[j] == edges[i]) ||
+                            (edges[j].first == edges[i].second && edges[j].second == edges[i].first);
+                }
+                if (!inner) list.push_back({edges[i].first, edges[i].second, p});
+            }
+        }
+        std::vector<int32_t> out;
+        for (const auto& T : list)
+            if (T[0] < n && T[1] < n && T[2] < n) out.insert(out.end(), T.begin(), T.end());
+        if (out.empty()) return CDT_FAIL;
+        auto* buf = static_cast<int32_t*>(std::malloc(out.size() * sizeof(int32_t)));
+        if (!buf) return CDT_FAIL;
+        std::memcpy(buf, out.data(), out.size() * sizeof(int32_t));
+        *tris = buf;
+        *count = static_cast<int>(out.size() / 3);
+        return CDT_OK;
+    } catch (const std::bad_alloc&) {
+        return CDT_FAIL;
+    }
+}
 
 TriSet as_set(const int32_t* t, int count)
 {

@@ -4,7 +4,10 @@
 // contract and the rejection paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -12,6 +15,7 @@
 
 #include "fea_driver.h"
 #include "halvik.h"
+#include "logic/winding_logic.h"
 #include "solver_test_support.h"
 
 namespace {
@@ -95,8 +99,8 @@ TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
     const double omega = in.speed_rpm * 2 * kPi / 60;
     const double p = converted_power(r, in);
     EXPECT_NEAR(t * omega, p, 0.06 * std::fabs(p)) << GetParam().name;
-    EXPECT_EQ(r.stats().unconverged_solves, 0);
-    EXPECT_EQ(r.stats().failed_solves, 0);
+    EXPECT_EQ(r.stats().steps.unconverged + r.stats().extra.unconverged, 0);
+    EXPECT_EQ(r.stats().steps.failed + r.stats().extra.failed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
@@ -142,16 +146,33 @@ TEST(FeaRun, LinearMaterialsScaleAndIgnoreTheWarmStart) {
         EXPECT_NEAR(f2[k], 2 * f1[k], 1e-5 * fs);
         EXPECT_NEAR(t2[k], 4 * t1[k], 1e-4 * ts);
     }
-    // The same rotor positions reached from other warm starts (8 steps hold
-    // the 4 positions of the first run at the even steps).
-    FeaInput fine = in;
-    fine.rotor_steps = 8;
-    Analysis r8(fine);
-    ASSERT_NE(r8.h, nullptr);
-    const auto f8 = r8.series(fea_get_flux_a), t8 = r8.series(fea_get_torque);
+    // The same rotor positions reached from other warm starts, on the same
+    // mesh (the step count shapes the rotor's mesh): a second skew sector
+    // one step (45 degrees) ahead meets at step k the position of step
+    // k + 1, coming from the first sector's solution. Open circuit, so the
+    // currents of the steps do not differ.
+    FeaInput idle = in;
+    idle.iq_a = idle.id_a = 0;
+    Analysis plain(idle);
+    FeaInput ahead = idle;
+    ahead.skew_sectors = 2;
+    ahead.sector_angles_deg[1] = 45.0;
+    Analysis skewed(ahead);
+    ASSERT_NE(plain.h, nullptr);
+    ASSERT_NE(skewed.h, nullptr);
+    ASSERT_EQ(fea_n_nodes(skewed.h), fea_n_nodes(plain.h));
+    const auto tp = plain.series(fea_get_torque);
+    std::vector<double> ts1(4);
+    fea_get_sector_torque(skewed.h, 1, ts1.data());
+    const double tps = max_abs(tp);
+    const int nn = fea_n_nodes(plain.h);
+    std::vector<double> ap(nn), as(nn);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(f8[2 * k], f1[k], 1e-5 * fs);
-        EXPECT_NEAR(t8[2 * k], t1[k], 1e-4 * ts);
+        EXPECT_NEAR(2 * ts1[k], tp[(k + 1) % 4], 1e-4 * tps) << k;
+        ASSERT_EQ(fea_get_az(plain.h, (k + 1) % 4, ap.data()), 0);
+        ASSERT_EQ(fea_get_sector_az(skewed.h, k, 1, as.data()), 0);
+        const double scale = max_abs(ap);
+        for (int i = 0; i < nn; ++i) ASSERT_NEAR(as[i], ap[i], 1e-5 * scale) << k << " node " << i;
     }
 }
 
@@ -306,8 +327,8 @@ TEST(FeaRun, ProgressAndClampedSettings) {
     for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
     const auto angle = r.series(fea_get_angle);
     for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
-    EXPECT_EQ(r.stats().step_solves, 30);
-    EXPECT_EQ(r.stats().extra_solves, 5);  // open circuit + four inductance solves
+    EXPECT_EQ(r.stats().steps.solves, 30);
+    EXPECT_EQ(r.stats().extra.solves, 5);  // open circuit + four inductance solves
     EXPECT_GT(fea_ld_incremental(r.h), 0.0);
     EXPECT_GT(fea_lq_incremental(r.h), 0.0);
     // Zero current: the Park angle makes the open-circuit flux lie on d.
@@ -348,6 +369,154 @@ TEST(FeaRun, GettersOfOneSectorResultAndBadIndices) {
     EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, untouched.data()), 1);
     for (double v : untouched) EXPECT_EQ(v, 42.0);
     EXPECT_EQ(fea_sector_avg_torque(r.h, 1), 0.0);
+}
+
+// Fundamental (complex amplitude) of a series sampled over one period.
+std::complex<double> fundamental(const std::vector<double>& v) {
+    std::complex<double> s = 0;
+    for (size_t k = 0; k < v.size(); ++k) s += v[k] * std::polar(1.0, -2 * kPi * k / v.size());
+    return s * (2.0 / v.size());
+}
+
+struct Balance {
+    double spread = 1;      // (max - min) / max of the three fundamentals
+    double angle_err = 180;  // largest deviation of a separation from 120 degrees
+};
+
+// Open-circuit flux linkage of a single-layer winding, 6 steps, coarse mesh.
+Balance phase_balance(FeaInput in, int slots, int pole_pairs, int pitch) {
+    in = coarse(in, 6);
+    in.slots = slots;
+    in.pole_pairs = pole_pairs;
+    in.layers = 1;
+    in.coil_pitch = pitch;
+    in.steel_nonlinear = 0;
+    const double slot_pitch = kPi * in.stator_inner_d_m / slots;
+    in.tooth_width_m = 0.5 * slot_pitch;
+    in.slot_opening_m = 0.25 * slot_pitch;
+    Analysis r(in);
+    Balance b;
+    if (r.h == nullptr) return b;
+    std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
+                                 fundamental(r.series(fea_get_flux_c))};
+    const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+    const double lo = std::min({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+    b.spread = hi > 0 ? (hi - lo) / hi : 1;
+    b.angle_err = 0;
+    for (int j = 0; j < 3; ++j)
+        b.angle_err = std::max(b.angle_err, std::fabs(std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi - 120));
+    return b;
+}
+
+struct WindingCase {
+    int slots, pole_pairs, pitch;
+};
+
+class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
+
+// Single-layer windings whose smallest sector holds an odd number of slots,
+// on the default cross-section: open-circuit flux linkage of three equal
+// phases 120 degrees apart (on the smallest sector the amplitudes differed
+// by 40 to 70 per cent).
+TEST_P(SingleLayer, PhasesAreBalanced) {
+    const WindingCase c = GetParam();
+    const Balance b = phase_balance(solver_test::default_input(), c.slots, c.pole_pairs, c.pitch);
+    EXPECT_LT(b.spread, 0.01);
+    EXPECT_LT(b.angle_err, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
+                         ::testing::Values(WindingCase{36, 4, 5}, WindingCase{18, 4, 1}, WindingCase{18, 8, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) + "p";
+                         });
+
+// Every slot/pole pair up to 96 slots that the application calls a feasible
+// single-layer winding, with its pitch, on a cross-section whose bore grows
+// with the pole count (pole pitch at least 10 mm, the default radial
+// build), so that the coarsest mesh still resolves a pole: the phases'
+// fundamentals agree within 2 % (the stator mesh is not slot-periodic; the
+// seam of a whole-machine sector takes the rest) and lie 120 degrees apart
+// within 1 degree. Sanitizer builds take the pairs up to 24 slots.
+TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
+#ifdef NDEBUG
+    const int max_slots = 96;
+#else
+    const int max_slots = 24;
+#endif
+    int pairs = 0;
+    for (int q = 1; q <= max_slots; ++q)
+        for (int p = 1; p < q; ++p) {
+            if (!corvane::isWindingFeasible(q, p)) continue;
+            const int pitch = corvane::singleLayerPitch(q, 2 * p);
+            if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
+            FeaInput in = solver_test::default_input();
+            const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * p * 0.010 / (2 * kPi));
+            const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
+            in.stator_inner_d_m = 2 * bore_r;
+            in.stator_outer_d_m = 2 * (bore_r + build);
+            in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
+            const Balance b = phase_balance(in, q, p, pitch);
+            EXPECT_LT(b.spread, 0.02) << q << " slots, " << 2 * p << " poles";
+            EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 0);
+}
+
+// The torque waveform at the default mesh (32 radial, 6 airgap layers, 30
+// steps). The rotor's magnet band is meshed so that each rotor step maps its
+// element edges onto element edges, so no staircase noise of magnet edges
+// crossing elements enters the torque.
+double peak_to_peak(const std::vector<double>& v) {
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *hi - *lo;
+}
+
+TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
+    // 24 slots, 8 poles: slotting orders are the multiples of 6 per
+    // electrical period; every other order came from the staircase (up to
+    // 11 % of the largest on the relabelled fixed mesh).
+    FeaInput in = solver_test::default_input();
+    in.pole_pairs = 4;
+    in.coil_pitch = 3;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    const auto t = r.series(fea_get_torque);
+    const int n = r.n();
+    std::vector<double> amp(n / 2, 0.0);
+    for (int k = 1; k < n / 2; ++k) {
+        std::complex<double> s = 0;
+        for (int i = 0; i < n; ++i) s += t[i] * std::polar(1.0, -2 * kPi * k * i / n);
+        amp[k] = std::abs(s);
+    }
+    const double largest = *std::max_element(amp.begin(), amp.end());
+    ASSERT_GT(largest, 0.0);
+    for (int k = 1; k < n / 2; ++k)
+        if (k % 6 != 0) EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
+}
+
+TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
+#endif
+    // No load: the mean torque vanishes against the cogging swing (2.1 %
+    // of it on the relabelled fixed mesh).
+    Analysis idle(solver_test::default_input());
+    ASSERT_NE(idle.h, nullptr);
+    const double swing = peak_to_peak(idle.series(fea_get_torque));
+    EXPECT_GT(swing, 0.0);
+    EXPECT_LT(std::fabs(fea_avg_torque(idle.h)), 0.02 * swing);
+    // Load: mean torque, flux linkage and back-EMF fundamentals keep their
+    // figures of the fixed-mesh relabelling (whose staircase moved the
+    // mean torque by about 0.4 % between 30 and 120 steps).
+    FeaInput in = solver_test::default_input();
+    in.iq_a = 10;
+    Analysis load(in);
+    ASSERT_NE(load.h, nullptr);
+    EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.01 * 6.378087);
+    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
+    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
 }
 
 TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {

@@ -28,10 +28,10 @@ struct Machine {
     bool ok = false;
 
     // Coarse mesh by default (9 radial layers, 2 airgap layers) so that a
-    // solve takes tens of milliseconds.
-    explicit Machine(FeaInput input, bool nonlinear = true) : in(input) {
-        if (in.radial_layers > 9 || in.radial_layers <= 8) in.radial_layers = 9;
-        if (in.airgap_layers > 2) in.airgap_layers = 2;
+    // solve takes tens of milliseconds; `coarsen` false keeps the input's.
+    explicit Machine(FeaInput input, bool nonlinear = true, bool coarsen = true) : in(input) {
+        if (coarsen && (in.radial_layers > 9 || in.radial_layers <= 8)) in.radial_layers = 9;
+        if (coarsen && in.airgap_layers > 2) in.airgap_layers = 2;
         geom = machine_geometry_from_input(in);
         drive = drive_settings_from_input(in);
         if (build_sector_mesh(geom, in.radial_layers, in.angular_divisions, in.airgap_layers, mesh) != 0) return;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "material.h"
 
@@ -105,6 +106,48 @@ TEST(MaterialSteel, EachRecordOwnsItsTablesAndReleaseIsIdempotent) {
     material_reluctivity(b, 1.0, &nu, nullptr);  // b unaffected by a's release
     EXPECT_DOUBLE_EQ(nu, 140.0);
     material_free_tables(&b);
+}
+
+}  // namespace
+
+namespace {
+
+// The segment search written as a plain scan from the start of the table.
+void scan_reluctivity(const MaterialRecord& m, double b2, double* nu, double* dnu) {
+    const int n = m.n_points;
+    double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
+    if (!(b >= 1e-4)) b = 1e-4;
+    int lo = 0, anchor = 0;
+    if (b > m.b_table[0]) {
+        int found = -1;
+        for (int i = 1; i < n && found < 0; ++i)
+            if (m.b_table[i] >= b) found = i;
+        lo = found > 0 ? found - 1 : n - 2;
+        anchor = found > 0 ? lo : n - 1;
+    }
+    const double k = (m.h_table[lo + 1] - m.h_table[lo]) / (m.b_table[lo + 1] - m.b_table[lo]);
+    const double h = m.h_table[anchor] + (b - m.b_table[anchor]) * k;
+    *nu = h / b;
+    *dnu = (k * b - h) / (b * b) / (2.0 * b);
+}
+
+TEST(MaterialSteel, SegmentSearchFindsTheSameSegmentAsAScan) {
+    MaterialRecord s;
+    ASSERT_EQ(material_builtin_steel(s), MATERIAL_OK);
+    std::vector<double> bs = {0.0, 1e-5, 3.5, 100.0};
+    for (int i = 0; i < s.n_points; ++i) {
+        const double knot = s.b_table[i];
+        for (double b : {knot, std::nextafter(knot, 0.0), std::nextafter(knot, 10.0)}) bs.push_back(b);
+    }
+    for (int i = 0; i <= 300; ++i) bs.push_back(i * 0.01);
+    for (double b : bs) {
+        double nu = 0, dnu = 0, nu_ref = 0, dnu_ref = 0;
+        material_reluctivity(s, b * b, &nu, &dnu);
+        scan_reluctivity(s, b * b, &nu_ref, &dnu_ref);
+        EXPECT_EQ(nu, nu_ref) << "B = " << b;
+        EXPECT_EQ(dnu, dnu_ref) << "B = " << b;
+    }
+    material_free_tables(&s);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "rotor.h"
 #include "sector_geometry.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
@@ -89,13 +91,38 @@ INSTANTIATE_TEST_SUITE_P(Table, Periodicity, ::testing::Values(
     PeriodCase{36, 3, 6, 6, 1, 1},
     PeriodCase{9, 4, 1, 9, 8, 0}));
 
-TEST(SectorMesh, Gcd)
+// A sector larger than the smallest one: the side tie follows the poles it
+// holds, and a count that does not divide gcd(Q, 2p) is refused.
+struct LargerCase {
+    int q, p, symmetry;
+    int rc, anti;
+};
+
+class LargerSector : public ::testing::TestWithParam<LargerCase> {};
+
+TEST_P(LargerSector, TieFollowsThePolesHeld)
 {
-    EXPECT_EQ(mesh_gcd(12, 8), 4);
-    EXPECT_EQ(mesh_gcd(9, 8), 1);
-    EXPECT_EQ(mesh_gcd(0, 0), 1);
-    EXPECT_EQ(mesh_gcd(36, 6), 6);
+    const LargerCase c = GetParam();
+    Built b;
+    b.g = machine_geometry_from_input(design(c.q, c.p, false, 1));
+    b.rc = build_sector_mesh(b.g, 16, 168, 2, b.m, &b.info, c.symmetry);
+    ASSERT_EQ(b.rc, c.rc);
+    if (c.rc != 0) {
+        EXPECT_EQ(b.m.x, nullptr);
+        return;
+    }
+    EXPECT_EQ(b.m.symmetry, c.symmetry);
+    EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.symmetry);
+    EXPECT_EQ(b.m.anti_periodic, c.anti);
+    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LargerSector, ::testing::Values(
+    LargerCase{36, 4, 2, 0, 0},   // 18 slots, 4 poles
+    LargerCase{36, 3, 3, 0, 0},   // 12 slots, 2 poles (the smallest sector is anti-periodic)
+    LargerCase{12, 5, 1, 0, 0},   // the whole machine: no tie
+    LargerCase{24, 2, 3, 1, 0},   // 3 does not divide 4
+    LargerCase{24, 2, -1, 1, 0}));
 
 TEST(SectorMesh, LayerClamps)
 {
@@ -140,6 +167,30 @@ TEST(SectorMesh, Rejections)
         EXPECT_EQ(b.rc, 1) << c.what;
         EXPECT_EQ(b.m.x, nullptr) << c.what;
     }
+}
+
+// An outer rotor meshes its magnet band at the airgap step too. A 9-slot /
+// 8-pole outer rotor (the whole machine is its sector) at 120 radial and 48
+// airgap layers would take 4.6 million points, past the limit: refused
+// before anything is built, while the 24-slot / 4-pole machine (a quarter
+// of it, 1.2 million nodes; built in OuterRotorFineMesh) is not.
+TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand)
+{
+    FeaInput in = solver_test::outer_rotor_input();
+    in.slots = 9;
+    in.pole_pairs = 4;
+    in.radial_layers = 120;
+    in.airgap_layers = 48;
+    in.rotor_steps = 2;
+    Built b;
+    build(b, in, 120, 48);
+    EXPECT_EQ(b.rc, 1);
+    EXPECT_EQ(b.m.x, nullptr);
+    EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
+    // Without the finer airgap the same machine is meshed.
+    Built coarse;
+    build(coarse, in, 120, 0);
+    EXPECT_EQ(coarse.rc, 0);
 }
 
 TEST(SectorMesh, MagnetPolarityAcrossSideZero)
@@ -231,6 +282,102 @@ INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
     // that the area filter dropped (holes).
     MatrixCase{18, 8, true, 120, 4},
     MatrixCase{9, 4, true, 120, 4}), name_of);
+
+// The rotor turns one step 2 pi / (p N) at a time by relabelling. At every
+// step, every element of the magnet band lies wholly inside or wholly
+// outside each magnet's arc (the side edges run along element edges), and
+// where a magnet's top and bottom are circles (radial magnets without edge
+// reduction, every outer-rotor magnet) each element is wholly magnet, iron
+// or air. Sampled at interior points of every element.
+struct TurnCase {
+    int q, p;
+    bool outer;
+    int type;
+    int steps;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.q << "/" << 2 * c.p << (c.outer ? " outer" : " inner") << " type " << c.type << " N " << c.steps;
+}
+
+class RotorTurn : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(RotorTurn, BandElementsStayWholeAtEveryStep)
+{
+    const TurnCase c = GetParam();
+    Built b;
+    b.g = machine_geometry_from_input(design(c.q, c.p, c.outer, c.type));
+    b.rc = build_sector_mesh(b.g, 16, 168, 3, b.m, &b.info, 0, c.steps);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(b.info.unrecovered, 0);
+    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
+    MachineRadii r;
+    compute_radii(b.g, r);
+    const bool circular = c.outer || (c.type == 1 && b.g.magnet_reduction == 0.0);
+    const double lo = c.outer            ? r.gap_stator_radius + b.g.airgap
+                      : r.flat_bottom != 0 ? std::min(r.magnet_chord, r.rotor_surface_radius)
+                                           : r.rotor_surface_radius;
+    const double hi = r.magnet_outer_radius;
+    const double bary[4][3] = {{0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
+    int split = 0, mixed = 0, band = 0;
+    std::ostringstream first;
+    const int checked = std::min(c.steps, 40);
+    for (int k = 0; k < checked; ++k) {
+        const double rho = 2 * kPi * k / (static_cast<double>(c.steps) * c.p);
+        set_rotor_angle(b.m, b.g, rho);
+        for (int e = 0; e < b.m.n_elems; ++e) {
+            const double rc = b.m.centroid_r[e];
+            if (rc < lo - 1e-9 || rc > hi + 1e-9) continue;
+            ++band;
+            int inside = 0, same = 0;
+            for (const auto& w : bary) {
+                double px = 0, py = 0;
+                for (int v = 0; v < 3; ++v) {
+                    px += w[v] * b.m.x[b.m.tris[3 * e + v]];
+                    py += w[v] * b.m.y[b.m.tris[3 * e + v]];
+                }
+                double ang = std::atan2(py, px);
+                if (ang < 0) ang += 2 * kPi;
+                double x = 0;
+                pole_index(b.g, r, wrap_pi(ang - rho), &x);
+                inside += std::fabs(x) <= r.magnet_half_arc;
+                same += classify_region(b.g, r, ang, std::hypot(px, py), rho) == b.m.region[e];
+            }
+            if (inside != 0 && inside != 4) {
+                if (split++ == 0) first << "step " << k << " element " << e << " at r " << rc << "\n";
+            }
+            if (circular && same != 4) ++mixed;
+        }
+    }
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(split, 0) << first.str();
+    EXPECT_EQ(mixed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, RotorTurn, ::testing::Values(
+    TurnCase{24, 2, false, 1, 30},
+    TurnCase{24, 2, false, 0, 30},
+    TurnCase{24, 2, false, 2, 120},
+    TurnCase{24, 2, true, 1, 30},
+    TurnCase{12, 5, false, 1, 7},    // odd poles per sector and odd steps: half steps
+    TurnCase{12, 5, true, 2, 7},
+    TurnCase{9, 4, false, 0, 12},    // the whole machine
+    TurnCase{18, 8, true, 1, 24},
+    TurnCase{48, 4, false, 2, 1}));  // one step: the lines of the sector only
+
+// A step count so large that the band's lines would not fit is refused
+// before anything is built.
+TEST(SectorMesh, HugeStepCountIsRefused)
+{
+    Built b;
+    b.g = machine_geometry_from_input(solver_test::default_input());
+    EXPECT_EQ(build_sector_mesh(b.g, 32, 168, 6, b.m, &b.info, 0, 2000000000), 1);
+    EXPECT_EQ(b.m.x, nullptr);
+    Built ok;
+    ok.g = b.g;
+    EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), 0);
+}
 
 // The outer-rotor design at the fine mesh settings (120 radial, 48 airgap
 // layers: about 1.2 million nodes): a valid mesh without holes, labels on

@@ -3,10 +3,17 @@
 // elements whose slot and side are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
+#include <numeric>
 #include <vector>
 
+#include "field_post.h"
+#include "logic/winding_logic.h"
 #include "sector_geometry.h"
+#include "solver_test_support.h"
 #include "winding.h"
 
 namespace {
@@ -149,6 +156,126 @@ TEST(AssignWinding, ReturnSlotWrapsBelowZeroAndOuterRotorSplitsTowardsTheGap) {
     EXPECT_DOUBLE_EQ(winding_mid_radius(g), 0.07);
     g.tooth_depth = 0.05;     // bottom would fall inside the yoke: split at the
     EXPECT_DOUBLE_EQ(winding_mid_radius(g), (0.065 + 0.08) / 2);  // middle of 50..80 mm
+}
+
+struct SymmetryCase {
+    int slots, pole_pairs, layers;
+    int expected;  // sectors in the machine
+};
+
+class SectorSymmetry : public ::testing::TestWithParam<SymmetryCase> {};
+
+TEST_P(SectorSymmetry, SectorHoldsAWholeWindingPeriod) {
+    const SymmetryCase c = GetParam();
+    MachineGeometry g = geometry(c.slots, c.pole_pairs);
+    DriveSettings d;
+    d.layers = c.layers;
+    EXPECT_EQ(winding_sector_symmetry(g, d), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SectorSymmetry,
+    ::testing::Values(SymmetryCase{36, 4, 2, 4},   // double layer keeps gcd(Q, 2p)
+                      SymmetryCase{36, 4, 1, 2},   // 9 slots per sector: doubled
+                      SymmetryCase{18, 4, 1, 1},   // 9 slots on half the machine: whole
+                      SymmetryCase{24, 2, 1, 4},   // 6 slots per sector: kept
+                      SymmetryCase{12, 5, 1, 2},   // 6 slots, 5 poles: kept
+                      SymmetryCase{45, 3, 1, 1},   // g = 3 is odd: the whole machine
+                      SymmetryCase{9, 4, 1, 1},
+                      SymmetryCase{0, 4, 1, 0}));  // no slots: no sector
+
+// Every slot/pole pair up to 96 slots that the application calls a feasible
+// single-layer winding, meshed on the sector the solver uses, with its
+// pitch: the flux linkage of a pure fundamental airgap field, taken on the
+// sector and scaled by the symmetry as the solver does, has three phases of
+// equal amplitude 120 electrical degrees apart. (Whole analyses of the pairs
+// the fault was found on are in the analysis tests.) A sector with an odd number
+// of single-layer slots repeats the wrong pattern and fails this by tens of
+// per cent (36/8, 18/8, 18/16 checked below). Sanitizer builds take the
+// pairs up to 36 slots.
+struct Balance {
+    double spread = 0;     // (max - min) / max of the three amplitudes
+    double angle_err = 0;  // largest deviation from 120 degrees (degrees)
+};
+
+Balance phase_balance(int q, int p, int pitch, int symmetry, int* out_anti = nullptr) {
+    FeaInput in = solver_test::default_input();
+    in.slots = q;
+    in.pole_pairs = p;
+    const double slot_pitch = kPi * in.stator_inner_d_m / q;
+    in.tooth_width_m = 0.5 * slot_pitch;
+    in.slot_opening_m = 0.25 * slot_pitch;
+    const MachineGeometry g = machine_geometry_from_input(in);
+    SectorMesh m{};
+    Balance out{1.0, 180.0};
+    if (build_sector_mesh(g, 9, 168, 2, m, nullptr, symmetry) != 0) return out;
+    DriveSettings d;
+    d.turns_per_coil = 10;
+    d.coil_pitch = pitch;
+    d.layers = 1;
+    if (assign_winding(m, g, d) == WINDING_OK) {
+        std::vector<double> re(m.n_nodes), im(m.n_nodes);
+        // The field of each slot taken at the slot's centre, so that the
+        // sum weighs every slot's conductors alike however its area is
+        // meshed: sum of N sign exp(j p angle) over the phase's slots.
+        const double sigma = 2 * kPi / q;
+        for (int i = 0; i < m.n_nodes; ++i) {
+            double at = std::atan2(m.y[i], m.x[i]);
+            if (at < 0) at += 2 * kPi;
+            const double a = p * (std::floor(at / sigma) + 0.5) * sigma;
+            re[i] = std::cos(a);
+            im[i] = std::sin(a);
+        }
+        double amp[3], ang[3];
+        for (int j = 0; j < 3; ++j) {
+            const std::complex<double> psi(phase_flux_linkage(m, re.data(), 1.0, j) * m.symmetry,
+                                           phase_flux_linkage(m, im.data(), 1.0, j) * m.symmetry);
+            amp[j] = std::abs(psi);
+            ang[j] = std::arg(psi) * 180 / kPi;
+        }
+        const double hi = std::max({amp[0], amp[1], amp[2]}), lo = std::min({amp[0], amp[1], amp[2]});
+        out.spread = hi > 0 ? (hi - lo) / hi : 1.0;
+        out.angle_err = 0;
+        for (int j = 0; j < 3; ++j) {
+            const double sep = std::fabs(std::remainder(ang[j] - ang[(j + 1) % 3], 360.0));
+            out.angle_err = std::max(out.angle_err, std::fabs(sep - 120.0));
+        }
+        if (out_anti) *out_anti = m.anti_periodic;
+    }
+    free_sector_mesh(&m);
+    return out;
+}
+
+TEST(SingleLayerSector, EveryFeasiblePairIsABalancedThreePhaseWinding) {
+#ifdef NDEBUG
+    const int max_slots = 96;  // 608 pairs, 392 of them on a doubled sector
+#else
+    const int max_slots = 36;  // sanitizer builds: the first 96 pairs
+#endif
+    int pairs = 0, doubled = 0;
+    for (int q = 1; q <= max_slots; ++q)
+        for (int p = 1; p < q; ++p) {
+            if (!corvane::isWindingFeasible(q, p)) continue;
+            const int pitch = corvane::singleLayerPitch(q, 2 * p);
+            if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
+            MachineGeometry g = geometry(q, p);
+            DriveSettings d;
+            d.layers = 1;
+            const int sym = winding_sector_symmetry(g, d);
+            const int smallest = std::gcd(q, 2 * p);
+            doubled += sym != smallest;
+            int anti = -1;
+            const Balance b = phase_balance(q, p, pitch, sym, &anti);
+            EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
+            EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+            EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
+            ++pairs;
+        }
+    EXPECT_EQ(pairs, max_slots == 96 ? 608 : 96);
+    EXPECT_EQ(doubled, max_slots == 96 ? 392 : 64);
+    // The smallest sector of the pairs the fault was found on.
+    for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
+        EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;
 }
 
 }  // namespace

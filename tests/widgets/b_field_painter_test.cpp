@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "logic/field_quantities.h"
 #include "logic/mesh_contours.h"
 #include "widgets/b_field_painter.h"
 #include "widgets/field_raster.h"
@@ -133,6 +134,75 @@ class BFieldPainterTest : public QObject {
       }
     }
     QVERIFY(c[1] != c[3]);  // the fixture really is unequal
+  }
+
+  // Elements from a few pixels down to less than one: every pixel centre
+  // that lies clearly inside a sub-triangle holds that sub-triangle's flat
+  // colour, found here by a plain point-in-triangle search.
+  void smallElementsKeepTheirSubTriangleColours() {
+    const int cells = 60;  // 1.5 px per cell at 100 x 100
+    MeshData m;
+    for (int i = 0; i <= cells; ++i) {
+      for (int j = 0; j <= cells; ++j) {
+        const double jitter = ((i * 7 + j * 13) % 5 - 2) * 0.06 / cells * (i > 0 && j > 0 && i < cells && j < cells);
+        m.nodesXyMm.push_back(static_cast<float>(static_cast<double>(j) / cells + jitter));
+        m.nodesXyMm.push_back(static_cast<float>(static_cast<double>(i) / cells - jitter));
+      }
+    }
+    std::vector<float> values;
+    for (int i = 0; i < cells; ++i) {
+      for (int j = 0; j < cells; ++j) {
+        const int a = i * (cells + 1) + j, b = a + 1, c = a + cells + 2, d = a + cells + 1;
+        for (int v : {a, b, c, a, c, d}) m.triangles.push_back(v);
+        m.regions.insert(m.regions.end(), {kRegionStatorIron, kRegionStatorIron});
+        values.push_back(static_cast<float>((i * 31 + j * 17) % 23) / 23.0f);
+        values.push_back(static_cast<float>((i * 11 + j * 29) % 19) / 19.0f);
+      }
+    }
+    m.nNodes = (cells + 1) * (cells + 1);
+    m.nElems = 2 * cells * cells;
+    const auto mesh = std::make_shared<const MeshData>(m);
+    const QImage image = paintImage(BFieldPainter(frameOf(values), mesh, false, false, false, 1.0));
+
+    // Nodal averages and colours, as the rules give them.
+    std::vector<float> sum(static_cast<std::size_t>(m.nNodes), 0.0f);
+    std::vector<int> count(static_cast<std::size_t>(m.nNodes), 0);
+    for (int e = 0; e < m.nElems; ++e)
+      for (int k = 0; k < 3; ++k) {
+        sum[m.triangles[3 * e + k]] += std::abs(values[e]);
+        ++count[m.triangles[3 * e + k]];
+      }
+    const MeshFit fit = MeshFit::of(meshBounds(m), 100, 100);
+    auto pt = [&](int n) { return QPointF(fit.sx(m.nodesXyMm[2 * n]), fit.sy(m.nodesXyMm[2 * n + 1])); };
+    // Strictly inside by a margin, so that rounding cannot decide.
+    auto inside = [](const Sub& t, QPointF p) {
+      auto side = [&](QPointF a, QPointF b) {
+        const double cross = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+        return cross / std::hypot(b.x() - a.x(), b.y() - a.y());
+      };
+      const double s0 = side(t.a, t.b), s1 = side(t.b, t.c), s2 = side(t.c, t.a);
+      return (s0 > 0.02 && s1 > 0.02 && s2 > 0.02) || (s0 < -0.02 && s1 < -0.02 && s2 < -0.02);
+    };
+    int checked = 0;
+    for (int e = 0; e < m.nElems; ++e) {
+      const int* t = &m.triangles[3 * e];
+      QRgb c[3];
+      for (int k = 0; k < 3; ++k) c[k] = turbo(sum[t[k]] / static_cast<float>(count[t[k]]));
+      for (const Sub& s : subTriangles(pt(t[0]), pt(t[1]), pt(t[2]), c[0], c[1], c[2])) {
+        const QRectF box = QPolygonF({s.a, s.b, s.c}).boundingRect();
+        for (int y = static_cast<int>(box.top()) - 1; y <= box.bottom(); ++y) {
+          for (int x = static_cast<int>(box.left()) - 1; x <= box.right(); ++x) {
+            if (!inside(s, QPointF(x + 0.5, y + 0.5))) continue;
+            QCOMPARE(image.pixel(x, y), mean2(mean2(s.ca, s.cb), s.cc));
+            ++checked;
+          }
+        }
+      }
+    }
+    QVERIFY(checked > 7000);  // most of the 92 x 92 pixels
+    // And no hole anywhere inside the mesh.
+    for (int y = 5; y < 95; ++y)
+      for (int x = 5; x < 95; ++x) QVERIFY(image.pixel(x, y) != 0xFF000000u);
   }
 
   void scaleAndSign_data() {

@@ -1,0 +1,16 @@
+#pragma once
+// The Geometry screen's 3D page: the three-dimensional view of the current
+// geometry (valid or not), turned from yaw 0.7 and pitch 0.45. The view
+// follows every geometry edit and keeps its own camera.
+#include "providers/app_state.h"
+
+namespace corvane {
+
+class Geometry3DView;
+class GeometryScreen;
+
+// Puts a new view into the screen's 3D frame and keeps it on the geometry
+// cell's value; returns the view (owned by the screen).
+Geometry3DView* installThreeDView(GeometryScreen& screen, AppState& state);
+
+}  // namespace corvane
