@@ -63,6 +63,8 @@ class ScriptedDialogs : public FileDialogs {
 struct Env {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  // The screen's tests deliver the points one by one, in order: one worker.
+  bool oneWorker = prefs.setString(kSweepWorkersKey, QStringLiteral("1"));
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   ScriptedDialogs dialogs;
   AppState state{prefs, runner, nullptr, &dialogs};
