@@ -193,7 +193,7 @@ QAction* DesktopMenuBar::action(const QString& text) const {
   return nullptr;
 }
 
-QString DesktopMenuBar::emailText() const { return email_->isVisible() || !email_->isHidden() ? email_->text() : QString(); }
+QString DesktopMenuBar::emailText() const { return email_->isHidden() ? QString() : email_->text(); }
 
 void DesktopMenuBar::refresh() {
   const auto& auth = state_.cloud.authProvider.value();

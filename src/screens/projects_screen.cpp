@@ -50,6 +50,7 @@ QPushButton* filledButton(const QString& text, IconGlyph glyph, bool withIcon = 
   auto* b = new QPushButton(text);
   b->setAutoDefault(false);
   b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(40);
   if (withIcon) {
     b->setIcon(glyphIcon(glyph, 18, Qt::white));
     b->setIconSize(QSize(18, 18));
@@ -86,6 +87,7 @@ ProjectTile::ProjectTile(const CloudProjectSummary& summary, bool isCurrent, boo
   QLabel* title = textLabel(summary.name, 14, 400, AppColors::text());
   title->setObjectName(QStringLiteral("tileTitle"));
   title->setTextInteractionFlags(Qt::NoTextInteraction);
+  title->setWordWrap(true);  // a long name wraps instead of running under the buttons
   title->setMinimumWidth(1);
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(title);

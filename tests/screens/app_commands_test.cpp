@@ -364,7 +364,7 @@ class AppCommandsTest : public QObject {
     if (!answer.isEmpty()) {
       AppDialog* q = AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
       QVERIFY(q);
-      if (command == QStringLiteral("new") && answer == QStringLiteral("Save")) shoot(env, QStringLiteral("unsaved_question_dark"));
+      if (command == QStringLiteral("new") && answer == QStringLiteral("Save")) screenshot(q, QStringLiteral("unsaved_question_dark"));
       QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), answer));
       if (answer == QStringLiteral("Save")) {
         QVERIFY(AppEnv::answerName(QStringLiteral("Kept")));
@@ -400,6 +400,13 @@ class AppCommandsTest : public QObject {
     QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), QStringLiteral("Cancel")));
     QTest::qWait(50);
     QVERIFY(env.app->isVisible());
+    // Ctrl+Q is Exit: the same question; Discard ends the window.
+    env.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
+    QTest::keyClick(env.app.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog")));
+    QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), QStringLiteral("Discard")));
+    QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 2000));
   }
 
   void aboutDialogNamesTheProgram() {
