@@ -87,8 +87,9 @@ ProjectTile::ProjectTile(const CloudProjectSummary& summary, bool isCurrent, boo
   QLabel* title = textLabel(summary.name, 14, 400, AppColors::text());
   title->setObjectName(QStringLiteral("tileTitle"));
   title->setTextInteractionFlags(Qt::NoTextInteraction);
-  title->setWordWrap(true);  // a long name wraps instead of running under the buttons
   title->setMinimumWidth(1);
+  title_ = title;
+  name_ = summary.name;
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(title);
   QLabel* subtitle =
@@ -123,6 +124,12 @@ void ProjectTile::paintEvent(QPaintEvent*) {
     paintIconGlyph(p, IconGlyph::chevronRight, QRectF(width() - 12 - 20, (height() - 20) / 2.0, 20, 20),
                    AppColors::textDim());
   }
+}
+
+void ProjectTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A long name ends in an ellipsis before the buttons.
+  title_->setText(title_->fontMetrics().elidedText(name_, Qt::ElideRight, qMax(1, title_->width())));
 }
 
 void ProjectTile::mouseReleaseEvent(QMouseEvent* event) {

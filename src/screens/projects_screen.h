@@ -17,6 +17,7 @@
 #include "widgets/snack_bar.h"
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -39,8 +40,11 @@ class ProjectTile : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QLabel* title_ = nullptr;
+  QString name_;
   int id_;
   bool current_;
   bool opening_;
