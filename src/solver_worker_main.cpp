@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     const SimulationResult result = runNative(input, payload, [](double fraction) {
       send(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&fraction), sizeof fraction));
     });
+    send(wp::kCounts, wp::encodeCounts(resultCounts(result)));
     send(wp::kResult, encodeResult(result));
   } catch (const std::exception& e) {
     send(wp::kError, e.what());

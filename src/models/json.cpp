@@ -10,6 +10,40 @@ namespace corvane {
 JsonTypeError::JsonTypeError(const std::string& key, const std::string& expected)
     : std::runtime_error("Type error: \"" + key + "\" must be " + expected), key_(key) {}
 
+JsonDepthError::JsonDepthError(int maxDepth)
+    : JsonParseError("Nested deeper than " + std::to_string(maxDepth) + " levels") {}
+
+Json parseJson(std::string_view text, int maxDepth) {
+  // Bracket depth outside strings.
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) throw JsonDepthError(maxDepth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // nlohmann's own text quotes what it last read: keep only the place.
+    throw JsonParseError("Not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const Json::exception&) {
+    // A number beyond the range of a double (1e400).
+    throw JsonParseError("Not valid JSON (a number out of range)");
+  }
+}
+
 namespace json_read {
 
 const Json& object(const Json& value, const std::string& what) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,31 @@ class JsonTypeError : public std::runtime_error {
  private:
   std::string key_;
 };
+
+// Text that is not JSON, or JSON nested deeper than a reader takes. The
+// message is plain ("Not valid JSON (at byte 17)") and never quotes the text,
+// which may come from anywhere (an HTML page, a binary file).
+class JsonParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// JSON nested deeper than the reader's limit.
+class JsonDepthError : public JsonParseError {
+ public:
+  explicit JsonDepthError(int maxDepth);
+};
+
+// The nesting every reader of outside JSON accepts (answers, project files):
+// far beyond any record of the model, and shallow enough that no copy, text
+// form or comparison of a parsed value recurses deeply.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses UTF-8 JSON text. Nesting deeper than `maxDepth` is refused before
+// anything is built (one pass over the text, no recursion), so a hostile text
+// costs no more memory than its own bytes; text that is not JSON, invalid
+// UTF-8 in a string included, fails with JsonParseError.
+Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 // Reading rules shared by every record:
 //  - a missing or null optional key takes the default;

@@ -64,7 +64,7 @@ ProjectFile ProjectFile::fromJson(const Json& json) {
   return p;
 }
 
-ProjectFile ProjectFile::fromJsonString(const std::string& text) { return fromJson(Json::parse(text)); }
+ProjectFile ProjectFile::fromJsonString(const std::string& text) { return fromJson(parseJson(text)); }
 
 Json ProjectFile::toJson() const {
   Json j = Json::object();

@@ -53,8 +53,8 @@ struct ProjectFile {
   // cloud identifier. A missing or mistyped section, or a mistyped value in a
   // record, throws JsonTypeError; no partial project is returned.
   static ProjectFile fromJson(const Json& json);
-  // Decodes UTF-8 JSON text (nlohmann's parse error when it is not JSON) that
-  // must hold an object, then fromJson.
+  // Decodes UTF-8 JSON text (JsonParseError when it is not JSON or nested
+  // deeper than kMaxJsonDepth) that must hold an object, then fromJson.
   static ProjectFile fromJsonString(const std::string& text);
 
   // The keys in file order; "cloud_id" only when there is one. Never fails.

@@ -16,7 +16,9 @@ inline const QString kApiBaseKey = QStringLiteral("corvane_api_base");
 // resolved one, and the normal form of an empty text.
 QString localApiBase();
 
-// The default address fixed at build time (CORVANE_DEFAULT_API_BASE), normalised.
+// The default address fixed at build time (the CMake cache variable
+// CORVANE_DEFAULT_API_BASE, an https address unless the build names another),
+// normalised.
 QString defaultApiBase();
 
 // Surrounding white space trimmed, trailing "/" removed, empty becomes the

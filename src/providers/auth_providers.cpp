@@ -16,6 +16,9 @@ void report(const Done<T>& done, Outcome<T> outcome) {
 
 AuthController::AuthController(AuthService& service, QObject* parent)
     : StateCell<AuthState>(AuthState::starting(), parent), service_(service) {
+  connect(&service_, &AuthService::sessionOnlyStarted, this,
+          [this] { noticeProvider.set(kSessionOnlySignInText); });
+  if (service_.sessionOnly()) noticeProvider.set(kSessionOnlySignInText);
   bootstrap();
 }
 

@@ -34,10 +34,17 @@ class AuthController : public StateCell<AuthState> {
 
   AuthService& service() { return service_; }
 
+  // Said once, in plain text, when the credential store cannot be reached:
+  // kSessionOnlySignInText; nothing before.
+  StateCell<std::optional<QString>> noticeProvider;
+
   // Sign in or register; the state shows loading, then the user or the
   // failure's text. A failure also reaches `done`.
   void login(const QString& email, const QString& password, Done<void> done = {});
   void registerUser(const QString& email, const QString& password, Done<void> done = {});
+  // Ends a sign-in or registration under way: it fails with "Sign-in
+  // cancelled" and leaves nobody signed in.
+  void cancelSignIn() { service_.cancelSignIn(); }
   // Forgets the token (even when signed out) and ends signed out.
   void logout(Done<void> done = {});
   // The base address has changed: a token issued by another server is

@@ -4,8 +4,9 @@
 //
 //  - StateCell<T>: holds a value; set() replaces it and notifies watchers.
 //  - DerivedCell<T>: computed from other cells it names explicitly; marked
-//    stale when one of them changes, recomputed when read, and it notifies only
-//    when its new value differs from the last one it delivered.
+//    stale when one of them changes, recomputed when read or, while something
+//    outside the derived cells watches it, at once; it notifies only when its
+//    new value differs from the last one it delivered.
 //  - AsyncValue<T>: loading / value / error, the content of cells whose value
 //    comes from an asynchronous operation (held in a StateCell).
 //
@@ -34,6 +35,7 @@ class StateCell : public Cell {
   // an assignment is an event the watchers see.
   void set(T v) {
     value_ = std::move(v);
+    Q_EMIT invalidated();
     Q_EMIT changed();
   }
 
@@ -47,7 +49,7 @@ class DerivedCell : public Cell {
   DerivedCell(std::function<T()> compute, std::initializer_list<Cell*> dependencies, QObject* parent = nullptr)
       : Cell(parent), compute_(std::move(compute)) {
     for (Cell* dep : dependencies) {
-      QObject::connect(dep, &Cell::changed, this, &DerivedCell::dependencyChanged);
+      QObject::connect(dep, &Cell::invalidated, this, &DerivedCell::dependencyChanged);
     }
   }
 
@@ -59,13 +61,18 @@ class DerivedCell : public Cell {
  private:
   void dependencyChanged() {
     stale_ = true;
-    // Nobody watching: recompute lazily on the next read.
-    if (!isWatched()) return;
+    // Nobody watching: recompute lazily on the next read. The derived cells
+    // that read this one go stale too; one that is watched reads it now.
+    if (!isWatched()) {
+      Q_EMIT invalidated();
+      return;
+    }
     std::optional<T> before = std::move(value_);
     refresh();
     if constexpr (std::equality_comparable<T>) {
       if (before && *before == *value_) return;
     }
+    Q_EMIT invalidated();
     Q_EMIT changed();
   }
 

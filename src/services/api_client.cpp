@@ -1,5 +1,8 @@
 #include "services/api_client.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -11,11 +14,27 @@ namespace {
 
 QString statusText(int status) { return QString::number(status); }
 
-// The answer's JSON object; a type error names `what` otherwise.
-Json answerObject(const HttpResponse& response, const char* what) {
-  Json j = parseAnswer(response.text());
+// The answer's JSON object; a type error names `what` otherwise. An answer
+// that is not JSON fails with `failed` and the status code, never with the
+// parser's own words.
+Json answerObject(const HttpResponse& response, const char* what, const char* failed) {
+  Json j;
+  try {
+    j = parseAnswer(response);
+  } catch (const JsonParseError& e) {
+    throw ApiException(malformedAnswerText(QLatin1String(failed), response.status, e));
+  }
   json_read::object(j, what);
   return j;
+}
+
+// Refuses a task id that would not name a task before anything is sent.
+bool refuseTaskId(const QString& taskId, QObject* context, const std::function<void(std::exception_ptr)>& fail) {
+  if (isTaskId(taskId)) return false;
+  QTimer::singleShot(0, context, [fail] {
+    fail(std::make_exception_ptr(JsonTypeError("task_id", "a task identifier")));
+  });
+  return true;
 }
 
 }  // namespace
@@ -24,6 +43,10 @@ HttpHeaders apiHeaders(const std::optional<QString>& token) {
   HttpHeaders h{{"Content-Type", "application/json"}};
   if (token) h.append({"Authorization", "Bearer " + token->toUtf8()});
   return h;
+}
+
+bool isTaskId(const QString& taskId) {
+  return !taskId.isEmpty() && taskId != QLatin1String(".") && taskId != QLatin1String("..");
 }
 
 QString simulationTaskPath(const QString& taskId, const char* what) {
@@ -36,13 +59,18 @@ QString jsonValueText(const Json& value) {
   return QString::fromStdString(writeJson(value, JsonLayout::compact));
 }
 
-ApiClient::ApiClient(QString baseUrl, std::optional<QString> token, std::shared_ptr<HttpClient> http)
-    : baseUrl_(std::move(baseUrl)), token_(std::move(token)), http_(http ? std::move(http) : std::make_shared<HttpClient>()) {}
+ApiClient::ApiClient(QString baseUrl, std::optional<QString> token, std::shared_ptr<HttpClient> http, ApiLimits limits)
+    : baseUrl_(std::move(baseUrl)),
+      token_(std::move(token)),
+      http_(http ? std::move(http) : std::make_shared<HttpClient>()),
+      limits_(limits) {}
 
 void ApiClient::health(QObject* context, std::function<void(bool)> done) const {
   HttpRequest req;
   req.url = baseUrl_ + QStringLiteral("/health");
-  req.timeoutMs = kHealthTimeoutMs;
+  req.what = QStringLiteral("the health check");
+  req.timeoutMs = limits_.healthTimeoutMs;
+  req.maxBodyBytes = limits_.smallAnswerBytes;
   http_->send(req, context, [done](Outcome<HttpResponse> r) { done(r.ok() && r.value().status == 200); });
 }
 
@@ -52,54 +80,54 @@ QPointer<QNetworkReply> ApiClient::submit(const Json& payload, QObject* context,
   req.url = baseUrl_ + QStringLiteral("/simulation/run");
   req.headers = headers();
   req.body = QByteArray::fromStdString(writeJson(payload, JsonLayout::compact));
-  return http_->send(req, context, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 202) {
-        throw ApiException(QStringLiteral("Submit failed (") + statusText(response.status) + QStringLiteral("): ") +
-                           response.text());
-      }
-      const Json body = answerObject(response, "submit answer");
-      const Json& id = body.contains("task_id") ? body.at("task_id") : Json();
-      if (!id.is_string()) throw JsonTypeError("task_id", "a text");
-      const QString taskId = QString::fromStdString(id.get<std::string>());
-      // An id that is empty or a dot segment would name another path even
-      // when encoded: no task has such an id.
-      if (taskId.isEmpty() || taskId == QLatin1String(".") || taskId == QLatin1String("..")) {
-        throw JsonTypeError("task_id", "a task identifier");
-      }
-      return taskId;
-    }));
-  });
+  req.what = QStringLiteral("the submit request");
+  req.timeoutMs = limits_.submitTimeoutMs;
+  req.maxBodyBytes = limits_.smallAnswerBytes;
+  req.successStatus = 202;
+  return sendAndRead<QString>(*http_, req, context, [](const HttpResponse& response) {
+    if (response.status != 202) {
+      throw ApiException(withDetail(QStringLiteral("Submit failed (") + statusText(response.status) + ')', response));
+    }
+    const Json body = answerObject(response, "submit answer", "Submit failed");
+    const Json& id = body.contains("task_id") ? body.at("task_id") : Json();
+    if (!id.is_string()) throw JsonTypeError("task_id", "a text");
+    const QString taskId = QString::fromStdString(id.get<std::string>());
+    if (!isTaskId(taskId)) throw JsonTypeError("task_id", "a task identifier");
+    return taskId;
+  }, done);
 }
 
 QPointer<QNetworkReply> ApiClient::status(const QString& taskId, QObject* context, Done<Json> done) const {
+  if (refuseTaskId(taskId, context, [done](std::exception_ptr e) { done(Outcome<Json>::failure(e)); })) return nullptr;
   HttpRequest req;
   req.url = baseUrl_ + simulationTaskPath(taskId, "status");
-  return http_->send(req, context, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 200) throw ApiException(QStringLiteral("Status failed (") + statusText(response.status) + ')');
-      return answerObject(response, "status");
-    }));
-  });
+  req.what = QStringLiteral("the status request");
+  req.timeoutMs = limits_.statusTimeoutMs;
+  req.maxBodyBytes = limits_.smallAnswerBytes;
+  return sendAndRead<Json>(*http_, req, context, [](const HttpResponse& response) {
+    if (response.status != 200) throw ApiException(QStringLiteral("Status failed (") + statusText(response.status) + ')');
+    return answerObject(response, "status", "Status failed");
+  }, done);
 }
 
 QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* context, Done<ResultPtr> done) const {
+  if (refuseTaskId(taskId, context, [done](std::exception_ptr e) { done(Outcome<ResultPtr>::failure(e)); })) {
+    return nullptr;
+  }
   HttpRequest req;
   req.url = baseUrl_ + simulationTaskPath(taskId, "result");
-  return http_->send(req, context, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&]() -> ResultPtr {
-      const HttpResponse& response = r.get();
-      if (response.status != 200) {
-        throw ApiException(QStringLiteral("Result failed (") + statusText(response.status) + QStringLiteral("): ") +
-                           response.text());
-      }
-      const Json body = answerObject(response, "result answer");
-      if (!body.contains("result") || !body.at("result").is_object()) throw JsonTypeError("result", "a JSON object");
-      return std::make_shared<const SimulationResult>(SimulationResult::fromJson(body.at("result")));
-    }));
-  });
+  req.what = QStringLiteral("the result request");
+  req.timeoutMs = limits_.resultTimeoutMs;
+  req.extraMsPerMiB = 1000;
+  req.maxBodyBytes = limits_.resultAnswerBytes;
+  return sendAndRead<ResultPtr>(*http_, req, context, [](const HttpResponse& response) -> ResultPtr {
+    if (response.status != 200) {
+      throw ApiException(withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response));
+    }
+    const Json body = answerObject(response, "result answer", "Result failed");
+    if (!body.contains("result") || !body.at("result").is_object()) throw JsonTypeError("result", "a JSON object");
+    return std::make_shared<const SimulationResult>(SimulationResult::fromJson(body.at("result")));
+  }, done);
 }
 
 std::unique_ptr<RunStream> ApiClient::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
@@ -156,7 +184,10 @@ void RemoteRun::onStatus(const Json& status) {
   if (!state.is_string()) throw JsonTypeError("state", "a text");
   const Json& progressValue = status.contains("progress") ? status.at("progress") : Json();
   if (!progressValue.is_number()) throw JsonTypeError("progress", "a number");
-  Q_EMIT progress(progressValue.get<double>());
+  // A fraction from the server is shown as it is only when it is one: clamped
+  // into [0, 1], and a value that is no number at all is not shown.
+  const double fraction = progressValue.get<double>();
+  if (std::isfinite(fraction)) Q_EMIT progress(std::clamp(fraction, 0.0, 1.0));
   // The listener may have left while it handled the progress.
   if (ended_) return;
 
@@ -173,7 +204,7 @@ void RemoteRun::onStatus(const Json& status) {
   }
   if (s == "error") {
     const bool hasMessage = status.contains("message") && !status.at("message").is_null();
-    throw ApiException(hasMessage ? jsonValueText(status.at("message")) : QStringLiteral("Simulation failed"));
+    throw ApiException(hasMessage ? clipServerText(jsonValueText(status.at("message"))) : QStringLiteral("Simulation failed"));
   }
   pause_.start();
 }

@@ -24,6 +24,30 @@ namespace corvane {
 inline constexpr int kStatusPollIntervalMs = 350;
 // The reachability check gives up after this long.
 inline constexpr int kHealthTimeoutMs = 4000;
+// A status answer is small and comes at once from a live server.
+inline constexpr int kStatusTimeoutMs = 10000;
+// The largest solution result a server legitimately sends: the default design
+// at the finest mesh the mesh settings allow (136 thousand nodes, 271
+// thousand elements) with a field frame for each of the most rotor steps they
+// allow (120) is 577 MiB of JSON with 32-bit float text and 924 MiB with the
+// values widened to doubles (result_size_bench); a tenth more for margin.
+inline constexpr qint64 kMaxResultAnswerBytes = 1024LL * 1024 * 1024;
+
+// Time-outs and answer caps of the simulation endpoints. The defaults are the
+// application's; tests pass smaller ones.
+struct ApiLimits {
+  int healthTimeoutMs = kHealthTimeoutMs;
+  int submitTimeoutMs = kDefaultTimeoutMs;
+  int statusTimeoutMs = kStatusTimeoutMs;
+  // The result answer: this long, plus one second per MiB received.
+  int resultTimeoutMs = kDefaultTimeoutMs;
+  qint64 smallAnswerBytes = kSmallAnswerBytes;  // health, submit, status
+  qint64 resultAnswerBytes = kMaxResultAnswerBytes;
+};
+
+// True for a task id that names a task: not empty and not a dot segment
+// ("." or ".."), which would name another path even when percent-encoded.
+bool isTaskId(const QString& taskId);
 
 // "Content-Type: application/json", plus "Authorization: Bearer <token>"
 // whenever a token is given (an empty one included).
@@ -41,10 +65,11 @@ class ApiClient : public SimulationRunner {
  public:
   // `http` shared with other clients, or a client of its own when null.
   explicit ApiClient(QString baseUrl, std::optional<QString> token = std::nullopt,
-                     std::shared_ptr<HttpClient> http = nullptr);
+                     std::shared_ptr<HttpClient> http = nullptr, ApiLimits limits = {});
 
   const QString& baseUrl() const { return baseUrl_; }
   const std::optional<QString>& token() const { return token_; }
+  const ApiLimits& limits() const { return limits_; }
   HttpHeaders headers() const { return apiHeaders(token_); }
 
   // Completion functions run on the event loop unless `context` is destroyed first.
@@ -54,7 +79,8 @@ class ApiClient : public SimulationRunner {
   void health(QObject* context, std::function<void(bool)> done) const;
   // POST /simulation/run; 202 with "task_id" a string gives the task id.
   QPointer<QNetworkReply> submit(const Json& payload, QObject* context, Done<QString> done) const;
-  // GET /simulation/<id>/status; 200 gives the status object.
+  // GET /simulation/<id>/status; 200 gives the status object. A task id that
+  // is empty or a dot segment fails at once (type error), as in result().
   QPointer<QNetworkReply> status(const QString& taskId, QObject* context, Done<Json> done) const;
   // GET /simulation/<id>/result; 200 gives the checked SimulationResult under "result".
   QPointer<QNetworkReply> result(const QString& taskId, QObject* context, Done<ResultPtr> done) const;
@@ -66,6 +92,7 @@ class ApiClient : public SimulationRunner {
   QString baseUrl_;
   std::optional<QString> token_;
   std::shared_ptr<HttpClient> http_;
+  ApiLimits limits_;
 };
 
 // One remote run: submitting, then polling (status, progress, pause, again)

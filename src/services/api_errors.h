@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "models/json.h"
+
 namespace corvane {
 
 class MessageException : public std::runtime_error {
@@ -42,11 +44,21 @@ class HttpClientException : public MessageException {
       : MessageException(QStringLiteral("ClientException: ") + reason) {}
 };
 
-// A server answer nested deeper than any answer the client reads.
-class AnswerTooDeepError : public std::runtime_error {
+// An exchange that took longer than its time-out; the text names the request
+// ("The status request timed out after 10 s").
+class HttpTimeoutError : public MessageException {
  public:
-  AnswerTooDeepError() : std::runtime_error("Server answer nested too deeply") {}
+  using MessageException::MessageException;
 };
+
+// An answer larger than the request takes; the text names the request.
+class HttpAnswerTooLargeError : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+// A server answer nested deeper than any answer the client reads.
+using AnswerTooDeepError = JsonDepthError;
 
 }  // namespace corvane
 

@@ -1,5 +1,8 @@
 #include "services/auth_service.h"
 
+#include <QNetworkReply>
+#include <QTimer>
+
 #include "services/api_client.h"
 #include "services/api_errors.h"
 
@@ -32,8 +35,32 @@ std::optional<std::pair<QString, QString>> decodeStoredToken(const QString& stor
 }
 
 AuthService::AuthService(std::function<QString()> apiBase, std::shared_ptr<HttpClient> http, CredentialStore& store,
-                         Preferences& prefs, QObject* parent)
-    : QObject(parent), apiBase_(std::move(apiBase)), http_(std::move(http)), store_(store), prefs_(prefs) {}
+                         Preferences& prefs, QObject* parent, AuthLimits limits)
+    : QObject(parent),
+      apiBase_(std::move(apiBase)),
+      http_(std::move(http)),
+      store_(store),
+      prefs_(prefs),
+      limits_(limits) {}
+
+void AuthService::startSessionOnly() {
+  if (sessionOnly_) return;
+  sessionOnly_ = true;
+  Q_EMIT sessionOnlyStarted();
+}
+
+namespace {
+
+// A sign-in answer that is not JSON fails with a plain text, not the parser's.
+Json signInAnswer(const HttpResponse& response) {
+  try {
+    return parseAnswer(response);
+  } catch (const JsonParseError& e) {
+    throw AuthException(malformedAnswerText(QStringLiteral("Request failed"), response.status, e));
+  }
+}
+
+}  // namespace
 
 std::optional<QString> AuthService::tokenFor(const QString& apiBase) const {
   if (!accessToken_ || tokenApiBase_ != apiBase) return std::nullopt;
@@ -43,7 +70,9 @@ std::optional<QString> AuthService::tokenFor(const QString& apiBase) const {
 HttpHeaders AuthService::headersFor(const QString& apiBase) const { return apiHeaders(tokenFor(apiBase)); }
 
 void AuthService::authRequest(HttpRequest request, Done<HttpResponse> done) {
-  http_->send(request, this, [done](Outcome<HttpResponse> r) {
+  request.timeoutMs = limits_.timeoutMs;
+  request.maxBodyBytes = limits_.answerBytes;
+  signInReply_ = http_->send(request, this, [done](Outcome<HttpResponse> r) {
     if (!r.ok()) {
       try {
         std::rethrow_exception(r.error());
@@ -66,29 +95,49 @@ void AuthService::registerUser(const QString& email, const QString& password, Do
 
 void AuthService::authenticate(const char* path, const QString& email, const QString& password, Done<AuthUser> done) {
   const QString base = apiBase_();
+  const unsigned attempt = ++signInAttempt_;
   HttpRequest req;
   req.method = "POST";
   req.url = base + QLatin1String(path);
   req.headers = {{"Content-Type", "application/json"}};
   req.body = QByteArray::fromStdString(
       writeJson(Json{{"email", email.toStdString()}, {"password", password.toStdString()}}, JsonLayout::compact));
-  authRequest(req, [this, base, done](Outcome<HttpResponse> r) {
+  req.what = QString::fromLatin1(path) == QLatin1String("/auth/register") ? QStringLiteral("the registration")
+                                                                            : QStringLiteral("the sign-in");
+  // Whatever ends the attempt without a user drops every token first: the
+  // previous user's included, since the state shows nobody signed in.
+  auto fail = [this, done](std::exception_ptr error) {
+    persistToken(std::nullopt, {}, [done, error](Outcome<void>) { done(Outcome<AuthUser>::failure(error)); });
+  };
+  auto cancelled = [this, attempt] { return attempt != signInAttempt_; };
+  authRequest(req, [this, base, done, fail, cancelled](Outcome<HttpResponse> r) {
+    if (cancelled()) return fail(std::make_exception_ptr(AuthException(kSignInCancelledText)));
     const Outcome<QString> token = outcomeOf([&] {
       const HttpResponse& response = r.get();
       if (response.status != 200) throw AuthException(error(response));
-      const Json body = parseAnswer(response.text());
+      const Json body = signInAnswer(response);
       json_read::object(body, "sign-in answer");
       if (!body.contains("access_token") || !body.at("access_token").is_string()) {
         throw JsonTypeError("access_token", "a text");
       }
       return QString::fromStdString(body.at("access_token").get<std::string>());
     });
-    if (!token.ok()) return done(Outcome<AuthUser>::failure(token.error()));
-    persistToken(token.value(), base, [this, done](Outcome<void> stored) {
-      if (!stored.ok()) return done(Outcome<AuthUser>::failure(stored.error()));
-      me(done);
+    if (!token.ok()) return fail(token.error());
+    persistToken(token.value(), base, [this, done, fail, cancelled](Outcome<void> stored) {
+      if (cancelled()) return fail(std::make_exception_ptr(AuthException(kSignInCancelledText)));
+      if (!stored.ok()) return fail(stored.error());
+      me([done, fail, cancelled](Outcome<AuthUser> user) {
+        if (cancelled()) return fail(std::make_exception_ptr(AuthException(kSignInCancelledText)));
+        if (!user.ok()) return fail(user.error());
+        done(std::move(user));
+      });
     });
   });
+}
+
+void AuthService::cancelSignIn() {
+  ++signInAttempt_;
+  if (signInReply_) signInReply_->abort();
 }
 
 void AuthService::me(Done<AuthUser> done) {
@@ -96,11 +145,12 @@ void AuthService::me(Done<AuthUser> done) {
   HttpRequest req;
   req.url = base + QStringLiteral("/auth/me");
   req.headers = headersFor(base);
+  req.what = QStringLiteral("the user request");
   authRequest(req, [this, done](Outcome<HttpResponse> r) {
     if (!r.ok()) return done(Outcome<AuthUser>::failure(r.error()));
     const HttpResponse& response = r.value();
     if (response.status == 200) {
-      return done(outcomeOf([&] { return AuthUser::fromJson(parseAnswer(response.text())); }));
+      return done(outcomeOf([&] { return AuthUser::fromJson(signInAnswer(response)); }));
     }
     const QString text = error(response);
     persistToken(std::nullopt, {}, [done, text](Outcome<void> removed) {
@@ -113,8 +163,16 @@ void AuthService::me(Done<AuthUser> done) {
 void AuthService::logout(Done<void> done) { persistToken(std::nullopt, {}, std::move(done)); }
 
 void AuthService::loadToken(Done<void> done) {
+  if (sessionOnly_) return done(Outcome<void>::success());
   store_.read(kTokenKey, this, [this, done](Outcome<std::optional<QString>> r) {
-    if (!r.ok()) return done(Outcome<void>::failure(r.error()));
+    if (!r.ok()) {
+      // No store to be reached: nobody is signed in at the start, and a
+      // sign-in lasts for this session only.
+      accessToken_.reset();
+      tokenApiBase_.clear();
+      startSessionOnly();
+      return done(Outcome<void>::success());
+    }
     const QString base = apiBase_();
     if (r.value()) {
       const auto stored = decodeStoredToken(*r.value());
@@ -142,15 +200,21 @@ void AuthService::loadToken(Done<void> done) {
 void AuthService::persistToken(const std::optional<QString>& token, const QString& issuedBy, Done<void> done) {
   accessToken_ = token;
   tokenApiBase_ = token ? issuedBy : QString();
-  auto afterStore = [this, done, keepLegacyOnFailure = token.has_value()](Outcome<void> stored) {
-    // A token being moved stays in the preferences until the protected store has it.
-    if (!stored.ok() && keepLegacyOnFailure) return done(std::move(stored));
+  auto afterStore = [this, done, storing = token.has_value()](Outcome<void> stored) {
+    if (!stored.ok() && storing) {
+      // The store took nothing: the token is kept for this session only, and
+      // a token being moved stays in the preferences until a store has it.
+      startSessionOnly();
+      return done(Outcome<void>::success());
+    }
     if (prefs_.getString(kTokenKey) && !prefs_.remove(kTokenKey)) {
       return done(Outcome<void>::failure(PreferenceError(QStringLiteral("Could not update the preferences"))));
     }
     done(std::move(stored));
   };
-  if (token) {
+  if (sessionOnly_) {
+    QTimer::singleShot(0, this, [afterStore] { afterStore(Outcome<void>::success()); });
+  } else if (token) {
     store_.write(kTokenKey, encodeStoredToken(issuedBy, *token), this, afterStore);
   } else {
     store_.remove(kTokenKey, this, afterStore);
@@ -169,16 +233,17 @@ bool AuthService::forgetTokenUnlessFor(const QString& apiBase, Done<void> done) 
 QString AuthService::error(const HttpResponse& response) {
   const QString fallback = QStringLiteral("Request failed (%1)").arg(response.status);
   try {
+    if (response.truncated) return fallback;
     const QString text = response.text();
     const Json body = parseAnswer(text);
     if (!body.is_object() || !body.contains("detail") || body.at("detail").is_null()) return fallback;
     const Json& detail = body.at("detail");
-    if (detail.is_string()) return QString::fromStdString(detail.get<std::string>());
+    if (detail.is_string()) return clipServerText(QString::fromStdString(detail.get<std::string>()));
     if (detail.is_array() && !detail.empty()) {
       const Json& first = detail.front();
       if (!first.is_object()) return fallback;
-      if (first.contains("msg") && !first.at("msg").is_null()) return jsonValueText(first.at("msg"));
-      return text;
+      if (first.contains("msg") && !first.at("msg").is_null()) return clipServerText(jsonValueText(first.at("msg")));
+      return clipServerText(text);
     }
   } catch (const std::exception&) {
   }

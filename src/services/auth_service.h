@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "models/json.h"
@@ -22,6 +23,18 @@ namespace corvane {
 inline const QString kTokenKey = QStringLiteral("corvane_token");
 inline const QString kUnreachableServerText =
     QStringLiteral("Cannot reach the server. Check Backend URL and your network connection.");
+inline const QString kSignInCancelledText = QStringLiteral("Sign-in cancelled");
+// Said once when the platform's credential store cannot be reached.
+inline const QString kSessionOnlySignInText =
+    QStringLiteral("Sign-in will not be remembered on this computer: no credential store is available.");
+// Sign-in, registration and the user query wait this long for the server.
+inline constexpr int kSignInTimeoutMs = 10000;
+
+// Time-outs and answer caps of the sign-in requests; tests pass smaller ones.
+struct AuthLimits {
+  int timeoutMs = kSignInTimeoutMs;
+  qint64 answerBytes = kSmallAnswerBytes;
+};
 
 struct AuthUser {
   QString email;
@@ -41,7 +54,7 @@ class AuthService : public QObject {
   // `apiBase` gives the current base address at the moment a request is
   // built. The store and the preferences are not owned and must outlive it.
   AuthService(std::function<QString()> apiBase, std::shared_ptr<HttpClient> http, CredentialStore& store,
-              Preferences& prefs, QObject* parent = nullptr);
+              Preferences& prefs, QObject* parent = nullptr, AuthLimits limits = {});
 
   const std::optional<QString>& accessToken() const { return accessToken_; }
   // The address the held token was issued by (empty without a token).
@@ -53,14 +66,24 @@ class AuthService : public QObject {
   HttpHeaders headersFor(const QString& apiBase) const;
   QString apiBase() const { return apiBase_(); }
 
+  // True once the credential store could not be reached: the token is then
+  // kept in memory for this session only, never written anywhere.
+  bool sessionOnly() const { return sessionOnly_; }
+
   // POST /auth/login (or /auth/register) {"email", "password"}; 200 with
-  // "access_token" stores the token, then gives the user of /auth/me.
+  // "access_token" stores the token, then gives the user of /auth/me. An
+  // attempt that fails in any way (refused, unreachable, timed out,
+  // cancelled, a user query that fails) leaves no token in memory or in the
+  // store, so nobody stays signed in behind a signed-out state.
   void login(const QString& email, const QString& password, Done<AuthUser> done);
   // Named so because `register` is a C++ keyword.
   void registerUser(const QString& email, const QString& password, Done<AuthUser> done);
   // GET /auth/me. Anything but 200 forgets and deletes the token first.
   void me(Done<AuthUser> done);
   void logout(Done<void> done);
+  // Ends a sign-in or registration under way: it fails with
+  // "Sign-in cancelled" (and leaves no token). Nothing when none is under way.
+  void cancelSignIn();
   // accessToken := the stored token when it belongs to the current address;
   // a token of another address is deleted. Without a stored token, one in the
   // plain preferences is moved to the credential storage.
@@ -76,18 +99,29 @@ class AuthService : public QObject {
   // none), else "Request failed (<status>)".
   static QString error(const HttpResponse& response);
 
+ Q_SIGNALS:
+  // The credential store could not be reached; emitted once.
+  void sessionOnlyStarted();
+
  private:
   void authenticate(const char* path, const QString& email, const QString& password, Done<AuthUser> done);
   // Sends the request; a transport failure becomes the unreachable-server
   // AuthException.
   void authRequest(HttpRequest request, Done<HttpResponse> done);
+  // From now on the token lives in memory only.
+  void startSessionOnly();
 
   std::function<QString()> apiBase_;
   std::shared_ptr<HttpClient> http_;
   CredentialStore& store_;
   Preferences& prefs_;
+  AuthLimits limits_;
   std::optional<QString> accessToken_;
   QString tokenApiBase_;
+  bool sessionOnly_ = false;
+  // The sign-in under way: its number (a cancel moves it on) and its request.
+  unsigned signInAttempt_ = 0;
+  QPointer<QNetworkReply> signInReply_;
 };
 
 // The text the sign-in dialog shows for a failed sign-in, registration or

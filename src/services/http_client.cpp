@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -45,28 +46,74 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
   return QString::fromLatin1(body);
 }
 
-Json parseAnswer(const QString& text) {
-  const std::string utf8 = text.toStdString();
-  // Bracket depth outside strings: one pass, no recursion.
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxAnswerDepth) throw AnswerTooDeepError();
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+Json parseAnswer(const QString& text) { return parseJson(text.toStdString(), kMaxAnswerDepth); }
+
+namespace {
+
+// True when the body's bytes already are its UTF-8 text: a UTF-8 charset, or
+// JSON without a charset.
+bool bodyIsUtf8(const QByteArray& contentType) {
+  const QList<QByteArray> parts = contentType.split(';');
+  const QByteArray mediaType = parts.value(0).trimmed().toLower();
+  QByteArray charset;
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QByteArray param = parts[i].trimmed();
+    const qsizetype eq = param.indexOf('=');
+    if (eq >= 0 && param.left(eq).trimmed().toLower() == "charset") charset = param.mid(eq + 1).trimmed().toLower();
   }
-  return Json::parse(utf8);
+  if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) charset = charset.mid(1, charset.size() - 2);
+  return charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mediaType == "application/json");
+}
+
+}  // namespace
+
+Json parseAnswer(const HttpResponse& response) {
+  // A large answer is parsed where it lies, without a copy.
+  if (bodyIsUtf8(response.contentType)) {
+    return parseJson(std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())),
+                     kMaxAnswerDepth);
+  }
+  return parseJson(response.utf8(), kMaxAnswerDepth);
+}
+
+std::string HttpResponse::utf8() const {
+  if (bodyIsUtf8(contentType)) return body.toStdString();
+  return text().toStdString();
+}
+
+QString clipServerText(const QString& text) {
+  QString out = text.trimmed();
+  if (out.size() > kMaxDetailChars) {
+    out.truncate(kMaxDetailChars);
+    if (out.back().isHighSurrogate()) out.chop(1);
+  }
+  for (QChar& c : out) {
+    if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+  }
+  return out;
+}
+
+QString answerDetail(const HttpResponse& response) {
+  const QByteArray mediaType = response.contentType.split(';').value(0).trimmed().toLower();
+  if (mediaType == "text/html" || mediaType == "application/xhtml+xml") return {};
+  // Only the start is needed: never decode a whole large body for it.
+  HttpResponse head = response;
+  if (head.body.size() > 4 * kMaxDetailChars) head.body.truncate(4 * kMaxDetailChars);
+  const QString text = head.text().trimmed();
+  // Markup of any kind is not shown: a page is no message.
+  if (text.startsWith(QLatin1Char('<'))) return {};
+  return clipServerText(text);
+}
+
+QString malformedAnswerText(const QString& failed, int status, const JsonParseError& error) {
+  const bool deep = dynamic_cast<const JsonDepthError*>(&error) != nullptr;
+  return failed + QStringLiteral(" (%1): ").arg(status) +
+         (deep ? QStringLiteral("the answer is nested too deeply") : QStringLiteral("the answer is not valid JSON"));
+}
+
+QString withDetail(const QString& text, const HttpResponse& response) {
+  const QString detail = answerDetail(response);
+  return detail.isEmpty() ? text : text + QStringLiteral(": ") + detail;
 }
 
 bool isHttpAddress(const QString& url) {
@@ -79,6 +126,28 @@ bool isHttpAddress(const QString& url) {
 HttpClient::HttpClient(QObject* parent) : QObject(parent) {
   manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
+
+namespace {
+
+QString capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+QString sizeText(qint64 bytes) {
+  if (bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+  if (bytes % 1024 == 0) return QStringLiteral("%1 KiB").arg(bytes / 1024);
+  return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// What one exchange has read so far, and why the client ended it, if it did.
+struct Exchange {
+  QByteArray body;
+  bool truncated = false;
+  std::exception_ptr failure;
+};
+
+}  // namespace
 
 QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* context, Done<HttpResponse> done) {
   if (!isHttpAddress(request.url)) {
@@ -99,41 +168,92 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
                              ? manager_.get(req)
                              : manager_.sendCustomRequest(req, request.method, request.body);
+  // Qt stops reading from the connection while this much is unread, so the
+  // body only ever sits in `exchange->body`, where it is counted.
+  reply->setReadBufferSize(kReadBufferBytes);
 
-  // Why the client ended the exchange itself, if it did.
-  auto abortReason = std::make_shared<QString>();
+  auto exchange = std::make_shared<Exchange>();
+  const QString what = request.what;
+  const qint64 maxBody = request.maxBodyBytes;
+  const int successStatus = request.successStatus;
+  // Ends the exchange from the event loop: Qt does not expect a reply to be
+  // aborted from inside its own readyRead.
+  auto stop = [reply, exchange](std::exception_ptr failure) {
+    exchange->failure = std::move(failure);
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  };
   if (request.timeoutMs > 0) {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, reply, [reply, abortReason] {
-      *abortReason = QStringLiteral("Request timed out");
-      reply->abort();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    const int base = request.timeoutMs;
+    const int perMiB = request.extraMsPerMiB;
+    connect(timer, &QTimer::timeout, reply, [timer, clock, exchange, stop, what, base, perMiB] {
+      const qint64 allowed = base + static_cast<qint64>(perMiB) * (exchange->body.size() / (1024 * 1024));
+      if (clock->elapsed() < allowed) {
+        timer->start(static_cast<int>(std::min<qint64>(allowed - clock->elapsed(), 1 << 30)));
+        return;
+      }
+      const qint64 seconds = (allowed + 999) / 1000;
+      stop(std::make_exception_ptr(
+          HttpTimeoutError(capitalised(what) + QStringLiteral(" timed out after %1 s").arg(seconds))));
     });
-    timer->start(request.timeoutMs);
+    timer->start(base);
   }
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply, abortReason](qint64 received, qint64 total) {
-    if (received > kMaxBodyBytes || total > kMaxBodyBytes) {
-      *abortReason = QStringLiteral("Response too large");
-      reply->abort();
+  // Takes what has arrived; the cap depends on the status: the answer waited
+  // for may be as large as the request allows, any other only a detail text.
+  auto drain = [reply, exchange, stop, what, maxBody, successStatus] {
+    if (exchange->failure || exchange->truncated) return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
+    const qint64 cap = waitedFor ? maxBody : kErrorBodyBytes;
+    while (reply->bytesAvailable() > 0) {
+      exchange->body += reply->read(std::min<qint64>(reply->bytesAvailable(), cap + 1 - exchange->body.size()));
+      if (exchange->body.size() <= cap) continue;
+      if (waitedFor) {
+        exchange->body.clear();
+        stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
+                                                             QStringLiteral(" is larger than ") + sizeText(cap))));
+      } else {
+        exchange->body.truncate(cap);
+        exchange->truncated = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+      }
+      return;
+    }
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, stop, what, maxBody, successStatus] {
+    // A declared length over the cap is refused before a byte of it is read.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (exchange->failure || !status.isValid() || status.toInt() != successStatus || !length.isValid()) return;
+    if (length.toLongLong() > maxBody) {
+      stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
+                                                           QStringLiteral(" is larger than ") + sizeText(maxBody))));
     }
   });
-  connect(reply, &QNetworkReply::finished, context, [reply, abortReason, done] {
-    if (!abortReason->isEmpty()) {
-      done(Outcome<HttpResponse>::failure(HttpClientException(*abortReason)));
+  connect(reply, &QNetworkReply::readyRead, reply, drain);
+  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done] {
+    drain();
+    if (exchange->failure) {
+      done(Outcome<HttpResponse>::failure(exchange->failure));
       return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A refused redirect leaves the 3xx status on the reply: it is a transport
     // failure all the same, since the answer we asked for never came.
     if (!status.isValid() || reply->error() == QNetworkReply::InsecureRedirectError ||
-        reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::OperationCanceledError) {
+        reply->error() == QNetworkReply::TooManyRedirectsError ||
+        (reply->error() == QNetworkReply::OperationCanceledError && !exchange->truncated)) {
       done(Outcome<HttpResponse>::failure(HttpClientException(reply->errorString())));
       return;
     }
     HttpResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = std::move(exchange->body);
+    response.truncated = exchange->truncated;
     response.contentType = reply->rawHeader("Content-Type");
     done(Outcome<HttpResponse>::success(std::move(response)));
   });

@@ -5,7 +5,10 @@
 //    otherwise also read file: and qrc: addresses);
 //  - a redirect is followed only to the same scheme, host and port, so a
 //    bearer token never reaches another host;
-//  - an answer larger than kMaxBodyBytes is refused rather than buffered;
+//  - the answer is read as it arrives, through a bounded read buffer, and the
+//    exchange is ended the moment the body passes the request's cap (Qt's own
+//    size signals come too late to stop it from buffering an endless body);
+//  - every exchange has a time-out for the whole of it, answer included;
 //  - the body text is decoded by the charset its Content-Type names.
 // Every completion arrives from the event loop, never inside send().
 #include <QByteArray>
@@ -17,6 +20,7 @@
 #include <QString>
 
 #include "models/json.h"
+#include "services/background.h"
 #include "services/outcome.h"
 
 class QNetworkReply;
@@ -25,53 +29,116 @@ namespace corvane {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Limits of one exchange with the API server.
+inline constexpr int kDefaultTimeoutMs = 30000;
+// Answers that are only a few fields (a status, a task id, a user, a token).
+inline constexpr qint64 kSmallAnswerBytes = 64 * 1024;
+// The body of an answer with another status than the one the call waits
+// for: only the start of it is kept, enough for a "detail" text.
+inline constexpr qint64 kErrorBodyBytes = 64 * 1024;
+
 struct HttpRequest {
   QByteArray method = "GET";
   QString url;
   HttpHeaders headers;
   QByteArray body;
-  int timeoutMs = 0;  // the whole exchange, answer included; 0: no limit
+  // Names the request in error texts ("the sign-in", "the status request").
+  QString what = QStringLiteral("the request");
+  int timeoutMs = kDefaultTimeoutMs;  // the whole exchange, answer included
+  // A large answer: the time-out grows by this much for every whole MiB of
+  // the body received, so a slow but steady download of a legitimate large
+  // answer ends, while one byte a second never earns more time.
+  int extraMsPerMiB = 0;
+  qint64 maxBodyBytes = kSmallAnswerBytes;  // the answer with successStatus
+  int successStatus = 200;
 };
 
 struct HttpResponse {
   int status = 0;
   QByteArray body;
   QByteArray contentType;  // the Content-Type header as sent, empty when absent
+  // The answer had another status than the one waited for and its body was
+  // longer than kErrorBodyBytes: `body` holds its start only.
+  bool truncated = false;
 
   // The body decoded by the charset rule (decodeBody).
   QString text() const;
+  // The same text as UTF-8 bytes, without a copy through UTF-16 when the
+  // body already is UTF-8.
+  std::string utf8() const;
 };
+
 
 // The charset that `contentType` names when it is a known encoding; UTF-8 for
 // "application/json" without a charset; Latin-1 in every other case.
 QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
 // JSON text of a server answer. Answers nested deeper than kMaxAnswerDepth are
-// refused before parsing (AnswerTooDeepError), so that no later copy or
-// text form of a hostile answer recurses without bound; text that is not JSON
-// fails with nlohmann's parse error.
-inline constexpr int kMaxAnswerDepth = 64;
+// refused before parsing (JsonDepthError), so that no later copy or text form
+// of a hostile answer recurses without bound; text that is not JSON fails with
+// JsonParseError, whose message never quotes the answer.
+inline constexpr int kMaxAnswerDepth = kMaxJsonDepth;
 Json parseAnswer(const QString& text);
+Json parseAnswer(const HttpResponse& response);
+
+// What a refused answer may add to an error text: its "detail" string when it
+// is a JSON object with one, else its plain text; at most the first
+// kMaxDetailChars characters, line breaks and other control characters as
+// spaces. Nothing for an HTML page or an empty body.
+inline constexpr int kMaxDetailChars = 200;
+QString answerDetail(const HttpResponse& response);
+// A text from the server as an error text may hold it: trimmed, at most the
+// first kMaxDetailChars characters, control characters as spaces.
+QString clipServerText(const QString& text);
+// The error text of a success answer that is not JSON: `failed` (the
+// call's failure text, "Submit failed"), the status code, and what is wrong
+// ("the answer is not valid JSON", "the answer is nested too deeply").
+QString malformedAnswerText(const QString& failed, int status, const JsonParseError& error);
+// `text` followed by ": " and answerDetail when there is one.
+QString withDetail(const QString& text, const HttpResponse& response);
 
 // True for an address the client sends to: a valid http or https URL with a host.
 bool isHttpAddress(const QString& url);
 
+class HttpClient;
+
+// Sends the request and, for an HTTP answer, runs `read` on it off the UI
+// thread (parsing a large answer there would freeze the window); `done`
+// gets read's value or what it threw, or the transport failure.
+template <typename T>
+QPointer<QNetworkReply> sendAndRead(HttpClient& http, const HttpRequest& request, QObject* context,
+                                    std::function<T(const HttpResponse&)> read, Done<T> done);
+
 class HttpClient : public QObject {
   Q_OBJECT
  public:
-  static constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
+  // Bytes Qt may hold for a reply before this client has read them.
+  static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
   explicit HttpClient(QObject* parent = nullptr);
 
   // Sends the request; `done` runs once, on the event loop, unless `context`
   // is destroyed first. A transport failure (no HTTP answer) is an
-  // HttpClientException; every HTTP answer, whatever its status, is a
-  // response. The returned reply may be aborted (it then completes with a
+  // HttpClientException, a time-out an HttpTimeoutError, an answer over the
+  // cap an HttpAnswerTooLargeError; every other HTTP answer, whatever its
+  // status, is a response. The returned reply may be aborted (it then completes with a
   // failure); it is null when the address was refused.
   QPointer<QNetworkReply> send(const HttpRequest& request, QObject* context, Done<HttpResponse> done);
 
  private:
   QNetworkAccessManager manager_;
 };
+
+template <typename T>
+QPointer<QNetworkReply> sendAndRead(HttpClient& http, const HttpRequest& request, QObject* context,
+                                    std::function<T(const HttpResponse&)> read, Done<T> done) {
+  QPointer<QObject> ctx(context);
+  return http.send(request, context, [ctx, read = std::move(read), done](Outcome<HttpResponse> r) {
+    if (!r.ok()) return done(Outcome<T>::failure(r.error()));
+    if (!ctx) return;
+    auto response = std::make_shared<const HttpResponse>(std::move(r.value()));
+    runInBackground<T>(ctx, [read, response] { return read(*response); }, done);
+  });
+}
 
 }  // namespace corvane

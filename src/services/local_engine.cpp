@@ -1,8 +1,13 @@
 #include "services/local_engine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 
+#include "services/background.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 
@@ -71,11 +76,49 @@ void LocalRun::unsubscribe() {
   if (!ended_) end(std::nullopt);
 }
 
+QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
+  switch (tag) {
+    case wp::kProgress:
+      return length == sizeof(double) ? QString() : QStringLiteral("a progress message of %1 bytes").arg(length);
+    case wp::kCounts:
+      return length == wp::kCountsBytes ? QString() : QStringLiteral("result counts of %1 bytes").arg(length);
+    case wp::kResult: {
+      if (!counts_) return QStringLiteral("a result without its counts");
+      const double allowed = std::min(maxEncodedResultBytes(*counts_), kMaxWorkerResultBytes);
+      if (maxEncodedResultBytes(*counts_) > kMaxWorkerResultBytes) return QStringLiteral("result counts beyond any mesh");
+      return static_cast<double>(length) <= allowed
+                 ? QString()
+                 : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
+    }
+    default:
+      // Error texts and messages of kinds unknown here are a few lines.
+      return length <= wp::kMaxTextFrameBytes ? QString() : QStringLiteral("a message of %1 bytes").arg(length);
+  }
+}
+
 void LocalRun::readOutput() {
-  if (ended_) return;
+  if (ended_ || decoding_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   while (!ended_) {
+    // The length of each frame is checked as soon as its header is in, so
+    // the buffer never holds more than one frame the run can legitimately get.
+    if (const auto header = wp::peekHeader(buffer_)) {
+      const QString refused = refusedFrame(header->first, header->second);
+      if (!refused.isEmpty()) {
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        end(RunFailure::error(QStringLiteral("The solver worker sent a malformed message (") + refused + ')'));
+        return;
+      }
+      if (header->first == wp::kResult) {
+        // Room for the whole result at once: no copy of it as it grows.
+        const auto whole = static_cast<std::size_t>(wp::kHeaderBytes + header->second);
+        if (buffer_.capacity() < whole) buffer_.reserve(whole);
+        if (buffer_.size() >= whole) return takeResult(whole);
+        return;
+      }
+    }
     auto frame = wp::takeFrame(buffer_);
     if (!frame) return;
     // A cancellation drops whatever just arrived, the result included.
@@ -85,22 +128,14 @@ void LocalRun::readOutput() {
     }
     switch (frame->tag) {
       case wp::kProgress: {
-        if (frame->body.size() != sizeof(double)) break;
         double fraction = 0;
         std::memcpy(&fraction, frame->body.data(), sizeof fraction);
-        Q_EMIT progress(fraction);
+        if (std::isfinite(fraction)) Q_EMIT progress(std::clamp(fraction, 0.0, 1.0));
         break;
       }
-      case wp::kResult: {
-        try {
-          auto result = std::make_shared<const SimulationResult>(decodeResult(frame->body));
-          onResult_(std::move(result));
-          end(std::nullopt);
-        } catch (const std::exception& e) {
-          end(RunFailure::error(QString::fromUtf8(e.what())));
-        }
-        return;
-      }
+      case wp::kCounts:
+        counts_ = wp::decodeCounts(frame->body);
+        break;
       case wp::kError:
         end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))));
         return;
@@ -110,8 +145,36 @@ void LocalRun::readOutput() {
   }
 }
 
+void LocalRun::takeResult(std::size_t frameBytes) {
+  // A cancellation drops whatever just arrived, the result included.
+  if (isCancelled_()) return end(RunFailure::cancelled());
+  // A result of a fine mesh is hundreds of megabytes: it is checked and
+  // decoded off the UI thread, where it lies, and handed over when that is done.
+  decoding_ = true;
+  buffer_.resize(frameBytes);  // a result is final: nothing after it counts
+  auto frame = std::make_shared<const std::string>(std::move(buffer_));
+  buffer_ = std::string();
+  const ResultCounts counts = *counts_;
+  runInBackground<ResultPtr>(
+      this,
+      [frame, counts]() -> ResultPtr {
+        const std::string_view body(frame->data() + wp::kHeaderBytes, frame->size() - wp::kHeaderBytes);
+        auto result = std::make_shared<const SimulationResult>(decodeResult(body));
+        if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
+        return result;
+      },
+      [this](Outcome<ResultPtr> r) {
+        decoding_ = false;
+        if (ended_) return;  // cancelled or left while it was decoded
+        if (!r.ok()) return end(RunFailure::error(r.errorText()));
+        onResult_(r.value());
+        end(std::nullopt);
+      });
+}
+
 void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
-  if (ended_) return;
+  // A worker that exits after sending its result has done its part.
+  if (ended_ || decoding_) return;
   readOutput();  // frames still in the pipe
   if (ended_) return;
   if (status == QProcess::CrashExit) {

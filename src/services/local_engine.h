@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "services/local_engine_io.h"
+#include "services/result_wire.h"
 #include "services/simulation_runner.h"
 
 namespace corvane {
@@ -38,6 +39,11 @@ class LocalRun : public RunStream {
 
  private:
   void readOutput();
+  // Why a frame of this kind and length is refused before its body is read;
+  // empty when it is taken.
+  QString refusedFrame(char tag, std::uint64_t length) const;
+  // The result frame, the first `frameBytes` of the buffer, is complete.
+  void takeResult(std::size_t frameBytes);
   void processEnded(int exitCode, QProcess::ExitStatus status);
   void processError(QProcess::ProcessError error);
   // Stops the worker and emits the single end of the stream.
@@ -49,7 +55,9 @@ class LocalRun : public RunStream {
   std::function<bool()> isCancelled_;
   QProcess* process_ = nullptr;
   std::string buffer_;
+  std::optional<ResultCounts> counts_;  // reported just before the result
   bool ended_ = false;
+  bool decoding_ = false;  // the result arrived and is being decoded
 };
 
 }  // namespace corvane

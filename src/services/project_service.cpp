@@ -37,8 +37,41 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 ProjectService::ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs,
-                               QObject* parent)
-    : QObject(parent), auth_(auth), http_(std::move(http)), dialogs_(dialogs) {}
+                               QObject* parent, ProjectLimits limits)
+    : QObject(parent), auth_(auth), http_(std::move(http)), dialogs_(dialogs), limits_(limits) {}
+
+QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes) {
+  const QFileInfo info(path);
+  if (!info.exists()) throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": no such file"));
+  // A directory, a device, a pipe or a socket (or a link to one) has no size
+  // to trust, and a pipe would not even open without a writer.
+  if (!info.isFile()) throw ProjectException(path + QStringLiteral(" is not a regular file"));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString());
+  }
+  const QString tooLarge = path + QStringLiteral(" is too large for a project file (more than %1 MiB)")
+                                      .arg(static_cast<double>(maxBytes) / (1024.0 * 1024.0));
+  if (file.size() > maxBytes) throw ProjectException(tooLarge);
+  QByteArray bytes;
+  while (bytes.size() <= maxBytes) {
+    const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, maxBytes + 1 - bytes.size()));
+    if (chunk.isEmpty()) break;
+    bytes += chunk;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString());
+  }
+  if (bytes.size() > maxBytes) throw ProjectException(tooLarge);
+  return bytes;
+}
+
+ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(bytes);
+  if (utf8.hasError()) throw ProjectException(path + QStringLiteral(" is not UTF-8 text"));
+  return ProjectFile::fromJsonString(bytes.toStdString());
+}
 
 QString ProjectService::safeName(const QString& name) {
   QString out = name;
@@ -53,9 +86,10 @@ QString ProjectService::safeName(const QString& name) {
 
 QString ProjectService::detail(const HttpResponse& response) {
   try {
-    const Json body = parseAnswer(response.text());
+    if (response.truncated) throw std::runtime_error("no whole answer");
+    const Json body = parseAnswer(response);
     if (body.is_object() && body.contains("detail") && body.at("detail").is_string()) {
-      return QString::fromStdString(body.at("detail").get<std::string>());
+      return clipServerText(QString::fromStdString(body.at("detail").get<std::string>()));
     }
   } catch (const std::exception&) {
   }
@@ -66,23 +100,13 @@ QString ProjectService::detail(const HttpResponse& response) {
 
 void ProjectService::openFromFile(Done<ProjectFile> done) {
   dialogs_.openFile({QString(), QString(), {QStringLiteral("motproj"), QStringLiteral("json")}}, this,
-                    [done](std::optional<QString> path) {
-                      done(outcomeOf([&] {
-                        if (!path || path->isEmpty()) throw ProjectException(kNoFileSelectedText);
-                        QFile file(*path);
-                        if (!file.open(QIODevice::ReadOnly)) {
-                          throw ProjectException(QStringLiteral("Could not read ") + *path + QStringLiteral(": ") +
-                                                 file.errorString());
-                        }
-                        if (file.size() > kMaxProjectFileBytes) {
-                          throw ProjectException(*path + QStringLiteral(" is too large for a project file"));
-                        }
-                        const QByteArray bytes = file.readAll();
-                        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                        const QString decoded = utf8.decode(bytes);
-                        if (utf8.hasError()) throw ProjectException(*path + QStringLiteral(" is not UTF-8 text"));
-                        return ProjectFile::fromJsonString(bytes.toStdString());
-                      }));
+                    [this, done](std::optional<QString> path) {
+                      if (!path || path->isEmpty()) {
+                        return done(Outcome<ProjectFile>::failure(ProjectException(kNoFileSelectedText)));
+                      }
+                      const QString chosen = *path;
+                      runInBackground<ProjectFile>(
+                          this, [chosen] { return projectFromFileBytes(chosen, readProjectFileBytes(chosen)); }, done);
                     });
 }
 
@@ -130,47 +154,66 @@ void ProjectService::shareNext(std::shared_ptr<std::vector<ExportItem>> items, s
 
 // --- Cloud ------------------------------------------------------------------------------
 
+namespace {
+
+// A success answer that is not JSON fails with a plain text, not the parser's.
+Json cloudAnswer(const HttpResponse& response) {
+  try {
+    return parseAnswer(response);
+  } catch (const JsonParseError& e) {
+    throw ProjectException(malformedAnswerText(QStringLiteral("Request failed"), response.status, e));
+  }
+}
+
+}  // namespace
+
+template <typename T>
 void ProjectService::cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body,
-                                  Done<HttpResponse> done) {
+                                  qint64 maxBytes, int successStatus, std::function<T(const HttpResponse&)> read,
+                                  Done<T> done) {
   const QString base = auth_.apiBase();
   HttpRequest req;
   req.method = method;
   req.url = base + path;
   req.headers = auth_.headersFor(base);
   req.body = body;
-  http_->send(req, this, std::move(done));
+  req.what = QStringLiteral("the cloud request");
+  req.timeoutMs = limits_.timeoutMs;
+  req.maxBodyBytes = maxBytes;
+  req.successStatus = successStatus;
+  sendAndRead<T>(*http_, req, this, std::move(read), std::move(done));
 }
 
 void ProjectService::listCloud(Done<std::vector<CloudProjectSummary>> done) {
-  cloudRequest("GET", QStringLiteral("/projects"), {}, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 200) throw ProjectException(detail(response));
-      const Json list = parseAnswer(response.text());
-      if (!list.is_array()) throw JsonTypeError("projects", "a JSON list");
-      std::vector<CloudProjectSummary> out;
-      out.reserve(list.size());
-      for (const Json& item : list) out.push_back(CloudProjectSummary::fromJson(item));
-      return out;
-    }));
-  });
+  cloudRequest<std::vector<CloudProjectSummary>>(
+      "GET", QStringLiteral("/projects"), {}, limits_.listBytes, 200,
+      [](const HttpResponse& response) {
+        if (response.status != 200) throw ProjectException(detail(response));
+        const Json list = cloudAnswer(response);
+        if (!list.is_array()) throw JsonTypeError("projects", "a JSON list");
+        std::vector<CloudProjectSummary> out;
+        out.reserve(list.size());
+        for (const Json& item : list) out.push_back(CloudProjectSummary::fromJson(item));
+        return out;
+      },
+      std::move(done));
 }
 
 void ProjectService::loadCloud(int id, Done<ProjectFile> done) {
-  cloudRequest("GET", QStringLiteral("/projects/%1").arg(id), {}, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 200) throw ProjectException(detail(response));
-      const Json body = parseAnswer(response.text());
-      json_read::object(body, "project");
-      if (!body.contains("data") || !body.at("data").is_object()) throw JsonTypeError("data", "a JSON object");
-      const ProjectFile file = ProjectFile::fromJson(body.at("data"));
-      if (!body.contains("name") || !body.at("name").is_string()) throw JsonTypeError("name", "a text");
-      if (!body.contains("id")) throw JsonTypeError("id", "an integer");
-      const int cloudId = json_read::asInt(body.at("id"), "id");
-      return file.copyWith({.name = body.at("name").get<std::string>(), .cloudId = cloudId});
-    }));
-  });
+  cloudRequest<ProjectFile>(
+      "GET", QStringLiteral("/projects/%1").arg(id), {}, limits_.projectBytes, 200,
+      [](const HttpResponse& response) {
+        if (response.status != 200) throw ProjectException(detail(response));
+        const Json body = cloudAnswer(response);
+        json_read::object(body, "project");
+        if (!body.contains("data") || !body.at("data").is_object()) throw JsonTypeError("data", "a JSON object");
+        const ProjectFile file = ProjectFile::fromJson(body.at("data"));
+        if (!body.contains("name") || !body.at("name").is_string()) throw JsonTypeError("name", "a text");
+        if (!body.contains("id")) throw JsonTypeError("id", "an integer");
+        const int cloudId = json_read::asInt(body.at("id"), "id");
+        return file.copyWith({.name = body.at("name").get<std::string>(), .cloudId = cloudId});
+      },
+      std::move(done));
 }
 
 void ProjectService::syncCloud(const ProjectFile& file, Done<int> done) {
@@ -180,34 +223,36 @@ void ProjectService::syncCloud(const ProjectFile& file, Done<int> done) {
   const QByteArray text = QByteArray::fromStdString(writeJson(body, JsonLayout::compact));
   const std::optional<int> cloudId = file.cloudId;
   if (!cloudId) {
-    cloudRequest("POST", QStringLiteral("/projects"), text, [done](Outcome<HttpResponse> r) {
-      done(outcomeOf([&] {
-        const HttpResponse& response = r.get();
-        if (response.status != 201) throw ProjectException(detail(response));
-        const Json answer = parseAnswer(response.text());
-        json_read::object(answer, "created project");
-        if (!answer.contains("id")) throw JsonTypeError("id", "an integer");
-        return json_read::asInt(answer.at("id"), "id");
-      }));
-    });
+    cloudRequest<int>(
+        "POST", QStringLiteral("/projects"), text, limits_.smallAnswerBytes, 201,
+        [](const HttpResponse& response) {
+          if (response.status != 201) throw ProjectException(detail(response));
+          const Json answer = cloudAnswer(response);
+          json_read::object(answer, "created project");
+          if (!answer.contains("id")) throw JsonTypeError("id", "an integer");
+          return json_read::asInt(answer.at("id"), "id");
+        },
+        std::move(done));
     return;
   }
-  cloudRequest("PUT", QStringLiteral("/projects/%1").arg(*cloudId), text, [done, cloudId](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 200) throw ProjectException(detail(response));
-      return *cloudId;
-    }));
-  });
+  const int id = *cloudId;
+  cloudRequest<int>(
+      "PUT", QStringLiteral("/projects/%1").arg(id), text, limits_.smallAnswerBytes, 200,
+      [id](const HttpResponse& response) {
+        if (response.status != 200) throw ProjectException(detail(response));
+        return id;
+      },
+      std::move(done));
 }
 
 void ProjectService::deleteCloud(int id, Done<void> done) {
-  cloudRequest("DELETE", QStringLiteral("/projects/%1").arg(id), {}, [done](Outcome<HttpResponse> r) {
-    done(outcomeOf([&] {
-      const HttpResponse& response = r.get();
-      if (response.status != 204) throw ProjectException(detail(response));
-    }));
-  });
+  cloudRequest<bool>(
+      "DELETE", QStringLiteral("/projects/%1").arg(id), {}, limits_.smallAnswerBytes, 204,
+      [](const HttpResponse& response) {
+        if (response.status != 204) throw ProjectException(detail(response));
+        return true;
+      },
+      [done](Outcome<bool> r) { done(r.ok() ? Outcome<void>::success() : Outcome<void>::failure(r.error())); });
 }
 
 }  // namespace corvane

@@ -21,8 +21,29 @@
 namespace corvane {
 
 inline const QString kNoFileSelectedText = QStringLiteral("No file selected");
-// A project file is small; anything much larger is not one.
-inline constexpr qint64 kMaxProjectFileBytes = 64LL * 1024 * 1024;
+// A project file is a few kilobytes of fixed records (the blank project is
+// 3 KB); only its texts (the name, material keys) can grow it. Anything
+// larger than this is not one.
+inline constexpr qint64 kMaxProjectFileBytes = 1LL * 1024 * 1024;
+// The cloud list: an id, a name and a date per project.
+inline constexpr qint64 kMaxProjectListBytes = 16LL * 1024 * 1024;
+
+// Time-outs and answer caps of the cloud calls; tests pass smaller ones.
+struct ProjectLimits {
+  int timeoutMs = kDefaultTimeoutMs;
+  qint64 listBytes = kMaxProjectListBytes;
+  qint64 projectBytes = kMaxProjectFileBytes + kSmallAnswerBytes;  // the project and its id and name
+  qint64 smallAnswerBytes = kSmallAnswerBytes;                     // create, update, delete
+};
+
+// The bytes of the project file at `path`, read with a cap: at most
+// `maxBytes` + 1 bytes are read, and a file that holds more is refused, so a
+// device or a growing file is never read for ever. Only a regular file (or a
+// link to one) is read. Every failure is a ProjectException naming the file.
+QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes = kMaxProjectFileBytes);
+// The project in `bytes`, read from `path` (named in the errors): malformed
+// UTF-8 is refused; the project's own errors pass through unchanged.
+ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes);
 
 struct CloudProjectSummary {
   int id = 0;
@@ -48,10 +69,11 @@ class ProjectService : public QObject {
   Q_OBJECT
  public:
   // Not owned: the sign-in service and the dialogs outlive the service.
-  ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs, QObject* parent = nullptr);
+  ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs, QObject* parent = nullptr,
+                 ProjectLimits limits = {});
 
-  // The chosen .motproj or .json file read as a project; a cancelled dialog
-  // fails with ProjectException "No file selected".
+  // The chosen .motproj or .json file read as a project, off the UI thread;
+  // a cancelled dialog fails with ProjectException "No file selected".
   void openFromFile(Done<ProjectFile> done);
   // Offers "<safe name>.motproj"; gives the path written, nothing when cancelled.
   void saveToFile(const ProjectFile& file, Done<std::optional<QString>> done);
@@ -75,13 +97,17 @@ class ProjectService : public QObject {
   static QString safeName(const QString& name);
 
  private:
-  void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, Done<HttpResponse> done);
+  // A cloud call; `read` runs off the UI thread on the answer.
+  template <typename T>
+  void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, qint64 maxBytes,
+                    int successStatus, std::function<T(const HttpResponse&)> read, Done<T> done);
   void saveWithDialog(const FileDialogRequest& request, QByteArray bytes, Done<std::optional<QString>> done);
   void shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, int written, Done<int> done);
 
   AuthService& auth_;
   std::shared_ptr<HttpClient> http_;
   FileDialogs& dialogs_;
+  ProjectLimits limits_;
 };
 
 }  // namespace corvane

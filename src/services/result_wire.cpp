@@ -1,5 +1,6 @@
 #include "services/result_wire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -106,6 +107,35 @@ void checkFrame(const FieldFrame& f, const MeshData& mesh) {
 }
 
 }  // namespace
+
+ResultCounts resultCounts(const SimulationResult& r) {
+  ResultCounts c;
+  c.nodes = static_cast<std::uint64_t>(std::max(r.mesh.nNodes, 0));
+  c.elems = static_cast<std::uint64_t>(std::max(r.mesh.nElems, 0));
+  c.steps = std::max<std::uint64_t>(r.fieldFrames.size(), r.waveforms.angleElecRad.size());
+  c.sectors = r.sectorFieldFrames ? r.sectorFieldFrames->size() : 0;
+  if (r.sectorFieldFrames) {
+    for (const auto& list : *r.sectorFieldFrames) c.steps = std::max<std::uint64_t>(c.steps, list.size());
+  }
+  for (const auto* v : {&r.airgapAngleDeg, &r.airgapBrT, &r.airgapBtT}) {
+    if (*v) c.airgapSamples = std::max<std::uint64_t>(c.airgapSamples, (*v)->size());
+  }
+  return c;
+}
+
+double maxEncodedResultBytes(const ResultCounts& c) {
+  const double n = static_cast<double>(c.nodes), e = static_cast<double>(c.elems);
+  const double steps = static_cast<double>(c.steps), sectors = static_cast<double>(c.sectors);
+  const double frame = 4 + 8 + (8 + 4 * e) + (8 + 4 * n) + (1 + 8 + 4 * e);
+  double bytes = sizeof kMagic + sizeof(SimulationSummary);
+  bytes += 10 * (8 + 8 * steps);                          // waveforms
+  bytes += 4 + 4 + (8 + 8 * n) + (8 + 12 * e) + (8 + 4 * e);  // mesh
+  bytes += 8 + steps * frame;                             // the frames
+  bytes += 1 + 8 + sectors * (8 + steps * frame);         // the sector frames
+  bytes += 3 * (1 + 8 + 8 * static_cast<double>(c.airgapSamples));
+  bytes += 8;  // the Park angle
+  return bytes;
+}
 
 std::string encodeResult(const SimulationResult& r) {
   Writer w;

@@ -97,5 +97,51 @@ TEST(JsonRead, KindsAreCheckedAndNamed) {
   EXPECT_THROW(object(Json::array(), "geometry"), JsonTypeError);
 }
 
+
+// Outside text: the nesting limit holds before anything is built, brackets in
+// strings do not count, and a text that is not JSON gets a plain message that
+// never quotes the text.
+TEST(JsonParser, HostileTexts) {
+  const std::string deep64 = std::string(64, '[') + std::string(64, ']');
+  EXPECT_EQ(parseJson(deep64).size(), 1u);
+  EXPECT_THROW(parseJson(std::string(65, '[') + std::string(65, ']')), JsonDepthError);
+  EXPECT_EQ(parseJson("[1]", 1).size(), 1u);
+  EXPECT_THROW(parseJson("[[1]]", 1), JsonDepthError);
+  // Twenty million levels: refused in one pass, nothing allocated per level.
+  EXPECT_THROW(parseJson(std::string(20'000'000, '[')), JsonDepthError);
+  const std::string quoted = "{\"a\": \"" + std::string(1000, '[') + "\\\"{{\"}";
+  EXPECT_EQ(parseJson(quoted)["a"].get<std::string>().size(), 1003u);
+
+  struct Bad {
+    const char* name;
+    std::string text;
+  };
+  const Bad bad[] = {
+      {"html page", "<html><body>502 Bad Gateway</body></html>"},
+      {"empty", ""},
+      {"truncated object", R"({"geometry": {"slots": 24)"},
+      {"truncated string", R"({"name": "half)"},
+      {"trailing garbage", "{} x"},
+      {"invalid UTF-8", "[\"caf\xe9\"]"},
+      {"closing more than opened", "]]]]"},
+      {"binary", std::string("\x00\x01\xff\xfe", 4)},
+      {"number out of range", "[1e400]"},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.name);
+    try {
+      parseJson(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const JsonDepthError&) {
+      ADD_FAILURE() << "not a depth error";
+    } catch (const JsonParseError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Not valid JSON (", 0), 0u) << message;
+      EXPECT_EQ(message.find("html"), std::string::npos) << message;
+      EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

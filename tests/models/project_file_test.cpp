@@ -180,8 +180,10 @@ TEST(ProjectFile, NameAndCloudId) {
 }
 
 TEST(ProjectFile, TextThatIsNoProject) {
-  EXPECT_THROW(ProjectFile::fromJsonString("not json"), Json::parse_error);
-  EXPECT_THROW(ProjectFile::fromJsonString(""), Json::parse_error);
+  EXPECT_THROW(ProjectFile::fromJsonString("not json"), JsonParseError);
+  EXPECT_THROW(ProjectFile::fromJsonString(""), JsonParseError);
+  // Twenty million levels inside a section: the nesting limit, not memory.
+  EXPECT_THROW(ProjectFile::fromJsonString("{\"geometry\": " + std::string(20'000'000, '[')), JsonDepthError);
   EXPECT_THROW(ProjectFile::fromJsonString("[1, 2]"), JsonTypeError);
   EXPECT_THROW(ProjectFile::fromJsonString("\"text\""), JsonTypeError);
   // Unknown keys are ignored.

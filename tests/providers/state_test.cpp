@@ -48,6 +48,27 @@ class StateTest : public QObject {
     QCOMPARE(computations, 1);
   }
 
+  // A derived cell that reads another does not make it eager: with no
+  // watcher outside, the whole chain waits for a read.
+  void unwatchedChainStaysLazy() {
+    StateCell<int> a(1);
+    int inner = 0, outer = 0;
+    DerivedCell<int> b([&] { ++inner; return a.value() + 1; }, {&a});
+    DerivedCell<int> c([&] { ++outer; return b.value() * 10; }, {&a, &b});
+    for (int v = 2; v < 6; ++v) a.set(v);
+    QCOMPARE(inner, 0);
+    QCOMPARE(outer, 0);
+    QCOMPARE(c.value(), 60);
+    QCOMPARE(inner, 1);
+    QCOMPARE(outer, 1);
+    // Watched from outside: the chain follows every edit.
+    QSignalSpy spy(&c, &Cell::changed);
+    a.set(6);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(c.value(), 70);
+    QCOMPARE(inner, 2);
+  }
+
   void chainedDerivedCells() {
     StateCell<int> a(1);
     DerivedCell<int> b([&] { return a.value() + 1; }, {&a});

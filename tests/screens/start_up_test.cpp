@@ -27,9 +27,11 @@ class StartUpTest : public QObject {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
     QCOMPARE(initApiBase(prefs), defaultApiBase());
-    QCOMPARE(defaultApiBase(), QStringLiteral("http://127.0.0.1:8000"));
+    // The build's default is a remote https server; blanks stored by the
+    // user normalise to the loopback server.
+    QVERIFY(defaultApiBase().startsWith(QStringLiteral("https://")));
     prefs.setString(QStringLiteral("corvane_api_base"), QStringLiteral("  "));
-    QCOMPARE(initApiBase(prefs), defaultApiBase());
+    QCOMPARE(initApiBase(prefs), QStringLiteral("http://127.0.0.1:8000"));
     prefs.setString(QStringLiteral("corvane_api_base"), QStringLiteral("cloud.example.org:443/"));
     QCOMPARE(initApiBase(prefs), QStringLiteral("http://cloud.example.org:443"));
   }

@@ -68,6 +68,9 @@ class ApiClientTest : public QObject {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
     QCOMPARE(initApiBase(prefs), defaultApiBase());
+    // The build's default is a remote https server, never the loopback one.
+    QVERIFY2(defaultApiBase().startsWith(QStringLiteral("https://")), qPrintable(defaultApiBase()));
+    QVERIFY(defaultApiBase() != localApiBase());
     const QPair<QString, QString> stored[] = {
         {"  ", "http://127.0.0.1:8000"},  // blanks are not empty: the local server
         {"", defaultApiBase()},
@@ -200,6 +203,18 @@ class ApiClientTest : public QObject {
     const Case cases[] = {
         {"submit 200", "POST", "/simulation/run", {200, R"({"task_id":"t"})"}, R"(Submit failed (200): {"task_id":"t"})"},
         {"submit 500", "POST", "/simulation/run", {500, "boom", "text/plain"}, "Submit failed (500): boom"},
+        {"submit long text", "POST", "/simulation/run", {500, "\n" + QByteArray(300, 'y') + "\n", "text/plain"},
+         "Submit failed (500): " + QString(200, QLatin1Char('y'))},
+        {"submit text in lines", "POST", "/simulation/run", {500, "no\r\nworker", "text/plain"},
+         "Submit failed (500): no  worker"},
+        {"submit HTML page", "POST", "/simulation/run", {500, "<html><body>Internal error</body></html>", "text/html"},
+         "Submit failed (500)"},
+        {"submit HTML without its type", "POST", "/simulation/run", {500, "  <!DOCTYPE html><p>x</p>", ""},
+         "Submit failed (500)"},
+        {"submit not JSON", "POST", "/simulation/run", {202, "task-1", "text/plain"},
+         "Submit failed (202): the answer is not valid JSON"},
+        {"result HTML page", "GET", "/simulation/task-1/result", {502, "<html>Bad gateway</html>", "text/html"},
+         "Result failed (502)"},
         {"submit without id", "POST", "/simulation/run", {202, R"({"id":"t"})"}, {}},
         {"submit numeric id", "POST", "/simulation/run", {202, R"({"task_id":7})"}, {}},
         {"submit dot id", "POST", "/simulation/run", {202, R"({"task_id":".."})"}, {}},
@@ -276,6 +291,43 @@ class ApiClientTest : public QObject {
       QVERIFY(st.wait());
       QCOMPARE(server.requests.back().path, path);
     }
+  }
+
+  void dotSegmentTaskIdsAreNeverSent() {
+    ApiTestServer server;
+    ApiClient client(server.base());
+    QObject ctx;
+    for (const char* id : {"", ".", ".."}) {
+      Awaited<Json> st;
+      Awaited<ResultPtr> res;
+      client.status(QString::fromLatin1(id), &ctx, st.done());
+      client.result(QString::fromLatin1(id), &ctx, res.done());
+      QVERIFY(st.wait() && res.wait());
+      QVERIFY2(st.failedWith<JsonTypeError>(), id);
+      QVERIFY2(res.failedWith<JsonTypeError>(), id);
+    }
+    QVERIFY(server.requests.empty());
+  }
+
+  void remoteProgressIsAFraction() {
+    ApiTestServer server;
+    server.taskStatuses = {statusOf("running", 1e308), statusOf("running", -5), statusOf("running", 0.25),
+                           statusOf("done", 42)};
+    server.taskResult = validResultJson();
+    ApiClient client(server.base());
+    RunWatch run;
+    run.start(client);
+    QVERIFY(run.waitEnd());
+    QVERIFY2(run.finished, run.failure ? qPrintable(run.failure->message) : "");
+    QCOMPARE(run.progress, (std::vector<double>{1.0, 0.0, 0.25, 1.0}));
+
+    // A number beyond any double is no answer at all, in plain words.
+    server.script("GET", "/simulation/task-1/status", {200, R"({"state":"running","progress":1e400})"});
+    Awaited<Json> st;
+    QObject ctx;
+    client.status("task-1", &ctx, st.done());
+    QVERIFY(st.wait());
+    QCOMPARE(st.errorText(), QStringLiteral("Status failed (200): the answer is not valid JSON"));
   }
 
   void addressesOtherThanHttpAreNeverUsed() {

@@ -40,6 +40,15 @@ struct RecordedRequest {
   Json json() const { return Json::parse(body.toStdString()); }
 };
 
+// How a scripted answer's body is sent.
+enum class Flow {
+  whole,             // `body` with its Content-Length, at once
+  endlessChunked,    // chunked transfer of a JSON list that never ends
+  oneBytePerSecond,  // `body` with its Content-Length, one byte a second (slow loris)
+  generatedList,     // a valid JSON list of `generatedBytes` bytes with its Content-Length,
+                     // produced as the client reads it
+};
+
 struct ScriptedReply {
   int status = 200;
   QByteArray body;
@@ -47,6 +56,8 @@ struct ScriptedReply {
   int delayMs = 0;
   bool hang = false;     // never answer
   QByteArray location;   // sent as Location (a redirect when the status is 3xx)
+  Flow flow = Flow::whole;
+  qint64 generatedBytes = 0;
 };
 
 class ApiTestServer {
@@ -160,10 +171,66 @@ class ApiTestServer {
       QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
       if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
       if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
-      out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-      out += reply.body;
+      switch (reply.flow) {
+        case Flow::whole:
+          out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+          out += reply.body;
+          target->write(out);
+          target->disconnectFromHost();
+          return;
+        case Flow::oneBytePerSecond: {
+          out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+          target->write(out);
+          auto* drip = new QTimer(target);
+          auto sent = std::make_shared<qsizetype>(0);
+          QObject::connect(drip, &QTimer::timeout, target, [target, drip, sent, body = reply.body] {
+            if (*sent >= body.size()) return drip->stop();
+            target->write(body.mid((*sent)++, 1));
+          });
+          drip->start(1000);
+          return;
+        }
+        case Flow::endlessChunked:
+        case Flow::generatedList:
+          break;
+      }
+      // Produced only as fast as the client takes it, so the server itself
+      // holds no more than a few chunks.
+      const bool endless = reply.flow == Flow::endlessChunked;
+      const qint64 count = std::max<qint64>(0, (reply.generatedBytes - 3) / 11);  // "123456.789," each
+      if (endless) {
+        out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+      } else {
+        out += "Content-Length: " + QByteArray::number(3 + 11 * count) + "\r\nConnection: close\r\n\r\n";
+      }
       target->write(out);
-      target->disconnectFromHost();
+      auto produced = std::make_shared<qint64>(-1);  // elements written; -1: the opening bracket is next
+      // One block of elements, made once: the server spends next to nothing
+      // of the test's thread on producing the answer.
+      static const QByteArray block = QByteArray("123456.789,").repeated(6000);
+      static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
+      auto pump = [target, endless, count, produced] {
+        while (target && target->bytesToWrite() < 256 * 1024) {
+          if (*produced < 0) {
+            target->write(endless ? "1\r\n[\r\n" : "[");
+            *produced = 0;
+          }
+          if (endless) {
+            target->write(chunk);
+            continue;
+          }
+          const qint64 n = std::min<qint64>(6000, count - *produced);
+          *produced += n;
+          target->write(n == 6000 ? block : block.left(11 * n));
+          if (*produced >= count) {
+            target->write("0]");
+            target->disconnectFromHost();
+            return;
+          }
+        }
+      };
+      QObject::connect(target, &QTcpSocket::bytesWritten, target, pump);
+      pump();
     };
     if (reply.delayMs > 0) {
       QTimer::singleShot(reply.delayMs, socket, send);

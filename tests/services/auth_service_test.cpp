@@ -3,6 +3,8 @@
 // fetched, removed on refusal and sign-out, kept when the server is away,
 // moved once out of the preferences), and the token bound to the server that
 // issued it.
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -192,12 +194,14 @@ class AuthServiceTest : public QObject {
     QVERIFY(f.settled());
     QCOMPARE(auth.value(), AuthState::signedOut());
     QCOMPARE(f.storedTokenFor(f.app.resolvedApiBase), std::optional<QString>("tok"));
-    // A sign-in to it fails with the unreachable text and leaves the token.
+    // A sign-in to it fails with the unreachable text; like every failed
+    // attempt it leaves no token, since the state shows nobody signed in.
     Awaited<void> done;
     auth.login(kEmail, kPassword, done.done());
     QVERIFY(done.wait());
     QCOMPARE(authRequestError(done.outcome->error()), kUnreachableServerText);
-    QCOMPARE(f.storedTokenFor(f.app.resolvedApiBase), std::optional<QString>("tok"));
+    QVERIFY(!f.service->accessToken());
+    QVERIFY(!f.store.entry(kTokenKey));
   }
 
   void refusedTokenIsDeleted() {
@@ -229,13 +233,168 @@ class AuthServiceTest : public QObject {
     QVERIFY(me.failedWith<JsonTypeError>());
   }
 
-  void unreadableStoreLeavesTheStartingState() {
+  void unreachableStoreSignsInForTheSessionOnly() {
     Fixture f;
     f.store.failReads = true;
-    f.start();
-    QTest::qWait(100);
-    QCOMPARE(f.controller->value(), AuthState::starting());
+    f.storeToken(f.server.base(), ApiTestServer::tokenFor(kEmail));  // out of reach
+    AuthController& auth = f.start();
+    QSignalSpy notices(&auth.noticeProvider, &Cell::changed);
+    QVERIFY(f.settled());
+    QCOMPARE(auth.value(), AuthState::signedOut());
     QVERIFY(f.server.requests.empty());
+    QCOMPARE(auth.noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
+    QVERIFY(f.service->sessionOnly());
+
+    f.store.entries.clear();
+    Awaited<void> done;
+    auth.login(kEmail, kPassword, done.done());
+    QVERIFY(done.wait());
+    QVERIFY2(done.ok(), qPrintable(done.errorText()));
+    QVERIFY(auth.value().signedIn());
+    QCOMPARE(f.service->accessToken(), std::optional<QString>(ApiTestServer::tokenFor(kEmail)));
+    // In memory only: neither the store nor the preferences got it.
+    QVERIFY(f.store.entries.empty());
+    QVERIFY(!f.prefs.getString(kTokenKey));
+    QCOMPARE(notices.count(), 1);  // said once
+
+    // The next start is signed out again.
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.controller->value(), AuthState::signedOut());
+  }
+
+  // The platform store itself out of reach (no session bus, so no Secret
+  // Service): the start ends signed out instead of waiting for ever.
+  void platformStoreOutOfReach() {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    {
+      Fixture f;
+      KeychainCredentialStore platform(QStringLiteral("CorvaneTestUnreachable"));
+      f.service = std::make_unique<AuthService>([&] { return f.app.resolvedApiBase; }, f.http, platform, f.prefs);
+      f.controller = std::make_unique<AuthController>(*f.service);
+      QVERIFY(f.settled());
+      QCOMPARE(f.controller->value(), AuthState::signedOut());
+      QCOMPARE(f.controller->noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
+      Awaited<void> done;
+      f.controller->login(kEmail, kPassword, done.done());
+      QVERIFY(done.wait());
+      QVERIFY2(done.ok(), qPrintable(done.errorText()));
+      QVERIFY(f.controller->value().signedIn());
+      QVERIFY(!f.prefs.getString(kTokenKey));
+    }
+    if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+  }
+
+  void failedSignInAfterAnotherLeavesNobody() {
+    Fixture f;
+    const std::string other = "bob@example.org";
+    f.server.addUser(other, "pw-b");
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("app.ini")));
+    MemoryCredentialStore store;
+    auto app = std::make_unique<AppState>(prefs, nullptr, &store);
+    app->resolvedApiBase = f.server.base();
+    AuthController& auth = app->cloud.authProvider;
+    QVERIFY(QTest::qWaitFor([&] { return !auth.value().loading; }, 8000));
+    Awaited<void> first;
+    auth.login(kEmail, kPassword, first.done());
+    QVERIFY(first.wait() && first.ok());
+    QVERIFY(store.entry(kTokenKey).has_value());
+
+    Awaited<void> second;
+    auth.login(QString::fromStdString(other), QStringLiteral("wrong"), second.done());
+    QVERIFY(second.wait());
+    QVERIFY(!second.ok());
+    QCOMPARE(auth.value(), (AuthState{false, std::nullopt, QStringLiteral("Incorrect email or password")}));
+    QVERIFY(!app->cloud.authServiceProvider.accessToken());
+    QVERIFY(!store.entry(kTokenKey));
+    QVERIFY(!prefs.getString(kTokenKey));
+
+    // The next request carries no token.
+    const std::size_t before = f.server.requests.size();
+    Awaited<std::vector<CloudProjectSummary>> list;
+    app->cloud.projectServiceProvider.listCloud(list.done());
+    QVERIFY(list.wait());
+    QCOMPARE(f.server.requests.size(), before + 1);
+    QVERIFY(!f.server.requests.back().has("authorization"));
+
+    // A restart of the state scope is still signed out, without a request.
+    app.reset();
+    app = std::make_unique<AppState>(prefs, nullptr, &store);
+    app->resolvedApiBase = f.server.base();
+    QVERIFY(QTest::qWaitFor([&] { return !app->cloud.authProvider.value().loading; }, 8000));
+    QCOMPARE(app->cloud.authProvider.value(), AuthState::signedOut());
+    QCOMPARE(f.server.requests.size(), before + 1);
+  }
+
+  void signInTimesOutAndCanBeCancelled() {
+    // A silent server: the sign-in ends with its own time-out text.
+    {
+      Fixture f;
+      f.server.script("POST", "/auth/login", {200, {}, {}, 0, true});
+      f.service = std::make_unique<AuthService>([&] { return f.app.resolvedApiBase; }, f.http, f.store, f.prefs,
+                                                nullptr, AuthLimits{300, kSmallAnswerBytes});
+      f.controller = std::make_unique<AuthController>(*f.service);
+      QVERIFY(f.settled());
+      Awaited<void> done;
+      QElapsedTimer t;
+      t.start();
+      f.controller->login(kEmail, kPassword, done.done());
+      QVERIFY(done.wait(5000));
+      QVERIFY(t.elapsed() < 3000);
+      QCOMPARE(authRequestError(done.outcome->error()), QStringLiteral("The sign-in timed out after 1 s"));
+      QCOMPARE(f.controller->value(), (AuthState{false, std::nullopt, QStringLiteral("The sign-in timed out after 1 s")}));
+    }
+    // The defaults: ten seconds for every sign-in request.
+    QCOMPARE(AuthLimits{}.timeoutMs, 10000);
+    // Cancelled while the server says nothing: ends at once, nobody signed in.
+    {
+      Fixture f;
+      f.server.script("POST", "/auth/login", {200, {}, {}, 0, true});
+      AuthController& auth = f.start();
+      QVERIFY(f.settled());
+      Awaited<void> done;
+      auth.login(kEmail, kPassword, done.done());
+      QVERIFY(QTest::qWaitFor([&] { return !f.server.requestsTo("/auth/login").empty(); }, 5000));
+      auth.cancelSignIn();
+      QVERIFY(done.wait(1000));
+      QCOMPARE(authRequestError(done.outcome->error()), kSignInCancelledText);
+      QVERIFY(!auth.value().signedIn());
+      QVERIFY(!auth.value().loading);
+      QVERIFY(!f.service->accessToken());
+    }
+  }
+
+  void hostileSignInAnswers() {
+    struct Case {
+      const char* name;
+      ScriptedReply reply;
+      QString error;
+    };
+    const Case cases[] = {
+        {"HTML error page", {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"}, "Request failed (502)"},
+        {"not JSON", {200, "<html>ok</html>", "text/html"}, "Request failed (200): the answer is not valid JSON"},
+        {"nested", {200, QByteArray(100, '[') + QByteArray(100, ']')}, "Request failed (200): the answer is nested too deeply"},
+        {"long detail", {400, "{\"detail\":\"" + QByteArray(5000, 'x') + "\"}"}, QString(200, QLatin1Char('x'))},
+        {"detail with line breaks", {400, R"({"detail":"a\nb\tc"})"}, "a b c"},
+        {"too large", {200, QByteArray(100 * 1024, ' ') + "{}"},
+         "The server's answer to the sign-in is larger than 64 KiB"},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      f.server.script("POST", "/auth/login", c.reply);
+      AuthController& auth = f.start();
+      QVERIFY(f.settled());
+      Awaited<void> done;
+      auth.login(kEmail, kPassword, done.done());
+      QVERIFY2(done.wait(), c.name);
+      QVERIFY2(authRequestError(done.outcome->error()) == c.error,
+               qPrintable(QString::fromLatin1(c.name) + ": " + authRequestError(done.outcome->error())));
+    }
   }
 
   void signOutAlwaysDeletes() {
@@ -263,10 +422,14 @@ class AuthServiceTest : public QObject {
     // A store that cannot be written keeps it where it was.
     Fixture g;
     g.store.failWrites = true;
-    g.prefs.setString(kTokenKey, QStringLiteral("legacy"));
+    const QString legacy = QString::fromLatin1(ApiTestServer::tokenFor(kEmail));
+    g.prefs.setString(kTokenKey, legacy);
     g.start();
-    QTest::qWait(100);
-    QCOMPARE(g.prefs.getString(kTokenKey), std::optional<QString>("legacy"));
+    QVERIFY(g.settled());
+    QCOMPARE(g.prefs.getString(kTokenKey), std::optional<QString>(legacy));
+    // Signed in for this session all the same.
+    QCOMPARE(g.controller->value().user, std::optional<AuthUser>(AuthUser{kEmail}));
+    QVERIFY(g.service->sessionOnly());
   }
 
   void tokenStaysWithItsServer() {

@@ -15,12 +15,16 @@
 #include <unistd.h>
 
 #include "../support/child_processes.h"
+#include "../support/watchdogs.h"
 #include "logic/request_payload.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
+#include "services/worker_protocol.h"
 
 using namespace corvane;
 using corvane::testing::livingChildren;
+using corvane::testing::PeakMemory;
+namespace wp = corvane::worker_protocol;
 
 namespace {
 
@@ -150,6 +154,53 @@ class LocalEngineTest : public QObject {
       const RunOutcome out = runToEnd(engine, payloadFor());
       QVERIFY(out.failure);
       QVERIFY2(out.failure->message.contains(c.text), qPrintable(out.failure->message));
+    }
+  }
+
+  // A worker gone wrong: frame headers with lengths no run can have, followed
+  // by endless bytes. Each is refused from its header, the worker is ended,
+  // and the application's memory does not follow the lengths.
+  void hostileWorkerFramesAreRefused() {
+    QTemporaryDir dir;
+    const std::uint64_t huge = 0x7fffffffffffffffULL;
+    const ResultCounts small{4, 2, 2, 0, 0};
+    struct Case {
+      const char* name;
+      std::string head;  // then /dev/zero for ever
+      const char* text;
+    };
+    auto header = [](char tag, std::uint64_t n) {
+      std::string h(1, tag);
+      h.append(reinterpret_cast<const char*>(&n), sizeof n);
+      return h;
+    };
+    const Case cases[] = {
+        {"result without counts", header(wp::kResult, huge), "a result without its counts"},
+        {"result beyond its counts", wp::frame(wp::kCounts, wp::encodeCounts(small)) + header(wp::kResult, 1 << 20),
+         "a result of 1048576 bytes where its mesh allows"},
+        {"counts beyond any mesh",
+         wp::frame(wp::kCounts, wp::encodeCounts({1ULL << 40, 1ULL << 41, 120, 0, 0})) + header(wp::kResult, huge),
+         "result counts beyond any mesh"},
+        {"long progress", header(wp::kProgress, huge), "a progress message of"},
+        {"long error text", header(wp::kError, huge), "a message of"},
+        {"long unknown message", header('X', 1 << 30), "a message of 1073741824 bytes"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+      QByteArray octal;
+      for (unsigned char b : c.head) octal += "\\" + QByteArray::number(b, 8).rightJustified(3, '0');
+      LocalEngine engine(script(dir, QString("h%1").arg(i++), "cat > /dev/null; printf '" + octal + "'; cat /dev/zero"));
+      PeakMemory memory;
+      QElapsedTimer t;
+      t.start();
+      const RunOutcome out = runToEnd(engine, payloadFor(), 10000);
+      QVERIFY2(out.failure, c.name);
+      QVERIFY2(out.failure->message.startsWith(QStringLiteral("The solver worker sent a malformed message (") + c.text),
+               qPrintable(out.failure->message));
+      QVERIFY2(t.elapsed() < 5000, c.name);
+      QVERIFY2(memory.growth() < 32 * 1024 * 1024,
+               qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
+      QCOMPARE(livingChildren(), 0);
     }
   }
 

@@ -4,6 +4,7 @@
 // success codes, the cloud list cell, the order in which a project is applied,
 // and whole round trips (cloud and file) back to the original design.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/watchdogs.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
 #include "providers/app_state.h"
@@ -247,6 +249,70 @@ class ProjectServiceTest : public QObject {
       QVERIFY(!opened.ok());
       if (!c.error.isEmpty()) QCOMPARE(opened.errorText(), c.error);
       // Nothing was applied.
+      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
+    }
+  }
+
+  // Files that are not project files of a sane size: refused by what they
+  // are or by their size before they are read whole, parsed off the UI thread
+  // with the nesting limit when they are read, and never at the cost of
+  // unbounded memory or a frozen window.
+  void hostileFiles() {
+    Fixture f;
+    const QString deepPath = f.path("deep.motproj");
+    QVERIFY(writeAll(deepPath, "{\"geometry\": " + QByteArray(20'000'000, '[')));
+    QVERIFY(writeAll(f.path("nested.motproj"), "{\"geometry\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}"));
+    {
+      QByteArray flat = "[";
+      flat.reserve(60'000'010);
+      while (flat.size() < 60'000'000) flat += "0,0,0,0,0,0,0,0,0,0,";
+      flat += "0]";
+      QVERIFY(writeAll(f.path("flat.motproj"), flat));
+      QVERIFY(writeAll(f.path("list.motproj"), flat.left(899'999) + "0]"));
+    }
+    const QByteArray whole = QByteArray::fromStdString(ProjectFile{}.toJsonString());
+    QVERIFY(writeAll(f.path("truncated.motproj"), whole.left(whole.size() / 2)));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.path("zero.motproj")));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder.motproj")));
+    QVERIFY(mkfifo(QFile::encodeName(f.path("pipe.motproj")).constData(), 0600) == 0);
+
+    const QString tooLarge = QStringLiteral(" is too large for a project file (more than 1 MiB)");
+    const QString notRegular = QStringLiteral(" is not a regular file");
+    struct Case {
+      QString path;
+      QString error;  // exact text; a prefix when it ends with "..."
+    };
+    const Case cases[] = {
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero") + notRegular},
+        {f.path("zero.motproj"), f.path("zero.motproj") + notRegular},
+        {f.path("folder.motproj"), f.path("folder.motproj") + notRegular},
+        {f.path("pipe.motproj"), f.path("pipe.motproj") + notRegular},
+        {deepPath, deepPath + tooLarge},
+        {f.path("flat.motproj"), f.path("flat.motproj") + tooLarge},
+        {f.path("nested.motproj"), QStringLiteral("Nested deeper than 64 levels")},
+        {f.path("list.motproj"), QStringLiteral("Type error: \"project\" must be a JSON object")},
+        {f.path("truncated.motproj"), QStringLiteral("Not valid JSON (at byte ...")},
+    };
+    const ProjectFile before = f.cloud->buildProjectFile(QStringLiteral("x"));
+    for (const Case& c : cases) {
+      PeakMemory memory;
+      LateTicks ticks;
+      f.dialogs.answers = {c.path};
+      Awaited<ProjectFile> opened;
+      f.service().openFromFile(opened.done());
+      QVERIFY2(opened.waitLive(5000), qPrintable(c.path));
+      QVERIFY2(!opened.ok(), qPrintable(c.path));
+      const QString text = opened.errorText();
+      const bool matches = c.error.endsWith(QLatin1String("..."))
+                               ? text.startsWith(c.error.chopped(3))
+                               : text == c.error;
+      QVERIFY2(matches, qPrintable(c.path + ": " + text));
+      // A parsed flat list of one-digit numbers takes 16 bytes for every 2
+      // bytes of text: the bound is that many times the cap, plus what any
+      // open costs.
+      QVERIFY2(memory.growth() <= (24 + 24) * 1024 * 1024,
+               qPrintable(c.path + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() >> 20)));
+      QVERIFY2(ticks.late() == 0, qPrintable(c.path + QStringLiteral(": %1 late ticks").arg(ticks.late())));
       QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
     }
   }

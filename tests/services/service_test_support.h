@@ -3,7 +3,9 @@
 // function, and a small consistent solution result as a server would send it.
 #include <optional>
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include "models/json.h"
 
@@ -26,6 +28,21 @@ struct Awaited {
   // Runs the event loop until the outcome arrives (false after `ms`).
   bool wait(int ms = 10000) {
     return QTest::qWaitFor([this] { return outcome.has_value(); }, ms);
+  }
+  // The same, with the event loop running all the time (qWaitFor sleeps
+  // between its rounds, which throttles a large answer from a server on
+  // this thread to a few MB/s).
+  bool waitLive(int ms = 10000) {
+    if (outcome) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+      if (outcome) loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return outcome.has_value();
   }
   bool ok() const { return outcome && outcome->ok(); }
   QString errorText() const { return outcome ? outcome->errorText() : QStringLiteral("<no outcome>"); }

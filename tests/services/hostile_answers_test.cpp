@@ -1,0 +1,244 @@
+// Hostile answers against every REST call that reads a body: an endless
+// chunked body, a slow-loris answer, a silent server, huge valid JSON (over
+// and under the call's cap), deep nesting and an HTML error page. Each row
+// checks the error text, that the process's peak memory stayed within a few
+// times the call's cap, and that the UI thread never stood still for more
+// than 100 ms while the answer was read and parsed.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "../support/watchdogs.h"
+#include "api_test_server.h"
+#include "memory_credential_store.h"
+#include "service_test_support.h"
+#include "services/api_client.h"
+#include "services/auth_service.h"
+#include "services/project_service.h"
+#include "services/session_credential_store.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Short time-outs and a smaller result cap than the application's, so that
+// each row takes a fraction of a second.
+constexpr int kTimeoutMs = 500;
+constexpr qint64 kLargeCap = 32 * kMiB;
+// A valid answer that the large caps take, and that would keep the UI thread
+// busy for a good part of a second if it were parsed there.
+constexpr qint64 kUnderCapBytes = 24 * kMiB;
+
+struct Services {
+  ApiTestServer server;
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  MemoryCredentialStore store;
+  NoFileDialogs dialogs;
+  std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
+  ApiClient api{server.base(), std::nullopt, http,
+                ApiLimits{kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs, kSmallAnswerBytes, kLargeCap}};
+  AuthService auth{[this] { return server.base(); }, http, store, prefs, nullptr,
+                   AuthLimits{kTimeoutMs, kSmallAnswerBytes}};
+  ProjectService projects{auth, http, dialogs, nullptr,
+                          ProjectLimits{kTimeoutMs, kLargeCap, kLargeCap, kSmallAnswerBytes}};
+  QObject context;
+};
+
+// One call of the table: how to make it, and the words of its texts.
+struct Endpoint {
+  const char* name;
+  QByteArray method, path;
+  int successStatus;
+  qint64 cap;
+  QString what;    // as named in time-out and size texts
+  QString failed;  // the call's failure text before " (<status>)"
+  std::function<void(Services&, Awaited<bool>&)> call;
+};
+
+template <typename T>
+Done<T> forward(Awaited<bool>& sink) {
+  Done<bool> d = sink.done();
+  return [d](Outcome<T> o) { d(o.ok() ? Outcome<bool>::success(true) : Outcome<bool>::failure(o.error())); };
+}
+
+std::vector<Endpoint> endpoints() {
+  return {
+      {"submit", "POST", "/simulation/run", 202, kSmallAnswerBytes, "the submit request", "Submit failed",
+       [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); }},
+      {"status", "GET", "/simulation/t/status", 200, kSmallAnswerBytes, "the status request", "Status failed",
+       [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); }},
+      {"result", "GET", "/simulation/t/result", 200, kLargeCap, "the result request", "Result failed",
+       [](Services& s, Awaited<bool>& a) { s.api.result("t", &s.context, forward<ResultPtr>(a)); }},
+      {"login", "POST", "/auth/login", 200, kSmallAnswerBytes, "the sign-in", "Request failed",
+       [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); }},
+      {"me", "GET", "/auth/me", 200, kSmallAnswerBytes, "the user request", "Request failed",
+       [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); }},
+      {"list", "GET", "/projects", 200, kLargeCap, "the cloud request", "Request failed",
+       [](Services& s, Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
+      {"load", "GET", "/projects/3", 200, kLargeCap, "the cloud request", "Request failed",
+       [](Services& s, Awaited<bool>& a) { s.projects.loadCloud(3, forward<ProjectFile>(a)); }},
+      {"create", "POST", "/projects", 201, kSmallAnswerBytes, "the cloud request", "Request failed",
+       [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); }},
+  };
+}
+
+enum class Expect { tooLarge, timedOut, tooDeep, refused, typeError };
+
+struct Hostile {
+  const char* name;
+  std::function<ScriptedReply(const Endpoint&)> reply;
+  Expect expect;
+  bool largeCapsOnly = false;  // a valid answer under the cap only fits the large ones
+};
+
+std::vector<Hostile> hostileAnswers() {
+  return {
+      {"endless chunked body",
+       [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked}; },
+       Expect::tooLarge},
+      {"huge valid JSON over the cap",
+       [](const Endpoint& e) {
+         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, e.cap + kMiB};
+       },
+       Expect::tooLarge},
+      {"huge valid JSON under the cap",
+       [](const Endpoint& e) {
+         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, kUnderCapBytes};
+       },
+       Expect::typeError, true},
+      {"slow loris", [](const Endpoint& e) { return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond}; },
+       Expect::timedOut},
+      {"silent server", [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, true}; },
+       Expect::timedOut},
+      {"deeply nested",
+       [](const Endpoint& e) {
+         const qint64 depth = std::min<qint64>(e.cap / 2 - 16, 4 * kMiB);
+         return ScriptedReply{e.successStatus, QByteArray(depth, '[') + QByteArray(depth, ']')};
+       },
+       Expect::tooDeep},
+      {"HTML error page",
+       [](const Endpoint&) {
+         return ScriptedReply{502, "<!DOCTYPE html><html><head><title>502</title></head><body><h1>Bad Gateway</h1>" +
+                                       QByteArray(200000, ' ') + "</body></html>",
+                              "text/html"};
+       },
+       Expect::refused},
+  };
+}
+
+QString capText(qint64 cap) {
+  return cap % kMiB == 0 ? QStringLiteral("%1 MiB").arg(cap / kMiB) : QStringLiteral("%1 KiB").arg(cap / 1024);
+}
+
+QString capitalised(QString s) {
+  s[0] = s[0].toUpper();
+  return s;
+}
+
+QString expectedText(const Endpoint& e, Expect expect) {
+  switch (expect) {
+    case Expect::tooLarge:
+      return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" is larger than ") + capText(e.cap);
+    case Expect::timedOut:
+      return capitalised(e.what) + QStringLiteral(" timed out after 1 s");
+    case Expect::tooDeep:
+      return e.failed + QStringLiteral(" (%1): the answer is nested too deeply").arg(e.successStatus);
+    case Expect::refused:
+      return e.failed + QStringLiteral(" (502)");
+    case Expect::typeError:
+      return QStringLiteral("Type error");  // a prefix: the record that did not fit is named after it
+  }
+  return {};
+}
+
+}  // namespace
+
+class HostileAnswersTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void everyCallSurvivesEveryHostileAnswer() {
+    // What the first request of a process costs (the network stack, the
+    // HTTP thread, the thread pool) is not a row's.
+    {
+      Services s;
+      Awaited<bool> warm;
+      s.api.submit(Json::object(), &s.context, forward<QString>(warm));
+      QVERIFY(warm.waitLive(8000));
+    }
+    for (const Endpoint& e : endpoints()) {
+      for (const Hostile& h : hostileAnswers()) {
+        if (h.largeCapsOnly && e.cap < kLargeCap) continue;
+        const QString row = QString::fromLatin1(e.name) + " / " + QString::fromLatin1(h.name);
+        // What the rows before left behind is done with before this one starts.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        Services s;
+        s.server.script(e.method, e.path, h.reply(e));
+        PeakMemory memory;
+        LateTicks ticks;
+        Awaited<bool> done;
+        QElapsedTimer clock;
+        clock.start();
+        e.call(s, done);
+        QVERIFY2(done.waitLive(8000), qPrintable(row));
+        QVERIFY2(!done.ok(), qPrintable(row));
+        const QString text = done.errorText();
+        const QString expected = expectedText(e, h.expect);
+        const bool matches = h.expect == Expect::typeError ? text.startsWith(expected) : text == expected;
+        QVERIFY2(matches, qPrintable(row + ": " + text + " (expected " + expected + ")"));
+        QVERIFY2(!text.contains(QLatin1String("html"), Qt::CaseInsensitive), qPrintable(row + ": " + text));
+        // Within a few times the cap, plus what any request costs; a valid
+        // answer that is parsed costs its tree too, which for a flat list of
+        // short numbers is several times its text.
+        const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 32 * kMiB;
+        QVERIFY2(memory.growth() <= bound,
+                 qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
+        qInfo("%s: peak +%lld MiB, %lld ms", qPrintable(row), memory.growth() / kMiB, clock.elapsed());
+        QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(row + QStringLiteral(": %1 ms").arg(clock.elapsed())));
+      }
+    }
+  }
+
+  // The application's own limits, per call.
+  void defaultLimits() {
+    const ApiLimits api;
+    QCOMPARE(api.healthTimeoutMs, 4000);
+    QCOMPARE(api.statusTimeoutMs, 10000);
+    QCOMPARE(api.submitTimeoutMs, 30000);
+    QCOMPARE(api.resultTimeoutMs, 30000);
+    QCOMPARE(api.smallAnswerBytes, 64 * 1024);
+    QCOMPARE(api.resultAnswerBytes, kMaxResultAnswerBytes);
+    const AuthLimits auth;
+    QCOMPARE(auth.timeoutMs, 10000);
+    QCOMPARE(auth.answerBytes, 64 * 1024);
+    const ProjectLimits projects;
+    QCOMPARE(projects.timeoutMs, 30000);
+    QCOMPARE(projects.listBytes, kMaxProjectListBytes);
+    QCOMPARE(projects.projectBytes, kMaxProjectFileBytes + 64 * 1024);
+  }
+
+  // A large answer that keeps coming gets more time; one that trickles does not.
+  void steadyLargeAnswerEarnsTime() {
+    Services s;
+    ApiClient slowCap(s.server.base(), std::nullopt, s.http,
+                      ApiLimits{kTimeoutMs, kTimeoutMs, kTimeoutMs, 200, kSmallAnswerBytes, kLargeCap});
+    s.server.script("GET", "/simulation/t/result",
+                    ScriptedReply{200, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB});
+    Awaited<ResultPtr> done;
+    slowCap.result("t", &s.context, done.done());
+    QVERIFY(done.waitLive(8000));
+    // It arrived whole and was read: the type error of a list, not a time-out.
+    QVERIFY2(done.errorText().startsWith(QStringLiteral("Type error")), qPrintable(done.errorText()));
+  }
+};
+
+QTEST_GUILESS_MAIN(HostileAnswersTest)
+#include "hostile_answers_test.moc"

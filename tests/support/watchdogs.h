@@ -1,0 +1,73 @@
+#pragma once
+// Watchdogs for tests of untrusted input: the growth of the process's peak
+// memory over a stretch of a test, and late ticks of a timer on the UI thread
+// (the window would have stood still that long).
+#include <algorithm>
+#include <ctime>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+namespace corvane::testing {
+
+// A field of /proc/self/status in bytes (VmHWM: the peak, VmRSS: now).
+inline qint64 procStatusBytes(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+// The growth of the peak resident size over a stretch of the test. The peak
+// is reset at the start where the kernel allows it; otherwise the growth is
+// measured against the peak before, which can only under-report.
+class PeakMemory {
+ public:
+  PeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    base_ = std::max(procStatusBytes("VmRSS:"), 0LL);
+    if (procStatusBytes("VmHWM:") > base_ + 4 * (1024LL * 1024)) base_ = procStatusBytes("VmHWM:");
+  }
+  qint64 growth() const { return std::max(procStatusBytes("VmHWM:") - base_, 0LL); }
+
+ private:
+  qint64 base_ = 0;
+};
+
+// Counts the ticks of a 10 ms timer on the UI thread that came more than
+// 100 ms after the previous one because the thread was busy: the thread's
+// own CPU time over the gap shows that it worked (at least half of it)
+// rather than waited for a core on a loaded machine.
+class LateTicks {
+ public:
+  LateTicks() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 cpu = threadCpuMs();
+      if (clock_.restart() > 100 && cpu - cpu_ > 50) ++late_;
+      cpu_ = cpu;
+    });
+    clock_.start();
+    cpu_ = threadCpuMs();
+    timer_.start(10);
+  }
+  int late() const { return late_; }
+
+ private:
+  static qint64 threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  }
+
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 cpu_ = 0;
+  int late_ = 0;
+};
+
+}  // namespace corvane::testing
