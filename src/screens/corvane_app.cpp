@@ -6,7 +6,11 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include "screens/app_actions.h"
+#include "screens/app_menus.h"
 #include "screens/home_screen.h"
+#include "widgets/page_stack.h"
+#include <QCloseEvent>
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 
@@ -35,6 +39,8 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
   box_->setObjectName(QStringLiteral("pageBox"));
   auto* boxLayout = new QVBoxLayout(box_);
   boxLayout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new PageStack;
+  boxLayout->addWidget(stack_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(box_);
@@ -47,6 +53,32 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
   connect(desktopScheme_, &DesktopColorScheme::changed, this, &CorvaneApp::build);
 #endif
   build();
+  baseline_.mark(state_);
+}
+
+CorvaneApp* CorvaneApp::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* root = qobject_cast<const CorvaneApp*>(w)) return const_cast<CorvaneApp*>(root);
+  }
+  return nullptr;
+}
+
+void CorvaneApp::closeEvent(QCloseEvent* event) {
+  if (closeConfirmed_ || !baseline_.changed(state_)) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (closeAsked_) return;
+  closeAsked_ = true;
+  QPointer<CorvaneApp> self(this);
+  AppActions::confirmDiscard(this, state_, [self](bool go) {
+    if (!self) return;
+    self->closeAsked_ = false;
+    if (!go) return;
+    self->closeConfirmed_ = true;
+    self->close();
+  });
 }
 
 Brightness CorvaneApp::platformBrightness() const {
@@ -90,17 +122,15 @@ void CorvaneApp::build() {
   if (builtFor_ == brightness && home_) return;  // the mode in force again: nothing changes on screen
 
   applyTheme(brightness == Brightness::light ? light : dark);
-  if (home_) {
-    // The old tree may be inside one of its own handlers (the View menu).
-    home_->hide();
-    home_->deleteLater();
-  }
-  home_ = new HomeScreen(state_, setupPage_, box_);
+  // The old tree may be inside one of its own handlers (the View menu): the
+  // stack deletes it later, after closing every page pushed over it.
+  home_ = new HomeScreen(state_, setupPage_);
+  installMenus(*home_, state_);
   // A running sweep disables the single run's button.
   home_->watchSweep(&state_.performance.performanceRunProvider, [this] {
     return state_.performance.performanceRunProvider.value().phase == PerfRunPhase::running;
   });
-  box_->layout()->addWidget(home_);
+  stack_->setBase(home_);
   home_->show();
   builtFor_ = brightness;
   ++pageTreeBuilds_;

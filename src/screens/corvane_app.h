@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "providers/app_state.h"
+#include "screens/design_baseline.h"
 #include "screens/home_screen.h"
 #include "screens/setup_screen.h"
 #include "theme/app_theme.h"
@@ -17,6 +18,8 @@
 #include "theme/desktop_color_scheme.h"
 
 namespace corvane {
+
+class PageStack;
 
 class CorvaneApp : public QWidget {
   Q_OBJECT
@@ -26,6 +29,13 @@ class CorvaneApp : public QWidget {
   Brightness effectiveBrightness() const;
   HomeScreen* home() const { return home_; }
   SetupPageNotifier& setupPageProvider() { return setupPage_; }
+  // The pages pushed over the main window.
+  PageStack* pageStack() const { return stack_; }
+  // The design as last opened, saved or reset (for the unsaved-work question).
+  DesignBaseline& designBaseline() { return baseline_; }
+  // The root window `widget` belongs to, or null.
+  static CorvaneApp* of(const QWidget* widget);
+
   // How many times the page tree was built (1 after construction).
   int pageTreeBuilds() const { return pageTreeBuilds_; }
 
@@ -36,6 +46,10 @@ class CorvaneApp : public QWidget {
   Brightness platformBrightness() const;
   void setPlatformBrightness(std::optional<Brightness> brightness);
 
+ protected:
+  // Closing a changed design asks first (Save / Discard / Cancel).
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void build();
   void applyTheme(const AppThemeData& theme);
@@ -43,6 +57,10 @@ class CorvaneApp : public QWidget {
   AppState& state_;
   SetupPageNotifier setupPage_{SetupPage::study};
   QWidget* box_ = nullptr;  // fills the window on the page background
+  PageStack* stack_ = nullptr;
+  DesignBaseline baseline_;
+  bool closeConfirmed_ = false;
+  bool closeAsked_ = false;
   QPointer<HomeScreen> home_;
   std::optional<Brightness> builtFor_;
   std::optional<Brightness> platformOverride_;

@@ -102,8 +102,13 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
   runButton_ = new FloatingButton(this);
   runButton_->setObjectName(QStringLiteral("runButton"));
   connect(runButton_, &QAbstractButton::clicked, this, &HomeScreen::runPressed);
-  // Snack bars of every page float here, above the bottom bar when narrow.
-  SnackBar::installHost(this, [this] { return wide_ ? 0 : bottomShell_->sizeHint().height(); });
+  // Snack bars of every page float here, above the bottom bar when narrow
+  // and above the run button, which they never cover.
+  SnackBar::installHost(this, [this] {
+    int inset = wide_ ? 0 : bottomShell_->sizeHint().height();
+    if (runButton_->isVisible()) inset += runButton_->sizeHint().height() + 8;
+    return inset;
+  });
 
   connect(&state_.simulationProvider, &Cell::changed, this, &HomeScreen::simulationChanged);
   connect(&state_.geometryProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
@@ -209,8 +214,10 @@ void HomeScreen::setTabIndex(int index) {
 }
 
 void HomeScreen::setShowPreview(bool show) {
+  const bool changed = show != showPreview_;
   showPreview_ = show;
   placeContent();
+  if (changed) Q_EMIT showPreviewChanged(show);
 }
 
 bool HomeScreen::pageTakesFullWidth() const {

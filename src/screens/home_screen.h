@@ -64,6 +64,9 @@ class HomeScreen : public QWidget {
   QWidget* titleBar() const { return titleBar_; }
   QWidget* overflowButton() const { return overflowButton_; }
 
+ Q_SIGNALS:
+  void showPreviewChanged(bool show);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

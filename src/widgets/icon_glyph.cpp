@@ -262,6 +262,41 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       painter.drawRoundedRect(QRectF(5, 20, 12, 1.8), 0.8, 0.8);
       break;
     }
+    case IconGlyph::settingsComponent: {
+      painter.setBrush(Qt::NoBrush);
+      stroke(painter, polygon({{6, 6}, {18, 6}, {18, 18}, {6, 18}}), color, 1.8);
+      painter.setBrush(color);
+      for (double y : {9.0, 15.0}) {
+        painter.drawRect(QRectF(2.5, y - 0.9, 3.5, 1.8));
+        painter.drawRect(QRectF(18, y - 0.9, 3.5, 1.8));
+      }
+      painter.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+      break;
+    }
+    case IconGlyph::flame: {
+      QPainterPath f;
+      f.moveTo(12, 2.5);
+      f.cubicTo(14, 7, 19, 9.5, 19, 14.5);
+      f.cubicTo(19, 18.5, 15.8, 21.5, 12, 21.5);
+      f.cubicTo(8.2, 21.5, 5, 18.5, 5, 14.5);
+      f.cubicTo(5, 11.5, 7, 9.5, 8.5, 8);
+      f.cubicTo(8.8, 10.5, 10, 11.5, 11, 11.5);
+      f.cubicTo(11, 8, 10.5, 5.5, 12, 2.5);
+      stroke(painter, f, color, 1.8);
+      break;
+    }
+    case IconGlyph::scale:
+      stroke(painter, polygon({{12, 3.5}, {12, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {20, 7}}, false), color, 1.8);
+      stroke(painter, polygon({{8, 20.5}, {16, 20.5}}, false), color, 1.8);
+      stroke(painter, polygon({{4, 7}, {1.8, 13}, {6.2, 13}}), color, 1.4);
+      stroke(painter, polygon({{20, 7}, {17.8, 13}, {22.2, 13}}), color, 1.4);
+      break;
+    case IconGlyph::menuBook:
+      stroke(painter, polygon({{12, 6}, {7, 4.5}, {2.5, 5}, {2.5, 19}, {7, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {17, 4.5}, {21.5, 5}, {21.5, 19}, {17, 18.5}, {12, 20}}, false), color, 1.8);
+      stroke(painter, polygon({{12, 6}, {12, 20}}, false), color, 1.4);
+      break;
     case IconGlyph::electricalServices: {
       painter.drawRoundedRect(QRectF(6, 7, 10, 10), 2, 2);
       painter.drawRect(QRectF(16, 8.5, 5, 1.8));
@@ -316,41 +351,83 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       painter.drawEllipse(QPointF(16, 8.5), 1.5, 1.5);
       break;
     }
-    case IconGlyph::settingsComponent: {
-      painter.setBrush(Qt::NoBrush);
-      stroke(painter, polygon({{6, 6}, {18, 6}, {18, 18}, {6, 18}}), color, 1.8);
-      painter.setBrush(color);
-      for (double y : {9.0, 15.0}) {
-        painter.drawRect(QRectF(2.5, y - 0.9, 3.5, 1.8));
-        painter.drawRect(QRectF(18, y - 0.9, 3.5, 1.8));
+    case IconGlyph::check:
+      stroke(painter, polygon({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}}, false), color, 2.4);
+      break;
+    case IconGlyph::cloud:
+    case IconGlyph::cloudOff:
+    case IconGlyph::cloudUpload: {
+      QPainterPath c;
+      c.moveTo(7, 19);
+      c.cubicTo(3.5, 19, 2.5, 15.5, 4, 13.5);
+      c.cubicTo(5, 12, 6.5, 11.8, 7, 11.8);
+      c.cubicTo(7.5, 7.5, 10.5, 5, 13.5, 5.5);
+      c.cubicTo(16.5, 6, 18, 8.5, 18.2, 10.8);
+      c.cubicTo(21, 11, 22, 13.5, 21.5, 15.5);
+      c.cubicTo(21, 17.5, 19.5, 19, 17, 19);
+      c.closeSubpath();
+      stroke(painter, c, color, 1.8);
+      if (glyph == IconGlyph::cloudOff) stroke(painter, polygon({{3, 3}, {21, 21}}, false), color, 1.8);
+      if (glyph == IconGlyph::cloudUpload) {
+        stroke(painter, polygon({{12, 16.5}, {12, 10.5}}, false), color, 1.8);
+        stroke(painter, polygon({{9.5, 13}, {12, 10.5}, {14.5, 13}}, false), color, 1.8);
       }
-      painter.drawEllipse(QPointF(12, 12), 2.2, 2.2);
       break;
     }
-    case IconGlyph::flame: {
-      QPainterPath f;
-      f.moveTo(12, 2.5);
-      f.cubicTo(14, 7, 19, 9.5, 19, 14.5);
-      f.cubicTo(19, 18.5, 15.8, 21.5, 12, 21.5);
-      f.cubicTo(8.2, 21.5, 5, 18.5, 5, 14.5);
-      f.cubicTo(5, 11.5, 7, 9.5, 8.5, 8);
-      f.cubicTo(8.8, 10.5, 10, 11.5, 11, 11.5);
-      f.cubicTo(11, 8, 10.5, 5.5, 12, 2.5);
-      stroke(painter, f, color, 1.8);
+    case IconGlyph::uploadFile: {
+      stroke(painter, polygon({{6, 3.5}, {14, 3.5}, {18.5, 8}, {18.5, 20.5}, {6, 20.5}}), color, 1.7);
+      stroke(painter, polygon({{12.2, 17.5}, {12.2, 11}}, false), color, 1.7);
+      stroke(painter, polygon({{9.5, 13.5}, {12.2, 10.8}, {14.9, 13.5}}, false), color, 1.7);
       break;
     }
-    case IconGlyph::scale:
-      stroke(painter, polygon({{12, 3.5}, {12, 20.5}}, false), color, 1.8);
-      stroke(painter, polygon({{4, 7}, {20, 7}}, false), color, 1.8);
-      stroke(painter, polygon({{8, 20.5}, {16, 20.5}}, false), color, 1.8);
-      stroke(painter, polygon({{4, 7}, {1.8, 13}, {6.2, 13}}), color, 1.4);
-      stroke(painter, polygon({{20, 7}, {17.8, 13}, {22.2, 13}}), color, 1.4);
+    case IconGlyph::lock: {
+      painter.drawRoundedRect(QRectF(5, 10.5, 14, 10), 1.5, 1.5);
+      QPainterPath shackle;
+      shackle.moveTo(8, 10.5);
+      shackle.lineTo(8, 7.5);
+      shackle.cubicTo(8, 2.5, 16, 2.5, 16, 7.5);
+      shackle.lineTo(16, 10.5);
+      stroke(painter, shackle, color, 1.8);
       break;
-    case IconGlyph::menuBook:
-      stroke(painter, polygon({{12, 6}, {7, 4.5}, {2.5, 5}, {2.5, 19}, {7, 18.5}, {12, 20}}, false), color, 1.8);
-      stroke(painter, polygon({{12, 6}, {17, 4.5}, {21.5, 5}, {21.5, 19}, {17, 18.5}, {12, 20}}, false), color, 1.8);
-      stroke(painter, polygon({{12, 6}, {12, 20}}, false), color, 1.4);
+    }
+    case IconGlyph::deleteOutline: {
+      stroke(painter, polygon({{4, 6.5}, {20, 6.5}}, false), color, 1.8);
+      stroke(painter, polygon({{9, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {15, 6.5}}, false), color, 1.6);
+      stroke(painter, polygon({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}, false), color, 1.8);
+      stroke(painter, polygon({{10, 10}, {10, 17}}, false), color, 1.4);
+      stroke(painter, polygon({{14, 10}, {14, 17}}, false), color, 1.4);
       break;
+    }
+    case IconGlyph::chevronRight:
+      stroke(painter, polygon({{9.5, 6}, {15.5, 12}, {9.5, 18}}, false), color, 2.0);
+      break;
+    case IconGlyph::arrowBack:
+      stroke(painter, polygon({{20, 12}, {4.5, 12}}, false), color, 2.0);
+      stroke(painter, polygon({{11, 5.5}, {4.5, 12}, {11, 18.5}}, false), color, 2.0);
+      break;
+    case IconGlyph::refresh: {
+      QPainterPath arc;
+      arc.arcMoveTo(QRectF(5, 5, 14, 14), 60);
+      arc.arcTo(QRectF(5, 5, 14, 14), 60, 290);
+      stroke(painter, arc, color, 1.9);
+      painter.drawPath(polygon({{14.5, 2.5}, {20.5, 5.8}, {14.5, 9.5}}));
+      break;
+    }
+    case IconGlyph::folderOpen:
+      stroke(painter, polygon({{3, 18.5}, {3, 5.5}, {9, 5.5}, {11, 7.5}, {19, 7.5}, {19, 10.5}}, false), color, 1.7);
+      stroke(painter, polygon({{3, 18.5}, {6.5, 10.5}, {22, 10.5}, {18.5, 18.5}}), color, 1.7);
+      break;
+    case IconGlyph::description:
+    case IconGlyph::editNote: {
+      stroke(painter, polygon({{6, 3.5}, {14, 3.5}, {18.5, 8}, {18.5, 20.5}, {6, 20.5}}), color, 1.7);
+      if (glyph == IconGlyph::description) {
+        for (double y : {11.0, 14.0, 17.0}) stroke(painter, polygon({{9, y}, {15.5, y}}, false), color, 1.4);
+      } else {
+        stroke(painter, polygon({{9, 11}, {15.5, 11}}, false), color, 1.4);
+        stroke(painter, polygon({{9, 17.5}, {16.5, 10}, {18.5, 12}, {11, 19.5}, {9, 19.5}}), color, 1.4);
+      }
+      break;
+    }
   }
   painter.restore();
 }

@@ -50,6 +50,20 @@ enum class IconGlyph {
   flame,                   // losses
   scale,                   // weight: a balance
   menuBook,                // the material library: an open book
+  // Accounts, projects and menus.
+  check,                   // a menu check mark
+  cloud,                   // the project library, signed out
+  cloudOff,                // the project library could not be loaded
+  cloudUpload,             // save to the cloud
+  uploadFile,              // import a project file
+  lock,                    // the privacy notice
+  deleteOutline,           // delete a cloud project: a bin
+  chevronRight,            // a list row that opens
+  arrowBack,               // leave a pushed page
+  refresh,                 // reload a list
+  folderOpen,              // an empty library
+  description,             // a cloud project: a page with lines
+  editNote,                // the open project: a page with a pen
 };
 
 void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const QColor& color);

@@ -1,0 +1,60 @@
+#pragma once
+// The commands of both menus, as operations without state. Each takes the
+// widget that started it (its window hosts the dialogs and the snack bars,
+// and an operation stops silently once that widget is gone) and the state
+// scope. They return at once; the work goes on through dialogs and the
+// network, and the optional `done` says whether the command went through
+// (a file written, a project saved or applied).
+//
+// Every cloud command and every export first makes sure a user is signed in;
+// a refused or cancelled sign-in ends the command without a message. A new
+// project, opening a project file and signing in or out work without it.
+// New, Open from file and opening a cloud project first ask what to do with a
+// design changed since it was last opened or saved.
+#include <exception>
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+namespace corvane {
+
+class AppState;
+class DesignBaseline;
+struct Geometry;
+struct WindingLayout;
+
+using ActionDone = std::function<void(bool)>;
+
+class AppActions {
+ public:
+  AppActions() = delete;
+
+  static void newProject(QWidget* context, AppState& state, ActionDone done = {});
+  static void signInOut(QWidget* context, AppState& state);
+  static void openProjects(QWidget* context, AppState& state);
+  static void saveCloud(QWidget* context, AppState& state, ActionDone done = {});
+  static void exportFile(QWidget* context, AppState& state, ActionDone done = {});
+  static void importFile(QWidget* context, AppState& state, ActionDone done = {});
+  static void exportWinding(QWidget* context, AppState& state, ActionDone done = {});
+  static void exportDxf(QWidget* context, AppState& state, ActionDone done = {});
+  static void exportFea(QWidget* context, AppState& state, ActionDone done = {});
+  static void exportCsv(QWidget* context, AppState& state, ActionDone done = {});
+
+  // The unsaved-work question before a command replaces the design:
+  // `proceed(true)` at once when nothing changed; else Save (the cloud save,
+  // going on only when it saved), Discard (going on) or Cancel (`proceed(false)`).
+  static void confirmDiscard(QWidget* context, AppState& state, ActionDone proceed);
+  // The design now in the cells counts as saved.
+  static void markSaved(QWidget* context, const AppState& state);
+  // The baseline of the window `context` belongs to, or null.
+  static DesignBaseline* baselineOf(QWidget* context);
+
+  // "winding_24S_4P.csv" (slots and poles of the layout) and
+  // "geometry_24S_4P.dxf" (slots and twice the pole pairs of the geometry).
+  static QString windingFileName(const WindingLayout& layout);
+  static QString dxfFileName(const Geometry& geometry);
+};
+
+}  // namespace corvane

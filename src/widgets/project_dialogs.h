@@ -1,0 +1,44 @@
+#pragma once
+// The small dialogs of the project workflow: the project name, the cloud save
+// that asks it, the delete confirmation, the unsaved-work question, and the
+// date form of the project list. Every dialog returns at once and reports
+// through its callback, which runs once (never when the dialog's window went
+// away before an answer).
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "services/outcome.h"
+
+class QWidget;
+
+namespace corvane {
+
+class AppState;
+
+// "Project name": the field has the focus and holds `initialName`; "Save"
+// gives the text trimmed, nothing when it is empty; "Cancel", Esc or a click
+// outside give nothing. Enter does not submit.
+void askProjectName(QWidget* parent, const QString& initialName,
+                    std::function<void(std::optional<QString>)> done);
+
+// Asks the name (offering the open project's), stores it, uploads the design
+// (a new cloud project without a cloud identifier, else that one), stores the
+// identifier and reloads the cloud list. True when uploaded; false when the
+// name was not given; a failed upload reaches `done` with the name kept.
+void saveCurrentProject(QWidget* parent, AppState& state, Done<bool> done);
+
+// "Delete project?" for `name`; true only for "Delete". A click outside is no.
+void confirmDeleteProject(QWidget* parent, const QString& name, std::function<void(bool)> done);
+
+enum class UnsavedChoice { save, discard, cancel };
+// The design changed since it was last opened or saved: save it first,
+// discard the changes, or cancel the command. Esc and closing mean cancel.
+void askUnsavedChanges(QWidget* parent, std::function<void(UnsavedChoice)> done);
+
+// "YYYY-MM-DD HH:MM" in the local time zone.
+QString formatProjectDate(const QDateTime& time);
+
+}  // namespace corvane

@@ -1,0 +1,499 @@
+// Signing in, the project dialogs and the cloud project library, on the whole
+// application against the loopback test server: the order of a sign-in
+// submit and what the server sees, busy dialogs that cannot be closed, plain
+// server texts, project names trimmed and uploaded (POST first, PUT after),
+// the date form, the projects page in each of its states, opening, deleting
+// and importing, a page closed by a brightness flip, the 500-project list,
+// and screenshots of every dialog and state in both themes.
+#include <cstdlib>
+#include <ctime>
+
+#include <QElapsedTimer>
+#include <QTimeZone>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app_test_env.h"
+#include "screens/app_actions.h"
+#include "widgets/banner_message.h"
+#include "widgets/icon_button.h"
+#include "widgets/project_dialogs.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+QByteArray jsonString(const QByteArray& text) {
+  return QByteArray::fromStdString(writeJson(Json(text.toStdString()), JsonLayout::compact));
+}
+
+QString bannerText(QWidget* banner) {
+  auto* label = banner ? banner->findChild<QLabel*>(QStringLiteral("bannerText")) : nullptr;
+  return label ? label->text() : QString();
+}
+
+// Fills the sign-in dialog and presses its submit button.
+void submitLogin(LoginDialog* d, const QString& user, const QString& password, std::optional<QString> server = {}) {
+  d->userField()->setText(user);
+  d->passwordField()->setText(password);
+  if (server) d->serverField()->setText(*server);
+  QTest::mouseClick(d->submitButton(), Qt::LeftButton);
+}
+
+// A design far from the defaults in every cell, stored on the server as the
+// project `name` of the signed-in user.
+int storeProject(AppEnv& env, const std::string& name, ProjectFile file) {
+  file.name = name;
+  ApiTestServer::StoredProject p;
+  p.owner = 1;
+  p.name = name;
+  p.data = file.toJson();
+  p.updatedAt = "2026-03-05T06:04:09Z";
+  const int id = 100 + static_cast<int>(env.server.projects.size());
+  env.server.projects[id] = p;
+  return id;
+}
+
+ProjectFile editedDesign(const AppState& state) {
+  ProjectFile f = state.cloud.buildProjectFile(QStringLiteral("x"));
+  f.geometry = f.geometry.copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = 77.0});
+  f.windingConfig = f.windingConfig.copyWith({.parallelPaths = 3});
+  f.coilConfig = f.coilConfig.copyWith({.conductorDiaMm = 0.71});
+  f.machineMaterials = f.machineMaterials.copyWith({.magnetKey = "N35"});
+  f.operatingPoint = f.operatingPoint.copyWith({.speedRpm = 770.0, .iqA = 35.5});
+  f.mesh = f.mesh.copyWith({.radialLayers = 24});
+  f.emSolve = f.emSolve.copyWith({.stackingFactor = 0.93});
+  f.losses = f.losses.copyWith({.windageLossEnable = true});
+  return f;
+}
+
+ProjectsScreen* openLibrary(AppEnv& env) {
+  AppActions::openProjects(env.home(), *env.state);
+  ProjectsScreen* page = nullptr;
+  QTest::qWaitFor([&] { return (page = env.projectsPage()) != nullptr; }, 3000);
+  return page;
+}
+
+void shoot(AppEnv& env, const QString& name) {
+  QTest::qWait(30);
+  screenshot(env.app.get(), name);
+}
+
+}  // namespace
+
+class AccountsProjectsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+  }
+
+  void signInSucceedsWithTrimmedUserAndShowsTheEmail() {
+    AppEnv env;
+    AppActions::signInOut(env.home(), *env.state);
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    QVERIFY(d);
+    QCOMPARE(d->title(), QStringLiteral("Sign in"));
+    QCOMPARE(d->serverField()->text(), env.server.base());
+    submitLogin(d, QStringLiteral("  ") + kEmail + QStringLiteral(" "), QString::fromLatin1(kPassword));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 3000));
+    // Health first, then the sign-in with the name trimmed and the password's blank kept.
+    const auto logins = env.server.requestsTo("/auth/login");
+    QCOMPARE(logins.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(logins[0].json().at("email").get<std::string>()), QString::fromLatin1(kEmail));
+    QCOMPARE(QString::fromStdString(logins[0].json().at("password").get<std::string>()), QString::fromLatin1(kPassword));
+    QVERIFY(env.server.requestsTo("/health").at(0).atMs <= logins[0].atMs);
+    QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
+    QMenu* overflow = env.app->home()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
+    QVERIFY(!overflow);
+  }
+
+  void submitFailuresShowTheirBannerAndKeepTheAddress_data() {
+    QTest::addColumn<QString>("server");     // typed into the server field ("<test>": the test server)
+    QTest::addColumn<QByteArray>("detail");  // scripted refusal of the sign-in, empty: none
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("base");       // the API base afterwards
+    QTest::addColumn<bool>("loginSent");
+    QTest::newRow("unreachable") << QStringLiteral("127.0.0.1:1/") << QByteArray()
+                                 << QStringLiteral("Cannot reach http://127.0.0.1:1. Check your network connection and try again.")
+                                 << QStringLiteral("http://127.0.0.1:1") << false;
+    QTest::newRow("refused") << QStringLiteral("<test>/") << QByteArray("Incorrect email or password")
+                             << QStringLiteral("Incorrect email or password") << QStringLiteral("<test>") << true;
+    QTest::newRow("markup stays text") << QStringLiteral("<test>") << QByteArray("<b>x</b>")
+                                       << QStringLiteral("<b>x</b>") << QStringLiteral("<test>") << true;
+    QTest::newRow("not http") << QStringLiteral("ftp://127.0.0.1") << QByteArray() << QString() << QString() << false;
+  }
+  void submitFailuresShowTheirBannerAndKeepTheAddress() {
+    QFETCH(QString, server);
+    QFETCH(QByteArray, detail);
+    QFETCH(QString, banner);
+    QFETCH(QString, base);
+    QFETCH(bool, loginSent);
+    AppEnv env;
+    server.replace(QStringLiteral("<test>"), env.server.base());
+    base.replace(QStringLiteral("<test>"), env.server.base());
+    if (!detail.isEmpty()) env.server.script("POST", "/auth/login", ScriptedReply{401, QByteArray("{\"detail\":") + jsonString(detail) + "}"});
+    const QString before = env.state->resolvedApiBase;
+    bool answered = false, answer = true;
+    showLoginDialog(env.home(), *env.state, [&](bool ok) { answered = true; answer = ok; });
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    submitLogin(d, QString::fromLatin1(kEmail), QStringLiteral("wrong"), server);
+    QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
+    QVERIFY(d->isVisible());
+    QVERIFY(!answered);
+    auto* errorBanner = d->findChild<BannerMessage*>(QStringLiteral("errorBanner"));
+    QVERIFY(errorBanner->isVisible());
+    if (!banner.isEmpty()) QCOMPARE(bannerText(errorBanner), banner);
+    auto* label = errorBanner->findChild<QLabel*>(QStringLiteral("bannerText"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(env.state->resolvedApiBase, base.isEmpty() ? before : base);
+    QCOMPARE(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint"))),
+             QStringLiteral("Default: ") + env.state->resolvedApiBase + QStringLiteral(". Change only for a custom backend."));
+    QCOMPARE(!env.server.requestsTo("/auth/login").empty(), loginSent);
+    QVERIFY(!env.state->cloud.authProvider.value().signedIn());
+    // "Register" flips the mode, clears the banner and keeps the typed texts.
+    QTest::mouseClick(d->modeButton(), Qt::LeftButton);
+    QCOMPARE(d->title(), QStringLiteral("Create account"));
+    QVERIFY(!errorBanner->isVisible());
+    QCOMPARE(d->userField()->text(), QString::fromLatin1(kEmail));
+    QCOMPARE(d->passwordField()->text(), QStringLiteral("wrong"));
+    QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 2000));
+    QVERIFY(!answer);
+  }
+
+  void emptyAddressBecomesTheLoopbackServer() {
+    AppEnv env;
+    showLoginDialog(env.home(), *env.state, {});
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("   "));
+    QCOMPARE(env.state->resolvedApiBase, QStringLiteral("http://127.0.0.1:8000"));
+    QVERIFY(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint"))).contains(QStringLiteral("http://127.0.0.1:8000")));
+    QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
+    QCOMPARE(env.prefs.getString(QStringLiteral("corvane_api_base")).value_or(QString()), QStringLiteral("http://127.0.0.1:8000"));
+  }
+
+  void busyDialogIgnoresEscCloseAndItsButtons() {
+    AppEnv env;
+    env.server.script("GET", "/health", ScriptedReply{200, "{}", "application/json", 600});
+    showLoginDialog(env.home(), *env.state, {});
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    screenshot(d, QStringLiteral("login_idle_dark"));
+    submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    QVERIFY(d->isBusy());
+    for (QPushButton* b : {d->cancelButton(), d->modeButton(), d->submitButton()}) QVERIFY(!b->isEnabled());
+    screenshot(d, QStringLiteral("login_busy_dark"));
+    QTest::keyClick(d, Qt::Key_Escape);
+    d->close();
+    d->reject();
+    QVERIFY(d->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 5000));
+    QVERIFY(env.state->cloud.authProvider.value().signedIn());
+  }
+
+  void ensureLoggedInOpensTheDialogOnlyWhenSignedOut() {
+    AppEnv env;
+    bool got = false;
+    ensureLoggedIn(env.home(), *env.state, [&](bool ok) { got = ok; });
+    QVERIFY(AppEnv::waitDialog<LoginDialog>(QString(), 1000));
+    AppEnv::closeDialogs();
+    QVERIFY(!got);
+    QVERIFY(env.signIn());
+    got = false;
+    ensureLoggedIn(env.home(), *env.state, [&](bool ok) { got = ok; });
+    QVERIFY(got);  // at once, without a dialog
+    QVERIFY(!AppEnv::dialog<LoginDialog>());
+  }
+
+  void projectNameIsTrimmedAndBlankMeansCancelled_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("name");  // the project name afterwards
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("Save") << false << QStringLiteral("Untitled");
+    QTest::newRow("cancelled") << QStringLiteral("Rotor B") << QStringLiteral("Cancel") << false << QStringLiteral("Untitled");
+    QTest::newRow("trimmed") << QStringLiteral("  Rotor B \t") << QStringLiteral("Save") << true << QStringLiteral("Rotor B");
+  }
+  void projectNameIsTrimmedAndBlankMeansCancelled() {
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(bool, saved);
+    QFETCH(QString, name);
+    AppEnv env;
+    QVERIFY(env.signIn());
+    std::optional<Outcome<bool>> result;
+    saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { result.emplace(o); });
+    auto* d = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
+    QVERIFY(d);
+    auto* field = d->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
+    QCOMPARE(field->text(), QStringLiteral("Untitled"));
+    QVERIFY(field->hasFocus());
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);  // Enter does not submit
+    QVERIFY(d->isVisible());
+    QVERIFY(AppEnv::clickIn(QStringLiteral("projectNameDialog"), button));
+    QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    QVERIFY(result->ok());
+    QCOMPARE(result->value(), saved);
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, name);
+    const auto posts = env.server.requestsTo("/projects");
+    const bool uploaded = std::any_of(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
+    QCOMPARE(uploaded, saved);
+    if (saved) {
+      const auto post = *std::find_if(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
+      QCOMPARE(QString::fromStdString(post.json().at("name").get<std::string>()), name);
+    }
+  }
+
+  void firstCloudSavePostsAndTheSecondPuts() {
+    AppEnv env;
+    QVERIFY(env.signIn());
+    for (int round = 0; round < 2; ++round) {
+      std::optional<Outcome<bool>> result;
+      saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { result.emplace(o); });
+      QVERIFY(AppEnv::answerName(QStringLiteral("Stator A")));
+      QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+      QVERIFY(result->ok() && result->value());
+    }
+    int posts = 0, puts = 0;
+    for (const auto& r : env.server.requests) {
+      if (r.method == "POST" && r.path == "/projects") ++posts;
+      if (r.method == "PUT" && r.path == "/projects/1") ++puts;
+    }
+    QCOMPARE(posts, 1);
+    QCOMPARE(puts, 1);
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::optional<int>(1));
+    // A refused upload keeps the typed name and the identifier.
+    env.server.script("PUT", "/projects/1", ScriptedReply{500, R"({"detail":"Disk full"})"});
+    std::optional<Outcome<bool>> failed;
+    saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { failed.emplace(o); });
+    QVERIFY(AppEnv::answerName(QStringLiteral("Stator C")));
+    QVERIFY(QTest::qWaitFor([&] { return failed.has_value(); }, 5000));
+    QVERIFY(!failed->ok());
+    QCOMPARE(failed->errorText(), QStringLiteral("Disk full"));
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, QStringLiteral("Stator C"));
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::optional<int>(1));
+  }
+
+  void clickOutsideDismissesNameAndDeleteDialogs() {
+    AppEnv env;
+    std::optional<std::optional<QString>> name;
+    askProjectName(env.home(), QStringLiteral("A"), [&](std::optional<QString> n) { name.emplace(n); });
+    auto* d = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
+    screenshot(d, QStringLiteral("project_name_dark"));
+    QTest::mouseClick(env.home(), Qt::LeftButton, {}, QPoint(5, 5));
+    if (d->isVisible()) QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(-20, -20));
+    QVERIFY(QTest::qWaitFor([&] { return name.has_value(); }, 2000));
+    QVERIFY(!name->has_value());
+
+    std::optional<bool> confirmed;
+    confirmDeleteProject(env.home(), QStringLiteral("<i>Rotor</i>"), [&](bool ok) { confirmed = ok; });
+    auto* c = AppEnv::waitDialog(QStringLiteral("deleteProjectDialog"));
+    QVERIFY(c->findChild<QLabel*>() != nullptr);
+    bool literal = false;
+    for (QLabel* l : c->findChildren<QLabel*>()) {
+      if (l->text() == QStringLiteral("Remove \"<i>Rotor</i>\" from your cloud library.")) literal = l->textFormat() == Qt::PlainText;
+    }
+    QVERIFY(literal);
+    screenshot(c, QStringLiteral("delete_confirm_dark"));
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(-20, -20));
+    QVERIFY(QTest::qWaitFor([&] { return confirmed.has_value(); }, 2000));
+    QVERIFY(!*confirmed);
+  }
+
+  void projectDateIsLocalMinutes_data() {
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("local") << QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9)) << QStringLiteral("2026-03-05 07:04");
+    QTest::newRow("from UTC") << QDateTime(QDate(2026, 3, 5), QTime(6, 4, 9), Qt::UTC) << QStringLiteral("2026-03-05 07:04");
+    QTest::newRow("midnight crossing") << QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC) << QStringLiteral("2027-01-01 00:30");
+    QTest::newRow("small year") << QDateTime(QDate(999, 1, 2), QTime(3, 4)) << QStringLiteral("0999-01-02 03:04");
+    QTest::newRow("invalid") << QDateTime() << QStringLiteral("—");
+  }
+  void projectDateIsLocalMinutes() {
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(formatProjectDate(time), text);
+  }
+
+  void projectsPageShowsEachState() {
+    AppEnv env;
+    // Signed out: the prompt, no refresh button; signing in from it shows the list.
+    ProjectsScreen* page = nullptr;
+    {
+      auto* p = new ProjectsScreen(*env.state, SnackBar::of(env.home()));
+      env.app->pageStack()->push(p);
+      page = p;
+    }
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("signInPrompt")));
+    QVERIFY(page->refreshButton()->isHidden());
+    shoot(env, QStringLiteral("projects_signed_out_dark"));
+    QTest::mouseClick(page->button(QStringLiteral("Sign in")), Qt::LeftButton);
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    QVERIFY(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr; }, 5000));
+    QVERIFY(!page->refreshButton()->isHidden());
+    QVERIFY(page->currentLine().isEmpty());
+    shoot(env, QStringLiteral("projects_empty_dark"));
+
+    // Loading, then an error with Retry, then the list.
+    env.server.script("GET", "/projects", ScriptedReply{500, R"({"detail":"Database down"})", "application/json", 400}, 1);
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QVERIFY(env.state->cloud.cloudProjectsProvider.value().isLoading());
+    shoot(env, QStringLiteral("projects_loading_dark"));
+    QVERIFY(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("errorState")) != nullptr; }, 5000));
+    QCOMPARE(page->findChild<QLabel*>(QStringLiteral("errorMessage"))->text(), QStringLiteral("Database down"));
+    shoot(env, QStringLiteral("projects_error_dark"));
+    storeProject(env, "Rotor <b>A</b>", editedDesign(*env.state));
+    storeProject(env, std::string(120, 'L'), editedDesign(*env.state));
+    QTest::mouseClick(page->button(QStringLiteral("Retry")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));
+    const auto titles = page->findChildren<QLabel*>(QStringLiteral("tileTitle"));
+    QCOMPARE(titles.at(0)->text(), QStringLiteral("Rotor <b>A</b>"));
+    QCOMPARE(titles.at(0)->textFormat(), Qt::PlainText);
+    QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("tileSubtitle")).at(0)->text(), QStringLiteral("Updated 2026-03-05 07:04"));
+  }
+
+  void openingATileAppliesItOnceAndClosesThePage() {
+    AppEnv env;
+    QVERIFY(env.signIn());
+    const ProjectFile design = editedDesign(*env.state);
+    const int a = storeProject(env, "Rotor A", design);
+    const int b = storeProject(env, "Rotor B", ProjectFile{});
+    env.server.script("GET", "/projects/" + QByteArray::number(a), ScriptedReply{200, [&] {
+                        Json j{{"id", a}, {"name", "Rotor A"}, {"data", design.toJson()}};
+                        return QByteArray::fromStdString(writeJson(j, JsonLayout::compact));
+                      }(), "application/json", 400});
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));
+    QPointer<ProjectsScreen> guard(page);
+    auto tileOf = [&](int id) -> ProjectTile* {
+      for (ProjectTile* t : page->tiles()) if (t->projectId() == id) return t;
+      return nullptr;
+    };
+    QTest::mouseClick(tileOf(a), Qt::LeftButton);
+    QCOMPARE(page->openingId(), a);
+    QVERIFY(tileOf(a)->isOpening());
+    shoot(env, QStringLiteral("projects_opening_dark"));
+    // A second click on the opening tile and a click on another both do nothing.
+    QTest::mouseClick(tileOf(a), Qt::LeftButton);
+    QTest::mouseClick(tileOf(b), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return guard.isNull() || env.projectsPage() == nullptr; }, 5000));
+    QVERIFY(env.waitSnack(QStringLiteral("Opened Rotor A")));
+    QCOMPARE(env.server.requestsTo("/projects/" + QByteArray::number(a)).size(), std::size_t(1));
+    QVERIFY(env.server.requestsTo("/projects/" + QByteArray::number(b)).empty());
+    // Every design cell, field for field.
+    ProjectFile now = env.state->cloud.buildProjectFile(QStringLiteral("x"));
+    ProjectFile expected = design;
+    expected.name = "x";
+    expected.cloudId = a;
+    QVERIFY(now == expected);
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, QStringLiteral("Rotor A"));
+    QVERIFY(env.home()->isVisible());
+  }
+
+  void deletingTheOpenProjectClearsItsIdentifier() {
+    AppEnv env;
+    QVERIFY(env.signIn());
+    const int a = storeProject(env, "Rotor A", ProjectFile{});
+    storeProject(env, "Rotor B", ProjectFile{});
+    env.state->cloud.projectMetaProvider.setName(QStringLiteral("Rotor A"));
+    env.state->cloud.projectMetaProvider.setCloudId(a);
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));
+    QCOMPARE(page->currentLine(), QStringLiteral("Current: Rotor A"));
+    QVERIFY(page->tiles().at(0)->isCurrent());
+    shoot(env, QStringLiteral("projects_list_dark"));
+    QTest::mouseClick(page->tiles().at(0)->deleteButton(), Qt::LeftButton);
+    auto* c = AppEnv::waitDialog(QStringLiteral("deleteProjectDialog"));
+    QVERIFY(c);
+    QVERIFY(AppEnv::clickIn(QStringLiteral("deleteProjectDialog"), QStringLiteral("Delete")));
+    QVERIFY(page->busy());
+    QVERIFY(!page->refreshButton()->isEnabled());
+    QVERIFY(!page->button(QStringLiteral("New project"))->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return !page->busy() && page->tiles().size() == 1; }, 5000));
+    QVERIFY(env.waitSnack(QStringLiteral("Deleted Rotor A")));
+    QVERIFY(page->currentLine().isEmpty());
+    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::nullopt);
+    QVERIFY(page->tiles().at(0)->deleteButton()->isEnabled());
+  }
+
+  void importCancelledStaysAndFlipClosesThePage() {
+    AppEnv env;
+    QVERIFY(env.signIn());
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(QTest::qWaitFor([&] { return page->button(QStringLiteral("Import from file")) != nullptr; }, 5000));
+    QTest::mouseClick(page->button(QStringLiteral("Import from file")), Qt::LeftButton);
+    QVERIFY(env.waitSnack(QStringLiteral("No file selected")));
+    QCOMPARE(env.projectsPage(), page);
+    // A brightness flip closes the page and keeps the design.
+    const Geometry edited = env.state->geometryProvider.value().copyWith({.slots = 48});
+    env.state->geometryProvider.update(edited);
+    env.state->themeModeProvider.set(ThemeMode::light);
+    QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() == nullptr; }, 2000));
+    QVERIFY(env.state->geometryProvider.value() == edited);
+    QVERIFY(env.home()->isVisible());
+  }
+
+  void fiveHundredProjectsBuildAndScroll() {
+    AppEnv env;
+    QVERIFY(env.signIn());
+    for (int i = 0; i < 500; ++i) storeProject(env, "Project " + std::to_string(i), ProjectFile{});
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 500; }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    env.state->cloud.projectMetaProvider.setCloudId(150);  // one full rebuild of the list
+    QCoreApplication::processEvents();
+    const qint64 buildMs = clock.elapsed();
+    auto* area = page->findChild<QScrollArea*>(QStringLiteral("projectList"));
+    clock.restart();
+    for (int step = 0; step < 20; ++step) {
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() * step / 19);
+      area->viewport()->repaint();
+    }
+    const qint64 scrollMs = clock.elapsed();
+    qInfo("500 cloud projects: list build %lld ms, 20 scroll repaints %lld ms", buildMs, scrollMs);
+    QVERIFY(buildMs < 3000);
+  }
+
+  void lightThemeScreenshots() {
+    AppEnv env;
+    env.state->themeModeProvider.set(ThemeMode::light);
+    showLoginDialog(env.home(), *env.state, {});
+    auto* d = AppEnv::waitDialog<LoginDialog>();
+    screenshot(d, QStringLiteral("login_idle_light"));
+    QTest::mouseClick(d->modeButton(), Qt::LeftButton);
+    screenshot(d, QStringLiteral("login_register_light"));
+    submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("127.0.0.1:1"));
+    QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
+    screenshot(d, QStringLiteral("login_unreachable_light"));
+    AppEnv::closeDialogs();
+    askProjectName(env.home(), QStringLiteral("A rather long project name for a rotor study"), [](auto) {});
+    screenshot(AppEnv::waitDialog(QStringLiteral("projectNameDialog")), QStringLiteral("project_name_light"));
+    AppEnv::closeDialogs();
+    confirmDeleteProject(env.home(), QStringLiteral("Rotor A"), [](bool) {});
+    screenshot(AppEnv::waitDialog(QStringLiteral("deleteProjectDialog")), QStringLiteral("delete_confirm_light"));
+    AppEnv::closeDialogs();
+    env.state->resolvedApiBase = env.server.base();
+    QVERIFY(env.signIn());
+    storeProject(env, "Rotor A", ProjectFile{});
+    storeProject(env, "A very long project name that goes on and on well past the width of any narrow window", ProjectFile{});
+    env.state->cloud.projectMetaProvider.setCloudId(100);
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));
+    shoot(env, QStringLiteral("projects_list_light"));
+    env.app->resize(600, 900);
+    shoot(env, QStringLiteral("projects_list_narrow_light"));
+  }
+};
+
+QTEST_MAIN(AccountsProjectsTest)
+#include "accounts_projects_test.moc"
