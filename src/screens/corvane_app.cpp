@@ -1,5 +1,7 @@
 #include "screens/corvane_app.h"
 
+#include "widgets/snack_bar.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QPainter>
@@ -54,6 +56,17 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
 #endif
   build();
   baseline_.mark(state_);
+
+  // Without a platform credential store the sign-in lasts for this session
+  // only; say so once, as plain text, when the store turns out unreachable.
+  auto& notice = state_.cloud.authProvider.noticeProvider;
+  auto sayNotice = [this, &notice] {
+    if (!notice.value() || noticeShown_ || !home()) return;
+    noticeShown_ = true;
+    SnackBar::show(home(), *notice.value(), 8000);
+  };
+  connect(&notice, &Cell::changed, this, sayNotice);
+  sayNotice();
 }
 
 CorvaneApp* CorvaneApp::of(const QWidget* widget) {

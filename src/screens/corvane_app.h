@@ -66,6 +66,7 @@ class CorvaneApp : public QWidget {
   std::optional<Brightness> platformOverride_;
   DesktopColorScheme* desktopScheme_ = nullptr;  // Qt before 6.5
   int pageTreeBuilds_ = 0;
+  bool noticeShown_ = false;
 };
 
 }  // namespace corvane
