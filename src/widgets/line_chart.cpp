@@ -141,10 +141,12 @@ QString fmtX(double x, bool xLog10, int xDecimals) {
   return fixed(x, 0) + QStringLiteral(" A/m");
 }
 
-// Walks the polyline of each contour and strokes the "on" pieces of a
-// repeating on/off pattern that starts afresh at each contour.
-static void dashPolyline(QPainter& p, const QPolygonF& poly, double on, double period) {
+// Walks the polyline of each contour and collects the "on" pieces of a
+// repeating on/off pattern that starts afresh at each contour; a dash that
+// runs over a vertex stays one piece. All pieces are stroked at once.
+static void dashPolyline(QPainterPath& out, const QPolygonF& poly, double on, double period) {
   double along = 0;  // distance from the contour's start
+  bool inDash = false;
   for (int i = 1; i < poly.size(); ++i) {
     const QPointF a = poly[i - 1], b = poly[i];
     const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
@@ -157,8 +159,10 @@ static void dashPolyline(QPainter& p, const QPolygonF& poly, double on, double p
       const double step = std::min(stepToEdge, len - t);
       if (drawing) {
         const QPointF s = a + (b - a) * (t / len), e = a + (b - a) * ((t + step) / len);
-        p.drawLine(s, e);
+        if (!inDash) out.moveTo(s);
+        out.lineTo(e);
       }
+      inDash = drawing && t + step >= len;  // the dash goes on past this vertex
       t += step;
     }
     along += len;
@@ -166,13 +170,19 @@ static void dashPolyline(QPainter& p, const QPolygonF& poly, double on, double p
 }
 
 void drawDashedPath(QPainter& p, const QPainterPath& path) {
-  for (const QPolygonF& poly : path.toSubpathPolygons()) dashPolyline(p, poly, 6, 10);
+  QPainterPath dashes;
+  for (const QPolygonF& poly : path.toSubpathPolygons()) dashPolyline(dashes, poly, 6, 10);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(dashes);
 }
 
 void drawDashedLine(QPainter& p, QPointF from, QPointF to) {
   const double len = std::hypot(to.x() - from.x(), to.y() - from.y());
   if (!(len >= 1e-6)) return;
-  dashPolyline(p, QPolygonF({from, to}), 5, 8);
+  QPainterPath dashes;
+  dashPolyline(dashes, QPolygonF({from, to}), 5, 8);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(dashes);
 }
 
 }  // namespace line_chart
