@@ -774,10 +774,31 @@ LineChartConfig chartOf(std::vector<LineSeries> series, const char* xLabel, cons
   return c;
 }
 
-void addReadouts(QVBoxLayout* c, const std::vector<std::pair<QString, QString>>& rows) {
-  c->addWidget(new Divider(22));
-  for (const auto& [label, value] : rows) c->addWidget(new ReadoutField(label, value));
-}
+// A divider and one read-out per row; a new grade with the same rows only
+// sets the values.
+class ReadoutList : public QWidget {
+ public:
+  void set(const std::vector<std::pair<QString, QString>>& rows) {
+    bool same = rows.size() == fields_.size();
+    for (std::size_t i = 0; same && i < rows.size(); ++i) same = fields_[i]->label() == rows[i].first;
+    if (!same) {
+      delete layout();
+      for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+      fields_.clear();
+      auto* c = column(this);
+      c->addWidget(new Divider(22));
+      for (const auto& [label, value] : rows) {
+        fields_.push_back(new ReadoutField(label, value));
+        c->addWidget(fields_.back());
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) fields_[i]->setValue(rows[i].second);
+  }
+
+ private:
+  std::vector<ReadoutField*> fields_;
+};
 
 }  // namespace
 
@@ -840,7 +861,7 @@ class MagnetDetail : public QWidget {
     chart_ = new InteractiveLineChart;
     chart_->setObjectName(QStringLiteral("magnetChart"));
     c->addWidget(chart_);
-    readouts_ = new QWidget;
+    readouts_ = new ReadoutList;
     c->addWidget(readouts_);
   }
   void show(const MagnetGrade& g, double chartHeight) {
@@ -849,11 +870,7 @@ class MagnetDetail : public QWidget {
     cfg.yMin = m.lo - 0.06 * (m.hi - m.lo);
     cfg.yMax = m.hi + 0.06 * (m.hi - m.lo);
     chart_->setConfig(std::move(cfg));
-    if (shownKey_ != g.key) {
-      delete readouts_->layout();
-      for (QWidget* w : readouts_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
-      auto* c = column(readouts_);
-      addReadouts(c, {{QStringLiteral("Density"), fixed(7500, 0) + QStringLiteral(" kg/m³")},
+    readouts_->set({{QStringLiteral("Density"), fixed(7500, 0) + QStringLiteral(" kg/m³")},
                       {QStringLiteral("Br @20°C"), fixed(g.br20T, 3) + QStringLiteral(" T")},
                       {QStringLiteral("Br @80°C"), fixed(g.brAt(80), 3) + QStringLiteral(" T")},
                       {QStringLiteral("Temp. coeff. Br"), fixed(g.alphaBrPctPerK, 2) + QStringLiteral(" %/°C")},
@@ -861,15 +878,12 @@ class MagnetDetail : public QWidget {
                       {QStringLiteral("Hcb @20°C"), fixed(g.hcb20KAm, 0) + QStringLiteral(" kA/m")},
                       {QStringLiteral("Hcj @20°C"), fixed(g.hcj20KAm, 0) + QStringLiteral(" kA/m")},
                       {QStringLiteral("Max operating"), fixed(g.maxOperatingTempC, 0) + QStringLiteral(" °C")}});
-      shownKey_ = g.key;
-    }
   }
   InteractiveLineChart* chart() const { return chart_; }
 
  private:
   InteractiveLineChart* chart_;
-  QWidget* readouts_;
-  std::string shownKey_ = "\x01";
+  ReadoutList* readouts_;
 };
 
 class SteelDetail : public QWidget {
@@ -889,7 +903,7 @@ class SteelDetail : public QWidget {
     mu_ = new InteractiveLineChart;
     mu_->setObjectName(QStringLiteral("steelMuChart"));
     c->addWidget(mu_);
-    readouts_ = new QWidget;
+    readouts_ = new ReadoutList;
     c->addWidget(readouts_);
     loss_ = new QWidget;
     auto* l = column(loss_);
@@ -929,14 +943,9 @@ class SteelDetail : public QWidget {
     b.yMax = 1.08 * muMax;
     mu_->setConfig(std::move(b));
 
-    if (shownKey_ != g.key) {
-      delete readouts_->layout();
-      for (QWidget* w : readouts_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
-      addReadouts(column(readouts_), {{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
+    readouts_->set({{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
                                       {QStringLiteral("Initial µr"), fixed(g.initialMuR, 0)},
                                       {QStringLiteral("Saturation B"), fixed(g.saturationBT, 2) + QStringLiteral(" T")}});
-      shownKey_ = g.key;
-    }
     loss_->setVisible(!g.lossCurves.empty());
     if (!g.lossCurves.empty()) {
       std::vector<LineSeries> series;
@@ -950,8 +959,8 @@ class SteelDetail : public QWidget {
 
  private:
   InteractiveLineChart *bh_, *mu_, *lossChart_;
-  QWidget *readouts_, *loss_;
-  std::string shownKey_ = "\x01";
+  ReadoutList* readouts_;
+  QWidget* loss_;
 };
 
 class ConductorDetail : public QWidget {
@@ -964,7 +973,7 @@ class ConductorDetail : public QWidget {
     chart_ = new InteractiveLineChart;
     chart_->setObjectName(QStringLiteral("resistivityChart"));
     c->addWidget(chart_);
-    readouts_ = new QWidget;
+    readouts_ = new ReadoutList;
     c->addWidget(readouts_);
   }
   void show(const ConductorGrade& g, double chartHeight) {
@@ -974,21 +983,14 @@ class ConductorDetail : public QWidget {
       rho.ys.push_back(g.resistivity20OhmM * (1 + g.tempCoeffPerK * (t - 20)) * 1e9);
     }
     chart_->setConfig(chartOf({rho}, "T [°C]", "ρ [nΩ·m]", 0, 1, chartHeight, "ρ", " nΩ·m"));
-    if (shownKey_ != g.key) {
-      delete readouts_->layout();
-      for (QWidget* w : readouts_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
-      addReadouts(column(readouts_),
-                  {{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
+    readouts_->set({{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
                    {QStringLiteral("ρ @20°C"), fixed(g.resistivity20OhmM * 1e9, 1) + QStringLiteral(" nΩ·m")},
                    {QStringLiteral("Temp. coeff."), fixed(g.tempCoeffPerK, 5) + QStringLiteral(" /°C")}});
-      shownKey_ = g.key;
-    }
   }
 
  private:
   InteractiveLineChart* chart_;
-  QWidget* readouts_;
-  std::string shownKey_ = "\x01";
+  ReadoutList* readouts_;
 };
 
 class DatabasePage : public Page {
