@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/app_window.h"
 #include "../support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -39,28 +40,7 @@ using corvane::testing::ScriptedRunner;
 
 namespace {
 
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  AppState state{prefs, std::make_shared<ScriptedRunner>()};
-  CorvaneApp app{state};
-
-  Fixture() {
-    QCoreApplication::processEvents();
-    app.setAttribute(Qt::WA_DontShowOnScreen);
-    app.show();
-    resize(1280, 800);
-  }
-  void resize(int w, int h) {
-    app.resize(w, h);
-    settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
+struct Fixture : corvane::testing::AppWindow {
   HomeScreen& home() { return *app.home(); }
   GeometryScreen& screen() { return *qobject_cast<GeometryScreen*>(home().pages()->widget(0)); }
   MotorPreviewPanel& preview() { return *home().previewSlot()->findChild<MotorPreviewPanel*>(); }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/app_window.h"
 #include "../support/scripted_runner.h"
 #include "logic/format_si.h"
 #include "logic/spectrum.h"
@@ -68,26 +69,8 @@ std::shared_ptr<SimulationResult> makeResult(int steps = 12) {
   return r;
 }
 
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
-  AppState state{prefs, runner};
-  CorvaneApp app{state};
-
-  explicit Fixture(QSize size = {1280, 800}) {
-    QCoreApplication::processEvents();
-    app.setAttribute(Qt::WA_DontShowOnScreen);
-    app.show();
-    app.resize(size);
-    settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
+struct Fixture : corvane::testing::AppWindow {
+  using AppWindow::AppWindow;
   ResultsScreen& screen() {
     return *qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab));
   }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "../support/result_fixture.h"
+#include "../support/app_window.h"
 #include "../support/scripted_runner.h"
 #include "logic/bearing_loss.h"
 #include "logic/windage_loss.h"
@@ -32,33 +33,12 @@ using corvane::testing::ScriptedRunner;
 
 namespace {
 
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
-  AppState state{prefs, runner};
-  CorvaneApp app{state};
-
-  explicit Fixture(QSize size = {1280, 800}) {
-    QCoreApplication::processEvents();
-    app.setAttribute(Qt::WA_DontShowOnScreen);
-    app.show();
-    resize(size.width(), size.height());
+struct Fixture : corvane::testing::AppWindow {
+  explicit Fixture(QSize size = {1280, 800}) : AppWindow(size) {
     home().setTabIndex(3);
     settle();
   }
-  HomeScreen& home() { return *app.home(); }
   SetupScreen& setup() { return *qobject_cast<SetupScreen*>(home().pages()->widget(3)); }
-  void resize(int w, int h) {
-    app.resize(w, h);
-    settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
   void page(SetupPage p) {
     app.setupPageProvider().set(p);
     settle();

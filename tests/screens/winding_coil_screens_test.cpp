@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/app_window.h"
 #include "../support/scripted_runner.h"
 #include "logic/awg.h"
 #include "providers/app_state.h"
@@ -29,27 +30,7 @@ using corvane::testing::ScriptedRunner;
 
 namespace {
 
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  AppState state{prefs, std::make_shared<ScriptedRunner>()};
-  CorvaneApp app{state};
-
-  Fixture() {
-    QCoreApplication::processEvents();
-    app.setAttribute(Qt::WA_DontShowOnScreen);
-    app.show();
-    resize(1280, 800);
-  }
-  HomeScreen& home() { return *app.home(); }
-  void resize(int w, int h) {
-    app.resize(w, h);
-    settle();
-  }
-  static void settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
+struct Fixture : corvane::testing::AppWindow {
   WindingScreen& winding() {
     home().setTabIndex(1);
     settle();
