@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     std::printf("zoom step frame 800x800, %-21s median %7.2f ms\n", c.name, zoom);
     view.viewport().setScaleAbout(QPointF(400, 400), 3);
     const double pan = medianMs(runs, [&] {
-      view.viewport().panBy(QPointF((step++ % 2) ? 25 : -25, 10 * ((step % 4) - 1.5)));
+      const int k = step++;
+      view.viewport().panBy(QPointF((k % 2) ? 25 : -25, 10 * (((k + 1) % 4) - 1.5)));
       image.fill(Qt::transparent);
       view.render(&image);
     });

@@ -72,7 +72,7 @@ ProjectFile editedDesign(const AppState& state) {
 ProjectsScreen* openLibrary(AppEnv& env) {
   AppActions::openProjects(env.home(), *env.state);
   ProjectsScreen* page = nullptr;
-  QTest::qWaitFor([&] { return (page = env.projectsPage()) != nullptr; }, 3000);
+  waitFor([&] { return (page = env.projectsPage()) != nullptr; }, 3000);
   return page;
 }
 

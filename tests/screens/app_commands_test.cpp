@@ -87,7 +87,7 @@ void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
   QMenuBar* bar = env.menuBar()->menuBar();
   QMenu* menu = env.menuBar()->menu(title);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000);
+  QVERIFY2(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000), qPrintable(title));
   shootMenu(env, menu, name);
   menu->close();
   QTest::qWait(10);

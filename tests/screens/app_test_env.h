@@ -32,6 +32,15 @@
 
 namespace corvane::testing {
 
+// Waits for `ready`; a wait that runs out says so in the log. The callers
+// check the state they waited for themselves.
+template <typename Ready>
+bool waitFor(Ready ready, int ms) {
+  if (QTest::qWaitFor(ready, ms)) return true;
+  qWarning("a wait of %d ms ran out", ms);
+  return false;
+}
+
 inline constexpr char kEmail[] = "ada@example.org";
 inline constexpr char kPassword[] = "pw 1";
 
@@ -101,7 +110,7 @@ struct AppEnv {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
     state->resolvedApiBase = server.base();
-    QTest::qWaitFor([this] { return !state->cloud.authProvider.value().loading; }, 5000);
+    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 5000);
     state->themeModeProvider.set(ThemeMode::dark);
     app = std::make_unique<CorvaneApp>(*state);
     app->resize(size);
@@ -128,7 +137,7 @@ struct AppEnv {
   void finishRun(ResultPtr result = exportableResult()) {
     state->simulationProvider.run();
     runner->last->deliverResult(std::move(result));
-    QTest::qWaitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 2000);
+    waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 2000);
   }
 
   // The visible dialog of this type (and object name), or null.
@@ -143,7 +152,7 @@ struct AppEnv {
   template <typename T = AppDialog>
   static T* waitDialog(const QString& name = {}, int ms = 3000) {
     T* found = nullptr;
-    QTest::qWaitFor([&] { return (found = dialog<T>(name)) != nullptr; }, ms);
+    waitFor([&] { return (found = dialog<T>(name)) != nullptr; }, ms);
     return found;
   }
   static void closeDialogs() {
@@ -200,7 +209,7 @@ struct AppEnv {
   QMenu* openOverflow() {
     QTest::mouseClick(home()->overflowButton(), Qt::LeftButton);
     QMenu* menu = nullptr;
-    QTest::qWaitFor(
+    waitFor(
         [&] {
           menu = home()->window()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
           return menu && menu->isVisible();

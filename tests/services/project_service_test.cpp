@@ -105,7 +105,9 @@ struct Fixture {
     server.addUser(kEmail, kPassword);
     app.resolvedApiBase = server.base();
     cloud = std::make_unique<CloudState>(app, performance, store, dialogs);
-    QTest::qWaitFor([this] { return !cloud->authProvider.value().loading; }, 5000);
+    // The restore at start-up has ended; the tests check the state it left.
+    if (!QTest::qWaitFor([this] { return !cloud->authProvider.value().loading; }, 5000))
+      qWarning("the sign-in restore did not end within 5 s");
   }
   bool signIn() {
     Awaited<void> done;

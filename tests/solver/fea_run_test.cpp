@@ -492,8 +492,11 @@ TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
     }
     const double largest = *std::max_element(amp.begin(), amp.end());
     ASSERT_GT(largest, 0.0);
-    for (int k = 1; k < n / 2; ++k)
-        if (k % 6 != 0) EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
+    for (int k = 1; k < n / 2; ++k) {
+        if (k % 6 != 0) {
+            EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
+        }
+    }
 }
 
 TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
