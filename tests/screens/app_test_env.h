@@ -19,6 +19,7 @@
 
 #include "../services/api_test_server.h"
 #include "../support/field_result.h"
+#include "../support/scripted_dialogs.h"
 #include "../support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/app_menus.h"
@@ -43,35 +44,6 @@ bool waitFor(Ready ready, int ms) {
 
 inline constexpr char kEmail[] = "ada@example.org";
 inline constexpr char kPassword[] = "pw 1";
-
-// Open and save dialogs answered from a script (nothing: cancelled),
-// recording what was asked.
-class ScriptedFileDialogs : public FileDialogs {
- public:
-  std::deque<std::optional<QString>> answers;
-  struct Asked {
-    bool save;
-    FileDialogRequest request;
-  };
-  std::vector<Asked> asked;
-  void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    next(false, request, context, std::move(answer));
-  }
-  void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    next(true, request, context, std::move(answer));
-  }
-
- private:
-  void next(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
-    asked.push_back({save, request});
-    std::optional<QString> path;
-    if (!answers.empty()) {
-      path = answers.front();
-      answers.pop_front();
-    }
-    QTimer::singleShot(0, context, [answer, path] { answer(path); });
-  }
-};
 
 // A result with field frames and complete waveforms: every export can write it.
 inline ResultPtr exportableResult() {
@@ -101,7 +73,7 @@ struct AppEnv {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
-  ScriptedFileDialogs dialogs;
+  ScriptedDialogs dialogs;
   ApiTestServer server;
   std::unique_ptr<AppState> state;
   std::unique_ptr<CorvaneApp> app;

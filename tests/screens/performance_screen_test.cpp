@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/scripted_dialogs.h"
 #include "../support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -33,31 +34,10 @@
 #include "widgets/snack_bar.h"
 
 using namespace corvane;
+using corvane::testing::ScriptedDialogs;
 using corvane::testing::ScriptedRunner;
 
 namespace {
-
-// Save dialogs answered from a script (nothing: cancelled), recording what
-// was asked.
-class ScriptedDialogs : public FileDialogs {
- public:
-  std::deque<std::optional<QString>> answers;
-  std::vector<FileDialogRequest> asked;
-  bool hold = false;  // never answer
-  void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    saveFile(request, context, std::move(answer));
-  }
-  void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    asked.push_back(request);
-    if (hold) return;
-    std::optional<QString> path;
-    if (!answers.empty()) {
-      path = answers.front();
-      answers.pop_front();
-    }
-    QTimer::singleShot(0, context, [answer, path] { answer(path); });
-  }
-};
 
 // The cells and services a screen needs.
 struct Env {
@@ -534,7 +514,7 @@ class PerformanceScreenTest : public QObject {
     QVERIFY(e.isBusy());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled() && !e.busyBar()->isHidden());
     QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
-    QCOMPARE(f.dialogs.asked.back().suggestedName, QStringLiteral("performance_map.csv"));
+    QCOMPARE(f.dialogs.asked.back().request.suggestedName, QStringLiteral("performance_map.csv"));
     const QList<QByteArray> lines = readAll(f.path("map.csv")).split('\n');
     QCOMPARE(lines.value(0), QByteArray("speed_rpm,torque_nm,core_loss_w,efficiency_pct"));
     QCOMPARE(lines.value(1), QByteArray("1000.0,5.0,10.0,85.0"));
@@ -554,8 +534,8 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
     QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
     QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
-    QCOMPARE(f.dialogs.asked[0].title, QStringLiteral("Export map_core_loss_w.png"));
-    QCOMPARE(f.dialogs.asked[1].title, QStringLiteral("Export map_efficiency_pct.png"));
+    QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export map_core_loss_w.png"));
+    QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export map_efficiency_pct.png"));
     QCOMPARE(QImage::fromData(readAll(f.path("core.png")), "PNG").size(), QSize(1024, 768));
     QCOMPARE(snackText(f.screen), QStringLiteral("1 map images exported"));
 

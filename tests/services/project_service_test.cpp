@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/scripted_dialogs.h"
 #include "../support/watchdogs.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
@@ -31,36 +32,6 @@ namespace {
 
 constexpr char kEmail[] = "ada@example.org";
 constexpr char kPassword[] = "pw";
-
-// Answers each dialog with the next scripted path (nothing: cancelled) and
-// records what was asked.
-class ScriptedDialogs : public FileDialogs {
- public:
-  std::deque<std::optional<QString>> answers;
-  struct Asked {
-    bool save;
-    FileDialogRequest request;
-  };
-  std::vector<Asked> asked;
-
-  void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    answerNext(false, request, context, std::move(answer));
-  }
-  void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
-    answerNext(true, request, context, std::move(answer));
-  }
-
- private:
-  void answerNext(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
-    asked.push_back({save, request});
-    std::optional<QString> path;
-    if (!answers.empty()) {
-      path = answers.front();
-      answers.pop_front();
-    }
-    QTimer::singleShot(0, context, [answer, path] { answer(path); });
-  }
-};
 
 // A run that ends only when the test says so.
 class HeldRun : public RunStream {

@@ -1,0 +1,45 @@
+#pragma once
+// File dialogs answered from a script: each asks for the next scripted path
+// (nothing: cancelled), after the event loop turns, and records what was
+// asked. With `hold` set no dialog is ever answered.
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include <QTimer>
+
+#include "services/file_dialogs.h"
+
+namespace corvane::testing {
+
+class ScriptedDialogs : public FileDialogs {
+ public:
+  struct Asked {
+    bool save;
+    FileDialogRequest request;
+  };
+  std::deque<std::optional<QString>> answers;
+  std::vector<Asked> asked;
+  bool hold = false;
+
+  void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
+    answerNext(false, request, context, std::move(answer));
+  }
+  void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
+    answerNext(true, request, context, std::move(answer));
+  }
+
+ private:
+  void answerNext(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
+    asked.push_back({save, request});
+    if (hold) return;
+    std::optional<QString> path;
+    if (!answers.empty()) {
+      path = answers.front();
+      answers.pop_front();
+    }
+    QTimer::singleShot(0, context, [answer, path] { answer(path); });
+  }
+};
+
+}  // namespace corvane::testing
