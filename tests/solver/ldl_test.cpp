@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "ldl.h"
+#include "csr_builder.h"
 #include "sparse.h"
 
 namespace {
 
-struct Entry {
-    int r, c;
-    double v;
-};
-
-CsrMatrix make_matrix(int n, const std::vector<Entry>& entries) {
-    RowPattern p;
-    EXPECT_EQ(row_pattern_init(p, n), SPARSE_OK);
-    for (const Entry& e : entries) EXPECT_EQ(row_pattern_add(p, e.r, e.c), SPARSE_OK);
-    CsrMatrix m;
-    EXPECT_EQ(csr_from_pattern(p, m), SPARSE_OK);
-    row_pattern_free(p);
-    for (const Entry& e : entries) m.values[csr_find(m, e.r, e.c)] += e.v;
-    return m;
-}
+using solver_test::Entry;
+using solver_test::make_matrix;
 
 // Five-point Laplacian of an nx x ny grid, with the corner nodes of the
 // first row also tied to the last row (a periodic side, as a sector has),

@@ -5,30 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "csr_builder.h"
 #include "sparse.h"
 
 namespace {
 
-// Builds an n x n matrix from (row, col, value) triples through a pattern.
-struct Entry {
-    int r, c;
-    double v;
-};
-
-CsrMatrix make_matrix(int n, const std::vector<Entry>& entries) {
-    RowPattern p;
-    EXPECT_EQ(row_pattern_init(p, n), SPARSE_OK);
-    for (const Entry& e : entries) EXPECT_EQ(row_pattern_add(p, e.r, e.c), SPARSE_OK);
-    CsrMatrix m;
-    EXPECT_EQ(csr_from_pattern(p, m), SPARSE_OK);
-    row_pattern_free(p);
-    for (const Entry& e : entries) {
-        const int32_t s = csr_find(m, e.r, e.c);
-        EXPECT_NE(s, CSR_NONE);
-        m.values[s] += e.v;
-    }
-    return m;
-}
+using solver_test::Entry;
+using solver_test::make_matrix;
 
 // 1-D Laplacian (2 on the diagonal, -1 beside it), symmetric positive definite.
 CsrMatrix laplacian(int n) {
