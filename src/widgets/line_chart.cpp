@@ -223,18 +223,16 @@ void LinePainter::paint(QPainter& p, const QSizeF& size) const {
     const std::size_t n = pointCount(s);
     if (n == 0) continue;
     QPainterPath path;
-    bool started = false;
     for (std::size_t j = 0; j < n; ++j) {
       if (!std::isfinite(s.xs[j]) || !std::isfinite(s.ys[j])) continue;
       const QPointF at = position(bounds_, config_, plot, s.xs[j], s.ys[j]);
-      if (!started) {
+      if (path.elementCount() == 0) {
         path.moveTo(at);
-        started = true;
       } else {
         path.lineTo(at);
       }
     }
-    if (!started) continue;
+    if (path.elementCount() == 0) continue;
     p.save();
     p.setClipRect(plot);
     QPen pen(s.color, 1.8);

@@ -350,19 +350,17 @@ void WaveformChart::paintBase(QPainter& p, const QSizeF& size) const {
   for (const Series& series : data_.series) {
     const int n = std::min(static_cast<int>(series.values.size()), nx);
     QPainterPath path;
-    bool started = false;
     for (int i = 0; i < n; ++i) {
       const double x = data_.xs[i], v = series.values[i];
       if (x < xMin - 1e-9 || x > xMax + 1e-9 || !std::isfinite(v)) continue;
       const QPointF at(sx(i), yOf(v));
-      if (!started) {
+      if (path.elementCount() == 0) {
         path.moveTo(at);
-        started = true;
       } else {
         path.lineTo(at);
       }
     }
-    if (!started) continue;
+    if (path.elementCount() == 0) continue;
     p.save();
     p.setClipRect(r);
     QPen pen(series.color, 1.8);
