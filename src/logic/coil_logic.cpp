@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "logic/awg.h"
 #include "logic/request_payload.h"
 #include "models/numeric.h"
 

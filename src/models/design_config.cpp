@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "logic/awg.h"
+#include "models/awg.h"
 
 namespace corvane {
 

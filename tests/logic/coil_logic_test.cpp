@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "logic/awg.h"
 #include "logic/request_payload.h"
+#include "models/awg.h"
 #include "models/numeric.h"
 
 namespace corvane {

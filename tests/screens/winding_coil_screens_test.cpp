@@ -10,7 +10,7 @@
 
 #include "../support/app_window.h"
 #include "../support/scripted_runner.h"
-#include "logic/awg.h"
+#include "models/awg.h"
 #include "providers/app_state.h"
 #include "screens/coil_screen.h"
 #include "screens/corvane_app.h"

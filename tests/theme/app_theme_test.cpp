@@ -1,7 +1,7 @@
 // The theme: the palette in force before and after a switch, the getters'
 // mapping, the decorations, the generated scheme with its five replaced
 // roles, the text roles, the input decoration, the Qt palette and style
-// sheet, the title row and the font loading.
+// sheet and the font loading.
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "theme/app_chrome.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "theme/app_fonts.h"
@@ -194,28 +193,6 @@ class AppThemeTest : public QObject {
         QVERIFY(q.color(QPalette::Active, static_cast<QPalette::ColorRole>(role)).rgba() != t.palette.bgDeep);
       }
     }
-  }
-
-  void titleRowSizes() {
-    struct Case {
-      bool compact;
-      int box;
-      int titlePx;
-    };
-    for (const Case& c : {Case{true, 24, 12}, Case{false, 28, 13}}) {
-      std::unique_ptr<QWidget> row(AppChrome::titleRow(c.compact));
-      row->adjustSize();
-      QCOMPARE(row->findChild<QWidget*>(QStringLiteral("brandBox"))->size(), QSize(c.box, c.box));
-      auto* title = row->findChild<QLabel*>(QStringLiteral("brandTitle"));
-      QCOMPARE(title->text(), QStringLiteral("Corvane"));
-      QCOMPARE(title->font().pixelSize(), c.titlePx);
-      QCOMPARE(title->font().weight(), QFont::DemiBold);
-      QCOMPARE(row->findChild<QLabel*>(QStringLiteral("brandBadgeText"))->text(), QStringLiteral("PMSM"));
-      QCOMPARE(row->findChild<QLabel*>(QStringLiteral("brandBadgeText"))->font().family(), AppFonts::monoFamily());
-    }
-    std::unique_ptr<QWidget> bar(AppChrome::appBar({}));
-    QCOMPARE(bar->height(), 36);
-    QVERIFY(bar->findChild<QWidget*>(QStringLiteral("titleRow")));  // no title given: the brand row
   }
 
   void fontsLoadFromTheFolderBesideTheProgram() {
