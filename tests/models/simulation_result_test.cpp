@@ -224,12 +224,16 @@ TEST(SimulationResultInductance, DifferentialInductances) {
     double incremental, total, endWinding, slot, expected;
   };
   const Case cases[] = {
-      {0.0, 0.010, 0.001, 0.002, 0.006},      // incremental missing: total less end winding
-      {0.004, 0.010, 0.001, 0.002, 0.001},    // incremental wins when positive
-      {-0.1, 0.010, 0.001, 0.002, 0.006},     // negative incremental ignored
-      {std::nan(""), 0.010, 0.001, 0.002, 0.006},
-      {0.0, 0.002, 0.001, 0.002, 0.0},        // below zero clamps to zero
-      {0.0, std::nan(""), 0.0, 0.0, 0.0},
+      // incremental missing: total less end winding
+      {.incremental = 0.0, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      // incremental wins when positive
+      {.incremental = 0.004, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.001},
+      // negative incremental ignored
+      {.incremental = -0.1, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      {.incremental = std::nan(""), .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      // below zero clamps to zero
+      {.incremental = 0.0, .total = 0.002, .endWinding = 0.001, .slot = 0.002, .expected = 0.0},
+      {.incremental = 0.0, .total = std::nan(""), .endWinding = 0.0, .slot = 0.0, .expected = 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.incremental);
