@@ -2,27 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 #include "logic/request_payload.h"
 #include "models/numeric.h"
 
 namespace corvane {
 
-namespace {
-
 using i64 = std::int64_t;
-
-// a * b, held at the int64 range instead of overflowing.
-i64 saturatingMul(i64 a, i64 b) {
-  i64 r = 0;
-  if (__builtin_mul_overflow(a, b, &r)) {
-    return ((a < 0) != (b < 0)) ? std::numeric_limits<i64>::min() : std::numeric_limits<i64>::max();
-  }
-  return r;
-}
-
-}  // namespace
 
 double _perimeter(const Region& region) {
   const auto& pts = region.points;

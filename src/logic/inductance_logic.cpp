@@ -25,15 +25,6 @@ Region slotRegion(const Geometry& g) {
   return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
 }
 
-// a * b for the wire counts of a coil side, held at the int64 range.
-std::int64_t wireCount(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_mul_overflow(a, b, &r)) {
-    return ((a < 0) != (b < 0)) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return r;
-}
-
 }  // namespace
 
 double slotCuboidAreaM2(const Geometry& g) { return slotRegion(g).area() * 1e-6; }
@@ -42,14 +33,14 @@ double windingCuboidAreaPerLayerM2(const CoilConfig& coil, const Geometry& g, co
   const int layers = winding.layers == WindingLayers::double_ ? 2 : 1;
   const double d = coil.bareDiaMm() + 2.0 * coil.insulationMm;
   const Region region = slotRegion(g);
-  const std::int64_t side = wireCount(coil.turnsPerCoil, coil.subConductors);
+  const std::int64_t side = saturatingMul(coil.turnsPerCoil, coil.subConductors);
   double totalMm2 = 0.0;
   if (layers == 2 && coil.separator != "none") {
     for (const Region& part : applySeparator(region, coil.separator, coil.linerMm)) {
       totalMm2 += windingCuboidAreaMm2(packCircles(side, part, coil.linerMm, d), d);
     }
   } else {
-    totalMm2 = windingCuboidAreaMm2(packCircles(wireCount(side, layers), region, coil.linerMm, d), d);
+    totalMm2 = windingCuboidAreaMm2(packCircles(saturatingMul(side, layers), region, coil.linerMm, d), d);
   }
   const double perLayer = totalMm2 / layers;
   return perLayer > 1e-6 ? perLayer * 1e-6 : slotCuboidAreaM2(g) / layers;
