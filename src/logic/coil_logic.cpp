@@ -2,28 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
-#include "logic/awg.h"
 #include "logic/request_payload.h"
 #include "models/numeric.h"
 
 namespace corvane {
 
-namespace {
-
 using i64 = std::int64_t;
-
-// a * b, held at the int64 range instead of overflowing.
-i64 saturatingMul(i64 a, i64 b) {
-  i64 r = 0;
-  if (__builtin_mul_overflow(a, b, &r)) {
-    return ((a < 0) != (b < 0)) ? std::numeric_limits<i64>::min() : std::numeric_limits<i64>::max();
-  }
-  return r;
-}
-
-}  // namespace
 
 double _perimeter(const Region& region) {
   const auto& pts = region.points;
@@ -95,60 +81,21 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
 }
 
 double computePhaseResistanceFromRequest(const Json& payload) {
-  using payload_read::number;
-  using payload_read::truncatedInt;
-  const Json& gj = payload_read::section(payload, "geometry");
-  const Json& wj = payload_read::section(payload, "winding");
+  const payload_read::PayloadDesign d = payload_read::design(payload);
   const Json& oj = payload_read::section(payload, "operating_point");
+  const double defaultTempC = OperatingPoint{}.windingTempC;
+  const double tempC = json_read::present(oj, "winding_temp_c")
+                           ? payload_read::number(oj, "winding_temp_c", defaultTempC)
+                           : payload_read::number(oj, "temperature_c", defaultTempC);
 
-  Geometry g;
-  g.topology = json_read::textOrNothing(gj, "topology") == std::optional<std::string>("outerRotor")
-                   ? MotorTopology::outerRotor
-                   : MotorTopology::innerRotor;
-  g.statorOuterDmm = number(gj, "stator_outer_d_mm", 100.0);
-  g.statorInnerDmm = number(gj, "stator_inner_d_mm", 55.0);
-  g.slots = truncatedInt(gj, "slots", 24);
-  g.toothWidthMm = number(gj, "tooth_width_mm", 4.0);
-  g.toothDepthMm = number(gj, "tooth_depth_mm", 14.0);
-  g.slotOpeningMm = number(gj, "slot_width_mm", 2.2);
-  g.toothTipDepthMm = number(gj, "tooth_tip_depth_mm", 1.2);
-  g.polePairs = truncatedInt(gj, "pole_pairs", 2);
-  g.stackLengthMm = number(gj, "stack_length_mm", 50.0);
-  g.endWindingExtensionMm = number(gj, "end_winding_extension_mm", 3.0);
-
-  WindingConfig w;
-  w.layers = truncatedInt(wj, "layers", 2) < 2 ? WindingLayers::single : WindingLayers::double_;
-  w.coilPitch = truncatedInt(wj, "coil_pitch", 6);
-  w.parallelPaths = std::max(truncatedInt(wj, "parallel_paths", 1), 1);
-
-  CoilConfig c;
-  c.insulationMm = number(wj, "insulation_mm", 0.04);
-  const double wireDia = number(wj, "wire_diameter_mm", 0.0);
-  if (wireDia > 0) {
-    c.unit = ConductorUnit::metric;
-    c.conductorDiaMm = wireDia - 2.0 * c.insulationMm;
-  } else {
-    c.unit = ConductorUnit::awg;
-  }
-  c.awg = truncatedInt(wj, "awg", 22);
-  c.turnsPerCoil = truncatedInt(wj, "turns_per_coil", 24);
-  c.subConductors = truncatedInt(wj, "sub_conductors", 1);
-  c.linerMm = number(wj, "liner_mm", 0.2);
-  c.separator = json_read::optionalString(wj, "separator", "none");
-
-  const Json* em = payload_read::optionalSection(payload, "em_solve");
-  const double multiplier = em ? number(*em, "end_winding_length_multiplier", 1.0) : 1.0;
-
-  const double tempC = json_read::present(oj, "winding_temp_c") ? number(oj, "winding_temp_c", 25.0)
-                                                                 : number(oj, "temperature_c", 25.0);
-
-  std::string conductorKey = "copper";
+  std::string conductorKey = MachineMaterials{}.windingKey;
   if (const Json* mats = payload_read::optionalSection(payload, "materials")) {
     if (const Json* wind = payload_read::optionalSection(*mats, "winding")) {
-      conductorKey = json_read::optionalString(*wind, "key", "copper");
+      conductorKey = json_read::optionalString(*wind, "key", conductorKey);
     }
   }
-  return computeCoil(c, conductorByKey(conductorKey), g, w, multiplier, tempC).phaseResistance;
+  return computeCoil(d.coil, conductorByKey(conductorKey), d.geometry, d.winding, d.endWindingMultiplier, tempC)
+      .phaseResistance;
 }
 
 double copperLossW(double peakCurrentA, double phaseResistanceOhm) {

@@ -25,15 +25,6 @@ Region slotRegion(const Geometry& g) {
   return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
 }
 
-// a * b for the wire counts of a coil side, held at the int64 range.
-std::int64_t wireCount(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_mul_overflow(a, b, &r)) {
-    return ((a < 0) != (b < 0)) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return r;
-}
-
 }  // namespace
 
 double slotCuboidAreaM2(const Geometry& g) { return slotRegion(g).area() * 1e-6; }
@@ -42,14 +33,14 @@ double windingCuboidAreaPerLayerM2(const CoilConfig& coil, const Geometry& g, co
   const int layers = winding.layers == WindingLayers::double_ ? 2 : 1;
   const double d = coil.bareDiaMm() + 2.0 * coil.insulationMm;
   const Region region = slotRegion(g);
-  const std::int64_t side = wireCount(coil.turnsPerCoil, coil.subConductors);
+  const std::int64_t side = saturatingMul(coil.turnsPerCoil, coil.subConductors);
   double totalMm2 = 0.0;
   if (layers == 2 && coil.separator != "none") {
     for (const Region& part : applySeparator(region, coil.separator, coil.linerMm)) {
       totalMm2 += windingCuboidAreaMm2(packCircles(side, part, coil.linerMm, d), d);
     }
   } else {
-    totalMm2 = windingCuboidAreaMm2(packCircles(wireCount(side, layers), region, coil.linerMm, d), d);
+    totalMm2 = windingCuboidAreaMm2(packCircles(saturatingMul(side, layers), region, coil.linerMm, d), d);
   }
   const double perLayer = totalMm2 / layers;
   return perLayer > 1e-6 ? perLayer * 1e-6 : slotCuboidAreaM2(g) / layers;
@@ -133,53 +124,8 @@ AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Ge
 }
 
 AnalyticalInductances computeAnalyticalLeakagesFromRequest(const Json& payload) {
-  using payload_read::number;
-  using payload_read::truncatedInt;
-  const Json& gj = payload_read::section(payload, "geometry");
-  const Json& wj = payload_read::section(payload, "winding");
-  const Json* em = payload_read::optionalSection(payload, "em_solve");
-
-  Geometry g;
-  g.topology = json_read::textOrNothing(gj, "topology") == std::optional<std::string>("outerRotor")
-                   ? MotorTopology::outerRotor
-                   : MotorTopology::innerRotor;
-  g.statorOuterDmm = number(gj, "stator_outer_d_mm", 100.0);
-  g.statorInnerDmm = number(gj, "stator_inner_d_mm", 55.0);
-  g.slots = truncatedInt(gj, "slots", 24);
-  g.toothWidthMm = number(gj, "tooth_width_mm", 4.0);
-  g.toothDepthMm = number(gj, "tooth_depth_mm", 14.0);
-  g.slotOpeningMm = number(gj, "slot_width_mm", 2.2);
-  g.toothTipDepthMm = number(gj, "tooth_tip_depth_mm", 1.2);
-  g.toothAngleDeg = number(gj, "tooth_angle_deg", 28.0);
-  g.polePairs = truncatedInt(gj, "pole_pairs", 2);
-  g.airgapMm = number(gj, "airgap_mm", 0.8);
-  g.stackLengthMm = number(gj, "stack_length_mm", 50.0);
-  g.endWindingExtensionMm = number(gj, "end_winding_extension_mm", 3.0);
-
-  WindingConfig w;
-  w.coilPitch = truncatedInt(wj, "coil_pitch", 6);
-  w.parallelPaths = std::max(truncatedInt(wj, "parallel_paths", 1), 1);
-  w.layers = truncatedInt(wj, "layers", 2) < 2 ? WindingLayers::single : WindingLayers::double_;
-
-  CoilConfig c;
-  c.turnsPerCoil = truncatedInt(wj, "turns_per_coil", 24);
-  c.subConductors = truncatedInt(wj, "sub_conductors", 1);
-  c.insulationMm = number(wj, "insulation_mm", 0.04);
-  c.linerMm = number(wj, "liner_mm", 0.2);
-  c.separator = json_read::optionalString(wj, "separator", "none");
-  const double wireDia = number(wj, "wire_diameter_mm", 0.0);
-  if (wireDia > 0) {
-    c.unit = ConductorUnit::metric;
-    c.conductorDiaMm = wireDia - 2.0 * c.insulationMm;
-    c.awg = 22;
-  } else {
-    c.unit = ConductorUnit::awg;
-    c.awg = truncatedInt(wj, "awg", 22);
-    c.conductorDiaMm = 0.65;
-  }
-
-  const double multiplier = em ? number(*em, "end_winding_length_multiplier", 1.0) : 1.0;
-  return computeAnalyticalLeakages(c, g, w, multiplier);
+  const payload_read::PayloadDesign d = payload_read::design(payload);
+  return computeAnalyticalLeakages(d.coil, d.geometry, d.winding, d.endWindingMultiplier);
 }
 
 }  // namespace corvane

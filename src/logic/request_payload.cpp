@@ -1,5 +1,6 @@
 #include "logic/request_payload.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "models/material_db.h"
@@ -91,6 +92,57 @@ int truncatedInt(const Json& obj, const char* key, int fallback) {
   const auto i = toIntChecked(std::trunc(json_read::asDouble(v, key)));
   if (!i) throw JsonTypeError(key, "a number within the 32-bit integer range");
   return *i;
+}
+
+PayloadDesign design(const Json& payload) {
+  const Json& gj = section(payload, "geometry");
+  const Json& wj = section(payload, "winding");
+  const Json* em = optionalSection(payload, "em_solve");
+
+  // Every field starts at its record's default, which an absent key keeps.
+  PayloadDesign d;
+  Geometry& g = d.geometry;
+  g.topology = json_read::textOrNothing(gj, "topology") == std::optional<std::string>("outerRotor")
+                   ? MotorTopology::outerRotor
+                   : MotorTopology::innerRotor;
+  g.statorOuterDmm = number(gj, "stator_outer_d_mm", g.statorOuterDmm);
+  g.statorInnerDmm = number(gj, "stator_inner_d_mm", g.statorInnerDmm);
+  g.slots = truncatedInt(gj, "slots", g.slots);
+  g.toothWidthMm = number(gj, "tooth_width_mm", g.toothWidthMm);
+  g.toothDepthMm = number(gj, "tooth_depth_mm", g.toothDepthMm);
+  g.slotOpeningMm = number(gj, "slot_width_mm", g.slotOpeningMm);
+  g.toothTipDepthMm = number(gj, "tooth_tip_depth_mm", g.toothTipDepthMm);
+  g.toothAngleDeg = number(gj, "tooth_angle_deg", g.toothAngleDeg);
+  g.polePairs = truncatedInt(gj, "pole_pairs", g.polePairs);
+  g.airgapMm = number(gj, "airgap_mm", g.airgapMm);
+  g.stackLengthMm = number(gj, "stack_length_mm", g.stackLengthMm);
+  g.endWindingExtensionMm = number(gj, "end_winding_extension_mm", g.endWindingExtensionMm);
+
+  WindingConfig& w = d.winding;
+  const int layers = truncatedInt(wj, "layers", w.layers == WindingLayers::double_ ? 2 : 1);
+  w.layers = layers < 2 ? WindingLayers::single : WindingLayers::double_;
+  w.coilPitch = truncatedInt(wj, "coil_pitch", w.coilPitch);
+  w.parallelPaths = std::max(truncatedInt(wj, "parallel_paths", w.parallelPaths), 1);
+
+  // The payload gives the insulated diameter of a metric wire and none (0)
+  // for a gauge.
+  CoilConfig& c = d.coil;
+  c.insulationMm = number(wj, "insulation_mm", c.insulationMm);
+  const double wireDia = number(wj, "wire_diameter_mm", 0.0);
+  if (wireDia > 0) {
+    c.unit = ConductorUnit::metric;
+    c.conductorDiaMm = wireDia - 2.0 * c.insulationMm;
+  } else {
+    c.unit = ConductorUnit::awg;
+  }
+  c.awg = truncatedInt(wj, "awg", c.awg);
+  c.turnsPerCoil = truncatedInt(wj, "turns_per_coil", c.turnsPerCoil);
+  c.subConductors = truncatedInt(wj, "sub_conductors", c.subConductors);
+  c.linerMm = number(wj, "liner_mm", c.linerMm);
+  c.separator = json_read::optionalString(wj, "separator", c.separator);
+
+  if (em) d.endWindingMultiplier = number(*em, "end_winding_length_multiplier", d.endWindingMultiplier);
+  return d;
 }
 
 }  // namespace payload_read

@@ -32,6 +32,17 @@ double number(const Json& obj, const char* key, double fallback);
 // range fails with JsonTypeError.
 int truncatedInt(const Json& obj, const char* key, int fallback);
 
+// The design a payload describes, as the analytical readers rebuild it from
+// the geometry, winding and em_solve sections (the first two required). Each
+// value is read as above; an absent key keeps its record's default.
+struct PayloadDesign {
+  Geometry geometry;
+  WindingConfig winding;
+  CoilConfig coil;
+  double endWindingMultiplier = EmSolveSettings{}.endWindingLengthMultiplier;
+};
+PayloadDesign design(const Json& payload);
+
 }  // namespace payload_read
 
 }  // namespace corvane

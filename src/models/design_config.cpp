@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "logic/awg.h"
+#include "models/awg.h"
 
 namespace corvane {
 
@@ -88,12 +88,13 @@ WindingConfig WindingConfig::copyWith(const WindingConfigChanges& c) const {
 WindingConfig WindingConfig::fromJson(const Json& json) {
   object(json, "winding");
   WindingConfig r;
-  r.coilPitch = optionalInt(json, "coil_pitch", 6);
-  r.parallelPaths = optionalInt(json, "parallel_paths", 1);
+  const WindingConfig d{};
+  r.coilPitch = optionalInt(json, "coil_pitch", d.coilPitch);
+  r.parallelPaths = optionalInt(json, "parallel_paths", d.parallelPaths);
   r.layers = pickByText(json, "layers", "single", WindingLayers::single, WindingLayers::double_);
   r.connection = pickByText(json, "connection", "delta", WindingConnection::delta, WindingConnection::wye);
-  r.visiblePhases = readIntSet(json, "visible_phases", {0, 1, 2});
-  r.visibleParallelPaths = readIntSet(json, "visible_parallel_paths", {});
+  r.visiblePhases = readIntSet(json, "visible_phases", d.visiblePhases);
+  r.visibleParallelPaths = readIntSet(json, "visible_parallel_paths", d.visibleParallelPaths);
   return r;
 }
 
@@ -135,14 +136,15 @@ CoilConfig CoilConfig::copyWith(const CoilConfigChanges& c) const {
 CoilConfig CoilConfig::fromJson(const Json& json) {
   object(json, "coil");
   CoilConfig r;
-  r.turnsPerCoil = optionalInt(json, "turns_per_coil", 24);
-  r.subConductors = optionalInt(json, "sub_conductors", 1);
+  const CoilConfig d{};
+  r.turnsPerCoil = optionalInt(json, "turns_per_coil", d.turnsPerCoil);
+  r.subConductors = optionalInt(json, "sub_conductors", d.subConductors);
   r.unit = pickByText(json, "unit", "metric", ConductorUnit::metric, ConductorUnit::awg);
-  r.awg = optionalInt(json, "awg", 22);
-  r.conductorDiaMm = optionalDouble(json, "conductor_dia_mm", 0.65);
-  r.insulationMm = optionalDouble(json, "insulation_mm", 0.04);
-  r.linerMm = optionalDouble(json, "liner_mm", 0.2);
-  r.separator = optionalString(json, "separator", "none");
+  r.awg = optionalInt(json, "awg", d.awg);
+  r.conductorDiaMm = optionalDouble(json, "conductor_dia_mm", d.conductorDiaMm);
+  r.insulationMm = optionalDouble(json, "insulation_mm", d.insulationMm);
+  r.linerMm = optionalDouble(json, "liner_mm", d.linerMm);
+  r.separator = optionalString(json, "separator", d.separator);
   return r;
 }
 
@@ -179,10 +181,11 @@ MachineMaterials MachineMaterials::copyWith(const MachineMaterialsChanges& c) co
 MachineMaterials MachineMaterials::fromJson(const Json& json) {
   object(json, "materials");
   MachineMaterials r;
-  r.windingKey = optionalString(json, "winding_key", "copper");
-  r.statorSteelKey = optionalString(json, "stator_steel_key", "M19_29G");
-  r.rotorSteelKey = optionalString(json, "rotor_steel_key", "M19_29G");
-  r.magnetKey = optionalString(json, "magnet_key", "N42UH");
+  const MachineMaterials d{};
+  r.windingKey = optionalString(json, "winding_key", d.windingKey);
+  r.statorSteelKey = optionalString(json, "stator_steel_key", d.statorSteelKey);
+  r.rotorSteelKey = optionalString(json, "rotor_steel_key", d.rotorSteelKey);
+  r.magnetKey = optionalString(json, "magnet_key", d.magnetKey);
   return r;
 }
 
@@ -216,19 +219,20 @@ OperatingPoint OperatingPoint::copyWith(const OperatingPointChanges& c) const {
 OperatingPoint OperatingPoint::fromJson(const Json& json) {
   object(json, "operating_point");
   OperatingPoint r;
+  const OperatingPoint d{};
   r.studyType = pickByText(json, "study_type", "open_circuit", StudyType::openCircuit, StudyType::load);
-  r.speedRpm = optionalDouble(json, "speed_rpm", 3000.0);
+  r.speedRpm = optionalDouble(json, "speed_rpm", d.speedRpm);
   // Older files carry one temperature for magnet and winding.
-  const double legacyTemp = optionalDouble(json, "temperature_c", 25.0);
-  r.magnetTempC = optionalDouble(json, "magnet_temp_c", legacyTemp);
-  r.windingTempC = optionalDouble(json, "winding_temp_c", legacyTemp);
-  r.coreTempC = optionalDouble(json, "core_temp_c", 25.0);
-  r.bearingTempC = optionalDouble(json, "bearing_temp_c", 40.0);
-  r.dcBusVoltageV = optionalDouble(json, "dc_bus_voltage_v", 400.0);
+  const auto legacyTemp = [&](double fallback) { return optionalDouble(json, "temperature_c", fallback); };
+  r.magnetTempC = optionalDouble(json, "magnet_temp_c", legacyTemp(d.magnetTempC));
+  r.windingTempC = optionalDouble(json, "winding_temp_c", legacyTemp(d.windingTempC));
+  r.coreTempC = optionalDouble(json, "core_temp_c", d.coreTempC);
+  r.bearingTempC = optionalDouble(json, "bearing_temp_c", d.bearingTempC);
+  r.dcBusVoltageV = optionalDouble(json, "dc_bus_voltage_v", d.dcBusVoltageV);
   r.currentMode = pickByText(json, "current_mode", "phase_advance", CurrentMode::phaseAdvance, CurrentMode::idiq);
-  r.idA = optionalDouble(json, "id_a", 0.0);
-  r.iqA = optionalDouble(json, "iq_a", 20.0);
-  r.phaseAdvanceDeg = optionalDouble(json, "phase_advance_deg", 0.0);
+  r.idA = optionalDouble(json, "id_a", d.idA);
+  r.iqA = optionalDouble(json, "iq_a", d.iqA);
+  r.phaseAdvanceDeg = optionalDouble(json, "phase_advance_deg", d.phaseAdvanceDeg);
   return r;
 }
 
@@ -264,10 +268,11 @@ MeshOptions MeshOptions::copyWith(const MeshOptionsChanges& c) const {
 MeshOptions MeshOptions::fromJson(const Json& json) {
   object(json, "mesh");
   MeshOptions r;
-  r.radialLayers = optionalInt(json, "radial_layers", 32);
-  r.airgapRadialLayers = optionalInt(json, "airgap_radial_layers", 6);
-  r.angularDivisions = optionalInt(json, "angular_divisions", 168);
-  r.rotorSteps = optionalInt(json, "rotor_steps", 40);
+  const MeshOptions d{};
+  r.radialLayers = optionalInt(json, "radial_layers", d.radialLayers);
+  r.airgapRadialLayers = optionalInt(json, "airgap_radial_layers", d.airgapRadialLayers);
+  r.angularDivisions = optionalInt(json, "angular_divisions", d.angularDivisions);
+  r.rotorSteps = optionalInt(json, "rotor_steps", d.rotorSteps);
   return r;
 }
 
@@ -293,9 +298,10 @@ EmSolveSettings EmSolveSettings::copyWith(const EmSolveSettingsChanges& c) const
 EmSolveSettings EmSolveSettings::fromJson(const Json& json) {
   object(json, "em_solve");
   EmSolveSettings r;
-  r.stackingFactor = optionalDouble(json, "stacking_factor", 0.97);
-  r.endEffectsTorqueMultiplier = optionalDouble(json, "end_effects_torque_multiplier", 1.0);
-  r.endWindingLengthMultiplier = optionalDouble(json, "end_winding_length_multiplier", 1.0);
+  const EmSolveSettings d{};
+  r.stackingFactor = optionalDouble(json, "stacking_factor", d.stackingFactor);
+  r.endEffectsTorqueMultiplier = optionalDouble(json, "end_effects_torque_multiplier", d.endEffectsTorqueMultiplier);
+  r.endWindingLengthMultiplier = optionalDouble(json, "end_winding_length_multiplier", d.endWindingLengthMultiplier);
   return r;
 }
 
@@ -329,17 +335,18 @@ LossesSettings LossesSettings::copyWith(const LossesSettingsChanges& c) const {
 LossesSettings LossesSettings::fromJson(const Json& json) {
   object(json, "losses");
   LossesSettings r;
-  r.enableCoreLoss = optionalBool(json, "enable_core_loss", true);
-  r.coreLossMultiplier = optionalDouble(json, "core_loss_multiplier", 1.0);
-  r.enableMagnetEddyLoss = optionalBool(json, "enable_magnet_eddy_loss", true);
-  r.magnetLossMultiplier = optionalDouble(json, "magnet_loss_multiplier", 1.0);
-  r.windageLossEnable = optionalBool(json, "windage_loss_enable", false);
-  r.windageLossMultiplier = optionalDouble(json, "windage_loss_multiplier", 1.0);
-  r.bearingLossFront = optionalBool(json, "bearing_loss_front", true);
-  r.bearingLossRear = optionalBool(json, "bearing_loss_rear", true);
-  r.bearingGraphMaxSpeedRpm = optionalDouble(json, "bearing_graph_max_speed_rpm", 6000.0);
-  r.bearingLoadMultiplierFront = optionalDouble(json, "bearing_load_multiplier_front", 1.0);
-  r.bearingLoadMultiplierRear = optionalDouble(json, "bearing_load_multiplier_rear", 1.0);
+  const LossesSettings d{};
+  r.enableCoreLoss = optionalBool(json, "enable_core_loss", d.enableCoreLoss);
+  r.coreLossMultiplier = optionalDouble(json, "core_loss_multiplier", d.coreLossMultiplier);
+  r.enableMagnetEddyLoss = optionalBool(json, "enable_magnet_eddy_loss", d.enableMagnetEddyLoss);
+  r.magnetLossMultiplier = optionalDouble(json, "magnet_loss_multiplier", d.magnetLossMultiplier);
+  r.windageLossEnable = optionalBool(json, "windage_loss_enable", d.windageLossEnable);
+  r.windageLossMultiplier = optionalDouble(json, "windage_loss_multiplier", d.windageLossMultiplier);
+  r.bearingLossFront = optionalBool(json, "bearing_loss_front", d.bearingLossFront);
+  r.bearingLossRear = optionalBool(json, "bearing_loss_rear", d.bearingLossRear);
+  r.bearingGraphMaxSpeedRpm = optionalDouble(json, "bearing_graph_max_speed_rpm", d.bearingGraphMaxSpeedRpm);
+  r.bearingLoadMultiplierFront = optionalDouble(json, "bearing_load_multiplier_front", d.bearingLoadMultiplierFront);
+  r.bearingLoadMultiplierRear = optionalDouble(json, "bearing_load_multiplier_rear", d.bearingLoadMultiplierRear);
   if (present(json, "bearing_type") && !json.at("bearing_type").is_string()) {
     throw JsonTypeError("bearing_type", "a text");
   }

@@ -148,21 +148,23 @@ double Geometry::interSectorAngleFromJson(const Json& json) {
 Geometry Geometry::fromJson(const Json& json) {
   object(json, "geometry");
   Geometry g;
+  const Geometry d{};
   g.topology = topologyFromJson(json);
   g.statorOuterDmm = requiredDouble(json, "stator_outer_d_mm");
   g.statorInnerDmm = requiredDouble(json, "stator_inner_d_mm");
   g.slots = requiredInt(json, "slots");
   g.toothWidthMm = requiredDouble(json, "tooth_width_mm");
   g.toothDepthMm = requiredDouble(json, "tooth_depth_mm");
-  // The current key wins; older files carry only "slot_width_mm".
+  // The current key wins; older files carry only "slot_width_mm". With
+  // neither the opening reads as 0, not as the record's default.
   const double legacyOpening = optionalDouble(json, "slot_width_mm", 0.0);
   g.slotOpeningMm = optionalDouble(json, "slot_opening_mm", legacyOpening);
   g.toothTipDepthMm = requiredDouble(json, "tooth_tip_depth_mm");
   g.toothAngleDeg = requiredDouble(json, "tooth_angle_deg");
   g.slotFilletMm = requiredDouble(json, "slot_fillet_mm");
   g.rotorInnerDmm = requiredDouble(json, "rotor_inner_d_mm");
-  g.rotorOuterDmm = optionalDouble(json, "rotor_outer_d_mm", 120.0);
-  g.rotorYokeWidthMm = optionalDouble(json, "rotor_yoke_width_mm", 8.0);
+  g.rotorOuterDmm = optionalDouble(json, "rotor_outer_d_mm", d.rotorOuterDmm);
+  g.rotorYokeWidthMm = optionalDouble(json, "rotor_yoke_width_mm", d.rotorYokeWidthMm);
   g.polePairs = requiredInt(json, "pole_pairs");
   g.magnetHeightMm = requiredDouble(json, "magnet_height_mm");
   g.magnetArcDeg = requiredDouble(json, "magnet_arc_deg");
@@ -170,8 +172,8 @@ Geometry Geometry::fromJson(const Json& json) {
   g.magnetType = magnetTypeFromJson(json);
   g.airgapMm = requiredDouble(json, "airgap_mm");
   g.stackLengthMm = requiredDouble(json, "stack_length_mm");
-  g.endWindingExtensionMm = optionalDouble(json, "end_winding_extension_mm", 3.0);
-  g.skewSectors = optionalInt(json, "skew_sectors", 1);
+  g.endWindingExtensionMm = optionalDouble(json, "end_winding_extension_mm", d.endWindingExtensionMm);
+  g.skewSectors = optionalInt(json, "skew_sectors", d.skewSectors);
   g.skewInterSectorAngleDeg = interSectorAngleFromJson(json);
   return g;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small arithmetic helpers that keep the model free of integer traps.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -29,6 +30,15 @@ inline std::optional<int> toIntChecked(double v) {
     return std::nullopt;
   }
   return static_cast<int>(v);
+}
+
+// a * b, held at the int64 range instead of overflowing.
+inline std::int64_t saturatingMul(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) {
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return r;
 }
 
 }  // namespace corvane

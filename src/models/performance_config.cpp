@@ -150,9 +150,10 @@ SweepRange SweepRange::copyWith(const SweepRangeChanges& c) const {
 SweepRange SweepRange::fromJson(const Json& json) {
   object(json, "range");
   SweepRange r;
-  r.min = optionalDouble(json, "min", 0.0);
-  r.max = optionalDouble(json, "max", 100.0);
-  r.steps = optionalInt(json, "steps", 5);
+  const SweepRange d{};
+  r.min = optionalDouble(json, "min", d.min);
+  r.max = optionalDouble(json, "max", d.max);
+  r.steps = optionalInt(json, "steps", d.steps);
   return r;
 }
 
@@ -198,18 +199,19 @@ PerformanceConfig PerformanceConfig::copyWith(const PerformanceConfigChanges& c)
 PerformanceConfig PerformanceConfig::fromJson(const Json& json) {
   object(json, "performance");
   PerformanceConfig r;
+  const PerformanceConfig d{};
   r.pwmType = PwmTypeApi::fromApi(textOrNothing(json, "pwm_type"));
-  r.dcBusMarginPct = optionalDouble(json, "dc_bus_margin_pct", 95.0);
-  r.maxDcCurrentA = optionalDouble(json, "max_dc_current_a", 200.0);
+  r.dcBusMarginPct = optionalDouble(json, "dc_bus_margin_pct", d.dcBusMarginPct);
+  r.maxDcCurrentA = optionalDouble(json, "max_dc_current_a", d.maxDcCurrentA);
   r.sweepMode = SweepCurrentModeApi::fromApi(textOrNothing(json, "sweep_mode"));
   r.peakCurrentRange = rangeAt(json, "peak_current_range");
   r.phaseAdvanceRange = rangeAt(json, "phase_advance_range");
   r.idRange = rangeAt(json, "id_range");
   r.iqRange = rangeAt(json, "iq_range");
   r.speedRange = rangeAt(json, "speed_range");
-  r.strategy = ControlStrategyApi::fromApi(enumText(json, "strategy")).value_or(ControlStrategy::mtpa);
-  r.constantPhaseAdvanceDeg = optionalDouble(json, "constant_phase_advance_deg", 30.0);
-  r.quadrant = QuadrantModeApi::fromApi(enumText(json, "quadrant")).value_or(QuadrantMode::motor);
+  r.strategy = ControlStrategyApi::fromApi(enumText(json, "strategy")).value_or(d.strategy);
+  r.constantPhaseAdvanceDeg = optionalDouble(json, "constant_phase_advance_deg", d.constantPhaseAdvanceDeg);
+  r.quadrant = QuadrantModeApi::fromApi(enumText(json, "quadrant")).value_or(d.quadrant);
   return r;
 }
 

@@ -47,9 +47,10 @@ ProjectFile ProjectFile::copyWith(const ProjectFileChanges& changes) const {
 ProjectFile ProjectFile::fromJson(const Json& json) {
   object(json, "project");
   ProjectFile p;
+  const ProjectFile d{};
   p.formatVersion = formatVersionFrom(json);
-  p.sectorVersion = optionalInt(json, "sector_version", kSectorVersion);
-  p.name = optionalString(json, "name", "Untitled");
+  p.sectorVersion = optionalInt(json, "sector_version", d.sectorVersion);
+  p.name = optionalString(json, "name", d.name);
   p.geometry = Geometry::fromJson(section(json, "geometry"));
   p.windingConfig = WindingConfig::fromJson(section(json, "winding_config"));
   p.coilConfig = CoilConfig::fromJson(section(json, "coil_config"));

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "logic/awg.h"
+#include "models/awg.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "screens/destination_pages.h"
-#include "theme/app_chrome.h"
 #include "theme/app_colors.h"
 #include "theme/app_theme.h"
+#include "widgets/app_chrome.h"
 #include "widgets/bottom_nav_bar.h"
 #include "widgets/decorated_box.h"
 #include "widgets/floating_button.h"

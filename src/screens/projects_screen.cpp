@@ -12,9 +12,9 @@
 
 #include "providers/app_state.h"
 #include "screens/app_actions.h"
-#include "theme/app_chrome.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
+#include "widgets/app_chrome.h"
 #include "widgets/app_dialog.h"
 #include "widgets/decorated_box.h"
 #include "widgets/icon_button.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "logic/awg.h"
 #include "logic/request_payload.h"
+#include "models/awg.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -128,9 +128,13 @@ TEST(ComputeCoil, SeparatorSplitsADoubleLayerSlot) {
     std::size_t regions;
     std::size_t wiresPerRegion;
   };
-  const Case cases[] = {{"vertical", WindingLayers::double_, 2, 24}, {"horizontal", WindingLayers::double_, 2, 24},
-                        {"none", WindingLayers::double_, 1, 48},     {"vertical", WindingLayers::single, 1, 24},
-                        {"diagonal", WindingLayers::double_, 1, 24}};
+  const Case cases[] = {
+      {.separator = "vertical", .layers = WindingLayers::double_, .regions = 2, .wiresPerRegion = 24},
+      {.separator = "horizontal", .layers = WindingLayers::double_, .regions = 2, .wiresPerRegion = 24},
+      {.separator = "none", .layers = WindingLayers::double_, .regions = 1, .wiresPerRegion = 48},
+      {.separator = "vertical", .layers = WindingLayers::single, .regions = 1, .wiresPerRegion = 24},
+      {.separator = "diagonal", .layers = WindingLayers::double_, .regions = 1, .wiresPerRegion = 24},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.separator);
     WindingConfig w;

@@ -170,26 +170,29 @@ TEST(MarchingSquares, CaseIndexAndEdgeTable) {
     std::vector<EdgePair> edges;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0.5, 0, {}},
-      {1, 0, 0, 0, 0.5, 1, {{0, 3}}},
-      {0.5, 0, 0, 0, 0.5, 1, {{0, 3}}},  // a corner at the level counts as above it
-      {0, 1, 0, 0, 0.5, 2, {{0, 1}}},
-      {1, 1, 0, 0, 0.5, 3, {{1, 3}}},
-      {0, 0, 1, 0, 0.5, 4, {{1, 2}}},
-      {0, 1, 1, 0, 0.5, 6, {{0, 2}}},
-      {1, 1, 1, 0, 0.5, 7, {{2, 3}}},
-      {0, 0, 0, 1, 0.5, 8, {{2, 3}}},
-      {1, 0, 0, 1, 0.5, 9, {{0, 2}}},
-      {1, 1, 0, 1, 0.5, 11, {{1, 2}}},
-      {0, 0, 1, 1, 0.5, 12, {{1, 3}}},
-      {1, 0, 1, 1, 0.5, 13, {{0, 1}}},
-      {0, 1, 1, 1, 0.5, 14, {{0, 3}}},
-      {1, 1, 1, 1, 0.5, 15, {}},
+      {.a = 0, .b = 0, .c = 0, .d = 0, .level = 0.5, .expectedCase = 0, .edges = {}},
+      {.a = 1, .b = 0, .c = 0, .d = 0, .level = 0.5, .expectedCase = 1, .edges = {{0, 3}}},
+      // a corner at the level counts as above it
+      {.a = 0.5, .b = 0, .c = 0, .d = 0, .level = 0.5, .expectedCase = 1, .edges = {{0, 3}}},
+      {.a = 0, .b = 1, .c = 0, .d = 0, .level = 0.5, .expectedCase = 2, .edges = {{0, 1}}},
+      {.a = 1, .b = 1, .c = 0, .d = 0, .level = 0.5, .expectedCase = 3, .edges = {{1, 3}}},
+      {.a = 0, .b = 0, .c = 1, .d = 0, .level = 0.5, .expectedCase = 4, .edges = {{1, 2}}},
+      {.a = 0, .b = 1, .c = 1, .d = 0, .level = 0.5, .expectedCase = 6, .edges = {{0, 2}}},
+      {.a = 1, .b = 1, .c = 1, .d = 0, .level = 0.5, .expectedCase = 7, .edges = {{2, 3}}},
+      {.a = 0, .b = 0, .c = 0, .d = 1, .level = 0.5, .expectedCase = 8, .edges = {{2, 3}}},
+      {.a = 1, .b = 0, .c = 0, .d = 1, .level = 0.5, .expectedCase = 9, .edges = {{0, 2}}},
+      {.a = 1, .b = 1, .c = 0, .d = 1, .level = 0.5, .expectedCase = 11, .edges = {{1, 2}}},
+      {.a = 0, .b = 0, .c = 1, .d = 1, .level = 0.5, .expectedCase = 12, .edges = {{1, 3}}},
+      {.a = 1, .b = 0, .c = 1, .d = 1, .level = 0.5, .expectedCase = 13, .edges = {{0, 1}}},
+      {.a = 0, .b = 1, .c = 1, .d = 1, .level = 0.5, .expectedCase = 14, .edges = {{0, 3}}},
+      {.a = 1, .b = 1, .c = 1, .d = 1, .level = 0.5, .expectedCase = 15, .edges = {}},
       // Saddles: a and c above (5), b and d above (10), split by the centre.
-      {1, 0, 1, 0, 0.5, 16, {{0, 1}, {2, 3}}},  // centre exactly at the level
-      {1, 0, 1, 0, 0.6, 18, {{0, 3}, {1, 2}}},
-      {0, 1, 0, 1, 0.6, 17, {{0, 1}, {2, 3}}},
-      {0, 1, 0, 1, 0.5, 19, {{0, 3}, {1, 2}}},  // centre exactly at the level
+      // centre exactly at the level
+      {.a = 1, .b = 0, .c = 1, .d = 0, .level = 0.5, .expectedCase = 16, .edges = {{0, 1}, {2, 3}}},
+      {.a = 1, .b = 0, .c = 1, .d = 0, .level = 0.6, .expectedCase = 18, .edges = {{0, 3}, {1, 2}}},
+      {.a = 0, .b = 1, .c = 0, .d = 1, .level = 0.6, .expectedCase = 17, .edges = {{0, 1}, {2, 3}}},
+      // centre exactly at the level
+      {.a = 0, .b = 1, .c = 0, .d = 1, .level = 0.5, .expectedCase = 19, .edges = {{0, 3}, {1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << c.expectedCase << " level " << c.level);

@@ -164,13 +164,14 @@ TEST(FieldEddy, StepFromTheWaveforms) {
     bool frames;
     double dt;
   } cases[] = {
-      {"time list", {0.0, 0.001, 0.002, 0.003}, {0, 1, 2, 3}, true, 0.001},
-      {"angles: one turn", {}, {0, kPi / 2, kPi, 3 * kPi / 2}, true, 1 / (3 * kPi / 2 / kPi / (2 * kPi) * 4)},
-      {"middle angle 0 divides by zero", {}, {0.5, 0.0, 1.0}, true, 1.0},
-      {"falling angles give a negative step", {}, {0, 1, -4}, true, 1.0},
-      {"falling time list", {0.003, 0.0}, {}, true, 1.0},
-      {"no frames", {}, {0, 1, 2}, false, 1.0},
-      {"nothing", {}, {}, true, 1.0},
+      {.name = "time list", .time = {0.0, 0.001, 0.002, 0.003}, .angle = {0, 1, 2, 3}, .frames = true, .dt = 0.001},
+      {.name = "angles: one turn", .time = {}, .angle = {0, kPi / 2, kPi, 3 * kPi / 2}, .frames = true,
+       .dt = 1 / (3 * kPi / 2 / kPi / (2 * kPi) * 4)},
+      {.name = "middle angle 0 divides by zero", .time = {}, .angle = {0.5, 0.0, 1.0}, .frames = true, .dt = 1.0},
+      {.name = "falling angles give a negative step", .time = {}, .angle = {0, 1, -4}, .frames = true, .dt = 1.0},
+      {.name = "falling time list", .time = {0.003, 0.0}, .angle = {}, .frames = true, .dt = 1.0},
+      {.name = "no frames", .time = {}, .angle = {0, 1, 2}, .frames = false, .dt = 1.0},
+      {.name = "nothing", .time = {}, .angle = {}, .frames = true, .dt = 1.0},
   };
   for (const auto& c : cases) {
     SimulationResult r;

@@ -20,29 +20,29 @@ TEST(FormatSi, Examples) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {0.0, 3, "", "0"},
-      {0.0, 3, "V", "0 V"},
-      {-0.0, 3, "V", "0 V"},
-      {1234.0, 3, "W", "1.234 kW"},
-      {12345, 3, "W", "12.3 kW"},
-      {123456, 3, "W", "123 kW"},
-      {-0.0123, 3, "H", kMinus + "12.3 mH"},
-      {4.7e-8, 3, "H", "47.0 nH"},
-      {2.0e-12, 3, "", "0.002 n"},
-      {0.5, 3, "", "500 m"},  // a prefix without a unit still gets its space
-      {999.96, 3, "V", "1000 V"},  // no change of prefix after rounding
-      {2.5, 0, "A", "3 A"},
-      {15.5, 0, "", "16"},
-      {3.3e-6, 3, "F", "3.300 \u00B5F"},
-      {2.5e6, 1, "W", "2.5 MW"},
-      {12.25, 0, "", "12"},        // min(decimals, 1) digits from 10 on
-      {1.0, 2, "", "1.00"},
-      {0.125, 2, "", "125 m"},
-      {1.125, 2, "", "1.13"},      // exact binary half rounds away from zero
-      {inf, 3, "V", kDash},
-      {-inf, 3, "", kDash},
-      {std::nan(""), 3, "V", kDash},
-      {1.0, 99, "", "1.00000000000000000000"},  // decimals clamped to 20
+      {.value = 0.0, .decimals = 3, .unit = "", .expected = "0"},
+      {.value = 0.0, .decimals = 3, .unit = "V", .expected = "0 V"},
+      {.value = -0.0, .decimals = 3, .unit = "V", .expected = "0 V"},
+      {.value = 1234.0, .decimals = 3, .unit = "W", .expected = "1.234 kW"},
+      {.value = 12345, .decimals = 3, .unit = "W", .expected = "12.3 kW"},
+      {.value = 123456, .decimals = 3, .unit = "W", .expected = "123 kW"},
+      {.value = -0.0123, .decimals = 3, .unit = "H", .expected = kMinus + "12.3 mH"},
+      {.value = 4.7e-8, .decimals = 3, .unit = "H", .expected = "47.0 nH"},
+      {.value = 2.0e-12, .decimals = 3, .unit = "", .expected = "0.002 n"},
+      {.value = 0.5, .decimals = 3, .unit = "", .expected = "500 m"},  // a prefix without a unit still gets its space
+      {.value = 999.96, .decimals = 3, .unit = "V", .expected = "1000 V"},  // no change of prefix after rounding
+      {.value = 2.5, .decimals = 0, .unit = "A", .expected = "3 A"},
+      {.value = 15.5, .decimals = 0, .unit = "", .expected = "16"},
+      {.value = 3.3e-6, .decimals = 3, .unit = "F", .expected = "3.300 \u00B5F"},
+      {.value = 2.5e6, .decimals = 1, .unit = "W", .expected = "2.5 MW"},
+      {.value = 12.25, .decimals = 0, .unit = "", .expected = "12"},  // min(decimals, 1) digits from 10 on
+      {.value = 1.0, .decimals = 2, .unit = "", .expected = "1.00"},
+      {.value = 0.125, .decimals = 2, .unit = "", .expected = "125 m"},
+      {.value = 1.125, .decimals = 2, .unit = "", .expected = "1.13"},  // exact binary half rounds away from zero
+      {.value = inf, .decimals = 3, .unit = "V", .expected = kDash},
+      {.value = -inf, .decimals = 3, .unit = "", .expected = kDash},
+      {.value = std::nan(""), .decimals = 3, .unit = "V", .expected = kDash},
+      {.value = 1.0, .decimals = 99, .unit = "", .expected = "1.00000000000000000000"},  // decimals clamped to 20
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -106,12 +106,17 @@ TEST(LeakagesFromRequest, RebuildsTheDesignOfTheRecords) {
   single.layers = WindingLayers::single;
   single.coilPitch = 5;
   const Case cases[] = {
-      {"default", {}, {}, {}, 1.0},
-      {"outer rotor", Geometry{}.copyWith({.topology = MotorTopology::outerRotor}), {}, {}, 1.0},
-      {"12 slots 10 poles", Geometry{}.copyWith({.slots = 12, .polePairs = 5}), WindingConfig{}.copyWith({.coilPitch = 1}), {}, 1.2},
-      {"two paths, vertical", {}, twoPaths, CoilConfig{}.copyWith({.separator = "vertical"}), 1.0},
-      {"single layer", {}, single, CoilConfig{}.copyWith({.turnsPerCoil = 40, .subConductors = 2}), 0.8},
-      {"gauge 26", Geometry{}.copyWith({.airgapMm = 1.5, .stackLengthMm = 80}), {}, CoilConfig{}.copyWith({.awg = 26}), 1.0},
+      {.name = "default", .g = {}, .w = {}, .c = {}, .multiplier = 1.0},
+      {.name = "outer rotor", .g = Geometry{}.copyWith({.topology = MotorTopology::outerRotor}), .w = {}, .c = {},
+       .multiplier = 1.0},
+      {.name = "12 slots 10 poles", .g = Geometry{}.copyWith({.slots = 12, .polePairs = 5}),
+       .w = WindingConfig{}.copyWith({.coilPitch = 1}), .c = {}, .multiplier = 1.2},
+      {.name = "two paths, vertical", .g = {}, .w = twoPaths, .c = CoilConfig{}.copyWith({.separator = "vertical"}),
+       .multiplier = 1.0},
+      {.name = "single layer", .g = {}, .w = single,
+       .c = CoilConfig{}.copyWith({.turnsPerCoil = 40, .subConductors = 2}), .multiplier = 0.8},
+      {.name = "gauge 26", .g = Geometry{}.copyWith({.airgapMm = 1.5, .stackLengthMm = 80}), .w = {},
+       .c = CoilConfig{}.copyWith({.awg = 26}), .multiplier = 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,17 +28,17 @@ TEST(Geo3DTransform, RotateTurnsYawThenPitch) {
     Vec3 want;
   };
   const Case cases[] = {
-      {{1, 2, 3}, 0, 0, {1, 2, 3}},
+      {.p = {1, 2, 3}, .yaw = 0, .pitch = 0, .want = {1, 2, 3}},
       // Yaw about y: +x goes to the viewer (z' = -1), +z to the right.
-      {{1, 0, 0}, h, 0, {0, 0, -1}},
-      {{0, 0, 1}, h, 0, {1, 0, 0}},
-      {{0, 5, 0}, h, 0, {0, 5, 0}},
+      {.p = {1, 0, 0}, .yaw = h, .pitch = 0, .want = {0, 0, -1}},
+      {.p = {0, 0, 1}, .yaw = h, .pitch = 0, .want = {1, 0, 0}},
+      {.p = {0, 5, 0}, .yaw = h, .pitch = 0, .want = {0, 5, 0}},
       // Pitch about x: +y goes away from the viewer, +z downwards.
-      {{0, 1, 0}, 0, h, {0, 0, 1}},
-      {{0, 0, 1}, 0, h, {0, -1, 0}},
+      {.p = {0, 1, 0}, .yaw = 0, .pitch = h, .want = {0, 0, 1}},
+      {.p = {0, 0, 1}, .yaw = 0, .pitch = h, .want = {0, -1, 0}},
       // Yaw first, then pitch: +x turns to -z by the yaw, then to +y by the pitch.
-      {{1, 0, 0}, h, h, {0, 1, 0}},
-      {{1, 0, 0}, h, -h, {0, -1, 0}},
+      {.p = {1, 0, 0}, .yaw = h, .pitch = h, .want = {0, 1, 0}},
+      {.p = {1, 0, 0}, .yaw = h, .pitch = -h, .want = {0, -1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
@@ -78,15 +78,17 @@ TEST(Geo3DTransform, ProjectBothModesShareTheCentre) {
     Pt want;
   };
   const Case cases[] = {
-      {{0, 0, 0}, ProjectionMode::orthographic, 980, {400, 300}},
-      {{0, 0, -500}, ProjectionMode::perspective, 980, {400, 300}},
-      {{10, 20, 99}, ProjectionMode::orthographic, 980, {420, 260}},
+      {.r = {0, 0, 0}, .mode = ProjectionMode::orthographic, .c = 980, .want = {400, 300}},
+      {.r = {0, 0, -500}, .mode = ProjectionMode::perspective, .c = 980, .want = {400, 300}},
+      {.r = {10, 20, 99}, .mode = ProjectionMode::orthographic, .c = 980, .want = {420, 260}},
       // y' up on the canvas; k = 800/(z' + 980) at c = 980.
-      {{10, 20, 0}, ProjectionMode::perspective, 980, {400 + 20 * 800.0 / 980, 300 - 40 * 800.0 / 980}},
-      {{10, 0, 20}, ProjectionMode::perspective, 980, {400 + 20 * 0.8, 300}},
-      {{10, 0, -180}, ProjectionMode::perspective, 980, {400 + 20 * 1.0, 300}},
+      {.r = {10, 20, 0}, .mode = ProjectionMode::perspective, .c = 980,
+       .want = {400 + 20 * 800.0 / 980, 300 - 40 * 800.0 / 980}},
+      {.r = {10, 0, 20}, .mode = ProjectionMode::perspective, .c = 980, .want = {400 + 20 * 0.8, 300}},
+      {.r = {10, 0, -180}, .mode = ProjectionMode::perspective, .c = 980, .want = {400 + 20 * 1.0, 300}},
       // A larger reference distance: 800/980 * c/(z' + c).
-      {{10, 0, 1000}, ProjectionMode::perspective, 3000, {400 + 20 * 800.0 / 980 * 0.75, 300}},
+      {.r = {10, 0, 1000}, .mode = ProjectionMode::perspective, .c = 3000,
+       .want = {400 + 20 * 800.0 / 980 * 0.75, 300}},
   };
   for (const Case& c : cases) {
     const Pt p = project(c.r, w, h, s, c.mode, c.c);
@@ -161,34 +163,48 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
   // centroid and is tiled instead.
   const std::size_t arc = magnetFaces(4, 98, false);
   const CountCase cases[] = {
-      {"default", {}, 192, 576, arc, 768 + 192, 576},
-      {"breadloaf 12 slots", {.slots = 12, .magnetType = MagnetType::breadloaf}, 144, 432, magnetFaces(4, 51, true),
-       576 + 96, 432},
+      {.name = "default", .changes = {}, .segments = 192, .rotor = 576, .magnets = arc, .stator = 768 + 192,
+       .shaft = 576},
+      {.name = "breadloaf 12 slots", .changes = {.slots = 12, .magnetType = MagnetType::breadloaf}, .segments = 144,
+       .rotor = 432, .magnets = magnetFaces(4, 51, true), .stator = 576 + 96, .shaft = 432},
       // Skewed: every wall along the stack in one piece per magnet slice,
       // rotor (n + 2)N, stator (2n + 2)N + (6n + 2)Q.
-      {"flat, 4 pole pairs, 3 sectors", {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3}, 192,
-       5 * 192, magnetFaces(8 * 3, 4, true), 8 * 192 + 20 * 24, 576},
-      {"arc, 8 pole pairs", {.polePairs = 8}, 192, 576, magnetFaces(16, 98, true), 960, 576},
-      {"one sector", {.skewSectors = 1}, 192, 576, arc, 960, 576},
-      {"no sector", {.skewSectors = 0}, 192, 576, arc, 960, 576},
-      {"negative sectors", {.skewSectors = -4}, 192, 576, arc, 960, 576},
-      {"outer rotor", {.topology = MotorTopology::outerRotor}, 192, 768, arc, 960, 576},
-      {"largest arc", {.slots = 96, .polePairs = 50, .skewSectors = 12}, 768, 14 * 768, 352800,
-       26 * 768 + 74 * 96, 2304},
-      {"largest breadloaf",
-       {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
-       768, 14 * 768, 183600, 26 * 768 + 74 * 96, 2304},
-      {"outer rotor, 2 sectors", {.topology = MotorTopology::outerRotor, .skewSectors = 2}, 192, 6 * 192,
-       magnetFaces(8, 98, false), 6 * 192 + 14 * 24, 576},
+      {.name = "flat, 4 pole pairs, 3 sectors",
+       .changes = {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3}, .segments = 192,
+       .rotor = 5 * 192, .magnets = magnetFaces(8 * 3, 4, true), .stator = 8 * 192 + 20 * 24, .shaft = 576},
+      {.name = "arc, 8 pole pairs", .changes = {.polePairs = 8}, .segments = 192, .rotor = 576,
+       .magnets = magnetFaces(16, 98, true), .stator = 960, .shaft = 576},
+      {.name = "one sector", .changes = {.skewSectors = 1}, .segments = 192, .rotor = 576, .magnets = arc,
+       .stator = 960, .shaft = 576},
+      {.name = "no sector", .changes = {.skewSectors = 0}, .segments = 192, .rotor = 576, .magnets = arc,
+       .stator = 960, .shaft = 576},
+      {.name = "negative sectors", .changes = {.skewSectors = -4}, .segments = 192, .rotor = 576, .magnets = arc,
+       .stator = 960, .shaft = 576},
+      {.name = "outer rotor", .changes = {.topology = MotorTopology::outerRotor}, .segments = 192, .rotor = 768,
+       .magnets = arc, .stator = 960, .shaft = 576},
+      {.name = "largest arc", .changes = {.slots = 96, .polePairs = 50, .skewSectors = 12}, .segments = 768,
+       .rotor = 14 * 768, .magnets = 352800, .stator = 26 * 768 + 74 * 96, .shaft = 2304},
+      {.name = "largest breadloaf",
+       .changes = {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
+       .segments = 768, .rotor = 14 * 768, .magnets = 183600, .stator = 26 * 768 + 74 * 96, .shaft = 2304},
+      {.name = "outer rotor, 2 sectors", .changes = {.topology = MotorTopology::outerRotor, .skewSectors = 2},
+       .segments = 192, .rotor = 6 * 192, .magnets = magnetFaces(8, 98, false), .stator = 6 * 192 + 14 * 24,
+       .shaft = 576},
       // Sectors without magnets leave the walls whole.
-      {"2 sectors, no poles", {.polePairs = 0, .skewSectors = 2}, 192, 576, 0, 960, 576},
-      {"no slots", {.slots = 0}, 144, 432, arc, 576, 432},
-      {"negative slots", {.slots = -6}, 144, 432, arc, 576, 432},
-      {"no pole pairs", {.polePairs = 0}, 192, 576, 0, 960, 576},
-      {"negative pole pairs", {.polePairs = -3}, 192, 576, 0, 960, 576},
-      {"no shaft", {.rotorInnerDmm = 0}, 192, 576, arc, 960, 0},
-      {"outer rotor, no central hole", {.topology = MotorTopology::outerRotor, .statorInnerDmm = 0}, 192, 768, arc,
-       960, 0},
+      {.name = "2 sectors, no poles", .changes = {.polePairs = 0, .skewSectors = 2}, .segments = 192, .rotor = 576,
+       .magnets = 0, .stator = 960, .shaft = 576},
+      {.name = "no slots", .changes = {.slots = 0}, .segments = 144, .rotor = 432, .magnets = arc, .stator = 576,
+       .shaft = 432},
+      {.name = "negative slots", .changes = {.slots = -6}, .segments = 144, .rotor = 432, .magnets = arc,
+       .stator = 576, .shaft = 432},
+      {.name = "no pole pairs", .changes = {.polePairs = 0}, .segments = 192, .rotor = 576, .magnets = 0,
+       .stator = 960, .shaft = 576},
+      {.name = "negative pole pairs", .changes = {.polePairs = -3}, .segments = 192, .rotor = 576, .magnets = 0,
+       .stator = 960, .shaft = 576},
+      {.name = "no shaft", .changes = {.rotorInnerDmm = 0}, .segments = 192, .rotor = 576, .magnets = arc,
+       .stator = 960, .shaft = 0},
+      {.name = "outer rotor, no central hole", .changes = {.topology = MotorTopology::outerRotor, .statorInnerDmm = 0},
+       .segments = 192, .rotor = 768, .magnets = arc, .stator = 960, .shaft = 0},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);

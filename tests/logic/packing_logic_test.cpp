@@ -131,15 +131,17 @@ TEST(PackCircles, PlacedWiresNeverOverlapAndStayInside) {
   };
   const Region slot = defaultSlot();
   const Case cases[] = {
-      {"default slot, gauge 22", slot, 48, 0.2, 0.7238},
-      {"default slot, thick wire", slot, 20, 0.2, 1.6},
-      {"default slot, gauge 40", slot, 800, 0.2, 0.16},
-      {"narrow deep slot", slotTrapezoid(48, 40, 30, 1, 3), 60, 0.3, 0.5},
-      {"wide shallow slot", slotTrapezoid(6, 20, 6, 0.5, 3), 150, 0.1, 0.6},
-      {"left half", applySeparator(slot, "vertical", 0.2)[0], 24, 0.2, 0.7238},
-      {"upper half", applySeparator(slot, "horizontal", 0.2)[1], 24, 0.2, 0.7238},
-      {"no margin", slot, 60, 0.0, 0.9},
-      {"triangle", Region{{{0, 0}, {10, 0}, {5, 8}}}, 40, 0.1, 0.8},
+      {.name = "default slot, gauge 22", .region = slot, .count = 48, .margin = 0.2, .dw = 0.7238},
+      {.name = "default slot, thick wire", .region = slot, .count = 20, .margin = 0.2, .dw = 1.6},
+      {.name = "default slot, gauge 40", .region = slot, .count = 800, .margin = 0.2, .dw = 0.16},
+      {.name = "narrow deep slot", .region = slotTrapezoid(48, 40, 30, 1, 3), .count = 60, .margin = 0.3, .dw = 0.5},
+      {.name = "wide shallow slot", .region = slotTrapezoid(6, 20, 6, 0.5, 3), .count = 150, .margin = 0.1, .dw = 0.6},
+      {.name = "left half", .region = applySeparator(slot, "vertical", 0.2)[0], .count = 24, .margin = 0.2,
+       .dw = 0.7238},
+      {.name = "upper half", .region = applySeparator(slot, "horizontal", 0.2)[1], .count = 24, .margin = 0.2,
+       .dw = 0.7238},
+      {.name = "no margin", .region = slot, .count = 60, .margin = 0.0, .dw = 0.9},
+      {.name = "triangle", .region = Region{{{0, 0}, {10, 0}, {5, 8}}}, .count = 40, .margin = 0.1, .dw = 0.8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

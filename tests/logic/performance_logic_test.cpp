@@ -41,17 +41,19 @@ TEST(SweepDq, PeakAndAdvanceGiveTheQuadrantsPairs) {
   };
   const double s30 = std::sin(30 * kPi / 180) * 40, c30 = std::cos(30 * kPi / 180) * 40;
   const Case cases[] = {
-      {"motor at 0", QuadrantMode::motor, 40, 0, {{0, 40}}},
+      {.name = "motor at 0", .q = QuadrantMode::motor, .current = 40, .beta = 0, .pairs = {{0, 40}}},
       // Positive id: the advance weakens the field, as in the single run.
-      {"motor at 30", QuadrantMode::motor, 40, 30, {{s30, c30}}},
-      {"motor at -30", QuadrantMode::motor, 40, -30, {{s30, c30}}},
-      {"generator at 30", QuadrantMode::generator, 40, 30, {{s30, -c30}, {-s30, -c30}}},
-      {"generator at 0: the same point twice", QuadrantMode::generator, 40, 0, {{0, -40}, {-0.0, -40}}},
-      {"90 degrees gives nothing", QuadrantMode::motor, 40, 90, {}},
-      {"no current", QuadrantMode::generator, 0, 30, {}},
-      {"negative current", QuadrantMode::motor, -5, 0, {}},
-      {"both is not a quadrant of one point", QuadrantMode::both, 40, 30, {}},
-      {"NaN angle", QuadrantMode::motor, 40, kNaN, {}},
+      {.name = "motor at 30", .q = QuadrantMode::motor, .current = 40, .beta = 30, .pairs = {{s30, c30}}},
+      {.name = "motor at -30", .q = QuadrantMode::motor, .current = 40, .beta = -30, .pairs = {{s30, c30}}},
+      {.name = "generator at 30", .q = QuadrantMode::generator, .current = 40, .beta = 30,
+       .pairs = {{s30, -c30}, {-s30, -c30}}},
+      {.name = "generator at 0: the same point twice", .q = QuadrantMode::generator, .current = 40, .beta = 0,
+       .pairs = {{0, -40}, {-0.0, -40}}},
+      {.name = "90 degrees gives nothing", .q = QuadrantMode::motor, .current = 40, .beta = 90, .pairs = {}},
+      {.name = "no current", .q = QuadrantMode::generator, .current = 0, .beta = 30, .pairs = {}},
+      {.name = "negative current", .q = QuadrantMode::motor, .current = -5, .beta = 0, .pairs = {}},
+      {.name = "both is not a quadrant of one point", .q = QuadrantMode::both, .current = 40, .beta = 30, .pairs = {}},
+      {.name = "NaN angle", .q = QuadrantMode::motor, .current = 40, .beta = kNaN, .pairs = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,16 +150,16 @@ TEST(PreFilter, CopperLossAndVoltageLimits) {
     bool kept;
   };
   const Case cases[] = {
-      {"no current", 0, 0.1, 400, false},
-      {"negative current", -5, 0.1, 400, false},
-      {"R = 0 passes any positive current", 1e6, 0, 400, true},
-      {"NaN resistance skips the tests", 1e6, kNaN, 400, true},
+      {.name = "no current", .peak = 0, .r = 0.1, .vdc = 400, .kept = false},
+      {.name = "negative current", .peak = -5, .r = 0.1, .vdc = 400, .kept = false},
+      {.name = "R = 0 passes any positive current", .peak = 1e6, .r = 0, .vdc = 400, .kept = true},
+      {.name = "NaN resistance skips the tests", .peak = 1e6, .r = kNaN, .vdc = 400, .kept = true},
       // 3 (80/sqrt 2)^2 0.1 / 380 = 2.53 A, 8 V against 219.4 V.
-      {"the stated example", 80, 0.1, 400, true},
+      {.name = "the stated example", .peak = 80, .r = 0.1, .vdc = 400, .kept = true},
       // 8 V drop against a 7.3 V limit (Vdc 13.33 V).
-      {"beyond the phase voltage", 80, 0.1, 40.0 / 3.0, false},
+      {.name = "beyond the phase voltage", .peak = 80, .r = 0.1, .vdc = 40.0 / 3.0, .kept = false},
       // DC estimate 3 (1000/sqrt 2)^2 0.1 / 380 = 394.7 A.
-      {"beyond the DC current", 1000, 0.1, 400, false},
+      {.name = "beyond the DC current", .peak = 1000, .r = 0.1, .vdc = 400, .kept = false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -220,12 +222,12 @@ TEST(PostFilter, LineVoltageAndDcCurrent) {
     bool kept;
   };
   const Case cases[] = {
-      {"within both", 300, 500, 100, true},
-      {"terminal voltage too high", 381, 100, 100, false},
-      {"at the limit", 380, 0, 200, true},
-      {"open circuit: the EMF decides", 0, 390, 10, false},
-      {"NaN terminal: the EMF decides", kNaN, 100, 10, true},
-      {"DC current too high", 100, 0, 200.5, false},
+      {.name = "within both", .terminal = 300, .emf = 500, .dc = 100, .kept = true},
+      {.name = "terminal voltage too high", .terminal = 381, .emf = 100, .dc = 100, .kept = false},
+      {.name = "at the limit", .terminal = 380, .emf = 0, .dc = 200, .kept = true},
+      {.name = "open circuit: the EMF decides", .terminal = 0, .emf = 390, .dc = 10, .kept = false},
+      {.name = "NaN terminal: the EMF decides", .terminal = kNaN, .emf = 100, .dc = 10, .kept = true},
+      {.name = "DC current too high", .terminal = 100, .emf = 0, .dc = 200.5, .kept = false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

@@ -129,13 +129,17 @@ TEST(WaveformMeasures, HarmonicPeakRmsAndThd) {
     double fundPeak, thdPct;
   };
   const Case cases[] = {
-      {"pure sine", sampled(8, [](double t) { return 2 * std::sin(t + 0.3); }), 2.0, 0.0},
-      {"square wave", {1, 1, 1, 1, -1, -1, -1, -1}, 1.30656, 41.42},
-      {"third harmonic 10 %", sampled(40, [](double t) { return std::cos(t) + 0.1 * std::cos(3 * t); }), 1.0, 10.0},
-      {"fifth and seventh", sampled(64, [](double t) { return 3 * std::sin(t) + 0.3 * std::sin(5 * t) + 0.4 * std::cos(7 * t); }),
-       3.0, 100.0 * 0.5 / 3.0},
-      {"three samples", {1, 2, 3}, 0.0, 0.0},
-      {"no fundamental", sampled(16, [](double t) { return std::cos(2 * t); }), 0.0, 0.0},
+      {.name = "pure sine", .x = sampled(8, [](double t) { return 2 * std::sin(t + 0.3); }), .fundPeak = 2.0,
+       .thdPct = 0.0},
+      {.name = "square wave", .x = {1, 1, 1, 1, -1, -1, -1, -1}, .fundPeak = 1.30656, .thdPct = 41.42},
+      {.name = "third harmonic 10 %", .x = sampled(40, [](double t) { return std::cos(t) + 0.1 * std::cos(3 * t); }),
+       .fundPeak = 1.0, .thdPct = 10.0},
+      {.name = "fifth and seventh",
+       .x = sampled(64, [](double t) { return 3 * std::sin(t) + 0.3 * std::sin(5 * t) + 0.4 * std::cos(7 * t); }),
+       .fundPeak = 3.0, .thdPct = 100.0 * 0.5 / 3.0},
+      {.name = "three samples", .x = {1, 2, 3}, .fundPeak = 0.0, .thdPct = 0.0},
+      {.name = "no fundamental", .x = sampled(16, [](double t) { return std::cos(2 * t); }), .fundPeak = 0.0,
+       .thdPct = 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,8 +74,14 @@ TEST(ComputeWinding, FundamentalFactorsMatchPublishedValues) {
     double kw1;
   };
   const Case cases[] = {
-      {9, 4, 1, 0.945},  {12, 5, 1, 0.933}, {12, 7, 1, 0.933}, {18, 8, 1, 0.945},
-      {24, 11, 1, 0.949}, {24, 2, 6, 0.966}, {36, 2, 9, 0.960}, {6, 2, 1, 0.866},
+      {.slots = 9, .polePairs = 4, .pitch = 1, .kw1 = 0.945},
+      {.slots = 12, .polePairs = 5, .pitch = 1, .kw1 = 0.933},
+      {.slots = 12, .polePairs = 7, .pitch = 1, .kw1 = 0.933},
+      {.slots = 18, .polePairs = 8, .pitch = 1, .kw1 = 0.945},
+      {.slots = 24, .polePairs = 11, .pitch = 1, .kw1 = 0.949},
+      {.slots = 24, .polePairs = 2, .pitch = 6, .kw1 = 0.966},
+      {.slots = 36, .polePairs = 2, .pitch = 9, .kw1 = 0.960},
+      {.slots = 6, .polePairs = 2, .pitch = 1, .kw1 = 0.866},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.polePairs);
@@ -173,8 +179,16 @@ TEST(SingleLayerPitch, FeasibilityDependsOnSlotParityAndPitch) {
     bool ok;
   };
   const Case cases[] = {
-      {24, 2, 5, true},  {24, 2, 7, true}, {24, 2, 6, false}, {24, 2, 0, false}, {24, 2, -5, false},
-      {27, 2, 5, false}, {12, 5, 1, true}, {12, 5, 3, true},  {12, 5, 2, false}, {0, 2, 1, false},
+      {.slots = 24, .polePairs = 2, .pitch = 5, .ok = true},
+      {.slots = 24, .polePairs = 2, .pitch = 7, .ok = true},
+      {.slots = 24, .polePairs = 2, .pitch = 6, .ok = false},
+      {.slots = 24, .polePairs = 2, .pitch = 0, .ok = false},
+      {.slots = 24, .polePairs = 2, .pitch = -5, .ok = false},
+      {.slots = 27, .polePairs = 2, .pitch = 5, .ok = false},
+      {.slots = 12, .polePairs = 5, .pitch = 1, .ok = true},
+      {.slots = 12, .polePairs = 5, .pitch = 3, .ok = true},
+      {.slots = 12, .polePairs = 5, .pitch = 2, .ok = false},
+      {.slots = 0, .polePairs = 2, .pitch = 1, .ok = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << " " << c.polePairs << " " << c.pitch);
@@ -195,7 +209,13 @@ TEST(SingleLayerPitch, OptionsAndFullPitch) {
     int slots, poles, full, oddFull;
   };
   const Case cases[] = {
-      {12, 10, 1, 1}, {15, 10, 2, 1}, {3, 10, 1, 1}, {24, 4, 6, 5}, {36, 4, 9, 9}, {24, 0, 1, 1}, {0, 0, 1, 1},
+      {.slots = 12, .poles = 10, .full = 1, .oddFull = 1},
+      {.slots = 15, .poles = 10, .full = 2, .oddFull = 1},
+      {.slots = 3, .poles = 10, .full = 1, .oddFull = 1},
+      {.slots = 24, .poles = 4, .full = 6, .oddFull = 5},
+      {.slots = 36, .poles = 4, .full = 9, .oddFull = 9},
+      {.slots = 24, .poles = 0, .full = 1, .oddFull = 1},
+      {.slots = 0, .poles = 0, .full = 1, .oddFull = 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << "/" << c.poles);
@@ -214,16 +234,16 @@ TEST(ParallelPaths, DivisorsOfTheCoilAndPoleUnit) {
     std::vector<int> paths;
   };
   const Case cases[] = {
-      {24, 2, WindingLayers::double_, {1, 2, 4}},
-      {24, 2, WindingLayers::single, {1, 2, 4}},
-      {48, 4, WindingLayers::double_, {1, 2, 4, 8}},
-      {36, 3, WindingLayers::double_, {1, 2, 3, 6}},
-      {12, 4, WindingLayers::double_, {1, 2, 4}},
-      {9, 4, WindingLayers::double_, {1}},
-      {2, 1, WindingLayers::double_, {1}},
-      {3, 1, WindingLayers::single, {1}},
-      {0, 2, WindingLayers::double_, {1}},
-      {-24, 2, WindingLayers::double_, {1}},
+      {.slots = 24, .polePairs = 2, .layers = WindingLayers::double_, .paths = {1, 2, 4}},
+      {.slots = 24, .polePairs = 2, .layers = WindingLayers::single, .paths = {1, 2, 4}},
+      {.slots = 48, .polePairs = 4, .layers = WindingLayers::double_, .paths = {1, 2, 4, 8}},
+      {.slots = 36, .polePairs = 3, .layers = WindingLayers::double_, .paths = {1, 2, 3, 6}},
+      {.slots = 12, .polePairs = 4, .layers = WindingLayers::double_, .paths = {1, 2, 4}},
+      {.slots = 9, .polePairs = 4, .layers = WindingLayers::double_, .paths = {1}},
+      {.slots = 2, .polePairs = 1, .layers = WindingLayers::double_, .paths = {1}},
+      {.slots = 3, .polePairs = 1, .layers = WindingLayers::single, .paths = {1}},
+      {.slots = 0, .polePairs = 2, .layers = WindingLayers::double_, .paths = {1}},
+      {.slots = -24, .polePairs = 2, .layers = WindingLayers::double_, .paths = {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << " slots, " << c.polePairs << " pole pairs");

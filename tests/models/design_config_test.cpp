@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logic/awg.h"
+#include "models/awg.h"
 
 namespace corvane {
 namespace {

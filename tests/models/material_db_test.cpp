@@ -85,15 +85,15 @@ TEST(MaterialLookup, ExactKeysOrFallbackRows) {
     const char* conductor;
   };
   const Case cases[] = {
-      {"M19_29G", "M19_29G", "N42", "copper"},
-      {"m19_29g", "M15_29G", "N42", "copper"},
-      {"", "M15_29G", "N42", "copper"},
-      {"N42UH", "M15_29G", "N42UH", "copper"},
-      {"n42uh", "M15_29G", "N42", "copper"},
-      {"aluminum", "M15_29G", "N42", "aluminum"},
-      {"aluminium", "M15_29G", "N42", "copper"},
-      {"Hiperco50", "Hiperco50", "N42", "copper"},
-      {"N42EH ", "M15_29G", "N42", "copper"},
+      {.key = "M19_29G", .steel = "M19_29G", .magnet = "N42", .conductor = "copper"},
+      {.key = "m19_29g", .steel = "M15_29G", .magnet = "N42", .conductor = "copper"},
+      {.key = "", .steel = "M15_29G", .magnet = "N42", .conductor = "copper"},
+      {.key = "N42UH", .steel = "M15_29G", .magnet = "N42UH", .conductor = "copper"},
+      {.key = "n42uh", .steel = "M15_29G", .magnet = "N42", .conductor = "copper"},
+      {.key = "aluminum", .steel = "M15_29G", .magnet = "N42", .conductor = "aluminum"},
+      {.key = "aluminium", .steel = "M15_29G", .magnet = "N42", .conductor = "copper"},
+      {.key = "Hiperco50", .steel = "Hiperco50", .magnet = "N42", .conductor = "copper"},
+      {.key = "N42EH ", .steel = "M15_29G", .magnet = "N42", .conductor = "copper"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

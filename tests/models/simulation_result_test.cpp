@@ -74,19 +74,24 @@ TEST(SimulationSummaryJson, FallbackChainsAndDefaults) {
     double expected;
   };
   const Case cases[] = {
-      {"ld_h null falls back to ld_load_h", {{"ld_h", nullptr}, {"ld_load_h", 0.002}},
-       [](const auto& s) { return s.ldH; }, 0.002},
-      {"ld_no_load_h is the last fallback", {{"ld_no_load_h", 0.003}}, [](const auto& s) { return s.ldH; }, 0.003},
-      {"ld_h wins over its fallbacks", {{"ld_h", 0.001}, {"ld_load_h", 0.002}},
-       [](const auto& s) { return s.ldH; }, 0.001},
-      {"no d-axis key gives 0", {{"lq_h", 0.5}}, [](const auto& s) { return s.ldH; }, 0.0},
-      {"lq_load_h", {{"lq_load_h", 0.004}}, [](const auto& s) { return s.lqH; }, 0.004},
-      {"peak_torque_vw_nm fallback", {{"peak_torque_vw_nm", 5}}, [](const auto& s) { return s.peakTorqueNm; }, 5.0},
-      {"integer accepted as real", {{"efficiency_pct", 95}}, [](const auto& s) { return s.efficiencyPct; }, 95.0},
-      {"dropped keys are read but not kept", {{"peak_b_t", 1.9}, {"thd_terminal_pct", 3}},
-       [](const auto& s) { return s.bPeakAirgapT; }, 0.0},
-      {"last field", {{"peak_fund_terminal_line_v", 48.0}},
-       [](const auto& s) { return s.peakFundTerminalLineV; }, 48.0},
+      {.name = "ld_h null falls back to ld_load_h", .input = {{"ld_h", nullptr}, {"ld_load_h", 0.002}},
+       .field = [](const auto& s) { return s.ldH; }, .expected = 0.002},
+      {.name = "ld_no_load_h is the last fallback", .input = {{"ld_no_load_h", 0.003}},
+       .field = [](const auto& s) { return s.ldH; }, .expected = 0.003},
+      {.name = "ld_h wins over its fallbacks", .input = {{"ld_h", 0.001}, {"ld_load_h", 0.002}},
+       .field = [](const auto& s) { return s.ldH; }, .expected = 0.001},
+      {.name = "no d-axis key gives 0", .input = {{"lq_h", 0.5}}, .field = [](const auto& s) { return s.ldH; },
+       .expected = 0.0},
+      {.name = "lq_load_h", .input = {{"lq_load_h", 0.004}}, .field = [](const auto& s) { return s.lqH; },
+       .expected = 0.004},
+      {.name = "peak_torque_vw_nm fallback", .input = {{"peak_torque_vw_nm", 5}},
+       .field = [](const auto& s) { return s.peakTorqueNm; }, .expected = 5.0},
+      {.name = "integer accepted as real", .input = {{"efficiency_pct", 95}},
+       .field = [](const auto& s) { return s.efficiencyPct; }, .expected = 95.0},
+      {.name = "dropped keys are read but not kept", .input = {{"peak_b_t", 1.9}, {"thd_terminal_pct", 3}},
+       .field = [](const auto& s) { return s.bPeakAirgapT; }, .expected = 0.0},
+      {.name = "last field", .input = {{"peak_fund_terminal_line_v", 48.0}},
+       .field = [](const auto& s) { return s.peakFundTerminalLineV; }, .expected = 48.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,12 +229,16 @@ TEST(SimulationResultInductance, DifferentialInductances) {
     double incremental, total, endWinding, slot, expected;
   };
   const Case cases[] = {
-      {0.0, 0.010, 0.001, 0.002, 0.006},      // incremental missing: total less end winding
-      {0.004, 0.010, 0.001, 0.002, 0.001},    // incremental wins when positive
-      {-0.1, 0.010, 0.001, 0.002, 0.006},     // negative incremental ignored
-      {std::nan(""), 0.010, 0.001, 0.002, 0.006},
-      {0.0, 0.002, 0.001, 0.002, 0.0},        // below zero clamps to zero
-      {0.0, std::nan(""), 0.0, 0.0, 0.0},
+      // incremental missing: total less end winding
+      {.incremental = 0.0, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      // incremental wins when positive
+      {.incremental = 0.004, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.001},
+      // negative incremental ignored
+      {.incremental = -0.1, .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      {.incremental = std::nan(""), .total = 0.010, .endWinding = 0.001, .slot = 0.002, .expected = 0.006},
+      // below zero clamps to zero
+      {.incremental = 0.0, .total = 0.002, .endWinding = 0.001, .slot = 0.002, .expected = 0.0},
+      {.incremental = 0.0, .total = std::nan(""), .endWinding = 0.0, .slot = 0.0, .expected = 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.incremental);

@@ -31,9 +31,10 @@ class AppStateTest : public QObject {
       int pitch;
     };
     const Case cases[] = {
-        {"36 slots", {.slots = 36}, WindingLayers::double_, 9},
-        {"5 pole pairs", {.polePairs = 5}, WindingLayers::double_, 2},
-        {"single layer 36/2", {.slots = 36}, WindingLayers::single, singleLayerPitch(36, 4)},
+        {.name = "36 slots", .change = {.slots = 36}, .layers = WindingLayers::double_, .pitch = 9},
+        {.name = "5 pole pairs", .change = {.polePairs = 5}, .layers = WindingLayers::double_, .pitch = 2},
+        {.name = "single layer 36/2", .change = {.slots = 36}, .layers = WindingLayers::single,
+         .pitch = singleLayerPitch(36, 4)},
     };
     for (const auto& c : cases) {
       Fixture f;

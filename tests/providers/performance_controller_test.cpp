@@ -487,9 +487,13 @@ class PerformanceControllerTest : public QObject {
       bool runnerSeesIt;  // the runner reports the cancellation instead of cancel()
       int done;
     };
-    for (const Case& c : {Case{"none finished", {}, false, 0}, Case{"later ones finished", {1, 2}, false, 0},
-                          Case{"first and third finished", {0, 2}, false, 1},
-                          Case{"seen by the runner", {0, 1}, true, 2}}) {
+    for (const Case& c : {Case{.name = "none finished", .finishedFirst = {}, .runnerSeesIt = false, .done = 0},
+                          Case{.name = "later ones finished", .finishedFirst = {1, 2}, .runnerSeesIt = false,
+                               .done = 0},
+                          Case{.name = "first and third finished", .finishedFirst = {0, 2}, .runnerSeesIt = false,
+                               .done = 1},
+                          Case{.name = "seen by the runner", .finishedFirst = {0, 1}, .runnerSeesIt = true,
+                               .done = 2}}) {
       Fixture f;
       f.workers = 4;
       f.sweep.solve();

@@ -216,11 +216,12 @@ class AppCommandsTest : public QObject {
     };
     const ResultPtr result = env.state->simulationProvider.value().result;
     const std::vector<Case> cases = {
-        {"Winding pattern (CSV)", "winding_24S_4P.csv",
-         csvBytes(exportWindingPattern(env.state->windingLayoutProvider.value())), {}},
-        {"Geometry radial (DXF)", "geometry_24S_4P.dxf", {}, "DXF exported"},
-        {"FEA field image (PNG)", "fea_field.png", renderFeaPng(result, 99), {}},
-        {"Results (CSV)", "fea_results.csv", csvBytes(exportResultsCsv(*result)), {}},
+        {.item = "Winding pattern (CSV)", .file = "winding_24S_4P.csv",
+         .expected = csvBytes(exportWindingPattern(env.state->windingLayoutProvider.value())), .success = {}},
+        {.item = "Geometry radial (DXF)", .file = "geometry_24S_4P.dxf", .expected = {}, .success = "DXF exported"},
+        {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
+        {.item = "Results (CSV)", .file = "fea_results.csv", .expected = csvBytes(exportResultsCsv(*result)),
+         .success = {}},
     };
     for (const Case& c : cases) {
       env.dialogs.answers.push_back(env.path(c.file));

@@ -204,11 +204,13 @@ class GeometryScreenTest : public QObject {
     ipm.magnetType = MagnetType::ipm;
     Geometry skew20;
     skew20.skewSectors = 20;
-    const Case cases[] = {{"Stator slots", slots100, -1, ""},
-                          {"Poles", poles60, -1, ""},
-                          {"Magnet type", ipm, 3, "IPM — Coming soon"},
-                          {"Skew sectors", skew20, -1, ""},
-                          {"Stator slots", Geometry{}, 6, "24 slots"}};
+    const Case cases[] = {
+        {.label = "Stator slots", .g = slots100, .index = -1, .shown = ""},
+        {.label = "Poles", .g = poles60, .index = -1, .shown = ""},
+        {.label = "Magnet type", .g = ipm, .index = 3, .shown = "IPM — Coming soon"},
+        {.label = "Skew sectors", .g = skew20, .index = -1, .shown = ""},
+        {.label = "Stator slots", .g = Geometry{}, .index = 6, .shown = "24 slots"},
+    };
     Fixture f;
     for (const Case& c : cases) {
       f.set(c.g);
@@ -325,7 +327,9 @@ class GeometryScreenTest : public QObject {
       const char* q;
     };
     Fixture f;
-    for (const Case& c : {Case{24, 4, "24S / 8P", "1.00"}, Case{36, 5, "36S / 10P", "1.20"}, Case{24, 2, "24S / 4P", "2.00"}}) {
+    for (const Case& c : {Case{.slots = 24, .polePairs = 4, .slotsPoles = "24S / 8P", .q = "1.00"},
+                          Case{.slots = 36, .polePairs = 5, .slotsPoles = "36S / 10P", .q = "1.20"},
+                          Case{.slots = 24, .polePairs = 2, .slotsPoles = "24S / 4P", .q = "2.00"}}) {
       Geometry g;
       g.slots = c.slots;
       g.polePairs = c.polePairs;
@@ -415,20 +419,34 @@ class GeometryScreenTest : public QObject {
       const char* t = mode == ThemeMode::dark ? "dark" : "light";
       const auto name = [t](const char* base) { return QStringLiteral("geometry_%1_%2.png").arg(QLatin1String(base), QLatin1String(t)); };
       (void)name;
-      cases.push_back({mode, {1280, 800}, GeometryView::general, Geometry{}, 0, false, "general_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::radial, Geometry{}, 0, false, "radial_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::radial, skewed, 2, false, "radial_skew3_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::radial, breadloaf, 0, false, "radial_breadloaf_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::axial, skewed, 0, false, "axial_skew3_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::general, invalidGeometry(), 0, false, "general_invalid_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::radial, invalidGeometry(), 0, false, "radial_invalid_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::radial, outerRotor(), 0, false, "radial_outer_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::axial, outerRotor(), 0, false, "axial_outer_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::general, Geometry{}, 0, true, "editor_1280"});
-      cases.push_back({mode, {1280, 800}, GeometryView::threeD, Geometry{}, 0, false, "threed_1280"});
-      cases.push_back({mode, {600, 900}, GeometryView::general, Geometry{}, 0, false, "general_600"});
-      cases.push_back({mode, {600, 900}, GeometryView::radial, skewed, 1, false, "radial_600"});
-      cases.push_back({mode, {820, 800}, GeometryView::radial, Geometry{}, 0, false, "radial_820"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = Geometry{},
+                       .sector = 0, .editor = false, .name = "general_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = Geometry{},
+                       .sector = 0, .editor = false, .name = "radial_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = skewed, .sector = 2,
+                       .editor = false, .name = "radial_skew3_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = breadloaf,
+                       .sector = 0, .editor = false, .name = "radial_breadloaf_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::axial, .geometry = skewed, .sector = 0,
+                       .editor = false, .name = "axial_skew3_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = invalidGeometry(),
+                       .sector = 0, .editor = false, .name = "general_invalid_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = invalidGeometry(),
+                       .sector = 0, .editor = false, .name = "radial_invalid_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = outerRotor(),
+                       .sector = 0, .editor = false, .name = "radial_outer_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::axial, .geometry = outerRotor(),
+                       .sector = 0, .editor = false, .name = "axial_outer_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = Geometry{},
+                       .sector = 0, .editor = true, .name = "editor_1280"});
+      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::threeD, .geometry = Geometry{},
+                       .sector = 0, .editor = false, .name = "threed_1280"});
+      cases.push_back({.mode = mode, .size = {600, 900}, .view = GeometryView::general, .geometry = Geometry{},
+                       .sector = 0, .editor = false, .name = "general_600"});
+      cases.push_back({.mode = mode, .size = {600, 900}, .view = GeometryView::radial, .geometry = skewed, .sector = 1,
+                       .editor = false, .name = "radial_600"});
+      cases.push_back({.mode = mode, .size = {820, 800}, .view = GeometryView::radial, .geometry = Geometry{},
+                       .sector = 0, .editor = false, .name = "radial_820"});
     }
     for (const Case& c : cases) {
       Fixture f;

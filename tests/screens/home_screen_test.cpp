@@ -143,18 +143,19 @@ class HomeScreenTest : public QObject {
       bool full;
     };
     const Case cases[] = {
-        {0, GeometryView::general, SetupPage::study, true, false},
-        {0, GeometryView::axial, SetupPage::study, true, false},
-        {0, GeometryView::threeD, SetupPage::study, true, false},
-        {0, GeometryView::radial, SetupPage::study, true, true},
-        {1, GeometryView::radial, SetupPage::study, true, false},
-        {2, GeometryView::general, SetupPage::study, true, false},
-        {3, GeometryView::general, SetupPage::losses, true, false},
-        {3, GeometryView::general, SetupPage::database, true, true},
-        {4, GeometryView::general, SetupPage::study, true, true},
-        {5, GeometryView::general, SetupPage::study, true, true},
-        {1, GeometryView::general, SetupPage::study, false, true},
-        {2, GeometryView::general, SetupPage::study, true, false},  // shown again
+        {.tab = 0, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = true, .full = false},
+        {.tab = 0, .view = GeometryView::axial, .setup = SetupPage::study, .showPreview = true, .full = false},
+        {.tab = 0, .view = GeometryView::threeD, .setup = SetupPage::study, .showPreview = true, .full = false},
+        {.tab = 0, .view = GeometryView::radial, .setup = SetupPage::study, .showPreview = true, .full = true},
+        {.tab = 1, .view = GeometryView::radial, .setup = SetupPage::study, .showPreview = true, .full = false},
+        {.tab = 2, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = true, .full = false},
+        {.tab = 3, .view = GeometryView::general, .setup = SetupPage::losses, .showPreview = true, .full = false},
+        {.tab = 3, .view = GeometryView::general, .setup = SetupPage::database, .showPreview = true, .full = true},
+        {.tab = 4, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = true, .full = true},
+        {.tab = 5, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = true, .full = true},
+        {.tab = 1, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = false, .full = true},
+        // shown again
+        {.tab = 2, .view = GeometryView::general, .setup = SetupPage::study, .showPreview = true, .full = false},
     };
     Fixture f;
     f.resize(1280);
@@ -378,12 +379,14 @@ class HomeScreenTest : public QObject {
       const char* name;
     };
     const Case cases[] = {
-        {ThemeMode::dark, {1280, 800}, 0, false, "home_1280x800_dark.png"},
-        {ThemeMode::light, {1280, 800}, 0, false, "home_1280x800_light.png"},
-        {ThemeMode::dark, {600, 900}, 4, false, "home_600x900_dark.png"},
-        {ThemeMode::light, {600, 900}, 4, false, "home_600x900_light.png"},
-        {ThemeMode::dark, {1000, 700}, 4, true, "home_1000x700_running_dark.png"},
-        {ThemeMode::light, {1000, 700}, 4, true, "home_1000x700_running_light.png"},
+        {.mode = ThemeMode::dark, .size = {1280, 800}, .tab = 0, .running = false, .name = "home_1280x800_dark.png"},
+        {.mode = ThemeMode::light, .size = {1280, 800}, .tab = 0, .running = false, .name = "home_1280x800_light.png"},
+        {.mode = ThemeMode::dark, .size = {600, 900}, .tab = 4, .running = false, .name = "home_600x900_dark.png"},
+        {.mode = ThemeMode::light, .size = {600, 900}, .tab = 4, .running = false, .name = "home_600x900_light.png"},
+        {.mode = ThemeMode::dark, .size = {1000, 700}, .tab = 4, .running = true,
+         .name = "home_1000x700_running_dark.png"},
+        {.mode = ThemeMode::light, .size = {1000, 700}, .tab = 4, .running = true,
+         .name = "home_1000x700_running_light.png"},
     };
     for (const Case& c : cases) {
       Fixture f;

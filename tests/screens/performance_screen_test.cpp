@@ -227,13 +227,15 @@ class PerformanceScreenTest : public QObject {
       QString hint;
     };
     const Case cases[] = {
-        {{10, 80, 4}, 1, "A", QStringLiteral("Step size: 23.3 A")},
-        {{80, 10, 4}, 1, "A", QStringLiteral("Step size: -23.3 A")},  // Min above Max
-        {{10, 80, 1}, 1, "A", QStringLiteral("Step size: single point")},
-        {{10, 80, 0}, 1, "A", QStringLiteral("Step size: single point")},
-        {{500, 6000, 6}, 0, "rpm", QStringLiteral("Step size: 1100 rpm")},
-        {{0, 1, 3}, 2, "", QStringLiteral("Step size: 0.50")},
-        {{std::numeric_limits<double>::quiet_NaN(), 1, 3}, 1, "A", QStringLiteral("Step size: NaN A")},
+        {.range = {10, 80, 4}, .decimals = 1, .unit = "A", .hint = QStringLiteral("Step size: 23.3 A")},
+        // Min above Max
+        {.range = {80, 10, 4}, .decimals = 1, .unit = "A", .hint = QStringLiteral("Step size: -23.3 A")},
+        {.range = {10, 80, 1}, .decimals = 1, .unit = "A", .hint = QStringLiteral("Step size: single point")},
+        {.range = {10, 80, 0}, .decimals = 1, .unit = "A", .hint = QStringLiteral("Step size: single point")},
+        {.range = {500, 6000, 6}, .decimals = 0, .unit = "rpm", .hint = QStringLiteral("Step size: 1100 rpm")},
+        {.range = {0, 1, 3}, .decimals = 2, .unit = "", .hint = QStringLiteral("Step size: 0.50")},
+        {.range = {std::numeric_limits<double>::quiet_NaN(), 1, 3}, .decimals = 1, .unit = "A",
+         .hint = QStringLiteral("Step size: NaN A")},
     };
     for (const Case& c : cases) QCOMPARE(stepSizeHint(c.range, c.decimals, QString::fromLatin1(c.unit)), c.hint);
 

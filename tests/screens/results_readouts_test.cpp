@@ -457,14 +457,20 @@ class ResultsReadoutsTest : public QObject {
     std::vector<Case> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
       for (int c = 0; c < 8; ++c)
-        cases.push_back({"numerical", size, ResultsPage::numerical, static_cast<NumericalCategory>(c),
-                         ResultsDomain::elecAngle, false, false});
-      cases.push_back({"numerical_open", size, ResultsPage::numerical, NumericalCategory::voltage,
-                       ResultsDomain::elecAngle, false, true});
-      cases.push_back({"graphics_angle", size, ResultsPage::graphics, {}, ResultsDomain::elecAngle, false, false});
-      cases.push_back({"graphics_lines", size, ResultsPage::graphics, {}, ResultsDomain::elecAngle, true, false});
-      cases.push_back({"graphics_time", size, ResultsPage::graphics, {}, ResultsDomain::time, false, false});
-      cases.push_back({"graphics_frequency", size, ResultsPage::graphics, {}, ResultsDomain::frequency, false, false});
+        cases.push_back({.name = "numerical", .size = size, .page = ResultsPage::numerical,
+                         .category = static_cast<NumericalCategory>(c), .domain = ResultsDomain::elecAngle,
+                         .lineToLine = false, .openCircuit = false});
+      cases.push_back({.name = "numerical_open", .size = size, .page = ResultsPage::numerical,
+                       .category = NumericalCategory::voltage, .domain = ResultsDomain::elecAngle, .lineToLine = false,
+                       .openCircuit = true});
+      cases.push_back({.name = "graphics_angle", .size = size, .page = ResultsPage::graphics, .category = {},
+                       .domain = ResultsDomain::elecAngle, .lineToLine = false, .openCircuit = false});
+      cases.push_back({.name = "graphics_lines", .size = size, .page = ResultsPage::graphics, .category = {},
+                       .domain = ResultsDomain::elecAngle, .lineToLine = true, .openCircuit = false});
+      cases.push_back({.name = "graphics_time", .size = size, .page = ResultsPage::graphics, .category = {},
+                       .domain = ResultsDomain::time, .lineToLine = false, .openCircuit = false});
+      cases.push_back({.name = "graphics_frequency", .size = size, .page = ResultsPage::graphics, .category = {},
+                       .domain = ResultsDomain::frequency, .lineToLine = false, .openCircuit = false});
     }
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       for (const Case& c : cases) {

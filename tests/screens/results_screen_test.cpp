@@ -280,29 +280,34 @@ class ResultsScreenTest : public QObject {
       std::function<void(FeaFieldViewer&)> setUp;
     };
     const std::vector<Shot> shots = {
-        {"progress_0", State::progress0, nullptr, {}},
-        {"progress_50", State::progress50, nullptr, {}},
-        {"failure", State::failure, nullptr, {}},
-        {"empty", State::empty, nullptr, {}},
-        {"fea_b", State::result, defaultResult_, {}},
-        {"fea_br", State::result, defaultResult_, [](FeaFieldViewer& v) { v.chooseComponent(BFieldComponent::radial); }},
-        {"fea_mur", State::result, defaultResult_, [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::mur); }},
-        {"fea_h", State::result, defaultResult_, [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::h); }},
-        {"fea_eddy", State::result, defaultResult_, [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::eddyJ); }},
-        {"fea_mesh", State::result, defaultResult_, [](FeaFieldViewer& v) { v.toggleMesh(); }},
-        {"fea_probe", State::result, defaultResult_,
-         [](FeaFieldViewer& v) {
+        {.name = "progress_0", .state = State::progress0, .result = nullptr, .setUp = {}},
+        {.name = "progress_50", .state = State::progress50, .result = nullptr, .setUp = {}},
+        {.name = "failure", .state = State::failure, .result = nullptr, .setUp = {}},
+        {.name = "empty", .state = State::empty, .result = nullptr, .setUp = {}},
+        {.name = "fea_b", .state = State::result, .result = defaultResult_, .setUp = {}},
+        {.name = "fea_br", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) { v.chooseComponent(BFieldComponent::radial); }},
+        {.name = "fea_mur", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::mur); }},
+        {.name = "fea_h", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::h); }},
+        {.name = "fea_eddy", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::eddyJ); }},
+        {.name = "fea_mesh", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) { v.toggleMesh(); }},
+        {.name = "fea_probe", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) {
            const QSize s = v.fieldView()->size();
            v.tapField(QPointF(s.width() * 0.55, s.height() * 0.35));
          }},
-        {"fea_zoom3_probe", State::result, defaultResult_,
-         [](FeaFieldViewer& v) {
+        {.name = "fea_zoom3_probe", .state = State::result, .result = defaultResult_,
+         .setUp = [](FeaFieldViewer& v) {
            const QSize s = v.fieldView()->size();
            const QPointF at(s.width() * 0.5, s.height() * 0.4);
            v.tapField(at);
            v.fieldView()->viewport().setScaleAbout(at, 3);
          }},
-        {"fea_skewed", State::result, skewed, {}},
+        {.name = "fea_skewed", .state = State::result, .result = skewed, .setUp = {}},
     };
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {

@@ -177,16 +177,24 @@ class SetupScreenTest : public QObject {
     };
     const MeshOptions d;
     const Case cases[] = {
-        {"angularDivisions", d, true, &MeshOptions::angularDivisions, 180},
-        {"angularDivisions", d, false, &MeshOptions::angularDivisions, 156},
-        {"rotorSteps", d, true, &MeshOptions::rotorSteps, 42},
-        {"rotorSteps", d, false, &MeshOptions::rotorSteps, 38},
-        {"radialLayers", d.copyWith({.radialLayers = 30}), true, &MeshOptions::radialLayers, 34},
-        {"radialLayers", d.copyWith({.radialLayers = 30}), false, &MeshOptions::radialLayers, 26},
-        {"radialLayers", d.copyWith({.radialLayers = 16}), false, &MeshOptions::radialLayers, 16},
-        {"radialLayers", d.copyWith({.radialLayers = 120}), true, &MeshOptions::radialLayers, 120},
-        {"angularDivisions", d.copyWith({.angularDivisions = 500}), true, &MeshOptions::angularDivisions, 480},
-        {"angularDivisions", d.copyWith({.angularDivisions = 500}), false, &MeshOptions::angularDivisions, 480},
+        {.stepper = "angularDivisions", .start = d, .plus = true, .field = &MeshOptions::angularDivisions,
+         .expected = 180},
+        {.stepper = "angularDivisions", .start = d, .plus = false, .field = &MeshOptions::angularDivisions,
+         .expected = 156},
+        {.stepper = "rotorSteps", .start = d, .plus = true, .field = &MeshOptions::rotorSteps, .expected = 42},
+        {.stepper = "rotorSteps", .start = d, .plus = false, .field = &MeshOptions::rotorSteps, .expected = 38},
+        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 30}), .plus = true,
+         .field = &MeshOptions::radialLayers, .expected = 34},
+        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 30}), .plus = false,
+         .field = &MeshOptions::radialLayers, .expected = 26},
+        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 16}), .plus = false,
+         .field = &MeshOptions::radialLayers, .expected = 16},
+        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 120}), .plus = true,
+         .field = &MeshOptions::radialLayers, .expected = 120},
+        {.stepper = "angularDivisions", .start = d.copyWith({.angularDivisions = 500}), .plus = true,
+         .field = &MeshOptions::angularDivisions, .expected = 480},
+        {.stepper = "angularDivisions", .start = d.copyWith({.angularDivisions = 500}), .plus = false,
+         .field = &MeshOptions::angularDivisions, .expected = 480},
     };
     for (const Case& c : cases) {
       f.state.meshProvider.set(c.start);
@@ -476,23 +484,23 @@ class SetupScreenTest : public QObject {
       std::function<void(Fixture&)> setUp;
     };
     const std::vector<Case> cases = {
-        {"study_idiq", SetupPage::study, -1, [](Fixture&) {}},
-        {"study_advance", SetupPage::study, -1,
-         [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance})); }},
-        {"study_open", SetupPage::study, -1,
-         [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit})); }},
-        {"em_solve", SetupPage::emSolve, -1, [](Fixture&) {}},
-        {"losses_em", SetupPage::losses, 0, [](Fixture&) {}},
-        {"losses_bearing", SetupPage::losses, 1,
-         [](Fixture& f) {
+        {.name = "study_idiq", .page = SetupPage::study, .sub = -1, .setUp = [](Fixture&) {}},
+        {.name = "study_advance", .page = SetupPage::study, .sub = -1,
+         .setUp = [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance})); }},
+        {.name = "study_open", .page = SetupPage::study, .sub = -1,
+         .setUp = [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit})); }},
+        {.name = "em_solve", .page = SetupPage::emSolve, .sub = -1, .setUp = [](Fixture&) {}},
+        {.name = "losses_em", .page = SetupPage::losses, .sub = 0, .setUp = [](Fixture&) {}},
+        {.name = "losses_bearing", .page = SetupPage::losses, .sub = 1,
+         .setUp = [](Fixture& f) {
            auto* c = f.find<InteractiveLineChart>("frontBearingChart");
            c->tapAt(QPointF(c->plot()->width() * 0.7, 60));
          }},
-        {"losses_windage", SetupPage::losses, 2, [](Fixture&) {}},
-        {"weight", SetupPage::weight, -1, [](Fixture&) {}},
-        {"materials_magnet", SetupPage::database, 0, [](Fixture&) {}},
-        {"materials_core", SetupPage::database, 1, [](Fixture&) {}},
-        {"materials_conductor", SetupPage::database, 2, [](Fixture&) {}},
+        {.name = "losses_windage", .page = SetupPage::losses, .sub = 2, .setUp = [](Fixture&) {}},
+        {.name = "weight", .page = SetupPage::weight, .sub = -1, .setUp = [](Fixture&) {}},
+        {.name = "materials_magnet", .page = SetupPage::database, .sub = 0, .setUp = [](Fixture&) {}},
+        {.name = "materials_core", .page = SetupPage::database, .sub = 1, .setUp = [](Fixture&) {}},
+        {.name = "materials_conductor", .page = SetupPage::database, .sub = 2, .setUp = [](Fixture&) {}},
     };
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
       for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {

@@ -10,7 +10,7 @@
 
 #include "../support/app_window.h"
 #include "../support/scripted_runner.h"
-#include "logic/awg.h"
+#include "models/awg.h"
 #include "providers/app_state.h"
 #include "screens/coil_screen.h"
 #include "screens/corvane_app.h"
@@ -304,36 +304,43 @@ class WindingCoilScreensTest : public QObject {
     };
     auto view = [](WindingView v) { return [v](Fixture& f) { f.state.windingViewProvider.set(v); }; };
     const std::vector<Case> cases = {
-        {"winding_radial", ThemeMode::dark, {1280, 800}, 1, view(WindingView::radial)},
-        {"winding_linear", ThemeMode::dark, {1280, 800}, 1, view(WindingView::linear)},
-        {"winding_kw", ThemeMode::dark, {1280, 800}, 1, view(WindingView::factor)},
-        {"winding_mmf", ThemeMode::dark, {1280, 800}, 1, view(WindingView::harmonics)},
-        {"winding_phasors", ThemeMode::dark, {1280, 800}, 1, view(WindingView::phasors)},
-        {"winding_12s10p_paths", ThemeMode::light, {1280, 800}, 1,
-         [](Fixture& f) {
+        {.name = "winding_radial", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = view(WindingView::radial)},
+        {.name = "winding_linear", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = view(WindingView::linear)},
+        {.name = "winding_kw", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = view(WindingView::factor)},
+        {.name = "winding_mmf", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = view(WindingView::harmonics)},
+        {.name = "winding_phasors", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = view(WindingView::phasors)},
+        {.name = "winding_12s10p_paths", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
+         .setUp = [](Fixture& f) {
            f.geometry(12, 5);
            f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1, .parallelPaths = 2}));
          }},
-        {"winding_phase_b_hidden", ThemeMode::light, {1280, 800}, 1,
-         [](Fixture& f) { f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}})); }},
-        {"winding_single_banner", ThemeMode::dark, {1280, 800}, 1,
-         [](Fixture& f) {
+        {.name = "winding_phase_b_hidden", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
+         .setUp = [](Fixture& f) { f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}})); }},
+        {.name = "winding_single_banner", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+         .setUp = [](Fixture& f) {
            f.state.windingConfigProvider.set(
                f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
          }},
-        {"winding_infeasible", ThemeMode::light, {1280, 800}, 1, [](Fixture& f) { f.geometry(7, 3); }},
-        {"winding_radial_narrow", ThemeMode::light, {600, 900}, 1, view(WindingView::radial)},
-        {"coil_default", ThemeMode::dark, {1280, 800}, 2, [](Fixture&) {}},
-        {"coil_default", ThemeMode::light, {1280, 800}, 2, [](Fixture&) {}},
-        {"coil_no_fit", ThemeMode::dark, {1280, 800}, 2,
-         [](Fixture& f) { f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 90})); }},
-        {"coil_metric_aluminium", ThemeMode::light, {1280, 800}, 2,
-         [](Fixture& f) {
+        {.name = "winding_infeasible", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
+         .setUp = [](Fixture& f) { f.geometry(7, 3); }},
+        {.name = "winding_radial_narrow", .mode = ThemeMode::light, .size = {600, 900}, .tab = 1,
+         .setUp = view(WindingView::radial)},
+        {.name = "coil_default", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
+        {.name = "coil_default", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
+        {.name = "coil_no_fit", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 2,
+         .setUp = [](Fixture& f) { f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 90})); }},
+        {.name = "coil_metric_aluminium", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 2,
+         .setUp = [](Fixture& f) {
            f.state.coilConfigProvider.set(f.coilConfig().copyWith({.unit = ConductorUnit::metric}));
            f.state.machineMaterialsProvider.set(
                f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
          }},
-        {"coil_narrow", ThemeMode::dark, {600, 900}, 2, [](Fixture&) {}},
+        {.name = "coil_narrow", .mode = ThemeMode::dark, .size = {600, 900}, .tab = 2, .setUp = [](Fixture&) {}},
     };
     for (const Case& c : cases) {
       Fixture f;

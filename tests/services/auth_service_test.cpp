@@ -158,12 +158,17 @@ class AuthServiceTest : public QObject {
       bool registering = false;
     };
     const Case cases[] = {
-        {"wrong password", {401, R"({"detail":"Incorrect email or password"})"}, "Incorrect email or password"},
-        {"200 without token", {200, R"({"token":"x"})"}, "Type error: \"access_token\" must be a text"},
-        {"login 201", {201, R"({"access_token":"x"})"}, "Request failed (201)"},
-        {"register 201", {201, R"({"access_token":"x"})"}, "Request failed (201)", true},
-        {"register refused", {400, R"({"detail":"Email already registered"})"}, "Email already registered", true},
-        {"redirected elsewhere", {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"}, kUnreachableServerText},
+        {.name = "wrong password", .reply = {401, R"({"detail":"Incorrect email or password"})"},
+         .error = "Incorrect email or password"},
+        {.name = "200 without token", .reply = {200, R"({"token":"x"})"},
+         .error = "Type error: \"access_token\" must be a text"},
+        {.name = "login 201", .reply = {201, R"({"access_token":"x"})"}, .error = "Request failed (201)"},
+        {.name = "register 201", .reply = {201, R"({"access_token":"x"})"}, .error = "Request failed (201)",
+         .registering = true},
+        {.name = "register refused", .reply = {400, R"({"detail":"Email already registered"})"},
+         .error = "Email already registered", .registering = true},
+        {.name = "redirected elsewhere", .reply = {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"},
+         .error = kUnreachableServerText},
     };
     for (const Case& c : cases) {
       Fixture f;

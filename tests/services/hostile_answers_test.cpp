@@ -69,22 +69,30 @@ Done<T> forward(Awaited<bool>& sink) {
 
 std::vector<Endpoint> endpoints() {
   return {
-      {"submit", "POST", "/simulation/run", 202, kSmallAnswerBytes, "the submit request", "Submit failed",
-       [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); }},
-      {"status", "GET", "/simulation/t/status", 200, kSmallAnswerBytes, "the status request", "Status failed",
-       [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); }},
-      {"result", "GET", "/simulation/t/result", 200, kLargeCap, "the result request", "Result failed",
-       [](Services& s, Awaited<bool>& a) { s.api.result("t", &s.context, forward<ResultPtr>(a)); }},
-      {"login", "POST", "/auth/login", 200, kSmallAnswerBytes, "the sign-in", "Request failed",
-       [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); }},
-      {"me", "GET", "/auth/me", 200, kSmallAnswerBytes, "the user request", "Request failed",
-       [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); }},
-      {"list", "GET", "/projects", 200, kLargeCap, "the cloud request", "Request failed",
-       [](Services& s, Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
-      {"load", "GET", "/projects/3", 200, kLargeCap, "the cloud request", "Request failed",
-       [](Services& s, Awaited<bool>& a) { s.projects.loadCloud(3, forward<ProjectFile>(a)); }},
-      {"create", "POST", "/projects", 201, kSmallAnswerBytes, "the cloud request", "Request failed",
-       [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); }},
+      {.name = "submit", .method = "POST", .path = "/simulation/run", .successStatus = 202, .cap = kSmallAnswerBytes,
+       .what = "the submit request", .failed = "Submit failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); }},
+      {.name = "status", .method = "GET", .path = "/simulation/t/status", .successStatus = 200,
+       .cap = kSmallAnswerBytes, .what = "the status request", .failed = "Status failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); }},
+      {.name = "result", .method = "GET", .path = "/simulation/t/result", .successStatus = 200, .cap = kLargeCap,
+       .what = "the result request", .failed = "Result failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.api.result("t", &s.context, forward<ResultPtr>(a)); }},
+      {.name = "login", .method = "POST", .path = "/auth/login", .successStatus = 200, .cap = kSmallAnswerBytes,
+       .what = "the sign-in", .failed = "Request failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); }},
+      {.name = "me", .method = "GET", .path = "/auth/me", .successStatus = 200, .cap = kSmallAnswerBytes,
+       .what = "the user request", .failed = "Request failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); }},
+      {.name = "list", .method = "GET", .path = "/projects", .successStatus = 200, .cap = kLargeCap,
+       .what = "the cloud request", .failed = "Request failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
+      {.name = "load", .method = "GET", .path = "/projects/3", .successStatus = 200, .cap = kLargeCap,
+       .what = "the cloud request", .failed = "Request failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.projects.loadCloud(3, forward<ProjectFile>(a)); }},
+      {.name = "create", .method = "POST", .path = "/projects", .successStatus = 201, .cap = kSmallAnswerBytes,
+       .what = "the cloud request", .failed = "Request failed",
+       .call = [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); }},
   };
 }
 
@@ -99,36 +107,38 @@ struct Hostile {
 
 std::vector<Hostile> hostileAnswers() {
   return {
-      {"endless chunked body",
-       [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked}; },
-       Expect::tooLarge},
-      {"huge valid JSON over the cap",
-       [](const Endpoint& e) {
+      {.name = "endless chunked body",
+       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked}; },
+       .expect = Expect::tooLarge},
+      {.name = "huge valid JSON over the cap",
+       .reply = [](const Endpoint& e) {
          return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, e.cap + kMiB};
        },
-       Expect::tooLarge},
-      {"huge valid JSON under the cap",
-       [](const Endpoint& e) {
+       .expect = Expect::tooLarge},
+      {.name = "huge valid JSON under the cap",
+       .reply = [](const Endpoint& e) {
          return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, kUnderCapBytes};
        },
-       Expect::typeError, true},
-      {"slow loris", [](const Endpoint& e) { return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond}; },
-       Expect::timedOut},
-      {"silent server", [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, true}; },
-       Expect::timedOut},
-      {"deeply nested",
-       [](const Endpoint& e) {
+       .expect = Expect::typeError, .largeCapsOnly = true},
+      {.name = "slow loris",
+       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond}; },
+       .expect = Expect::timedOut},
+      {.name = "silent server",
+       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, true}; },
+       .expect = Expect::timedOut},
+      {.name = "deeply nested",
+       .reply = [](const Endpoint& e) {
          const qint64 depth = std::min<qint64>(e.cap / 2 - 16, 4 * kMiB);
          return ScriptedReply{e.successStatus, QByteArray(depth, '[') + QByteArray(depth, ']')};
        },
-       Expect::tooDeep},
-      {"HTML error page",
-       [](const Endpoint&) {
+       .expect = Expect::tooDeep},
+      {.name = "HTML error page",
+       .reply = [](const Endpoint&) {
          return ScriptedReply{502, "<!DOCTYPE html><html><head><title>502</title></head><body><h1>Bad Gateway</h1>" +
                                        QByteArray(200000, ' ') + "</body></html>",
                               "text/html"};
        },
-       Expect::refused},
+       .expect = Expect::refused},
   };
 }
 

@@ -445,11 +445,16 @@ class ProjectServiceTest : public QObject {
       QString error;
     };
     const Case cases[] = {
-        {"POST 200", "POST", "/projects", {200, R"({"id":3})"}, "Request failed (200)"},
-        {"PUT 201", "PUT", "/projects/9", {201, R"({"id":9})"}, "Request failed (201)"},
-        {"DELETE 200", "DELETE", "/projects/9", {200, "{}"}, "Request failed (200)"},
-        {"GET 404", "GET", "/projects/9", {404, R"({"detail":"Project not found"})"}, "Project not found"},
-        {"list 401", "GET", "/projects", {401, R"({"detail":"Not authenticated"})"}, "Not authenticated"},
+        {.name = "POST 200", .method = "POST", .path = "/projects", .reply = {200, R"({"id":3})"},
+         .error = "Request failed (200)"},
+        {.name = "PUT 201", .method = "PUT", .path = "/projects/9", .reply = {201, R"({"id":9})"},
+         .error = "Request failed (201)"},
+        {.name = "DELETE 200", .method = "DELETE", .path = "/projects/9", .reply = {200, "{}"},
+         .error = "Request failed (200)"},
+        {.name = "GET 404", .method = "GET", .path = "/projects/9", .reply = {404, R"({"detail":"Project not found"})"},
+         .error = "Project not found"},
+        {.name = "list 401", .method = "GET", .path = "/projects", .reply = {401, R"({"detail":"Not authenticated"})"},
+         .error = "Not authenticated"},
     };
     for (const Case& c : cases) {
       Fixture f;

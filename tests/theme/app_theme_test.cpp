@@ -1,7 +1,7 @@
 // The theme: the palette in force before and after a switch, the getters'
 // mapping, the decorations, the generated scheme with its five replaced
 // roles, the text roles, the input decoration, the Qt palette and style
-// sheet, the title row and the font loading.
+// sheet and the font loading.
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "theme/app_chrome.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "theme/app_fonts.h"
@@ -64,13 +63,19 @@ class AppThemeTest : public QObject {
     LightPalette light;
     const AppPalette p = AppPalette::light();
     const Case cases[] = {
-        {"brandMark()", AppDecor::brandMark(), p.surfaceAlt, BoxDecoration::Border::all, 2},
-        {"brandMark(12)", AppDecor::brandMark(12), p.surfaceAlt, BoxDecoration::Border::all, 12},
-        {"panel", AppDecor::panel(), p.surface, BoxDecoration::Border::all, 3},
-        {"navBarShell", AppDecor::navBarShell(), p.surface, BoxDecoration::Border::top, 0},
-        {"titleBar", AppDecor::titleBar(), p.bg, BoxDecoration::Border::bottom, 0},
-        {"badgeChip", AppDecor::badgeChip(), p.surfaceAlt, BoxDecoration::Border::all, 2},
-        {"segmentedTrack", AppDecor::segmentedTrack(), p.surfaceAlt, BoxDecoration::Border::all, 2},
+        {.name = "brandMark()", .d = AppDecor::brandMark(), .fill = p.surfaceAlt, .border = BoxDecoration::Border::all,
+         .radius = 2},
+        {.name = "brandMark(12)", .d = AppDecor::brandMark(12), .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all, .radius = 12},
+        {.name = "panel", .d = AppDecor::panel(), .fill = p.surface, .border = BoxDecoration::Border::all, .radius = 3},
+        {.name = "navBarShell", .d = AppDecor::navBarShell(), .fill = p.surface, .border = BoxDecoration::Border::top,
+         .radius = 0},
+        {.name = "titleBar", .d = AppDecor::titleBar(), .fill = p.bg, .border = BoxDecoration::Border::bottom,
+         .radius = 0},
+        {.name = "badgeChip", .d = AppDecor::badgeChip(), .fill = p.surfaceAlt, .border = BoxDecoration::Border::all,
+         .radius = 2},
+        {.name = "segmentedTrack", .d = AppDecor::segmentedTrack(), .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all, .radius = 2},
     };
     for (const Case& c : cases) {
       QVERIFY2(c.d.fill.rgba() == c.fill, c.name);
@@ -146,12 +151,16 @@ class AppThemeTest : public QObject {
       QRgb color;
     };
     const Case cases[] = {
-        {"headlineSmall", t.textTheme.headlineSmall, 24, 600, -0.4, p.text},
-        {"titleMedium", t.textTheme.titleMedium, 14, 600, 0.15, p.text},
-        {"bodyMedium", t.textTheme.bodyMedium, 12, 400, 0.25, p.textDim},
-        {"labelLarge", t.textTheme.labelLarge, 14, 600, 0.1, p.text},
-        {"bodyLarge", t.textTheme.bodyLarge, 16, 400, 0.5, p.text},
-        {"displayLarge", t.textTheme.displayLarge, 57, 400, -0.25, p.text},
+        {.name = "headlineSmall", .s = t.textTheme.headlineSmall, .size = 24, .weight = 600, .spacing = -0.4,
+         .color = p.text},
+        {.name = "titleMedium", .s = t.textTheme.titleMedium, .size = 14, .weight = 600, .spacing = 0.15,
+         .color = p.text},
+        {.name = "bodyMedium", .s = t.textTheme.bodyMedium, .size = 12, .weight = 400, .spacing = 0.25,
+         .color = p.textDim},
+        {.name = "labelLarge", .s = t.textTheme.labelLarge, .size = 14, .weight = 600, .spacing = 0.1, .color = p.text},
+        {.name = "bodyLarge", .s = t.textTheme.bodyLarge, .size = 16, .weight = 400, .spacing = 0.5, .color = p.text},
+        {.name = "displayLarge", .s = t.textTheme.displayLarge, .size = 57, .weight = 400, .spacing = -0.25,
+         .color = p.text},
     };
     for (const Case& c : cases) {
       QVERIFY2(c.s.size == c.size, c.name);
@@ -194,28 +203,6 @@ class AppThemeTest : public QObject {
         QVERIFY(q.color(QPalette::Active, static_cast<QPalette::ColorRole>(role)).rgba() != t.palette.bgDeep);
       }
     }
-  }
-
-  void titleRowSizes() {
-    struct Case {
-      bool compact;
-      int box;
-      int titlePx;
-    };
-    for (const Case& c : {Case{true, 24, 12}, Case{false, 28, 13}}) {
-      std::unique_ptr<QWidget> row(AppChrome::titleRow(c.compact));
-      row->adjustSize();
-      QCOMPARE(row->findChild<QWidget*>(QStringLiteral("brandBox"))->size(), QSize(c.box, c.box));
-      auto* title = row->findChild<QLabel*>(QStringLiteral("brandTitle"));
-      QCOMPARE(title->text(), QStringLiteral("Corvane"));
-      QCOMPARE(title->font().pixelSize(), c.titlePx);
-      QCOMPARE(title->font().weight(), QFont::DemiBold);
-      QCOMPARE(row->findChild<QLabel*>(QStringLiteral("brandBadgeText"))->text(), QStringLiteral("PMSM"));
-      QCOMPARE(row->findChild<QLabel*>(QStringLiteral("brandBadgeText"))->font().family(), AppFonts::monoFamily());
-    }
-    std::unique_ptr<QWidget> bar(AppChrome::appBar({}));
-    QCOMPARE(bar->height(), 36);
-    QVERIFY(bar->findChild<QWidget*>(QStringLiteral("titleRow")));  // no title given: the brand row
   }
 
   void fontsLoadFromTheFolderBesideTheProgram() {

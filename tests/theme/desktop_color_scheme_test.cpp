@@ -59,17 +59,22 @@ class DesktopColorSchemeTest : public QObject {
       Brightness expected;
     };
     const Case cases[] = {
-        {"nothing says", std::nullopt, std::nullopt, std::nullopt, std::nullopt, Brightness::light},
-        {"portal prefers dark", 1u, QStringLiteral("Adwaita"), std::nullopt, std::nullopt, Brightness::dark},
-        {"portal prefers light", 2u, QStringLiteral("Adwaita-dark"), std::nullopt, std::nullopt, Brightness::light},
-        {"portal without preference", 0u, QStringLiteral("Adwaita-dark"), std::nullopt, std::nullopt, Brightness::dark},
-        {"portal's GTK theme", std::nullopt, std::nullopt, QStringLiteral("Yaru-dark"), std::nullopt, Brightness::dark},
-        {"settings file", std::nullopt, std::nullopt, std::nullopt, QStringLiteral("[Settings]\ngtk-theme-name=X-dark"),
-         Brightness::dark},
-        {"a light name decides", std::nullopt, QStringLiteral("Adwaita"), QStringLiteral("Yaru-dark"), std::nullopt,
-         Brightness::light},
-        {"a settings file without the key", std::nullopt, std::nullopt, std::nullopt, QStringLiteral("[Settings]\n"),
-         Brightness::light},
+        {.name = "nothing says", .portal = std::nullopt, .variable = std::nullopt, .portalTheme = std::nullopt,
+         .settings = std::nullopt, .expected = Brightness::light},
+        {.name = "portal prefers dark", .portal = 1u, .variable = QStringLiteral("Adwaita"),
+         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::dark},
+        {.name = "portal prefers light", .portal = 2u, .variable = QStringLiteral("Adwaita-dark"),
+         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::light},
+        {.name = "portal without preference", .portal = 0u, .variable = QStringLiteral("Adwaita-dark"),
+         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::dark},
+        {.name = "portal's GTK theme", .portal = std::nullopt, .variable = std::nullopt,
+         .portalTheme = QStringLiteral("Yaru-dark"), .settings = std::nullopt, .expected = Brightness::dark},
+        {.name = "settings file", .portal = std::nullopt, .variable = std::nullopt, .portalTheme = std::nullopt,
+         .settings = QStringLiteral("[Settings]\ngtk-theme-name=X-dark"), .expected = Brightness::dark},
+        {.name = "a light name decides", .portal = std::nullopt, .variable = QStringLiteral("Adwaita"),
+         .portalTheme = QStringLiteral("Yaru-dark"), .settings = std::nullopt, .expected = Brightness::light},
+        {.name = "a settings file without the key", .portal = std::nullopt, .variable = std::nullopt,
+         .portalTheme = std::nullopt, .settings = QStringLiteral("[Settings]\n"), .expected = Brightness::light},
     };
     for (const Case& c : cases) {
       DesktopColorScheme::Sources s;

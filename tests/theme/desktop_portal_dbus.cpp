@@ -86,11 +86,16 @@ class DesktopPortalTest : public QObject {
       Brightness expected;
     };
     const Case cases[] = {
-        {"prefers dark", QVariant::fromValue(1u), QVariant(), Brightness::dark},
-        {"prefers light over a dark theme", QVariant::fromValue(2u), QStringLiteral("Adwaita-dark"), Brightness::light},
-        {"no preference, dark GTK theme", QVariant::fromValue(0u), QStringLiteral("Adwaita-dark"), Brightness::dark},
-        {"no colour scheme key, light GTK theme", QVariant(), QStringLiteral("Adwaita"), Brightness::light},
-        {"a value of another type", QStringLiteral("dark"), QVariant(), Brightness::light},
+        {.name = "prefers dark", .colorScheme = QVariant::fromValue(1u), .gtkTheme = QVariant(),
+         .expected = Brightness::dark},
+        {.name = "prefers light over a dark theme", .colorScheme = QVariant::fromValue(2u),
+         .gtkTheme = QStringLiteral("Adwaita-dark"), .expected = Brightness::light},
+        {.name = "no preference, dark GTK theme", .colorScheme = QVariant::fromValue(0u),
+         .gtkTheme = QStringLiteral("Adwaita-dark"), .expected = Brightness::dark},
+        {.name = "no colour scheme key, light GTK theme", .colorScheme = QVariant(),
+         .gtkTheme = QStringLiteral("Adwaita"), .expected = Brightness::light},
+        {.name = "a value of another type", .colorScheme = QStringLiteral("dark"), .gtkTheme = QVariant(),
+         .expected = Brightness::light},
     };
     for (const Case& c : cases) {
       onPortal([&] {

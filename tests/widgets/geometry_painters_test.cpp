@@ -201,8 +201,14 @@ class GeometryPaintersTest : public QObject {
       int sector;
       const char* text;
     };
-    const Label labels[] = {{3, 10, 0, "-10.0 elec°"}, {3, 10, 1, "0.0 elec°"},   {3, 10, 2, "10.0 elec°"},
-                            {2, 7.5, 0, "-3.8 elec°"},  {2, 7.5, 1, "3.8 elec°"},  {4, 1, 3, "1.5 elec°"}};
+    const Label labels[] = {
+        {.sectors = 3, .angle = 10, .sector = 0, .text = "-10.0 elec°"},
+        {.sectors = 3, .angle = 10, .sector = 1, .text = "0.0 elec°"},
+        {.sectors = 3, .angle = 10, .sector = 2, .text = "10.0 elec°"},
+        {.sectors = 2, .angle = 7.5, .sector = 0, .text = "-3.8 elec°"},
+        {.sectors = 2, .angle = 7.5, .sector = 1, .text = "3.8 elec°"},
+        {.sectors = 4, .angle = 1, .sector = 3, .text = "1.5 elec°"},
+    };
     for (const Label& c : labels) {
       Geometry g;
       g.skewSectors = c.sectors;

@@ -250,10 +250,15 @@ class InputsTest : public QObject {
       int reported;
     };
     const Case cases[] = {
-        {10, 0, 10, 1, true, 10},  {10, 0, 10, 1, false, 9},  {15, 0, 10, 1, true, 10},
-        {15, 0, 10, 1, false, 10}, {-5, 0, 10, 2, true, 0},   {-5, 0, 10, 2, false, 0},
-        {0, 0, 10, 3, false, 0},   {INT_MAX, 0, INT_MAX, 5, true, INT_MAX},
-        {INT_MIN, INT_MIN, 0, 5, false, INT_MIN},
+        {.value = 10, .min = 0, .max = 10, .step = 1, .plus = true, .reported = 10},
+        {.value = 10, .min = 0, .max = 10, .step = 1, .plus = false, .reported = 9},
+        {.value = 15, .min = 0, .max = 10, .step = 1, .plus = true, .reported = 10},
+        {.value = 15, .min = 0, .max = 10, .step = 1, .plus = false, .reported = 10},
+        {.value = -5, .min = 0, .max = 10, .step = 2, .plus = true, .reported = 0},
+        {.value = -5, .min = 0, .max = 10, .step = 2, .plus = false, .reported = 0},
+        {.value = 0, .min = 0, .max = 10, .step = 3, .plus = false, .reported = 0},
+        {.value = INT_MAX, .min = 0, .max = INT_MAX, .step = 5, .plus = true, .reported = INT_MAX},
+        {.value = INT_MIN, .min = INT_MIN, .max = 0, .step = 5, .plus = false, .reported = INT_MIN},
     };
     for (const Case& c : cases) {
       std::vector<int> got;
@@ -362,8 +367,12 @@ class InputsTest : public QObject {
       const char* chip;
       int position;
     };
-    const Case cases[] = {{0.25, "", "0.25 ", 2500},     {1.5, "", "1.50 ", ParamSlider::kSteps},
-                          {-3, "mm", "-3.00 mm", 0},     {std::nan(""), "", "NaN ", 0}};
+    const Case cases[] = {
+        {.value = 0.25, .unit = "", .chip = "0.25 ", .position = 2500},
+        {.value = 1.5, .unit = "", .chip = "1.50 ", .position = ParamSlider::kSteps},
+        {.value = -3, .unit = "mm", .chip = "-3.00 mm", .position = 0},
+        {.value = std::nan(""), .unit = "", .chip = "NaN ", .position = 0},
+    };
     for (const Case& c : cases) {
       std::vector<double> got;
       ParamSlider s(QStringLiteral("Magnet reduction curve"), QString::fromLatin1(c.unit), c.value, 0, 1,

@@ -1,4 +1,4 @@
-#include "logic/awg.h"
+#include "models/awg.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "theme/app_chrome.h"
+#include "widgets/app_chrome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
