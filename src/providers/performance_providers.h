@@ -22,9 +22,9 @@
 #include "logic/performance_logic.h"
 #include "models/json.h"
 #include "models/performance_config.h"
-#include "providers/preferences.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
+#include "services/preferences.h"
 #include "services/simulation_runner.h"
 
 namespace corvane {
