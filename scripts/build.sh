@@ -27,7 +27,10 @@ case "$kind" in
     fi
     ;;
   asan)
-    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_PLAIN_ONLY=ON
+    # Lightly optimised: unoptimised, the solver's tests under the
+    # sanitizers take several times as long and find nothing more.
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+      -DCORVANE_SANITIZE=ON -DCORVANE_PLAIN_ONLY=ON
     cmake --build build-asan -j "$jobs"
     ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;

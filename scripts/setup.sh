@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libeigen3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest
   python3 python3-ezdxf ca-certificates
   qtkeychain-qt6-dev dbus gnome-keyring
 )

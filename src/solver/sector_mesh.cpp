@@ -73,6 +73,46 @@ struct Builder {
     RadiusList radii;
     double theta = 0;  // sector angle
     double h = 0;      // mesh size
+    // The stator is graded towards the bore: the field there (tooth tips,
+    // slot openings) is what the cogging torque and the torque ripple come
+    // from, and a stator meshed at h alone against an airgap meshed at its
+    // own fine step left the slotting harmonics far from converged at the
+    // default settings. The mesh size is s0 on the bore and grows by
+    // kStatorGrowth per element away from it until it reaches h.
+    static constexpr double kStatorGrowth = 1.3;
+    double s0 = 0;  // mesh size on the bore (h: no grading)
+
+    // Mesh size in the stator at radius rho (h elsewhere).
+    double stator_step(double rho) const
+    {
+        if (!(s0 > 0.0) || !(s0 < h)) return h;
+        const double dist = r.outer_rotor ? r.gap_stator_radius - rho : rho - r.gap_stator_radius;
+        if (!(dist >= 0.0)) return h;
+        return std::min(h, s0 + (kStatorGrowth - 1.0) * dist);
+    }
+
+    // Radii strictly between a and b (a the end nearer the bore): steps of
+    // the stator mesh size while it grows, the rest divided evenly at the
+    // size reached. Ungraded (and far from the bore) this is the even
+    // division into trunc(|b - a| / h + 0.5) parts.
+    std::vector<double> graded_radii(double a, double b) const
+    {
+        std::vector<double> out;
+        const double len = std::fabs(b - a), dir = b >= a ? 1.0 : -1.0;
+        double t = 0.0;
+        for (;;) {
+            const double st = stator_step(a + dir * t);
+            if (!(st < h) || t + 2.0 * st > len) break;
+            t += st;
+            out.push_back(a + dir * t);
+        }
+        const double rest = len - t;
+        const double st = stator_step(a + dir * t);
+        const int n = st > 1e-12 ? std::max(1, count_of(rest / st + 0.5)) : 1;
+        const double from = out.empty() ? a : out.back();
+        for (int j = 1; j < n; ++j) out.push_back(from + (b - from) * j / n);
+        return out;
+    }
 
     explicit Builder(const MachineGeometry& geom) : g(geom) {}
 
@@ -223,7 +263,7 @@ struct Builder {
             const int k = br[i].point >= 0 ? br[i].point : point_polar(c.rad, br[i].angle);
             if (prev >= 0 && k != prev) {
                 const double d = br[i].angle - prev_angle;
-                const int n = arc_segments(c.rad, d, c.step > 0.0 ? c.step : h);
+                const int n = arc_segments(c.rad, d, c.step > 0.0 ? c.step : stator_step(c.rad));
                 int q = prev;
                 for (int j = 1; j < n; ++j) {
                     const int m = point_polar(c.rad, prev_angle + d * j / n);
@@ -310,9 +350,7 @@ struct Builder {
                 vd.back() = 0.5 * (vd.back() + d_start);
             }
             if (same_radius(a, rt)) tip_vertices.push_back(vr.size() - 1);
-            const int n = std::max(1, count_of(std::fabs(b - a) / h + 0.5));
-            for (int k = 1; k < n; ++k) {
-                const double rho = a + (b - a) * k / n;
+            for (double rho : graded_radii(a, b)) {
                 vr.push_back(rho);
                 vd.push_back(slot_delta(rho));
             }
@@ -713,11 +751,21 @@ struct Builder {
             if (bi == rotor_band_index(r)) continue;  // meshed on the band's lines
             const double lo = band[bi], hi = band[bi + 1];
             if (lo + 1e-12 >= hi) continue;
-            const double step = fine_band(r, lo, hi) ? hg : h;
-            const int n = count_of((hi - lo) / step + 0.5);
-            if (n <= 1) continue;
-            for (int j = 1; j < n; ++j) {
-                const double rho = lo + j * (hi - lo) / n;
+            // The slots-and-teeth band is graded from the bore.
+            const bool fine = fine_band(r, lo, hi);
+            const bool from_bore = !fine && (r.outer_rotor ? std::fabs(hi - r.gap_stator_radius) <= 1e-12
+                                                           : std::fabs(lo - r.gap_stator_radius) <= 1e-12);
+            std::vector<double> rings;
+            if (from_bore) {
+                rings = r.outer_rotor ? graded_radii(hi, lo) : graded_radii(lo, hi);
+            } else {
+                const int n = count_of((hi - lo) / (fine ? hg : h) + 0.5);
+                for (int j = 1; j < n; ++j) rings.push_back(lo + j * (hi - lo) / n);
+            }
+            for (size_t ri = 0; ri < rings.size(); ++ri) {
+                const int j = static_cast<int>(ri) + 1;
+                const double rho = rings[ri];
+                const double step = fine ? hg : from_bore ? stator_step(rho) : h;
                 radii.add(rho);
                 const int m = step <= 1e-12 ? 1 : std::max(1, count_of(std::fabs(theta) * rho / step + 0.5));
                 const double offset = (j % 2 == 1) ? 0.5 : 0.0;
@@ -770,6 +818,12 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
             est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
         }
     }
+    // The stator's grading towards the bore: rings of points at the local
+    // size s, s apart, with s growing linearly from s0, hold about
+    // theta r / ((growth - 1) s0) points; twice that for the slot outlines.
+    const double s0 = std::min(h, 2.0 * hg);
+    if (s0 < h && s0 > 0.0)
+        est += 2.0 * std::fabs(theta) * std::fabs(r.gap_stator_radius) / ((Builder::kStatorGrowth - 1.0) * s0);
     est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
     return est;
 }
@@ -856,7 +910,8 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers)
     b.add_arc(r.r_min, p.theta, r.r_min, 0.0, p.n_inner);
     const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
     const int bore_circle = b.full_circle(r.gap_stator_radius, false);
-    b.circles[bore_circle].step = b.gap_chord();
+    b.s0 = std::min(p.h, 2.0 * p.hg);
+    b.circles[bore_circle].step = std::min(b.gap_chord(), b.s0);
     b.full_circle(r.magnet_outer_radius, true);
     if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
 

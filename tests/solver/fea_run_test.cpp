@@ -307,11 +307,11 @@ TEST_P(SkewOffsets, MechanicalOffsets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, SkewOffsets,
-    ::testing::Values(OffsetCase{3, 4, 10.0, {}, {-2.5, 0.0, 2.5}},
-                      OffsetCase{2, 4, 0.0, {0.0, 5.0}, {0.0, 5.0}},
-                      OffsetCase{2, 4, 0.0, {}, {0.0, 0.0}},
-                      OffsetCase{1, 4, 10.0, {7.0}, {0.0}},        // one sector: offset 0
-                      OffsetCase{4, 0, 6.0, {}, {-9.0, -3.0, 3.0, 9.0}}));  // p = 0: step unchanged
+    ::testing::Values(OffsetCase{.n = 3, .p = 4, .step_deg = 10.0, .angles_deg = {}, .expected_deg = {-2.5, 0.0, 2.5}},
+                      OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {0.0, 5.0}, .expected_deg = {0.0, 5.0}},
+                      OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {}, .expected_deg = {0.0, 0.0}},
+                      OffsetCase{.n = 1, .p = 4, .step_deg = 10.0, .angles_deg = {7.0}, .expected_deg = {0.0}},        // one sector: offset 0
+                      OffsetCase{.n = 4, .p = 0, .step_deg = 6.0, .angles_deg = {}, .expected_deg = {-9.0, -3.0, 3.0, 9.0}}));  // p = 0: step unchanged
 
 TEST(FeaRun, ProgressAndClampedSettings) {
     FeaInput in = coarse(solver_test::default_input(), 0);  // 0 steps become 30
@@ -435,9 +435,8 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
 // single-layer winding, with its pitch, on a cross-section whose bore grows
 // with the pole count (pole pitch at least 10 mm, the default radial
 // build), so that the coarsest mesh still resolves a pole: the phases'
-// fundamentals agree within 2 % (the stator mesh is not slot-periodic; the
-// seam of a whole-machine sector takes the rest) and lie 120 degrees apart
-// within 1 degree. Sanitizer builds take the pairs up to 24 slots.
+// fundamentals agree within 1 % and lie 120 degrees apart within 1 degree.
+// Sanitizer builds take the pairs up to 24 slots.
 TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
 #ifdef NDEBUG
     const int max_slots = 96;
@@ -457,7 +456,7 @@ TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
             in.stator_outer_d_m = 2 * (bore_r + build);
             in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
             const Balance b = phase_balance(in, q, p, pitch);
-            EXPECT_LT(b.spread, 0.02) << q << " slots, " << 2 * p << " poles";
+            EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
             EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
             ++pairs;
         }
@@ -499,6 +498,22 @@ TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
     }
 }
 
+// The cogging torque of the default design at the default mesh against the
+// converged figure: the same no-load 120-step analysis at 256 radial layers
+// gives a peak-to-peak of 0.3095 N m (cogging_bench agrees). With the stator
+// meshed at the radial step up to the bore, the default mesh gave twice that.
+TEST(FeaRun, CoggingAtTheDefaultMeshIsNearTheConvergedFigure) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "optimised builds only (a 120-step analysis at the default mesh)";
+#endif
+    constexpr double converged = 0.3095;
+    FeaInput in = solver_test::default_input();
+    in.rotor_steps = 120;
+    Analysis idle(in);
+    ASSERT_NE(idle.h, nullptr);
+    EXPECT_NEAR(peak_to_peak(idle.series(fea_get_torque)), converged, 0.2 * converged);
+}
+
 TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
 #ifndef NDEBUG
     GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
@@ -511,13 +526,12 @@ TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
     EXPECT_GT(swing, 0.0);
     EXPECT_LT(std::fabs(fea_avg_torque(idle.h)), 0.02 * swing);
     // Load: mean torque, flux linkage and back-EMF fundamentals keep their
-    // figures of the fixed-mesh relabelling (whose staircase moved the
-    // mean torque by about 0.4 % between 30 and 120 steps).
+    // figures of the fixed-mesh relabelling within 0.5 %.
     FeaInput in = solver_test::default_input();
     in.iq_a = 10;
     Analysis load(in);
     ASSERT_NE(load.h, nullptr);
-    EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.01 * 6.378087);
+    EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.005 * 6.378087);
     EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
     EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
 }

@@ -41,12 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, SteelCurve,
     ::testing::Values(
         // field-free: evaluated at 0.1 mT on the first segment through the origin
-        SteelCase{"B = 0", 0.0, 228.0, 0.0, 1e-12},
-        SteelCase{"segment (0.8, 1.0)", 1.0, 140.0, 42.5, 1e-12},
-        SteelCase{"segment (1.4, 1.5)", 1.5, 1700.0 / 1.5, 1970.37037, 1e-12},
+        SteelCase{.what = "B = 0", .b = 0.0, .nu = 228.0, .dnu = 0.0, .tol = 1e-12},
+        SteelCase{.what = "segment (0.8, 1.0)", .b = 1.0, .nu = 140.0, .dnu = 42.5, .tol = 1e-12},
+        SteelCase{.what = "segment (1.4, 1.5)", .b = 1.5, .nu = 1700.0 / 1.5, .dnu = 1970.37037, .tol = 1e-12},
         // above the table: the line through the last two points, 4e6 A/m per T
-        SteelCase{"B = 3 T, extension", 3.0, 1200000.0, kNaN, 1e-12},
-        SteelCase{"interior point of a segment", 1.25, (250.0 + 0.05 * 1300.0) / 1.25, kNaN, 1e-12}));
+        SteelCase{.what = "B = 3 T, extension", .b = 3.0, .nu = 1200000.0, .dnu = kNaN, .tol = 1e-12},
+        SteelCase{.what = "interior point of a segment", .b = 1.25, .nu = (250.0 + 0.05 * 1300.0) / 1.25, .dnu = kNaN, .tol = 1e-12}));
 
 TEST(MaterialLinear, VacuumAndMagnet) {
     double nu = 0, dnu = -1;

@@ -77,12 +77,12 @@ TEST_P(RunClamp, Clamps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunClamp, ::testing::Values(
-    RunCase{8, 12, 0, 0, 40, 40, 180, 0, 30, 16},
-    RunCase{9, 13, 1, 1, 1, 9, 13, 1, 1, 1},
-    RunCase{-5, -1, -3, -7, 0, 40, 180, 0, 30, 1},
-    RunCase{120, 168, 48, 60, 2, 120, 168, 48, 60, 2},
-    RunCase{32, 168, 6, 30, 16, 32, 168, 6, 30, 16},
-    RunCase{32, 168, 6, 30, 17, 32, 168, 6, 30, 16}));
+    RunCase{.radial = 8, .angular = 12, .airgap = 0, .steps = 0, .skew = 40, .e_radial = 40, .e_angular = 180, .e_airgap = 0, .e_steps = 30, .e_skew = 16},
+    RunCase{.radial = 9, .angular = 13, .airgap = 1, .steps = 1, .skew = 1, .e_radial = 9, .e_angular = 13, .e_airgap = 1, .e_steps = 1, .e_skew = 1},
+    RunCase{.radial = -5, .angular = -1, .airgap = -3, .steps = -7, .skew = 0, .e_radial = 40, .e_angular = 180, .e_airgap = 0, .e_steps = 30, .e_skew = 1},
+    RunCase{.radial = 120, .angular = 168, .airgap = 48, .steps = 60, .skew = 2, .e_radial = 120, .e_angular = 168, .e_airgap = 48, .e_steps = 60, .e_skew = 2},
+    RunCase{.radial = 32, .angular = 168, .airgap = 6, .steps = 30, .skew = 16, .e_radial = 32, .e_angular = 168, .e_airgap = 6, .e_steps = 30, .e_skew = 16},
+    RunCase{.radial = 32, .angular = 168, .airgap = 6, .steps = 30, .skew = 17, .e_radial = 32, .e_angular = 168, .e_airgap = 6, .e_steps = 30, .e_skew = 16}));
 
 TEST(Records, NonFiniteValuesAreRejected)
 {

@@ -86,10 +86,10 @@ TEST_P(Periodicity, SectorAndSideSigns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Periodicity, ::testing::Values(
-    PeriodCase{12, 4, 4, 3, 2, 0},
-    PeriodCase{12, 5, 2, 6, 5, 1},
-    PeriodCase{36, 3, 6, 6, 1, 1},
-    PeriodCase{9, 4, 1, 9, 8, 0}));
+    PeriodCase{.q = 12, .p = 4, .g = 4, .slots_per_sector = 3, .poles_per_sector = 2, .anti = 0},
+    PeriodCase{.q = 12, .p = 5, .g = 2, .slots_per_sector = 6, .poles_per_sector = 5, .anti = 1},
+    PeriodCase{.q = 36, .p = 3, .g = 6, .slots_per_sector = 6, .poles_per_sector = 1, .anti = 1},
+    PeriodCase{.q = 9, .p = 4, .g = 1, .slots_per_sector = 9, .poles_per_sector = 8, .anti = 0}));
 
 // A sector larger than the smallest one: the side tie follows the poles it
 // holds, and a count that does not divide gcd(Q, 2p) is refused.
@@ -118,11 +118,11 @@ TEST_P(LargerSector, TieFollowsThePolesHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargerSector, ::testing::Values(
-    LargerCase{36, 4, 2, 0, 0},   // 18 slots, 4 poles
-    LargerCase{36, 3, 3, 0, 0},   // 12 slots, 2 poles (the smallest sector is anti-periodic)
-    LargerCase{12, 5, 1, 0, 0},   // the whole machine: no tie
-    LargerCase{24, 2, 3, 1, 0},   // 3 does not divide 4
-    LargerCase{24, 2, -1, 1, 0}));
+    LargerCase{.q = 36, .p = 4, .symmetry = 2, .rc = 0, .anti = 0},   // 18 slots, 4 poles
+    LargerCase{.q = 36, .p = 3, .symmetry = 3, .rc = 0, .anti = 0},   // 12 slots, 2 poles (the smallest sector is anti-periodic)
+    LargerCase{.q = 12, .p = 5, .symmetry = 1, .rc = 0, .anti = 0},   // the whole machine: no tie
+    LargerCase{.q = 24, .p = 2, .symmetry = 3, .rc = 1, .anti = 0},   // 3 does not divide 4
+    LargerCase{.q = 24, .p = 2, .symmetry = -1, .rc = 1, .anti = 0}));
 
 TEST(SectorMesh, LayerClamps)
 {
@@ -259,29 +259,29 @@ TEST_P(MeshMatrix, ValidSectorMesh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
-    MatrixCase{12, 4, false, 16, 2},
-    MatrixCase{12, 5, false, 24, 4},
-    MatrixCase{36, 3, false, 16, 6},
-    MatrixCase{9, 4, false, 16, 2},
-    MatrixCase{24, 2, false, 32, 6},
-    MatrixCase{48, 4, false, 40, 12},
-    MatrixCase{54, 6, false, 16, 2},
-    MatrixCase{72, 6, false, 24, 8},
-    MatrixCase{96, 8, false, 120, 48},
-    MatrixCase{18, 8, false, 64, 24},
-    MatrixCase{24, 2, false, 120, 48},
-    MatrixCase{12, 4, true, 16, 2},
-    MatrixCase{12, 5, true, 24, 2},
-    MatrixCase{36, 3, true, 16, 3},
-    MatrixCase{9, 4, true, 16, 2},
-    MatrixCase{24, 2, true, 32, 6},
-    MatrixCase{48, 4, true, 40, 4},
-    MatrixCase{96, 8, true, 120, 6},
+    MatrixCase{.q = 12, .p = 4, .outer = false, .radial = 16, .airgap = 2},
+    MatrixCase{.q = 12, .p = 5, .outer = false, .radial = 24, .airgap = 4},
+    MatrixCase{.q = 36, .p = 3, .outer = false, .radial = 16, .airgap = 6},
+    MatrixCase{.q = 9, .p = 4, .outer = false, .radial = 16, .airgap = 2},
+    MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 32, .airgap = 6},
+    MatrixCase{.q = 48, .p = 4, .outer = false, .radial = 40, .airgap = 12},
+    MatrixCase{.q = 54, .p = 6, .outer = false, .radial = 16, .airgap = 2},
+    MatrixCase{.q = 72, .p = 6, .outer = false, .radial = 24, .airgap = 8},
+    MatrixCase{.q = 96, .p = 8, .outer = false, .radial = 120, .airgap = 48},
+    MatrixCase{.q = 18, .p = 8, .outer = false, .radial = 64, .airgap = 24},
+    MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 120, .airgap = 48},
+    MatrixCase{.q = 12, .p = 4, .outer = true, .radial = 16, .airgap = 2},
+    MatrixCase{.q = 12, .p = 5, .outer = true, .radial = 24, .airgap = 2},
+    MatrixCase{.q = 36, .p = 3, .outer = true, .radial = 16, .airgap = 3},
+    MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 16, .airgap = 2},
+    MatrixCase{.q = 24, .p = 2, .outer = true, .radial = 32, .airgap = 6},
+    MatrixCase{.q = 48, .p = 4, .outer = true, .radial = 40, .airgap = 4},
+    MatrixCase{.q = 96, .p = 8, .outer = true, .radial = 120, .airgap = 6},
     // Fine outer-rotor meshes: the magnet band is meshed at the airgap step,
     // and a second polyline on the magnets' inner circle once left slivers
     // that the area filter dropped (holes).
-    MatrixCase{18, 8, true, 120, 4},
-    MatrixCase{9, 4, true, 120, 4}), name_of);
+    MatrixCase{.q = 18, .p = 8, .outer = true, .radial = 120, .airgap = 4},
+    MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 120, .airgap = 4}), name_of);
 
 // The rotor turns one step 2 pi / (p N) at a time by relabelling. At every
 // step, every element of the magnet band lies wholly inside or wholly
@@ -356,15 +356,15 @@ TEST_P(RotorTurn, BandElementsStayWholeAtEveryStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, RotorTurn, ::testing::Values(
-    TurnCase{24, 2, false, 1, 30},
-    TurnCase{24, 2, false, 0, 30},
-    TurnCase{24, 2, false, 2, 120},
-    TurnCase{24, 2, true, 1, 30},
-    TurnCase{12, 5, false, 1, 7},    // odd poles per sector and odd steps: half steps
-    TurnCase{12, 5, true, 2, 7},
-    TurnCase{9, 4, false, 0, 12},    // the whole machine
-    TurnCase{18, 8, true, 1, 24},
-    TurnCase{48, 4, false, 2, 1}));  // one step: the lines of the sector only
+    TurnCase{.q = 24, .p = 2, .outer = false, .type = 1, .steps = 30},
+    TurnCase{.q = 24, .p = 2, .outer = false, .type = 0, .steps = 30},
+    TurnCase{.q = 24, .p = 2, .outer = false, .type = 2, .steps = 120},
+    TurnCase{.q = 24, .p = 2, .outer = true, .type = 1, .steps = 30},
+    TurnCase{.q = 12, .p = 5, .outer = false, .type = 1, .steps = 7},    // odd poles per sector and odd steps: half steps
+    TurnCase{.q = 12, .p = 5, .outer = true, .type = 2, .steps = 7},
+    TurnCase{.q = 9, .p = 4, .outer = false, .type = 0, .steps = 12},    // the whole machine
+    TurnCase{.q = 18, .p = 8, .outer = true, .type = 1, .steps = 24},
+    TurnCase{.q = 48, .p = 4, .outer = false, .type = 2, .steps = 1}));  // one step: the lines of the sector only
 
 // A step count so large that the band's lines would not fit is refused
 // before anything is built.

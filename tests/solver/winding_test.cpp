@@ -175,14 +175,14 @@ TEST_P(SectorSymmetry, SectorHoldsAWholeWindingPeriod) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SectorSymmetry,
-    ::testing::Values(SymmetryCase{36, 4, 2, 4},   // double layer keeps gcd(Q, 2p)
-                      SymmetryCase{36, 4, 1, 2},   // 9 slots per sector: doubled
-                      SymmetryCase{18, 4, 1, 1},   // 9 slots on half the machine: whole
-                      SymmetryCase{24, 2, 1, 4},   // 6 slots per sector: kept
-                      SymmetryCase{12, 5, 1, 2},   // 6 slots, 5 poles: kept
-                      SymmetryCase{45, 3, 1, 1},   // g = 3 is odd: the whole machine
-                      SymmetryCase{9, 4, 1, 1},
-                      SymmetryCase{0, 4, 1, 0}));  // no slots: no sector
+    ::testing::Values(SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 2, .expected = 4},   // double layer keeps gcd(Q, 2p)
+                      SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 1, .expected = 2},   // 9 slots per sector: doubled
+                      SymmetryCase{.slots = 18, .pole_pairs = 4, .layers = 1, .expected = 1},   // 9 slots on half the machine: whole
+                      SymmetryCase{.slots = 24, .pole_pairs = 2, .layers = 1, .expected = 4},   // 6 slots per sector: kept
+                      SymmetryCase{.slots = 12, .pole_pairs = 5, .layers = 1, .expected = 2},   // 6 slots, 5 poles: kept
+                      SymmetryCase{.slots = 45, .pole_pairs = 3, .layers = 1, .expected = 1},   // g = 3 is odd: the whole machine
+                      SymmetryCase{.slots = 9, .pole_pairs = 4, .layers = 1, .expected = 1},
+                      SymmetryCase{.slots = 0, .pole_pairs = 4, .layers = 1, .expected = 0}));  // no slots: no sector
 
 // Every slot/pole pair up to 96 slots that the application calls a feasible
 // single-layer winding, meshed on the sector the solver uses, with its
