@@ -10,12 +10,12 @@
 
 #include "providers/api_base.h"
 #include "providers/app_state.h"
-#include "providers/preferences.h"
 #include "screens/corvane_app.h"
 #include "theme/app_fonts.h"
 
 #include "services/credential_store.h"
 #include "services/local_engine.h"
+#include "services/preferences.h"
 #include "widgets/qt_file_dialogs.h"
 
 namespace {

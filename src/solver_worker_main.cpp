@@ -15,7 +15,7 @@
 
 #include <QCoreApplication>
 
-#include "services/local_engine_io.h"
+#include "services/run_native.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 

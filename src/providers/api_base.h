@@ -6,7 +6,7 @@
 // never ends with "/" and always holds "://".
 #include <QString>
 
-#include "providers/preferences.h"
+#include "services/preferences.h"
 
 namespace corvane {
 

@@ -13,10 +13,10 @@
 #include "providers/cloud_state.h"
 #include "providers/design_providers.h"
 #include "providers/performance_providers.h"
-#include "providers/preferences.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
 #include "providers/theme_mode_provider.h"
+#include "services/preferences.h"
 #include "services/session_credential_store.h"
 
 namespace corvane {

@@ -57,20 +57,13 @@ PerformanceRunController::PerformanceRunController(Wiring wiring, QObject* paren
 
 PerformanceRunController::~PerformanceRunController() { stop(); }
 
-void PerformanceRunController::detach(Slot& slot) {
-  if (!slot.stream) return;
-  slot.stream->disconnect(this);
-  // The stream may be emitting right now: let it finish before it goes.
-  slot.stream->unsubscribe();
-  slot.stream.release()->deleteLater();
-}
-
 void PerformanceRunController::stop() {
   ++generation_;
-  if (cancelToken_) *cancelToken_ = true;
   // Every point in flight at once: each stream ends its worker as it goes.
-  for (Slot& slot : slots_) detach(slot);
-  cancelToken_.reset();
+  for (Slot& slot : slots_) slot.run.raiseCancel();
+  for (Slot& slot : slots_) slot.run.detach();
+  underWay_ = false;
+  cancelled_ = false;
   runner_.reset();
   points_.clear();
   slots_.clear();
@@ -107,7 +100,7 @@ void PerformanceRunController::solve() {
   slots_.resize(points_.size());
   runner_ = wiring_.runner();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
-  cancelToken_ = std::make_shared<bool>(false);
+  underWay_ = true;
   set({PerfRunPhase::running, 0.0, 0, kept, skipped, {}, std::nullopt});
   fill();
 }
@@ -121,7 +114,7 @@ void PerformanceRunController::fill() {
   filling_ = true;
   fillingGeneration_ = generation_;
   const unsigned generation = generation_;
-  while (generation == generation_ && cancelToken_ && !*cancelToken_ && !failedAt_ && nextStart_ < points_.size() &&
+  while (generation == generation_ && underWay_ && !cancelled_ && !failedAt_ && nextStart_ < points_.size() &&
          inFlight_ < workers_) {
     startPoint(nextStart_++);
   }
@@ -131,26 +124,24 @@ void PerformanceRunController::fill() {
 
 void PerformanceRunController::startPoint(std::size_t index) {
   const Json pointPayload = payloadForPoint(payload_, points_[index]);
-  auto token = cancelToken_;
   const unsigned generation = generation_;
   ++inFlight_;
-  auto stream = runner_->runWithProgress(
-      pointPayload,
+  RunHandle& run = slots_[index].run;
+  run.open(
+      *runner_, pointPayload,
       [this, index, generation](ResultPtr r) {
         if (generation == generation_ && index < slots_.size()) slots_[index].result = summaryOnly(r);
       },
-      [token] { return *token; });
-  RunStream* raw = stream.get();
-  slots_[index].stream = std::move(stream);
+      this);
   // The point's own progress is not shown: only points count.
-  connect(raw, &RunStream::finished, this, [this, index] { onPointFinished(index); });
-  connect(raw, &RunStream::failed, this, [this, index](const RunFailure& f) { onPointFailed(index, f); });
-  raw->start();
+  connect(run.stream(), &RunStream::finished, this, [this, index] { onPointFinished(index); });
+  connect(run.stream(), &RunStream::failed, this, [this, index](const RunFailure& f) { onPointFailed(index, f); });
+  run.start();
 }
 
 void PerformanceRunController::onPointFinished(std::size_t index) {
   Slot& slot = slots_[index];
-  detach(slot);
+  slot.run.detach();
   --inFlight_;
   // A point without a result still counts as solved but adds nothing to the map.
   slot.finished = true;
@@ -160,7 +151,7 @@ void PerformanceRunController::onPointFinished(std::size_t index) {
 }
 
 void PerformanceRunController::onPointFailed(std::size_t index, const RunFailure& failure) {
-  detach(slots_[index]);
+  slots_[index].run.detach();
   --inFlight_;
   if (failure.kind == RunFailure::Kind::cancelled) {
     finishCancelled(value().done);
@@ -174,8 +165,8 @@ void PerformanceRunController::onPointFailed(std::size_t index, const RunFailure
     failureText_ = failure.message;
   }
   for (std::size_t j = *failedAt_ + 1; j < nextStart_; ++j) {
-    if (slots_[j].stream) {
-      detach(slots_[j]);
+    if (slots_[j].run) {
+      slots_[j].run.detach();
       --inFlight_;
     }
   }
@@ -210,13 +201,14 @@ void PerformanceRunController::advancePrefix() {
 
 void PerformanceRunController::cancel() {
   if (wiring_.cancelFlag) wiring_.cancelFlag->request();
-  if (!cancelToken_ || value().phase != PerfRunPhase::running) return;
-  *cancelToken_ = true;
+  if (!underWay_ || value().phase != PerfRunPhase::running) return;
+  cancelled_ = true;
+  for (Slot& slot : slots_) slot.run.raiseCancel();
   const unsigned generation = generation_;
   // Ask a point in flight now, so that the workers stop at once; the first
   // that ends as cancelled ends the sweep, which stops all the others.
   for (std::size_t j = prefix_; j < nextStart_ && generation == generation_; ++j) {
-    if (slots_[j].stream) slots_[j].stream->checkCancelled();
+    slots_[j].run.checkCancelled();
   }
   // A runner that only looks at its next message, or no point in flight:
   // the sweep ends here all the same.

@@ -8,10 +8,11 @@
 // engine one worker process, per point, up to the worker count). Whatever the
 // worker count, it publishes exactly what a sweep of one point after another
 // would: points count as done in point order, so the progress, the map and a
-// failure's map are those of the sequential sweep. It keeps a cancel token of
-// its own: the shared cancel flag cell is raised and cleared as the views
-// expect, but only the sweep's token stops the sweep, so cancelling a single
-// run never stops the sweep and cancelling the sweep never stops a single run.
+// failure's map are those of the sequential sweep. Each point runs under a
+// cancel token of its own (RunHandle): the shared cancel flag cell is raised
+// and cleared as the views expect, but only the sweep's tokens stop the sweep,
+// so cancelling a single run never stops the sweep and cancelling the sweep
+// never stops a single run.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,10 @@
 #include "logic/performance_logic.h"
 #include "models/json.h"
 #include "models/performance_config.h"
-#include "providers/preferences.h"
+#include "providers/run_handle.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
+#include "services/preferences.h"
 #include "services/simulation_runner.h"
 
 namespace corvane {
@@ -94,14 +96,13 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
  private:
   // One kept point of the sweep under way.
   struct Slot {
-    std::unique_ptr<RunStream> stream;  // while the point is being solved
-    ResultPtr result;                   // its summary, once delivered
-    bool finished = false;              // ended normally (with or without a result)
+    RunHandle run;          // while the point is being solved
+    ResultPtr result;       // its summary, once delivered
+    bool finished = false;  // ended normally (with or without a result)
   };
 
   // Stops whatever sweep is under way without publishing a state.
   void stop();
-  void detach(Slot& slot);
   // Starts points until the worker count is in flight; loops instead of
   // recursing when a runner ends a point within start().
   void fill();
@@ -133,7 +134,10 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // The first point (in point order) that failed, and its text.
   std::optional<std::size_t> failedAt_;
   QString failureText_;
-  std::shared_ptr<bool> cancelToken_;  // this sweep's own; raised by cancel(), stop()
+  // A sweep is under way, and cancel() was asked of it; each point's own
+  // token is raised with it.
+  bool underWay_ = false;
+  bool cancelled_ = false;
   unsigned generation_ = 0;  // changes whenever a sweep ends or is stopped
   bool filling_ = false;
   unsigned fillingGeneration_ = 0;

@@ -26,45 +26,30 @@ QString runErrorMessage(const QString& errorText, const QString& apiBase) {
 SimulationController::SimulationController(Wiring wiring, QObject* parent)
     : StateCell<SimulationState>(SimulationState::idle(), parent), wiring_(std::move(wiring)) {}
 
-SimulationController::~SimulationController() { detachStream(); }
-
-void SimulationController::detachStream() {
-  if (cancelToken_) *cancelToken_ = true;
-  if (!stream_) return;
-  stream_->disconnect(this);
-  // The stream may be emitting right now: let it finish before it goes.
-  stream_->unsubscribe();
-  stream_.release()->deleteLater();
-}
+SimulationController::~SimulationController() { run_.detach(); }
 
 void SimulationController::run() {
-  detachStream();
+  run_.detach();
   const auto runner = wiring_.runner();
   const Json payload = wiring_.payload();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   set({RunPhase::running, 0.0, nullptr, std::nullopt});
 
-  cancelToken_ = std::make_shared<bool>(false);
   pendingResult_.reset();
-  auto token = cancelToken_;
-  stream_ = runner->runWithProgress(
-      payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, [token] { return *token; });
-  connect(stream_.get(), &RunStream::progress, this, &SimulationController::onProgress);
-  connect(stream_.get(), &RunStream::finished, this, &SimulationController::onFinished);
-  connect(stream_.get(), &RunStream::failed, this, &SimulationController::onFailed);
-  stream_->start();
+  run_.open(*runner, payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
+  connect(run_.stream(), &RunStream::progress, this, &SimulationController::onProgress);
+  connect(run_.stream(), &RunStream::finished, this, &SimulationController::onFinished);
+  connect(run_.stream(), &RunStream::failed, this, &SimulationController::onFailed);
+  run_.start();
 }
 
 void SimulationController::cancel() {
   if (wiring_.cancelFlag) wiring_.cancelFlag->request();
-  if (!cancelToken_ || !stream_) return;
-  *cancelToken_ = true;
-  stream_->checkCancelled();
+  run_.cancel();
 }
 
 void SimulationController::reset() {
-  detachStream();
-  cancelToken_.reset();
+  run_.detach();
   pendingResult_.reset();
   set(SimulationState::idle());
 }
@@ -78,8 +63,7 @@ void SimulationController::onProgress(double p) {
 
 void SimulationController::onFinished() {
   ResultPtr result = std::move(pendingResult_);
-  detachStream();
-  cancelToken_.reset();
+  run_.detach();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   // No result is no success: the run ends in the error state (its text empty,
   // which the views show as "Unknown error").
@@ -91,8 +75,7 @@ void SimulationController::onFinished() {
 }
 
 void SimulationController::onFailed(const RunFailure& failure) {
-  detachStream();
-  cancelToken_.reset();
+  run_.detach();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   if (failure.kind == RunFailure::Kind::cancelled) {
     set({RunPhase::cancelled, 0.0, nullptr, std::nullopt});

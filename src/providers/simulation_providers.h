@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "models/json.h"
+#include "providers/run_handle.h"
 #include "providers/state.h"
 #include "services/simulation_runner.h"
 
@@ -69,14 +70,12 @@ class SimulationController : public StateCell<SimulationState> {
   void reset();
 
  private:
-  void detachStream();
   void onProgress(double p);
   void onFinished();
   void onFailed(const RunFailure& failure);
 
   Wiring wiring_;
-  std::unique_ptr<RunStream> stream_;
-  std::shared_ptr<bool> cancelToken_;
+  RunHandle run_;
   ResultPtr pendingResult_;
 };
 

@@ -2,8 +2,8 @@
 // The appearance the user chose: dark (the default), light, or the system's.
 #include <QString>
 
-#include "providers/preferences.h"
 #include "providers/state.h"
+#include "services/preferences.h"
 
 namespace corvane {
 

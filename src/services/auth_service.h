@@ -13,10 +13,10 @@
 #include <QString>
 
 #include "models/json.h"
-#include "providers/preferences.h"
 #include "services/credential_store.h"
 #include "services/http_client.h"
 #include "services/outcome.h"
+#include "services/preferences.h"
 
 namespace corvane {
 

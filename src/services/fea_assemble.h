@@ -1,7 +1,7 @@
 #pragma once
 #include "models/json.h"
 #include "models/simulation_result.h"
-#include "services/local_engine_io.h"
+#include "services/fea_input_data.h"
 
 namespace corvane {
 

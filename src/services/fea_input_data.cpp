@@ -1,10 +1,11 @@
+#include "services/fea_input_data.h"
+
 #include <cmath>
 #include <limits>
 
 #include "logic/winding_logic.h"
 #include "models/geometry.h"
 #include "models/numeric.h"
-#include "services/local_engine_io.h"
 
 namespace corvane {
 namespace {

@@ -81,6 +81,13 @@ HalvikApi openHalvik() {
 
 }  // namespace
 
+void fillFeaInput(FeaInput& in, const FeaInputData& d) {
+#define CORVANE_FILL_FEA_INPUT(type, name, solverField) in.solverField = d.name;
+  CORVANE_FEA_INPUT_FIELDS(CORVANE_FILL_FEA_INPUT)
+#undef CORVANE_FILL_FEA_INPUT
+  for (double& a : in.sector_angles_deg) a = 0.0;  // offsets always come from the step angle
+}
+
 const HalvikApi& halvikApi() {
   static std::mutex mutex;
   static std::unique_ptr<HalvikApi> api;

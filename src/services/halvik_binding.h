@@ -1,13 +1,24 @@
 #pragma once
-// The bound exports of the solver library. Only the worker process uses them.
+// The bound exports of the solver library and the solver's input record filled
+// from FeaInputData. Only the worker process uses them.
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
-#include "services/local_engine_io.h"
+#include "services/fea_input_data.h"
 
 #include "solver/halvik.h"
 
 namespace corvane {
 
+// A failed local analysis; the message is what the user sees.
+class FeaException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The halvik exports the application uses, bound once per worker from the
+// library in the application's own directory.
 struct HalvikApi {
   void* (*feaRun)(const FeaInput*, FeaProgressCallback, void*) = nullptr;
   void (*feaFree)(void*) = nullptr;
@@ -40,8 +51,16 @@ struct HalvikApi {
   double (*lqInc)(void*) = nullptr;
 };
 
-// Writes the 38 values of `d` into their FeaInput fields and zeros the
-// explicit sector offsets (the solver derives them from the skew step).
+// Opens the solver library next to the running program (never from the
+// current directory or a search path) and binds its exports. Throws
+// FeaException with the platform's loading or lookup error text.
+const HalvikApi& halvikApi();
+
+// The platform file name of the solver library ("libhalvik.so", "halvik.dll").
+std::string halvikFileName();
+
+// Writes every value of `d` into its FeaInput field and zeros the explicit
+// sector offsets (the solver derives them from the skew step).
 void fillFeaInput(FeaInput& in, const FeaInputData& d);
 
 }  // namespace corvane

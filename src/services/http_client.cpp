@@ -13,17 +13,6 @@
 
 namespace corvane {
 
-QString errorText(const std::exception_ptr& error) {
-  if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unknown error");
-}
-
 QString HttpResponse::text() const { return decodeBody(body, contentType); }
 
 QString decodeBody(const QByteArray& body, const QByteArray& contentType) {

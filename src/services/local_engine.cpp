@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include "services/background.h"
+#include "services/fea_input_data.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 

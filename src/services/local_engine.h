@@ -5,7 +5,6 @@
 // instead of ending the application.
 #include <QProcess>
 
-#include "services/local_engine_io.h"
 #include "services/result_wire.h"
 #include "services/simulation_runner.h"
 

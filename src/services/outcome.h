@@ -15,7 +15,16 @@ namespace corvane {
 
 // The text form of an exception: its message ("Unknown error" for anything
 // that is not a std::exception).
-QString errorText(const std::exception_ptr& error);
+inline QString errorText(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Unknown error");
+}
 
 template <typename T>
 class Outcome {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <type_traits>
 
-#include "services/local_engine_io.h"
+#include "services/fea_input_data.h"
 #include "services/result_wire.h"
 
 namespace corvane::worker_protocol {

@@ -10,80 +10,16 @@
 
 #include <map>
 
+#include "../support/scripted_runner.h"
 #include "logic/request_payload.h"
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
 
 using namespace corvane;
+using corvane::testing::ScriptedRun;
+using corvane::testing::ScriptedRunner;
 
 namespace {
-
-class ScriptedRun : public RunStream {
- public:
-  ScriptedRun(Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled, int* live)
-      : payload(std::move(payload)), onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)),
-        live_(live) {}
-  void start() override {
-    started = true;
-    ++*live_;
-    if (startHook) startHook(*this);
-  }
-  void checkCancelled() override {
-    if (!ended && isCancelled_()) endWith(RunFailure::cancelled());
-  }
-  void unsubscribe() override {
-    unsubscribed = true;
-    markEnded();
-  }
-
-  // A message arrives: the cancellation query is asked first.
-  void deliverProgress(double p) {
-    if (isCancelled_()) return endWith(RunFailure::cancelled());
-    Q_EMIT progress(p);
-  }
-  void deliverResult(ResultPtr r) {
-    if (isCancelled_()) return endWith(RunFailure::cancelled());
-    if (r) onResult_(std::move(r));
-    markEnded();
-    Q_EMIT finished();
-  }
-  void endWith(const RunFailure& f) {
-    markEnded();
-    Q_EMIT failed(f);
-  }
-
-  Json payload;
-  bool started = false;
-  bool ended = false;
-  bool unsubscribed = false;
-  std::function<void(ScriptedRun&)> startHook;
-
- private:
-  void markEnded() {
-    if (!ended && started) --*live_;
-    ended = true;
-  }
-  std::function<void(ResultPtr)> onResult_;
-  std::function<bool()> isCancelled_;
-  int* live_;
-};
-
-class ScriptedRunner : public SimulationRunner {
- public:
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
-                                             std::function<bool()> isCancelled) override {
-    auto run = std::make_unique<ScriptedRun>(payload, std::move(onResult), std::move(isCancelled), &live);
-    run->startHook = startHook;
-    runs.push_back(run.get());
-    maxLive = std::max(maxLive, live + 1);
-    return run;
-  }
-  ScriptedRun* last() const { return runs.back(); }
-  std::vector<ScriptedRun*> runs;  // not owned; valid until the event loop deletes them
-  int live = 0;
-  int maxLive = 0;
-  std::function<void(ScriptedRun&)> startHook;
-};
 
 ResultPtr resultWithTorque(double torque) {
   SimulationResult r;
@@ -119,15 +55,15 @@ struct Fixture {
   // The points being solved, by point index (runs start in point order).
   std::vector<std::size_t> inFlight() const {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < runner->runs.size(); ++i) {
-      if (!runner->runs[i]->ended) out.push_back(i);
+    for (std::size_t i = 0; i < runner->all.size(); ++i) {
+      if (!runner->all[i]->ended) out.push_back(i);
     }
     return out;
   }
 
   // Delivers a result to the point in flight, n times.
   void solvePoints(int n, double torque = 5.0) {
-    for (int i = 0; i < n; ++i) runner->last()->deliverResult(resultWithTorque(torque + i));
+    for (int i = 0; i < n; ++i) runner->last->deliverResult(resultWithTorque(torque + i));
   }
 };
 
@@ -152,9 +88,9 @@ std::vector<PerformanceRunState> driveSweep(Fixture& f, const Pick& pick,
     if (inFlight.empty() || inFlight.size() > static_cast<std::size_t>(f.workers)) break;  // caught below
     const std::size_t i = pick(inFlight, step);
     if (auto it = failures.find(i); it != failures.end()) {
-      f.runner->runs[i]->endWith(RunFailure::error(it->second));
+      f.runner->all[i]->endWith(RunFailure::error(it->second));
     } else {
-      f.runner->runs[i]->deliverResult(resultWithTorque(5.0 + static_cast<double>(i)));
+      f.runner->all[i]->deliverResult(resultWithTorque(5.0 + static_cast<double>(i)));
     }
   }
   f.sweep.disconnect();
@@ -180,14 +116,14 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(f.sweep.value().skipped, 0);
     QCOMPARE(performanceProgressText(f.sweep.value()), QString::fromUtf8("FEA 0/10 \u00B7 skipped 0"));
     for (int j = 0; j < 10; ++j) {
-      QCOMPARE(static_cast<int>(f.runner->runs.size()), j + 1);  // the next starts only after this one
-      const Json& op = f.runner->last()->payload["operating_point"];
+      QCOMPARE(static_cast<int>(f.runner->all.size()), j + 1);  // the next starts only after this one
+      const Json& op = f.runner->last->payload["operating_point"];
       QCOMPARE(op["speed_rpm"].get<double>(), 1000.0 + 1000.0 * j);
       QCOMPARE(op["current_mode"].get<std::string>(), std::string("idiq"));
       QCOMPARE(op["iq_a"].get<double>(), 20.0);
-      f.runner->last()->deliverProgress(0.5);  // a point's progress is not shown
+      f.runner->last->deliverProgress(0.5);  // a point's progress is not shown
       QCOMPARE(f.sweep.value().progress, j / 10.0);
-      f.runner->last()->deliverResult(resultWithTorque(5));
+      f.runner->last->deliverResult(resultWithTorque(5));
     }
     QCOMPARE(f.runner->maxLive, 1);
     const PerformanceRunState& end = f.sweep.value();
@@ -219,7 +155,7 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(s.total, 96);
     QCOMPARE(s.skipped, 96);
     QCOMPARE(s.done, 0);
-    QVERIFY(f.runner->runs.empty());
+    QVERIFY(f.runner->all.empty());
     QCOMPARE(f.cancel.value(), true);  // left as it was
   }
 
@@ -249,7 +185,7 @@ class PerformanceControllerTest : public QObject {
       Fixture f;
       f.sweep.solve();
       f.solvePoints(c.solvedFirst);
-      ScriptedRun* inFlight = f.runner->last();
+      ScriptedRun* inFlight = f.runner->last;
       f.sweep.cancel();
       const PerformanceRunState& s = f.sweep.value();
       QVERIFY2(s.phase == PerfRunPhase::cancelled, c.name);
@@ -259,7 +195,7 @@ class PerformanceControllerTest : public QObject {
       QCOMPARE(s.map.size(), std::size_t(c.solvedFirst));  // built from the points solved so far
       QVERIFY2(inFlight->ended, c.name);                    // the running point's worker is stopped
       QCOMPARE(f.cancel.value(), false);
-      QCOMPARE(static_cast<int>(f.runner->runs.size()), c.solvedFirst + 1);
+      QCOMPARE(static_cast<int>(f.runner->all.size()), c.solvedFirst + 1);
     }
   }
 
@@ -275,14 +211,14 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(f.sweep.value().done, 3);
     QCOMPARE(f.sweep.value().map.size(), std::size_t{3});
-    QCOMPARE(f.runner->runs.size(), std::size_t{3});
+    QCOMPARE(f.runner->all.size(), std::size_t{3});
   }
 
   void runnerSeesTheCancellation() {
     Fixture f;
     f.sweep.solve();
     f.solvePoints(2);
-    f.runner->last()->endWith(RunFailure::cancelled());
+    f.runner->last->endWith(RunFailure::cancelled());
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(f.sweep.value().done, 2);
     QCOMPARE(f.sweep.value().map.size(), std::size_t{2});
@@ -291,7 +227,7 @@ class PerformanceControllerTest : public QObject {
   void pointWithoutResultCountsButAddsNothing() {
     Fixture f;
     f.sweep.solve();
-    f.runner->last()->deliverResult(nullptr);
+    f.runner->last->deliverResult(nullptr);
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
     QCOMPARE(f.sweep.value().done, 1);
     QCOMPARE(f.sweep.value().progress, 0.1);
@@ -308,19 +244,19 @@ class PerformanceControllerTest : public QObject {
       Fixture f;
       f.sweep.solve();
       f.solvePoints(2);
-      f.runner->last()->endWith(RunFailure::error(QString::fromUtf8(text)));
+      f.runner->last->endWith(RunFailure::error(QString::fromUtf8(text)));
       const PerformanceRunState& s = f.sweep.value();
       QCOMPARE(s.phase, PerfRunPhase::error);
       QCOMPARE(*s.error, QString::fromUtf8(text));
       QCOMPARE(s.done, 2);
       QCOMPARE(s.total, 10);
       QCOMPARE(s.map.size(), std::size_t{2});
-      QCOMPARE(f.runner->runs.size(), std::size_t{3});
+      QCOMPARE(f.runner->all.size(), std::size_t{3});
     }
     // Failing at the first point: no map at all.
     Fixture f;
     f.sweep.solve();
-    f.runner->last()->endWith(RunFailure::error("x"));
+    f.runner->last->endWith(RunFailure::error("x"));
     QVERIFY(f.sweep.value().map.empty());
   }
 
@@ -328,7 +264,7 @@ class PerformanceControllerTest : public QObject {
     Fixture f;
     f.sweep.solve();
     f.solvePoints(2);
-    ScriptedRun* old = f.runner->last();
+    ScriptedRun* old = f.runner->last;
     f.sweep.reset();
     QCOMPARE(f.sweep.value(), PerformanceRunState::idle());
     QVERIFY(old->unsubscribed);
@@ -337,7 +273,7 @@ class PerformanceControllerTest : public QObject {
 
     f.sweep.solve();
     f.solvePoints(1);
-    ScriptedRun* first = f.runner->last();
+    ScriptedRun* first = f.runner->last;
     f.sweep.solve();  // a second solve starts afresh
     QVERIFY(first->unsubscribed);
     QCOMPARE(f.sweep.value().done, 0);
@@ -369,12 +305,12 @@ class PerformanceControllerTest : public QObject {
     {
       Fixture f;
       f.single.run();
-      ScriptedRun* singleRun = f.runner->last();
+      ScriptedRun* singleRun = f.runner->last;
       f.sweep.solve();
       // A raised flag cell alone stops neither: each run asks its own token.
       f.cancel.request();
       singleRun->deliverProgress(0.5);
-      f.runner->last()->deliverProgress(0.5);
+      f.runner->last->deliverProgress(0.5);
       QCOMPARE(f.single.value().phase, RunPhase::running);
       QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
       f.single.cancel();
@@ -390,7 +326,7 @@ class PerformanceControllerTest : public QObject {
       f.sweep.solve();
       f.solvePoints(2);
       f.single.run();  // clears the shared flag at its start
-      ScriptedRun* singleRun = f.runner->last();
+      ScriptedRun* singleRun = f.runner->last;
       f.sweep.cancel();
       QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
       QCOMPARE(f.sweep.value().map.size(), std::size_t{2});
@@ -425,9 +361,9 @@ class PerformanceControllerTest : public QObject {
       QVERIFY2(states == expected, c.name);
       QVERIFY2(f.runner->maxLive == std::min(c.workers, 10), c.name);
       // Started in point order, each with its own point's payload.
-      QCOMPARE(f.runner->runs.size(), std::size_t{10});
+      QCOMPARE(f.runner->all.size(), std::size_t{10});
       for (std::size_t j = 0; j < 10; ++j) {
-        QCOMPARE(f.runner->runs[j]->payload["operating_point"]["speed_rpm"].get<double>(), 1000.0 + 1000.0 * j);
+        QCOMPARE(f.runner->all[j]->payload["operating_point"]["speed_rpm"].get<double>(), 1000.0 + 1000.0 * j);
       }
       QVERIFY2(f.inFlight().empty(), c.name);
     }
@@ -454,17 +390,17 @@ class PerformanceControllerTest : public QObject {
     Fixture f;
     f.workers = 4;
     f.sweep.solve();
-    f.runner->runs[3]->deliverResult(resultWithTorque(8));
-    f.runner->runs[2]->deliverResult(resultWithTorque(7));
+    f.runner->all[3]->deliverResult(resultWithTorque(8));
+    f.runner->all[2]->deliverResult(resultWithTorque(7));
     QCOMPARE(f.inFlight(), (std::vector<std::size_t>{0, 1, 4, 5}));
-    f.runner->runs[4]->endWith(RunFailure::error("fifth"));
-    QVERIFY(f.runner->runs[5]->unsubscribed);
+    f.runner->all[4]->endWith(RunFailure::error("fifth"));
+    QVERIFY(f.runner->all[5]->unsubscribed);
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
     QCOMPARE(f.sweep.value().done, 0);
     // Point 2 fails as well: being earlier, its text ends the sweep.
-    f.runner->runs[1]->endWith(RunFailure::error("second"));
+    f.runner->all[1]->endWith(RunFailure::error("second"));
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
-    f.runner->runs[0]->deliverResult(resultWithTorque(5));
+    f.runner->all[0]->deliverResult(resultWithTorque(5));
     const PerformanceRunState& s = f.sweep.value();
     QCOMPARE(s.phase, PerfRunPhase::error);
     QCOMPARE(*s.error, QStringLiteral("second"));
@@ -472,7 +408,7 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(s.total, 10);
     QCOMPARE(s.map.size(), std::size_t{1});
     QCOMPARE(s.map[0].torqueNm, 5.0);
-    QCOMPARE(f.runner->runs.size(), std::size_t{6});
+    QCOMPARE(f.runner->all.size(), std::size_t{6});
     QVERIFY(f.inFlight().empty());
     QCOMPARE(f.cancel.value(), false);
   }
@@ -497,10 +433,10 @@ class PerformanceControllerTest : public QObject {
       Fixture f;
       f.workers = 4;
       f.sweep.solve();
-      for (std::size_t i : c.finishedFirst) f.runner->runs[i]->deliverResult(resultWithTorque(5));
+      for (std::size_t i : c.finishedFirst) f.runner->all[i]->deliverResult(resultWithTorque(5));
       QCOMPARE(f.inFlight().size(), std::size_t{4});
       if (c.runnerSeesIt) {
-        f.runner->runs[f.inFlight().back()]->endWith(RunFailure::cancelled());
+        f.runner->all[f.inFlight().back()]->endWith(RunFailure::cancelled());
       } else {
         f.sweep.cancel();
       }
@@ -521,7 +457,7 @@ class PerformanceControllerTest : public QObject {
       f.workers = 3;
       f.sweep.solve();
       f.single.run();
-      ScriptedRun* singleRun = f.runner->last();
+      ScriptedRun* singleRun = f.runner->last;
       f.single.cancel();
       QCOMPARE(f.single.value().phase, RunPhase::cancelled);
       QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
@@ -532,7 +468,7 @@ class PerformanceControllerTest : public QObject {
       Fixture f;
       f.workers = 3;
       f.single.run();
-      ScriptedRun* singleRun = f.runner->last();
+      ScriptedRun* singleRun = f.runner->last;
       f.sweep.solve();
       f.sweep.cancel();
       QCOMPARE(f.sweep.value().phase, PerfRunPhase::cancelled);
@@ -606,7 +542,7 @@ class PerformanceControllerTest : public QObject {
     app.operatingProvider.set(app.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    QVERIFY(runner->last()->payload["geometry"] == app.requestPayloadProvider.value()["geometry"]);
+    QVERIFY(runner->last->payload["geometry"] == app.requestPayloadProvider.value()["geometry"]);
     QSignalSpy flag(&app.simulationCancelProvider, &Cell::changed);
     perf.performanceRunProvider.cancel();
     QVERIFY(flag.count() >= 2);  // raised, then cleared at the end

@@ -15,7 +15,7 @@
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
 #include "services/local_engine.h"
-#include "services/local_engine_io.h"
+#include "services/fea_input_data.h"
 
 #include <unistd.h>
 

@@ -2,9 +2,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "providers/preferences.h"
 #include "providers/state.h"
 #include "providers/theme_mode_provider.h"
+#include "services/preferences.h"
 
 using namespace corvane;
 

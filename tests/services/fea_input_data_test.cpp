@@ -3,7 +3,7 @@
 
 #include "logic/request_payload.h"
 #include "logic/winding_logic.h"
-#include "services/local_engine_io.h"
+#include "services/fea_input_data.h"
 
 using namespace corvane;
 

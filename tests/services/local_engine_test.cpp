@@ -19,6 +19,7 @@
 #include "logic/request_payload.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
+#include "services/run_native.h"
 #include "services/worker_protocol.h"
 
 using namespace corvane;

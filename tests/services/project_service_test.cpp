@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../support/scripted_dialogs.h"
+#include "../support/scripted_runner.h"
 #include "../support/watchdogs.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
@@ -33,38 +34,11 @@ namespace {
 constexpr char kEmail[] = "ada@example.org";
 constexpr char kPassword[] = "pw";
 
-// A run that ends only when the test says so.
-class HeldRun : public RunStream {
- public:
-  HeldRun(std::function<void(ResultPtr)> onResult) : onResult_(std::move(onResult)) {}
-  void start() override {}
-  void checkCancelled() override {}
-  void unsubscribe() override { unsubscribed = true; }
-  void deliver() {
-    onResult_(std::make_shared<const SimulationResult>());
-    Q_EMIT finished();
-  }
-  bool unsubscribed = false;
-
- private:
-  std::function<void(ResultPtr)> onResult_;
-};
-
-class HeldRunner : public SimulationRunner {
- public:
-  std::unique_ptr<RunStream> runWithProgress(const Json&, std::function<void(ResultPtr)> onResult,
-                                             std::function<bool()>) override {
-    auto run = std::make_unique<HeldRun>(std::move(onResult));
-    runs.push_back(run.get());
-    return run;
-  }
-  std::vector<HeldRun*> runs;  // not owned
-};
-
 struct Fixture {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  std::shared_ptr<HeldRunner> runner = std::make_shared<HeldRunner>();
+  // Its runs end only when the test says so, whatever their cancel tokens say.
+  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>(CancelQuery::ignored);
   AppState app{prefs, runner};
   PerformanceState performance{app};
   MemoryCredentialStore store;
@@ -595,7 +569,7 @@ class ProjectServiceTest : public QObject {
       Fixture f;
       f.app.simulationProvider.run();
       QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
-      HeldRun* run = f.runner->runs.back();
+      ScriptedRun* run = f.runner->last;
       if (blank) {
         f.cloud->newBlankProject();
       } else {
@@ -603,7 +577,7 @@ class ProjectServiceTest : public QObject {
       }
       QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
       QVERIFY(run->unsubscribed);
-      run->deliver();  // the old run's late result
+      run->deliverResult(std::make_shared<const SimulationResult>());  // the old run's late result
       QTest::qWait(10);
       QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
     }

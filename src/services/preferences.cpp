@@ -1,4 +1,4 @@
-#include "providers/preferences.h"
+#include "services/preferences.h"
 
 namespace corvane {
 

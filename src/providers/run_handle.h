@@ -1,0 +1,47 @@
+#pragma once
+// One run as a controller holds it: the stream, a cancel token of the run's
+// own and the way to let go of it. Every run has its own token, so a cancel
+// reaches only the run it was meant for, even when a single run and the points
+// of a sweep are under way together.
+#include <functional>
+#include <memory>
+
+#include "models/json.h"
+#include "services/simulation_runner.h"
+
+namespace corvane {
+
+class RunHandle {
+ public:
+  // Asks `runner` for a run of `payload` under a fresh token, which is what the
+  // run's cancellation query reads. Nothing starts until start(); the holder
+  // connects to stream() in between. Whatever the handle held before is let go.
+  void open(SimulationRunner& runner, const Json& payload, std::function<void(ResultPtr)> onResult,
+            const QObject* listener);
+  void start() { stream_->start(); }
+
+  // The run under way; null when there is none.
+  RunStream* stream() const { return stream_.get(); }
+  explicit operator bool() const { return stream_ != nullptr; }
+
+  // Raises the token: the run ends as cancelled at its next message.
+  void raiseCancel();
+  // Asks the run's cancellation query now, so that a raised token ends it at once.
+  void checkCancelled();
+  // Both: the run ends as cancelled at once.
+  void cancel() {
+    raiseCancel();
+    checkCancelled();
+  }
+
+  // Raises the token, disconnects the listener, lets the run stop and deletes
+  // the stream once it is safe to. Nothing the run says afterwards arrives.
+  void detach();
+
+ private:
+  std::unique_ptr<RunStream> stream_;
+  std::shared_ptr<bool> cancelToken_;
+  const QObject* listener_ = nullptr;  // not owned
+};
+
+}  // namespace corvane
