@@ -162,6 +162,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   // 6. Airgap field over one electrical period.
   std::optional<std::vector<double>> airgapAngleDeg, airgapBrT, airgapBtT;
   if (!gapAngles.empty()) {
+    // This step's own fallbacks, not the record's: a payload without pole
+    // pairs expands the airgap field as one pole pair.
     const int slots = payloadInt(payload, "slots", 24);
     const int polePairs = payloadInt(payload, "pole_pairs", 1);
     auto [eAng, eBr, eBt] = expandAirgapToElecPeriod(gapBr, gapBt, gapAngles, polePairs, slots);
