@@ -40,6 +40,8 @@ LossCurveMap losses(std::initializer_list<double> at50, std::initializer_list<do
   return {{50, lossCurve(kLossB, at50)}, {60, lossCurve(kLossB, at60)}, {400, lossCurve(kLossB, at400)}};
 }
 
+// The material tables keep one curve per line, as they are read.
+// clang-format off
 std::vector<SteelGrade> buildSteels() {
   const auto m330Curve = pairsCurve({{0, 0}, {0.25, 42}, {0.55, 63}, {0.85, 94}, {1.1, 136}, {1.25, 210},
                                      {1.4, 368}, {1.49, 2500}, {1.6, 5000}, {1.7, 10000}, {1.85, 23100},
@@ -145,6 +147,7 @@ std::vector<MagnetGrade> buildMagnets() {
       magnet("N42EH", "NdFeB N42EH", 1.28, -0.09, 907, 2388, 200),
   };
 }
+// clang-format on
 
 template <typename T>
 const T& byKey(const std::vector<T>& table, const std::string& key, const T& fallback) {
