@@ -23,111 +23,112 @@
 namespace {
 
 struct Path {
-    const char* name;
-    FeaRunOptions options;
+  const char* name;
+  FeaRunOptions options;
 };
 
 struct Figures {
-    bool ok = false;
-    double total_ms = 0;
-    double per_position_ms = 0;
-    double per_linear_ms = 0;
-    double newton_per_position = 0;
-    double cg_per_linear = 0;
-    int nodes = 0, dof = 0, steps = 0, solves = 0, unconverged = 0, threads = 0;
-    double avg_torque = 0, ld = 0, lq = 0;
+  bool ok = false;
+  double total_ms = 0;
+  double per_position_ms = 0;
+  double per_linear_ms = 0;
+  double newton_per_position = 0;
+  double cg_per_linear = 0;
+  int nodes = 0, dof = 0, steps = 0, solves = 0, unconverged = 0, threads = 0;
+  double avg_torque = 0, ld = 0, lq = 0;
 };
 
 double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 Figures measure(const FeaInput& in, const FeaRunOptions& opt, int runs) {
-    Figures f;
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        FeaResult* r = run_field_analysis(in, nullptr, nullptr, opt);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (r == nullptr) return f;
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        const FeaRunStats& s = *fea_run_stats(r);
-        f.nodes = r->n_nodes;
-        f.dof = s.n_dof;
-        f.steps = r->n_steps;
-        f.solves = s.steps.solves + s.extra.solves;
-        f.threads = s.threads;
-        const double linear = static_cast<double>(s.steps.linear_solves + s.extra.linear_solves);
-        f.newton_per_position = static_cast<double>(s.steps.newton_steps) / s.steps.solves;
-        f.cg_per_linear = static_cast<double>(s.steps.cg_iterations + s.extra.cg_iterations) / linear;
-        f.unconverged = fea_run_unconverged(r);
-        f.avg_torque = r->avg_torque;
-        f.ld = r->ld_incremental;
-        f.lq = r->lq_incremental;
-        f.per_linear_ms = linear;  // replaced by the time below
-        fea_free(r);
-    }
-    f.ok = true;
-    f.total_ms = median(ms);
-    // Every solve is charged its share: the total over the solves of the
-    // run (positions and the open-circuit and inductance solves alike).
-    f.per_position_ms = f.total_ms / f.solves;
-    f.per_linear_ms = f.total_ms / f.per_linear_ms;
-    return f;
+  Figures f;
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FeaResult* r = run_field_analysis(in, nullptr, nullptr, opt);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (r == nullptr) return f;
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    const FeaRunStats& s = *fea_run_stats(r);
+    f.nodes = r->n_nodes;
+    f.dof = s.n_dof;
+    f.steps = r->n_steps;
+    f.solves = s.steps.solves + s.extra.solves;
+    f.threads = s.threads;
+    const double linear = static_cast<double>(s.steps.linear_solves + s.extra.linear_solves);
+    f.newton_per_position = static_cast<double>(s.steps.newton_steps) / s.steps.solves;
+    f.cg_per_linear = static_cast<double>(s.steps.cg_iterations + s.extra.cg_iterations) / linear;
+    f.unconverged = fea_run_unconverged(r);
+    f.avg_torque = r->avg_torque;
+    f.ld = r->ld_incremental;
+    f.lq = r->lq_incremental;
+    f.per_linear_ms = linear;  // replaced by the time below
+    fea_free(r);
+  }
+  f.ok = true;
+  f.total_ms = median(ms);
+  // Every solve is charged its share: the total over the solves of the
+  // run (positions and the open-circuit and inductance solves alike).
+  f.per_position_ms = f.total_ms / f.solves;
+  f.per_linear_ms = f.total_ms / f.per_linear_ms;
+  return f;
 }
 
 void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    FeaRunOptions cg;
-    cg.linear_solver = LINEAR_CG;
-    FeaRunOptions one;
-    one.threads = 1;
-    FeaRunOptions all;
-    all.threads = 0;
-    const Path paths[] = {{"CG reference", cg}, {"direct, 1 thread", one}, {"direct, all cores", all}};
-    std::printf("%s (%d core(s))\n", name, cores);
-    double ref_ms = 0;
-    for (const Path& p : paths) {
-        const int n = p.options.linear_solver == LINEAR_CG ? cg_runs : runs;
-        if (n <= 0) {
-            std::printf("  %-18s skipped\n", p.name);
-            continue;
-        }
-        const Figures f = measure(in, p.options, n);
-        if (!f.ok) {
-            std::printf("  %-18s no result\n", p.name);
-            continue;
-        }
-        if (p.options.linear_solver == LINEAR_CG) ref_ms = f.total_ms;
-        std::printf("  %-18s threads %d  median of %d: total %8.0f ms  per position %7.1f ms  per linear solve %7.2f ms"
-                    "  Newton/position %.2f",
-                    p.name, f.threads, n, f.total_ms, f.per_position_ms, f.per_linear_ms, f.newton_per_position);
-        if (f.cg_per_linear > 0) std::printf("  CG/linear solve %.0f", f.cg_per_linear);
-        if (ref_ms > 0 && p.options.linear_solver != LINEAR_CG) std::printf("  speed-up %.1fx", ref_ms / f.total_ms);
-        std::printf("\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.6g N m  Ld %.6g H  Lq %.6g H\n",
-                    "", f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  FeaRunOptions cg;
+  cg.linear_solver = LINEAR_CG;
+  FeaRunOptions one;
+  one.threads = 1;
+  FeaRunOptions all;
+  all.threads = 0;
+  const Path paths[] = {{"CG reference", cg}, {"direct, 1 thread", one}, {"direct, all cores", all}};
+  std::printf("%s (%d core(s))\n", name, cores);
+  double ref_ms = 0;
+  for (const Path& p : paths) {
+    const int n = p.options.linear_solver == LINEAR_CG ? cg_runs : runs;
+    if (n <= 0) {
+      std::printf("  %-18s skipped\n", p.name);
+      continue;
     }
-    std::printf("\n");
+    const Figures f = measure(in, p.options, n);
+    if (!f.ok) {
+      std::printf("  %-18s no result\n", p.name);
+      continue;
+    }
+    if (p.options.linear_solver == LINEAR_CG) ref_ms = f.total_ms;
+    std::printf(
+        "  %-18s threads %d  median of %d: total %8.0f ms  per position %7.1f ms  per linear solve %7.2f ms"
+        "  Newton/position %.2f",
+        p.name, f.threads, n, f.total_ms, f.per_position_ms, f.per_linear_ms, f.newton_per_position);
+    if (f.cg_per_linear > 0) std::printf("  CG/linear solve %.0f", f.cg_per_linear);
+    if (ref_ms > 0 && p.options.linear_solver != LINEAR_CG) std::printf("  speed-up %.1fx", ref_ms / f.total_ms);
+    std::printf("\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.6g N m  Ld %.6g H  Lq %.6g H\n",
+                "", f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
-    const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    FeaInput load = solver_test::default_input();
-    load.iq_a = 10.0;
-    FeaInput open = solver_test::default_input();
-    FeaInput fine = load;
-    fine.radial_layers = 120;
-    fine.airgap_layers = 48;
-    fine.rotor_steps = 6;
-    run_case("default load", load, runs, runs);
-    run_case("open circuit", open, runs, runs);
-    if (fine_runs > 0) run_case("fine mesh", fine, fine_runs, fine_cg_runs);
-    return 0;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+  const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  FeaInput load = solver_test::default_input();
+  load.iq_a = 10.0;
+  FeaInput open = solver_test::default_input();
+  FeaInput fine = load;
+  fine.radial_layers = 120;
+  fine.airgap_layers = 48;
+  fine.rotor_steps = 6;
+  run_case("default load", load, runs, runs);
+  run_case("open circuit", open, runs, runs);
+  if (fine_runs > 0) run_case("fine mesh", fine, fine_runs, fine_cg_runs);
+  return 0;
 }

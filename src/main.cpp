@@ -48,13 +48,14 @@ QString noDisplayLine(const QString& program) {
   } else if (display.isEmpty() && wayland.isEmpty()) {
     what = QStringLiteral("there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   } else {
-    const QString shown = display.isEmpty() ? QStringLiteral("WAYLAND_DISPLAY=") + wayland
-                                            : QStringLiteral("DISPLAY=") + display;
+    const QString shown =
+        display.isEmpty() ? QStringLiteral("WAYLAND_DISPLAY=") + wayland : QStringLiteral("DISPLAY=") + display;
     what = QStringLiteral("the display %1 could not be opened").arg(shown);
   }
-  return QStringLiteral("corvane: cannot open the window: %1; run it under a virtual display with "
-                        "\"xvfb-run -a %2\" (Debian package xvfb), or with QT_QPA_PLATFORM=offscreen to show "
-                        "nothing")
+  return QStringLiteral(
+             "corvane: cannot open the window: %1; run it under a virtual display with "
+             "\"xvfb-run -a %2\" (Debian package xvfb), or with QT_QPA_PLATFORM=offscreen to show "
+             "nothing")
       .arg(what, program);
 }
 

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     }
     FeaInputData input;
     std::memcpy(&input, in.data() + sizeof wp::kInputMagic, sizeof input);
-    const Json payload = Json::parse(in.begin() + static_cast<std::ptrdiff_t>(sizeof wp::kInputMagic + sizeof input),
-                                     in.end());
+    const Json payload =
+        Json::parse(in.begin() + static_cast<std::ptrdiff_t>(sizeof wp::kInputMagic + sizeof input), in.end());
     const SimulationResult result = runNative(input, payload, [](double fraction) {
       send(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&fraction), sizeof fraction));
     });

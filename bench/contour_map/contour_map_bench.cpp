@@ -141,14 +141,16 @@ int main(int argc, char** argv) {
   int click = 0;
   const double cachedPaint = medianMs(runs * 3, [&] {
     ++click;
-    paintInto(image, ContourMapPainter(points, field, QStringLiteral("%"), QPointF(100 + 37 * (click % 25), 300), cache));
+    paintInto(image,
+              ContourMapPainter(points, field, QStringLiteral("%"), QPointF(100 + 37 * (click % 25), 300), cache));
   });
-  const double uncachedPaint =
-      medianMs(runs, [&] { paintInto(image, ContourMapPainter(points, field, QStringLiteral("%"), QPointF(300, 300))); });
-  std::printf("repaint after click: cached  %8.1f ms   grid built each paint %8.1f ms   literal grid each paint ~%8.1f ms"
-              "   ratio %.1fx (literal against cached)\n",
-              cachedPaint, uncachedPaint, uncachedPaint - fastGrid + literalGrid,
-              (uncachedPaint - fastGrid + literalGrid) / cachedPaint);
+  const double uncachedPaint = medianMs(
+      runs, [&] { paintInto(image, ContourMapPainter(points, field, QStringLiteral("%"), QPointF(300, 300))); });
+  std::printf(
+      "repaint after click: cached  %8.1f ms   grid built each paint %8.1f ms   literal grid each paint ~%8.1f ms"
+      "   ratio %.1fx (literal against cached)\n",
+      cachedPaint, uncachedPaint, uncachedPaint - fastGrid + literalGrid,
+      (uncachedPaint - fastGrid + literalGrid) / cachedPaint);
   std::printf("  (grid builds by the cache: %d)\n", cache->builds());
 
   // The sixteen images, one after another as the export renders them.
@@ -157,13 +159,15 @@ int main(int argc, char** argv) {
     for (PerformanceMapField f : kAllPerformanceMapFields) (void)renderContourMapPng(f, points);
   });
   double fastGrids = 0, literalGrids = 0;
-  for (PerformanceMapField f : kAllPerformanceMapFields) fastGrids += timeMs([&] { (void)buildContourGrid(*points, f); });
+  for (PerformanceMapField f : kAllPerformanceMapFields)
+    fastGrids += timeMs([&] { (void)buildContourGrid(*points, f); });
   for (PerformanceMapField f : kAllPerformanceMapFields)
     literalGrids += timeMs([&] { (void)buildContourGridLiteral(*points, f); });
   const double literalSixteen = sixteen - fastGrids + literalGrids;
-  std::printf("sixteen images:      indexed %8.1f ms   literal ~%8.1f ms  ratio %.1fx"
-              "   (grids %.0f ms of the indexed total)\n",
-              sixteen, literalSixteen, literalSixteen / sixteen, fastGrids);
+  std::printf(
+      "sixteen images:      indexed %8.1f ms   literal ~%8.1f ms  ratio %.1fx"
+      "   (grids %.0f ms of the indexed total)\n",
+      sixteen, literalSixteen, literalSixteen / sixteen, fastGrids);
 
   int elements = 0;
   const ResultPtr fine = fineMeshResult(elements);

@@ -35,10 +35,8 @@ double runChain(const Design& d) {
       computeWinding(g.slots, g.polePairs, d.winding.coilPitch, d.winding.layers, d.winding.parallelPaths);
   const CoilResult coil = computeCoil(d.coil, conductorByKey(d.materials.windingKey), g, d.winding,
                                       d.em.endWindingLengthMultiplier, d.op.windingTempC);
-  const WeightResult weights =
-      computeWeights(coil, g, d.materials, d.winding, d.coil.bareDiaMm(), d.em.stackingFactor);
-  const AnalyticalInductances leak =
-      computeAnalyticalLeakages(d.coil, g, d.winding, d.em.endWindingLengthMultiplier);
+  const WeightResult weights = computeWeights(coil, g, d.materials, d.winding, d.coil.bareDiaMm(), d.em.stackingFactor);
+  const AnalyticalInductances leak = computeAnalyticalLeakages(d.coil, g, d.winding, d.em.endWindingLengthMultiplier);
   const Json payload = buildRequestPayload(g, d.winding, d.coil, d.materials, d.op, d.mesh, d.em, d.losses);
   return layout.kw.at(1) + coil.phaseResistance + weights.totalKg() + leak.totalH +
          static_cast<double>(payload.size()) + static_cast<double>(coil.packs.front().centres.size());

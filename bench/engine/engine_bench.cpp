@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     bool ended = false, ok = false;
     QElapsedTimer timer;
     timer.start();
-    auto run = engine.runWithProgress(payload, [&](ResultPtr r) { ok = r != nullptr; }, [] { return false; });
+    auto run = engine.runWithProgress(
+        payload, [&](ResultPtr r) { ok = r != nullptr; }, [] { return false; });
     QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
     QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
       std::fprintf(stderr, "run failed: %s\n", qPrintable(f.message));
@@ -61,8 +62,9 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
   }
   const double b = median(bare), w = median(whole);
-  std::printf("default analysis, median of %d: bare fea_run %.1f ms, through the local engine %.1f ms, "
-              "overhead %.1f ms (%.1f %%)\n",
-              repeats, b, w, w - b, 100.0 * (w - b) / b);
+  std::printf(
+      "default analysis, median of %d: bare fea_run %.1f ms, through the local engine %.1f ms, "
+      "overhead %.1f ms (%.1f %%)\n",
+      repeats, b, w, w - b, 100.0 * (w - b) / b);
   return 0;
 }

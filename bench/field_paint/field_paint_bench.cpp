@@ -179,14 +179,19 @@ void bench(const char* label, const MeshData& mesh, int runs) {
 
   const int literalRuns = mesh.nElems > 1000000 ? 1 : mesh.nElems > 100000 ? std::max(1, runs / 3) : runs;
   double literalCpu = 0, fillCpu = 0, fullCpu = 0;
-  const double literal = timeMs(literalRuns, [&] {
-    target.fill(Qt::black);
-    QPainter p(&target);
-    paintLiteral(p, r->mesh, r->fieldFrames[3].bmagT, scaleMax);
-  }, &literalCpu);
+  const double literal = timeMs(
+      literalRuns,
+      [&] {
+        target.fill(Qt::black);
+        QPainter p(&target);
+        paintLiteral(p, r->mesh, r->fieldFrames[3].bmagT, scaleMax);
+      },
+      &literalCpu);
 
   int k = 0;
-  auto frameAt = [&](int i) { return std::shared_ptr<const FieldFrame>(r, &r->fieldFrames[static_cast<std::size_t>(i)]); };
+  auto frameAt = [&](int i) {
+    return std::shared_ptr<const FieldFrame>(r, &r->fieldFrames[static_cast<std::size_t>(i)]);
+  };
   auto paintFrame = [&](bool contoursOn, bool linesOn, const QTransform& t) {
     target.fill(Qt::black);
     QPainter p(&target);
@@ -195,7 +200,8 @@ void bench(const char* label, const MeshData& mesh, int runs) {
     o.contours = contours;
     BFieldPainter(frameAt(k++ % kFrames), meshPtr, contoursOn, linesOn, false, scaleMax, o).paint(p, QSizeF(kView));
   };
-  const double fill = timeMs(runs, [&] { paintFrame(false, false, {}); }, &fillCpu);
+  const double fill = timeMs(
+      runs, [&] { paintFrame(false, false, {}); }, &fillCpu);
   {
     const auto& v = r->fieldFrames[2].bmagT;
     std::vector<float> avg;
@@ -208,7 +214,8 @@ void bench(const char* label, const MeshData& mesh, int runs) {
     std::printf("%-8s fill parts: nodal averages %.1f ms, colours %.1f ms, rasterise %.1f ms\n", label, tAvg, tCol,
                 tRaster);
   }
-  const double full = timeMs(runs, [&] { paintFrame(true, true, {}); }, &fullCpu);
+  const double full = timeMs(
+      runs, [&] { paintFrame(true, true, {}); }, &fullCpu);
   std::printf("%-8s processor time: literal fill %.1f ms, new fill %.1f ms, new frame %.1f ms (all threads)\n", label,
               literalCpu, fillCpu, fullCpu);
   const double withOutlines = timeMs(runs, [&] { paintFrame(true, false, {}); });
@@ -216,8 +223,10 @@ void bench(const char* label, const MeshData& mesh, int runs) {
   std::printf("%-8s overlays: outlines (%d edges) %.1f ms, flux lines (%zu segments) %.1f ms over the fill\n", label,
               contours->count, withOutlines - fill, fluxLineSegments(r->mesh, r->fieldFrames[0].az).size(),
               withLines - fill);
-  const double zoomed = timeMs(runs, [&] { paintFrame(true, true, QTransform::fromTranslate(-1000, -700).scale(3, 3)); });
-  const double linesOnly = timeMs(runs, [&] { fluxLineSegments(r->mesh, r->fieldFrames[static_cast<std::size_t>(k++ % kFrames)].az); });
+  const double zoomed =
+      timeMs(runs, [&] { paintFrame(true, true, QTransform::fromTranslate(-1000, -700).scale(3, 3)); });
+  const double linesOnly =
+      timeMs(runs, [&] { fluxLineSegments(r->mesh, r->fieldFrames[static_cast<std::size_t>(k++ % kFrames)].az); });
 
   // During a gesture: the last sharp picture drawn under the gesture's transform.
   const QImage cached = target.copy();
@@ -229,9 +238,10 @@ void bench(const char* label, const MeshData& mesh, int runs) {
     p.drawImage(QPointF(0, 0), cached);
   });
 
-  std::printf("%-8s %8d elements  literal fill %8.1f ms | new fill %6.1f, +outlines+lines %6.1f (segments %5.1f), "
-              "3x zoom %6.1f, gesture %5.1f ms | literal/new fill %5.1fx, literal/new frame %5.1fx\n",
-              label, mesh.nElems, literal, fill, full, linesOnly, zoomed, gesture, literal / fill, literal / full);
+  std::printf(
+      "%-8s %8d elements  literal fill %8.1f ms | new fill %6.1f, +outlines+lines %6.1f (segments %5.1f), "
+      "3x zoom %6.1f, gesture %5.1f ms | literal/new fill %5.1fx, literal/new frame %5.1fx\n",
+      label, mesh.nElems, literal, fill, full, linesOnly, zoomed, gesture, literal / fill, literal / full);
 
   if (mesh.nElems < 200000) return;
   const SteelGrade& steel = steelByKey("M19_29G");
@@ -249,13 +259,17 @@ void bench(const char* label, const MeshData& mesh, int runs) {
   {
     ElementAngles a;
     const double angles = timeMs(3, [&] { a = ElementAngles::of(r->mesh); });
-    const double one = timeMs(runs, [&] { polarComponentValues(r->mesh, r->fieldFrames[5], BFieldComponent::radial, a); });
+    const double one =
+        timeMs(runs, [&] { polarComponentValues(r->mesh, r->fieldFrames[5], BFieldComponent::radial, a); });
     std::printf("%-8s element angles %.1f ms, one frame of Br %.1f ms\n", label, angles, one);
   }
   for (const Q& q : {Q{"Br", br}, Q{"mur", mur}, Q{"|H|", h}}) {
     FieldValueSet set(r, &r->fieldFrames, q.req, 0);
     const double cold = timeMs(1, [&] { set.globalMax(); });
-    const double again = timeMs(runs, [&] { set.globalMax(); set.values(7); });
+    const double again = timeMs(runs, [&] {
+      set.globalMax();
+      set.values(7);
+    });
     std::printf("%-8s quantity change to %-4s over %d frames: %7.1f ms cold, %.4f ms with the kept values\n", label,
                 q.name, kFrames, cold, again);
   }

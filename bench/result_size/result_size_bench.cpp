@@ -55,13 +55,14 @@ int main(int argc, char** argv) {
   const auto [outerNodes, outerElems] = meshCounts(solver_test::outer_rotor_input(), 120, 48);
 
   // Real field values (the default mesh), for the length of their text.
-  const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                           OperatingPoint{}, MeshOptions{}.copyWith({.rotorSteps = 6}),
-                                           EmSolveSettings{}, LossesSettings{});
+  const Json payload =
+      buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
+                          MeshOptions{}.copyWith({.rotorSteps = 6}), EmSolveSettings{}, LossesSettings{});
   LocalEngine engine;
   ResultPtr result;
   bool ended = false;
-  auto run = engine.runWithProgress(payload, [&](ResultPtr r) { result = std::move(r); }, [] { return false; });
+  auto run = engine.runWithProgress(
+      payload, [&](ResultPtr r) { result = std::move(r); }, [] { return false; });
   QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
   QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
     std::fprintf(stderr, "run failed: %s\n", qPrintable(f.message));
@@ -82,10 +83,11 @@ int main(int argc, char** argv) {
     const double meshJson = 2 * n * xyShort + 3 * e * 7 + 2 * e;  // node indices of up to 6 digits, region codes
     const double frameShort = 60 + e * bShort + n * azShort;
     const double frameWide = 60 + e * bWide + n * azWide;
-    std::printf("%-8s %8.0f nodes %8.0f elements, %d steps: binary %.1f MiB; JSON %.1f MiB (float text), "
-                "%.1f MiB (widened to double)\n",
-                label, n, e, kFinestSteps, binary / mib, (meshJson + kFinestSteps * frameShort) / mib,
-                (meshJson + kFinestSteps * frameWide) / mib);
+    std::printf(
+        "%-8s %8.0f nodes %8.0f elements, %d steps: binary %.1f MiB; JSON %.1f MiB (float text), "
+        "%.1f MiB (widened to double)\n",
+        label, n, e, kFinestSteps, binary / mib, (meshJson + kFinestSteps * frameShort) / mib,
+        (meshJson + kFinestSteps * frameWide) / mib);
   };
   std::printf("text per value: |B| %.2f / %.2f, Az %.2f / %.2f bytes (float / widened)\n", bShort, bWide, azShort,
               azWide);

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   }
 
   SimulationCancelNotifier flag;
-  PerformanceRunController sweep({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
-                                  [&] { return vdc; }});
+  PerformanceRunController sweep(
+      {&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; }, [&] { return vdc; }});
   PerformanceRunController wide({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
                                  [&] { return vdc; }, [&] { return workers; }});
   // Runs one whole sweep; its time in ms, or a negative value when it failed.
@@ -142,10 +142,11 @@ int main(int argc, char** argv) {
                (m1.empty() || std::memcmp(m1.data(), m2.data(), m1.size() * sizeof(PerformanceMapPoint)) == 0);
   }
   const double one = median(oneMs), many = median(wideMs);
-  std::printf("%s mesh, 5 x 5 sweep, median of %d rounds: 1 worker %.1f ms, %d workers %.1f ms, ratio %.2f "
-              "(%d cores); maps %s\n",
-              coarse ? "coarse" : "default", rounds, one, workers, many, one / many, cores,
-              sameMaps ? "identical bit for bit" : "DIFFER");
+  std::printf(
+      "%s mesh, 5 x 5 sweep, median of %d rounds: 1 worker %.1f ms, %d workers %.1f ms, ratio %.2f "
+      "(%d cores); maps %s\n",
+      coarse ? "coarse" : "default", rounds, one, workers, many, one / many, cores,
+      sameMaps ? "identical bit for bit" : "DIFFER");
   for (int i = 0; i < rounds; ++i) {
     std::printf("  round %d: 1 worker %.1f ms, %d workers %.1f ms\n", i + 1, oneMs[static_cast<std::size_t>(i)],
                 workers, wideMs[static_cast<std::size_t>(i)]);
@@ -182,8 +183,8 @@ int main(int argc, char** argv) {
   ResultPtr sample;
   if (!runOnce(*engine, pointPayloads.front(), &sample)) return 1;
   auto instant = std::make_shared<InstantRunner>(sample);
-  PerformanceRunController bare({&flag, [&] { return instant; }, [&] { return payload; }, [&] { return config; },
-                                 [&] { return vdc; }});
+  PerformanceRunController bare(
+      {&flag, [&] { return instant; }, [&] { return payload; }, [&] { return config; }, [&] { return vdc; }});
   const int bareRepeats = 200;
   QElapsedTimer t;
   t.start();
@@ -208,9 +209,10 @@ int main(int argc, char** argv) {
   const double logicUs = static_cast<double>(t.nsecsElapsed()) / 1e3 / logicRepeats;
 
   const double s = median(sweepMs), n = median(singlesMs);
-  std::printf("%s mesh, median of %d rounds: 5 x 5 sweep %.1f ms, 25 single runs %.1f ms, "
-              "sweep overhead %.2f ms per point (%.2f %%); %zu map points\n",
-              coarse ? "coarse" : "default", rounds, s, n, (s - n) / 25.0, 100.0 * (s - n) / n, mapPoints);
+  std::printf(
+      "%s mesh, median of %d rounds: 5 x 5 sweep %.1f ms, 25 single runs %.1f ms, "
+      "sweep overhead %.2f ms per point (%.2f %%); %zu map points\n",
+      coarse ? "coarse" : "default", rounds, s, n, (s - n) / 25.0, 100.0 * (s - n) / n, mapPoints);
   for (int i = 0; i < rounds; ++i) {
     std::printf("  round %d: sweep %.1f ms, single runs %.1f ms\n", i + 1, sweepMs[static_cast<std::size_t>(i)],
                 singlesMs[static_cast<std::size_t>(i)]);

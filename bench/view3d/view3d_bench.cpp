@@ -62,8 +62,8 @@ void measure(const char* name, const Geometry& g, geo3d::Camera cam, int runs) {
     built = model->faces.size();
     drawn = f.faces.size();
   }
-  std::printf("%-46s built %7zu  drawn %7zu  build %7.2f ms  frame %6.2f ms  paint %7.2f ms (cpu %7.2f ms)\n",
-              name, built, drawn, median(build), median(frame), median(paint), median(cpu));
+  std::printf("%-46s built %7zu  drawn %7zu  build %7.2f ms  frame %6.2f ms  paint %7.2f ms (cpu %7.2f ms)\n", name,
+              built, drawn, median(build), median(frame), median(paint), median(cpu));
 }
 
 }  // namespace
@@ -76,16 +76,14 @@ int main(int argc, char** argv) {
   measure("default, orthographic", Geometry{}, {0.7, 0.45, 1, geo3d::ProjectionMode::orthographic, {}}, runs);
   measure("outer rotor", Geometry{}.copyWith({.topology = MotorTopology::outerRotor}), iso, runs);
   measure("96 slots, 20 pole pairs", Geometry{}.copyWith({.slots = 96, .polePairs = 20}), iso, runs);
-  measure("largest (96, 50, 12), arc", Geometry{}.copyWith({.slots = 96, .polePairs = 50, .skewSectors = 12}),
-          iso, runs);
+  measure("largest (96, 50, 12), arc", Geometry{}.copyWith({.slots = 96, .polePairs = 50, .skewSectors = 12}), iso,
+          runs);
   measure("largest (96, 50, 12), breadloaf",
-          Geometry{}.copyWith(
-              {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12}),
+          Geometry{}.copyWith({.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12}),
           iso, runs);
   // Designs only a project file can hold: they must not freeze the window.
   measure("absurd: 100000 slots", Geometry{}.copyWith({.slots = 100000}), iso, 3);
-  measure("absurd: 1000 pole pairs, 12 sectors", Geometry{}.copyWith({.polePairs = 1000, .skewSectors = 12}), iso,
-          3);
+  measure("absurd: 1000 pole pairs, 12 sectors", Geometry{}.copyWith({.polePairs = 1000, .skewSectors = 12}), iso, 3);
   measure("absurd: 2048 slots, 50 pole pairs, 12 sectors",
           Geometry{}.copyWith({.slots = 2048, .polePairs = 50, .skewSectors = 12}), iso, 3);
   measure("absurd: largest, 5 m stack",

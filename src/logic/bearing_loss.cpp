@@ -11,18 +11,24 @@ const SkfBearingParams& bearingParams(BearingType type) {
   static const SkfBearingParams deepGroove62{SkfFormula::deepGroove, 3.1, 3.9e-7, 1.7, 0, 3.23e-3, 36.5, 0, 0.05};
   static const SkfBearingParams deepGroove63{SkfFormula::deepGroove, 3.1, 3.7e-7, 1.7, 0, 2.84e-3, 92.8, 0, 0.05};
   static const SkfBearingParams deepGroove42{SkfFormula::deepGroove, 3.1, 5.4e-7, 0.96, 0, 3.0e-3, 40.0, 0, 0.05};
-  static const SkfBearingParams angularContact{SkfFormula::angularContact, 4.4,   5.03e-7, 1.97, 1.9e-12,
-                                               0.013,                      0.68,  1.91e-12, 0.05};
-  static const SkfBearingParams cylindricalRoller{SkfFormula::cylindricalRoller, 5.1, 1.09e-6, 0, 0, 0.16, 0.0015, 0,
-                                                  0.02};
+  static const SkfBearingParams angularContact{
+      SkfFormula::angularContact, 4.4, 5.03e-7, 1.97, 1.9e-12, 0.013, 0.68, 1.91e-12, 0.05};
+  static const SkfBearingParams cylindricalRoller{
+      SkfFormula::cylindricalRoller, 5.1, 1.09e-6, 0, 0, 0.16, 0.0015, 0, 0.02};
   static const SkfBearingParams taperedRoller{SkfFormula::taperedRoller, 6.0, 1.76e-6, 10.9, 0, 0.017, 2.0, 0, 0.002};
   switch (type) {
-    case BearingType::deepGroove62: return deepGroove62;
-    case BearingType::deepGroove63: return deepGroove63;
-    case BearingType::deepGroove42: return deepGroove42;
-    case BearingType::angularContact: return angularContact;
-    case BearingType::cylindricalRoller: return cylindricalRoller;
-    case BearingType::taperedRoller: return taperedRoller;
+    case BearingType::deepGroove62:
+      return deepGroove62;
+    case BearingType::deepGroove63:
+      return deepGroove63;
+    case BearingType::deepGroove42:
+      return deepGroove42;
+    case BearingType::angularContact:
+      return angularContact;
+    case BearingType::cylindricalRoller:
+      return cylindricalRoller;
+    case BearingType::taperedRoller:
+      return taperedRoller;
   }
   return deepGroove62;  // a value outside the enumeration
 }
@@ -38,8 +44,8 @@ std::vector<double> speedSamples(double maxSpeedRpm) {
 }
 
 std::vector<double> bearingLossCurveW(BearingType type, const std::vector<double>& speedsRpm, double boreMm,
-                                      double loadMultiplier, double outsideMm, double leverRadiusM,
-                                      double bearingTempC, double torqueNm) {
+                                      double loadMultiplier, double outsideMm, double leverRadiusM, double bearingTempC,
+                                      double torqueNm) {
   const double radialLoad = loadMultiplier * std::fabs(torqueNm) / std::max(leverRadiusM, 1e-4);
   std::vector<double> out;
   out.reserve(speedsRpm.size());
@@ -49,9 +55,7 @@ std::vector<double> bearingLossCurveW(BearingType type, const std::vector<double
   return out;
 }
 
-double lubricantViscosityMm2s(double tempC) {
-  return std::clamp(32.0 * std::exp(-0.028 * (tempC - 40.0)), 2.0, 500.0);
-}
+double lubricantViscosityMm2s(double tempC) { return std::clamp(32.0 * std::exp(-0.028 * (tempC - 40.0)), 2.0, 500.0); }
 
 SkfMomentTerms skfGrrGsl(const SkfBearingParams& row, double dm, double /*axialLoadN*/, double fr, double nu) {
   switch (row.formula) {
@@ -59,8 +63,7 @@ SkfMomentTerms skfGrrGsl(const SkfBearingParams& row, double dm, double /*axialL
       const double dm4 = std::pow(dm, 4.0);
       const double slidingSpeedTerm = row.S3 * dm4 * nu * nu;
       return {row.R1 * std::pow(dm, 1.97) * std::pow(3.0 * fr + row.R3 * dm4 * nu * nu, 0.54),
-              row.S1 * std::pow(dm, 0.26) *
-                  std::pow(3.0 * fr + slidingSpeedTerm * slidingSpeedTerm, 4.0 / 3.0)};
+              row.S1 * std::pow(dm, 0.26) * std::pow(3.0 * fr + slidingSpeedTerm * slidingSpeedTerm, 4.0 / 3.0)};
     }
     case SkfFormula::cylindricalRoller:
       return {row.R1 * std::pow(dm, 2.41) * std::pow(fr, 0.31), row.S2 * dm * fr};

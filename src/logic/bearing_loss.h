@@ -42,13 +42,13 @@ std::vector<double> speedSamples(double maxSpeedRpm);
 // The loss of `type` at each speed, radial load k·|T| / max(r, 1e-4) from the
 // torque T (N·m) on a lever radius r (m).
 std::vector<double> bearingLossCurveW(BearingType type, const std::vector<double>& speedsRpm, double boreMm,
-                                      double loadMultiplier, double outsideMm, double leverRadiusM,
-                                      double bearingTempC, double torqueNm);
+                                      double loadMultiplier, double outsideMm, double leverRadiusM, double bearingTempC,
+                                      double torqueNm);
 
-double skfBearingPowerW(BearingType type, double boreMm, double outsideMm, double radialLoadN,
-                        double speedRpm, double tempC);
-double skfBearingMomentNmm(BearingType type, double boreMm, double outsideMm, double radialLoadN,
-                           double speedRpm, double tempC);
+double skfBearingPowerW(BearingType type, double boreMm, double outsideMm, double radialLoadN, double speedRpm,
+                        double tempC);
+double skfBearingMomentNmm(BearingType type, double boreMm, double outsideMm, double radialLoadN, double speedRpm,
+                           double tempC);
 
 // Rolling and sliding terms of `row` at mean diameter dm (mm), axial load
 // (the model always passes 0), radial load Fr (N) and viscosity nu (mm²/s).

@@ -69,8 +69,8 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   r.phaseResistance = rho * (pathLengthMm / 1000.0) / std::max(conductorAreaM2, 1e-18) / paths;
 
   WindingMetrics& m = r.metrics;
-  m.lineResistance = winding.connection == WindingConnection::wye ? 2.0 * r.phaseResistance
-                                                                  : 2.0 / 3.0 * r.phaseResistance;
+  m.lineResistance =
+      winding.connection == WindingConnection::wye ? 2.0 * r.phaseResistance : 2.0 / 3.0 * r.phaseResistance;
   m.totalWireLengthM = pathLengthMm * paths / 1000.0;
   m.turnsPerPhase = saturatingMul(turns, coils);
   m.phaseConductorAreaMm2 = conductorAreaM2 * paths * 1e6;

@@ -15,10 +15,10 @@
 namespace corvane {
 
 struct WindingMetrics {
-  double lineResistance = 0.0;            // Ohm, between two line terminals
-  double totalWireLengthM = 0.0;          // m, conductor length of one phase
+  double lineResistance = 0.0;    // Ohm, between two line terminals
+  double totalWireLengthM = 0.0;  // m, conductor length of one phase
   std::int64_t turnsPerPhase = 0;
-  double phaseConductorAreaMm2 = 0.0;     // mm^2, copper of one phase over all paths
+  double phaseConductorAreaMm2 = 0.0;  // mm^2, copper of one phase over all paths
   double activeLengthPerTurnMm = 0.0;
   double endWindingLengthPerTurnMm = 0.0;
   double meanTurnLengthMm = 0.0;
@@ -26,14 +26,14 @@ struct WindingMetrics {
 };
 
 struct CoilResult {
-  std::vector<Region> regions;     // the slot trapezoid, or its two halves with a separator
-  std::vector<PackResult> packs;   // one per region
-  std::vector<Pt> outline;         // 8-point slot outline with the opening
+  std::vector<Region> regions;    // the slot trapezoid, or its two halves with a separator
+  std::vector<PackResult> packs;  // one per region
+  std::vector<Pt> outline;        // 8-point slot outline with the opening
   bool allFit = false;
   std::int64_t conductorsPerSlot = 0;  // turns x strands x layers
-  double copperFill = 0.0;         // bare copper over the usable slot area
-  double wireFill = 0.0;           // insulated wire over the usable slot area
-  double phaseResistance = 0.0;    // Ohm at the winding temperature
+  double copperFill = 0.0;             // bare copper over the usable slot area
+  double wireFill = 0.0;               // insulated wire over the usable slot area
+  double phaseResistance = 0.0;        // Ohm at the winding temperature
   WindingMetrics metrics;
   friend bool operator==(const CoilResult&, const CoilResult&) = default;
 };

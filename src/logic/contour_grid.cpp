@@ -193,8 +193,8 @@ double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j) {
         if (i == j) continue;
-        const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
-                                      points[j].torqueNm, xr, yr);
+        const double d =
+            normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm, points[j].torqueNm, xr, yr);
         if (d < nearest[i]) nearest[i] = d;
       }
     return radiusFromNearest(std::move(nearest));
@@ -218,8 +218,8 @@ double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const
           for (const int* it = buckets.begin(c); it != buckets.end(c); ++it) {
             const auto j = static_cast<std::size_t>(*it);
             if (j == i) continue;
-            const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
-                                          points[j].torqueNm, xr, yr);
+            const double d =
+                normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm, points[j].torqueNm, xr, yr);
             if (d < best) best = d;
           }
         }
@@ -246,8 +246,8 @@ ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& poin
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j) {
         if (i == j) continue;
-        const double d = normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm,
-                                      points[j].torqueNm, xr, yr);
+        const double d =
+            normDistance(points[i].speedRpm, points[i].torqueNm, points[j].speedRpm, points[j].torqueNm, xr, yr);
         if (d < nearest[i]) nearest[i] = d;
       }
     radius = radiusFromNearest(std::move(nearest));
@@ -324,31 +324,48 @@ int marchingSquaresCase(double a, double b, double c, double d, double level) {
   int index = (a >= level ? 1 : 0) + (b >= level ? 2 : 0) + (c >= level ? 4 : 0) + (d >= level ? 8 : 0);
   if (index == 5 || index == 10) {
     const double m = (a + b + c + d) / 4;
-    if (index == 5) index = m >= level ? 16 : 18;
-    else index = m >= level ? 19 : 17;
+    if (index == 5)
+      index = m >= level ? 16 : 18;
+    else
+      index = m >= level ? 19 : 17;
   }
   return index;
 }
 
 std::vector<EdgePair> marchingSquaresEdges(int caseIndex) {
   switch (caseIndex) {
-    case 1: return {{0, 3}};
-    case 2: return {{0, 1}};
-    case 3: return {{1, 3}};
-    case 4: return {{1, 2}};
-    case 6: return {{0, 2}};
-    case 7: return {{2, 3}};
-    case 8: return {{2, 3}};
-    case 9: return {{0, 2}};
-    case 11: return {{1, 2}};
-    case 12: return {{1, 3}};
-    case 13: return {{0, 1}};
-    case 14: return {{0, 3}};
+    case 1:
+      return {{0, 3}};
+    case 2:
+      return {{0, 1}};
+    case 3:
+      return {{1, 3}};
+    case 4:
+      return {{1, 2}};
+    case 6:
+      return {{0, 2}};
+    case 7:
+      return {{2, 3}};
+    case 8:
+      return {{2, 3}};
+    case 9:
+      return {{0, 2}};
+    case 11:
+      return {{1, 2}};
+    case 12:
+      return {{1, 3}};
+    case 13:
+      return {{0, 1}};
+    case 14:
+      return {{0, 3}};
     case 16:
-    case 17: return {{0, 1}, {2, 3}};
+    case 17:
+      return {{0, 1}, {2, 3}};
     case 18:
-    case 19: return {{0, 3}, {1, 2}};
-    default: return {};
+    case 19:
+      return {{0, 3}, {1, 2}};
+    default:
+      return {};
   }
 }
 

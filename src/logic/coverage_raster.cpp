@@ -191,14 +191,26 @@ void CoverageRaster::fill(std::span<const Pt> polygon, std::uint32_t argb, doubl
 
 void CoverageRaster::clipToBuffer() {
   const double w = width_, h = height_;
-  clipAgainst(work_, clip_, [](const Pt& q) { return q.x >= 0; },
-              [](const Pt& a, const Pt& b) { return Pt{0.0, a.y + (b.y - a.y) * (0 - a.x) / (b.x - a.x)}; });
-  clipAgainst(clip_, work_, [w](const Pt& q) { return q.x <= w; },
-              [w](const Pt& a, const Pt& b) { return Pt{w, a.y + (b.y - a.y) * (w - a.x) / (b.x - a.x)}; });
-  clipAgainst(work_, clip_, [](const Pt& q) { return q.y >= 0; },
-              [](const Pt& a, const Pt& b) { return Pt{a.x + (b.x - a.x) * (0 - a.y) / (b.y - a.y), 0.0}; });
-  clipAgainst(clip_, work_, [h](const Pt& q) { return q.y <= h; },
-              [h](const Pt& a, const Pt& b) { return Pt{a.x + (b.x - a.x) * (h - a.y) / (b.y - a.y), h}; });
+  clipAgainst(
+      work_, clip_, [](const Pt& q) { return q.x >= 0; },
+      [](const Pt& a, const Pt& b) {
+        return Pt{0.0, a.y + (b.y - a.y) * (0 - a.x) / (b.x - a.x)};
+      });
+  clipAgainst(
+      clip_, work_, [w](const Pt& q) { return q.x <= w; },
+      [w](const Pt& a, const Pt& b) {
+        return Pt{w, a.y + (b.y - a.y) * (w - a.x) / (b.x - a.x)};
+      });
+  clipAgainst(
+      work_, clip_, [](const Pt& q) { return q.y >= 0; },
+      [](const Pt& a, const Pt& b) {
+        return Pt{a.x + (b.x - a.x) * (0 - a.y) / (b.y - a.y), 0.0};
+      });
+  clipAgainst(
+      clip_, work_, [h](const Pt& q) { return q.y <= h; },
+      [h](const Pt& a, const Pt& b) {
+        return Pt{a.x + (b.x - a.x) * (h - a.y) / (b.y - a.y), h};
+      });
 }
 
 void CoverageRaster::fillClipped(std::uint32_t argb) {
@@ -230,8 +242,8 @@ void CoverageRaster::fillClipped(std::uint32_t argb) {
 
   const std::uint32_t a = argb >> 24;
   auto premul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-  const std::uint32_t src = (a << 24) | (premul((argb >> 16) & 0xFF) << 16) | (premul((argb >> 8) & 0xFF) << 8) |
-                            premul(argb & 0xFF);
+  const std::uint32_t src =
+      (a << 24) | (premul((argb >> 16) & 0xFF) << 16) | (premul((argb >> 8) & 0xFF) << 8) | premul(argb & 0xFF);
   for (int y = accY0_; y < accY1; ++y) {
     const int r = y - rowBegin_;
     if (rowMax_[r] < rowMin_[r]) continue;

@@ -52,10 +52,14 @@ double murOf(std::int32_t region, double b, const MuRLookup& steel, double magne
 
 FieldQuantityText fieldQuantityText(FieldQuantity quantity) {
   switch (quantity) {
-    case FieldQuantity::b: return {"|B|", " T", 3};
-    case FieldQuantity::h: return {"|H|", " kA/m", 3};
-    case FieldQuantity::mur: return {"\xC2\xB5r", "", 0};
-    case FieldQuantity::eddyJ: return {"|J_eddy|", " A/m\xC2\xB2", 0};
+    case FieldQuantity::b:
+      return {"|B|", " T", 3};
+    case FieldQuantity::h:
+      return {"|H|", " kA/m", 3};
+    case FieldQuantity::mur:
+      return {"\xC2\xB5r", "", 0};
+    case FieldQuantity::eddyJ:
+      return {"|J_eddy|", " A/m\xC2\xB2", 0};
   }
   return {"|B|", " T", 3};
 }
@@ -104,8 +108,8 @@ const std::vector<FieldFrame>& fieldFrameList(const SimulationResult& result, in
 
 int meshElementCount(const MeshData& mesh) {
   if (mesh.nElems <= 0) return 0;
-  const std::size_t n = std::min({static_cast<std::size_t>(mesh.nElems), mesh.triangles.size() / 3,
-                                  mesh.regions.size()});
+  const std::size_t n =
+      std::min({static_cast<std::size_t>(mesh.nElems), mesh.triangles.size() / 3, mesh.regions.size()});
   return static_cast<int>(n);
 }
 
@@ -240,8 +244,7 @@ std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& 
   return out;
 }
 
-std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel,
-                             double magnetMuR) {
+std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR) {
   const int elems = meshElementCount(mesh);
   const MuRLookup lookup(steel);
   std::vector<float> out(static_cast<std::size_t>(elems));
@@ -295,7 +298,7 @@ std::vector<float> fallbackEddyJ(const MeshData& mesh, const std::vector<FieldFr
   const FieldFrame& next = frames[static_cast<std::size_t>(floorMod(i + 1, n))];
   const FieldFrame& prev = frames[static_cast<std::size_t>(floorMod(i + n - 1, n))];
   if (!(std::isfinite(dt) && dt > 0)) dt = 1.0;
-  auto mean = [](const std::vector<float>& az, const int (&nd)[3]) {
+  auto mean = [](const std::vector<float>& az, const int(&nd)[3]) {
     return (static_cast<double>(at(az, static_cast<std::size_t>(nd[0]))) + at(az, static_cast<std::size_t>(nd[1])) +
             at(az, static_cast<std::size_t>(nd[2]))) /
            3;
@@ -346,8 +349,8 @@ bool FieldValueSet::matches(const SimulationResult* result, const std::vector<Fi
 
 void FieldValueSet::ensureFallback() const {
   if (fallback_) return;
-  fallback_ = std::make_shared<const std::vector<float>>(fallbackEddyJ(
-      result_->mesh, *frames_, displayedIndex_, fieldStepDt(*result_), request_.magnetConductivity));
+  fallback_ = std::make_shared<const std::vector<float>>(
+      fallbackEddyJ(result_->mesh, *frames_, displayedIndex_, fieldStepDt(*result_), request_.magnetConductivity));
 }
 
 FloatsPtr FieldValueSet::compute(int i) const {

@@ -100,11 +100,9 @@ std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& 
 
 // Relative permeability of each element at its flux density: the steel's for
 // rotor and stator iron, `magnetMuR` for magnets, 1 elsewhere.
-std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel,
-                             double magnetMuR);
+std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR);
 // Field strength |B| / (µr µ0) in kA/m.
-std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel,
-                           double magnetMuR);
+std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR);
 
 // Time between two rotor steps (s) from the waveforms; 1 whenever the
 // waveforms give no finite positive step.

@@ -168,7 +168,7 @@ std::vector<Pt> slotOutline(const Geometry& g, int i) {
   const double wy = std::max(2 * kPi * ry / q - wt, 0.2);
   const double theta = 2 * kPi / q * (i + 0.5) - kPi / 2;
   const std::vector<Pt> corners = {
-      polar(rt, theta - ho / rt),        polar(rc, theta - (wc / 2) / rc), polar(ry, theta - (wy / 2) / ry),
+      polar(rt, theta - ho / rt),       polar(rc, theta - (wc / 2) / rc), polar(ry, theta - (wy / 2) / ry),
       polar(ry, theta + (wy / 2) / ry), polar(rc, theta + (wc / 2) / rc), polar(rt, theta + ho / rt),
   };
   const double f = g.slotFilletMm;

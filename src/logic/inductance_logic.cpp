@@ -100,17 +100,16 @@ double slotLeakageInductanceH(const Geometry& g, double seriesTurns, double stac
   return 12.0 / std::max(g.slots, 1) * kMu0 * stackM * n * n * slotLeakagePermeance(g);
 }
 
-AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Geometry& g,
-                                                const WindingConfig& winding, double endWindingMultiplier) {
+AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Geometry& g, const WindingConfig& winding,
+                                                double endWindingMultiplier) {
   const int q = g.slots;
   const int p = g.polePairs;
   const int c = coilsPerPhase(q, winding.layers);
   const int a = winding.parallelPaths;
   const double seriesTurns = static_cast<double>(c) * coil.turnsPerCoil / std::max(a, 1);
   const double stackM = g.stackLengthMm * 0.001;
-  const int poles = static_cast<int>(std::clamp<std::int64_t>(2 * static_cast<std::int64_t>(p),
-                                                              std::numeric_limits<int>::min(),
-                                                              std::numeric_limits<int>::max()));
+  const int poles = static_cast<int>(std::clamp<std::int64_t>(
+      2 * static_cast<std::int64_t>(p), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 
   AnalyticalInductances r;
   const double bundle = windingCuboidAreaPerLayerM2(coil, g, winding);

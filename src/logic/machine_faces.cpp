@@ -43,9 +43,12 @@ double localPoleAngle(double theta, double mu, double gamma) {
 // Outline points of one magnet for `seg` segments per curved edge.
 long long outlinePoints(MagnetType type, int seg) {
   switch (type) {
-    case MagnetType::flat: return 4;
-    case MagnetType::breadloaf: return seg + 3;
-    default: return 2LL * (seg + 1);
+    case MagnetType::flat:
+      return 4;
+    case MagnetType::breadloaf:
+      return seg + 3;
+    default:
+      return 2LL * (seg + 1);
   }
 }
 
@@ -136,8 +139,7 @@ void SolidBuilder::addAnnulusCap(std::uint32_t color, double rIn, double rOut, d
   for (int i = 0; i < n_; ++i) {
     const double t0 = i * 2.0 * kPi / n_;
     const double t1 = (i + 1) * 2.0 * kPi / n_;
-    faces_.addQuad(polar(rIn, t0, z), polar(rOut, t0, z), polar(rOut, t1, z), polar(rIn, t1, z), color,
-                   {0.0, 0.0, nz});
+    faces_.addQuad(polar(rIn, t0, z), polar(rOut, t0, z), polar(rOut, t1, z), polar(rIn, t1, z), color, {0.0, 0.0, nz});
   }
 }
 
@@ -157,9 +159,7 @@ void SolidBuilder::addShell(std::uint32_t color, double rIn, double rOut, double
   addAnnulusCap(color, rIn, rOut, z1, 1.0);
 }
 
-void SolidBuilder::addTube(double rIn, double rOut, double z0, double z1) {
-  addShell(kStatorColor, rIn, rOut, z0, z1);
-}
+void SolidBuilder::addTube(double rIn, double rOut, double z0, double z1) { addShell(kStatorColor, rIn, rOut, z0, z1); }
 
 void SolidBuilder::addCylShell(double rIn, double rOut, double z0, double z1) {
   addShell(kRotorColor, rIn, rOut, z0, z1);
@@ -354,8 +354,6 @@ std::vector<CapTriangle> capTriangles(std::span<const Pt> outline) {
   return out;
 }
 
-
-
 // --- The machine --------------------------------------------------------------------
 
 int segmentCount(const Geometry& g) {
@@ -396,7 +394,8 @@ MachineModel MachineModel::build(const Geometry& g) {
   // can set and some, while their faces stay within the limit.
   const long long walls = 4LL * n + 6 * teeth + (teethTube > 0 ? 2LL * n : 0);  // rotor at most 2N, stator the rest
   const long long fitting = std::max(1LL, kMaxWallFaces / std::max(1LL, walls));
-  const int wallSlices = magnets ? static_cast<int>(std::min({slices, fitting, static_cast<long long>(kMaxWallSlices)})) : 1;
+  const int wallSlices =
+      magnets ? static_cast<int>(std::min({slices, fitting, static_cast<long long>(kMaxWallSlices)})) : 1;
   solid.setAxialSlices(wallSlices);
   const long long total = walls * wallSlices + 4LL * n + 3LL * n + 2 * teeth + teethTube + magnetFaces;
   faces.reserve(static_cast<std::size_t>(total), static_cast<std::size_t>(total) * 4);
@@ -478,9 +477,12 @@ Frame composeFrame(const MachineModel& model, const Camera& camera, double w, do
   auto shown = [&](MachinePart part) {
     switch (part) {
       case MachinePart::rotor:
-      case MachinePart::shaft: return camera.visible.rotor;
-      case MachinePart::magnets: return camera.visible.magnets;
-      case MachinePart::stator: return camera.visible.stator;
+      case MachinePart::shaft:
+        return camera.visible.rotor;
+      case MachinePart::magnets:
+        return camera.visible.magnets;
+      case MachinePart::stator:
+        return camera.visible.stator;
     }
     return false;
   };

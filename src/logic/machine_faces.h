@@ -110,16 +110,13 @@ class FaceList {
   // Appends the face, its point order reversed when the normal of its first
   // three points has a negative dot product with `wanted`.
   void addPoly(std::span<const Vec3> points, std::uint32_t color, const Vec3& wanted);
-  void addQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, std::uint32_t color,
-               const Vec3& wanted);
+  void addQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, std::uint32_t color, const Vec3& wanted);
   void setPart(MachinePart part) { part_ = part; }
   void reserve(std::size_t faces, std::size_t points);
 
   std::size_t size() const { return faces_.size(); }
   const Face& face(std::size_t i) const { return faces_[i]; }
-  std::span<const Vec3> points(std::size_t i) const {
-    return {points_.data() + faces_[i].first, faces_[i].count};
-  }
+  std::span<const Vec3> points(std::size_t i) const { return {points_.data() + faces_[i].first, faces_[i].count}; }
   const std::vector<Vec3>& allPoints() const { return points_; }
 
  private:
@@ -184,17 +181,17 @@ int segmentCount(const Geometry& g);
 // only turns, culls, projects, shades and sorts it.
 struct MachineModel {
   struct FaceInfo {
-    Vec3 normal;    // faceNormal of the stored points
-    Vec3 centroid;  // mean of the stored points
+    Vec3 normal;              // faceNormal of the stored points
+    Vec3 centroid;            // mean of the stored points
     bool degenerate = false;  // normal fell back to (0, 0, 1): always culled
   };
 
   FaceList faces;
   std::vector<FaceInfo> info;  // one per face
   int segments = 0;
-  int magnetSegments = 0;      // edge segments of the magnet outline used
-  double radius = 0.0;         // largest distance of a finite point from the origin
-  double fitDiameter = 0.0;    // the diameter that fills the view
+  int magnetSegments = 0;    // edge segments of the magnet outline used
+  double radius = 0.0;       // largest distance of a finite point from the origin
+  double fitDiameter = 0.0;  // the diameter that fills the view
 
   // Faces of the rotor, magnets of every pole and skew slice, stator (yoke
   // and teeth) and shaft, in that order.
@@ -213,10 +210,10 @@ struct Camera {
 // One paint's faces: canvas points, and the faces to fill far to near.
 struct Frame {
   struct DrawnFace {
-    double depth = 0.0;        // mean rotated z of the face's points
-    std::uint32_t first = 0;   // into points
+    double depth = 0.0;       // mean rotated z of the face's points
+    std::uint32_t first = 0;  // into points
     std::uint32_t count = 0;
-    std::uint32_t color = 0;   // shaded ARGB
+    std::uint32_t color = 0;  // shaded ARGB
   };
   std::vector<Pt> points;
   std::vector<DrawnFace> faces;

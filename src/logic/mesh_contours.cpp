@@ -9,8 +9,8 @@ MeshContours MeshContours::from(const MeshData& mesh) {
   MeshContours out;
   if (mesh.nNodes <= 0 || mesh.nElems <= 0) return out;
   const std::int64_t n = mesh.nNodes;
-  const std::size_t elems = std::min({static_cast<std::size_t>(mesh.nElems), mesh.triangles.size() / 3,
-                                      mesh.regions.size()});
+  const std::size_t elems =
+      std::min({static_cast<std::size_t>(mesh.nElems), mesh.triangles.size() / 3, mesh.regions.size()});
 
   struct EdgeUse {
     int uses = 0;

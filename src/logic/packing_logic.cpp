@@ -117,8 +117,8 @@ std::vector<Pt> slotOutlineWithOpening(int slots, double rBore, double slotOpeni
   const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm);
   const double o = std::min(slotOpeningMm, s.w1);
   const double t = std::max(tipDepthMm, 0.0);
-  return {{-o / 2, -t},        {o / 2, -t},         {o / 2, 0.0},        {s.w1 / 2, 0.0},
-          {s.w2 / 2, s.h},     {-s.w2 / 2, s.h},    {-s.w1 / 2, 0.0},    {-o / 2, 0.0}};
+  return {{-o / 2, -t},    {o / 2, -t},      {o / 2, 0.0},     {s.w1 / 2, 0.0},
+          {s.w2 / 2, s.h}, {-s.w2 / 2, s.h}, {-s.w1 / 2, 0.0}, {-o / 2, 0.0}};
 }
 
 std::vector<Region> applySeparator(const Region& region, const std::string& separator, double thicknessMm) {
@@ -223,8 +223,11 @@ PackResult packCircles(std::int64_t count, const Region& region, double marginMm
   std::vector<Pt> best;
   best.reserve(target);
   attempt(0.0, 0.0, best);
-  const double offsets[][2] = {{0.25 * pitch, 0.0},          {0.0, 0.5 * rowStep},         {0.5 * pitch, 0.25 * rowStep},
-                               {0.15 * pitch, 0.6 * rowStep}, {0.4 * pitch, 0.4 * rowStep}};
+  const double offsets[][2] = {{0.25 * pitch, 0.0},
+                               {0.0, 0.5 * rowStep},
+                               {0.5 * pitch, 0.25 * rowStep},
+                               {0.15 * pitch, 0.6 * rowStep},
+                               {0.4 * pitch, 0.4 * rowStep}};
   std::vector<Pt> trial;
   for (const auto& off : offsets) {
     if (static_cast<std::int64_t>(best.size()) >= count) break;

@@ -49,9 +49,12 @@ double scoreOf(ControlStrategy strategy, const RawSweepResult& r) {
   const SimulationSummary& s = r.result->summary;
   const double t = std::fabs(sweepTorqueNm(s));
   switch (strategy) {
-    case ControlStrategy::mtpa: return t / rmsOf(s, r.point);
-    case ControlStrategy::constantPhaseAdvance: return t;
-    case ControlStrategy::maxEfficiency: return s.efficiencyPct;
+    case ControlStrategy::mtpa:
+      return t / rmsOf(s, r.point);
+    case ControlStrategy::constantPhaseAdvance:
+      return t;
+    case ControlStrategy::maxEfficiency:
+      return s.efficiencyPct;
   }
   return t;
 }
@@ -73,31 +76,50 @@ double sweepTorqueNm(const SimulationSummary& summary) {
 double PerformanceMapPoint::fieldValue(PerformanceMapField field) const {
   const SimulationSummary& s = summary;
   switch (field) {
-    case PerformanceMapField::efficiency: return std::clamp(s.efficiencyPct, 0.0, 100.0);
-    case PerformanceMapField::iRms: return s.iRmsA;
-    case PerformanceMapField::id: return s.idA;
-    case PerformanceMapField::iq: return s.iqA;
-    case PerformanceMapField::fluxLinkage: return std::sqrt(s.fluxDAvgWb * s.fluxDAvgWb + s.fluxQAvgWb * s.fluxQAvgWb);
-    case PerformanceMapField::copperLoss: return s.copperLossW;
-    case PerformanceMapField::coreLoss: return s.coreLossW;
-    case PerformanceMapField::magnetLoss: return s.magnetLossW;
-    case PerformanceMapField::bearingLoss: return s.bearingLossW;
-    case PerformanceMapField::windageLoss: return s.windageLossW;
-    case PerformanceMapField::totalLoss: return s.totalLossW;
-    case PerformanceMapField::ld: return s.ldH;
-    case PerformanceMapField::lq: return s.lqH;
-    case PerformanceMapField::torqueRipple: return s.torqueRipplePct;
-    case PerformanceMapField::shaftPower: return s.outputPowerW;
-    case PerformanceMapField::dcBusCurrent: return s.dcBusCurrentA;
+    case PerformanceMapField::efficiency:
+      return std::clamp(s.efficiencyPct, 0.0, 100.0);
+    case PerformanceMapField::iRms:
+      return s.iRmsA;
+    case PerformanceMapField::id:
+      return s.idA;
+    case PerformanceMapField::iq:
+      return s.iqA;
+    case PerformanceMapField::fluxLinkage:
+      return std::sqrt(s.fluxDAvgWb * s.fluxDAvgWb + s.fluxQAvgWb * s.fluxQAvgWb);
+    case PerformanceMapField::copperLoss:
+      return s.copperLossW;
+    case PerformanceMapField::coreLoss:
+      return s.coreLossW;
+    case PerformanceMapField::magnetLoss:
+      return s.magnetLossW;
+    case PerformanceMapField::bearingLoss:
+      return s.bearingLossW;
+    case PerformanceMapField::windageLoss:
+      return s.windageLossW;
+    case PerformanceMapField::totalLoss:
+      return s.totalLossW;
+    case PerformanceMapField::ld:
+      return s.ldH;
+    case PerformanceMapField::lq:
+      return s.lqH;
+    case PerformanceMapField::torqueRipple:
+      return s.torqueRipplePct;
+    case PerformanceMapField::shaftPower:
+      return s.outputPowerW;
+    case PerformanceMapField::dcBusCurrent:
+      return s.dcBusCurrentA;
   }
   return 0.0;
 }
 
 std::vector<QuadrantMode> _quadrants(QuadrantMode mode) {
   switch (mode) {
-    case QuadrantMode::motor: return {QuadrantMode::motor};
-    case QuadrantMode::generator: return {QuadrantMode::generator};
-    case QuadrantMode::both: return {QuadrantMode::motor, QuadrantMode::generator};
+    case QuadrantMode::motor:
+      return {QuadrantMode::motor};
+    case QuadrantMode::generator:
+      return {QuadrantMode::generator};
+    case QuadrantMode::both:
+      return {QuadrantMode::motor, QuadrantMode::generator};
   }
   return {};
 }
@@ -220,8 +242,7 @@ bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& 
 }
 
 std::vector<PerformanceMapPoint> buildPerformanceMap(const PerformanceConfig& config,
-                                                     const std::vector<RawSweepResult>& results,
-                                                     double dcBusVoltageV) {
+                                                     const std::vector<RawSweepResult>& results, double dcBusVoltageV) {
   // Kept results, grouped by exact speed in order of first appearance.
   std::vector<std::vector<const RawSweepResult*>> groups;
   std::unordered_map<std::uint64_t, std::size_t> groupOf;

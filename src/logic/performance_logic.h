@@ -81,8 +81,7 @@ bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& 
 // grouped by speed in order of first appearance, bands ascending. Results
 // without a result object are passed over.
 std::vector<PerformanceMapPoint> buildPerformanceMap(const PerformanceConfig& config,
-                                                     const std::vector<RawSweepResult>& results,
-                                                     double dcBusVoltageV);
+                                                     const std::vector<RawSweepResult>& results, double dcBusVoltageV);
 
 inline constexpr int kPerformanceMapTorqueBins = 50;
 

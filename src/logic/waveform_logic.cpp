@@ -23,8 +23,8 @@ const double kSqrt3 = std::sqrt(3.0);
 
 void requireLength(const std::vector<double>& list, std::size_t n, const char* what) {
   if (list.size() < n) {
-    throw std::invalid_argument(std::string(what) + " holds " + std::to_string(list.size()) +
-                                " samples where " + std::to_string(n) + " are needed");
+    throw std::invalid_argument(std::string(what) + " holds " + std::to_string(list.size()) + " samples where " +
+                                std::to_string(n) + " are needed");
   }
 }
 
@@ -44,8 +44,7 @@ std::vector<double> difference(const std::vector<double>& a, const std::vector<d
 
 DqPair parkFlux(double a, double b, double c, double theta) {
   return {kTwoThirds * (a * std::cos(theta) + b * std::cos(theta - kPhaseShift) + c * std::cos(theta + kPhaseShift)),
-          -kTwoThirds *
-              (a * std::sin(theta) + b * std::sin(theta - kPhaseShift) + c * std::sin(theta + kPhaseShift))};
+          -kTwoThirds * (a * std::sin(theta) + b * std::sin(theta - kPhaseShift) + c * std::sin(theta + kPhaseShift))};
 }
 
 DqPair averageParkFlux(const std::vector<double>& angles, const std::vector<double>& fluxA,
@@ -193,8 +192,9 @@ double harmonicPeak(const std::vector<double>& x, int k) {
 VoltageMetrics voltageMetricsFromWaveforms(const std::vector<double>& phase, const std::vector<double>& line) {
   const FundamentalMetrics fp = fundamentalMetrics(phase);
   const FundamentalMetrics fl = fundamentalMetrics(line);
-  return {waveformPeak(phase), waveformRms(phase), waveformPeak(line), waveformRms(line), fp.peak, fp.rms,
-          fl.peak,             fl.rms,             computeThdPct(phase), computeThdPct(line)};
+  return {
+      waveformPeak(phase),  waveformRms(phase), waveformPeak(line), waveformRms(line), fp.peak, fp.rms, fl.peak, fl.rms,
+      computeThdPct(phase), computeThdPct(line)};
 }
 
 }  // namespace detail
@@ -221,8 +221,8 @@ double computeThdPct(const std::vector<double>& x) {
 // --- Voltage figures ------------------------------------------------------------------
 
 VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
-                                     const std::vector<double>& emfB, const std::vector<double>& emfC,
-                                     bool openCircuit, double idA, double iqA, double offset, double resistanceOhm) {
+                                     const std::vector<double>& emfB, const std::vector<double>& emfC, bool openCircuit,
+                                     double idA, double iqA, double offset, double resistanceOhm) {
   std::vector<double> phase;
   std::vector<double> line;
   if (openCircuit) {
@@ -237,8 +237,16 @@ VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const st
   const FundamentalMetrics f = fundamentalMetrics(phase);
   const double peak = waveformPeak(phase);
   const double rms = waveformRms(phase);
-  return {peak,         rms,    peak * kSqrt3, rms * kSqrt3, f.peak, f.rms, f.peak * kSqrt3, f.rms * kSqrt3,
-          computeThdPct(phase), computeThdPct(line)};
+  return {peak,
+          rms,
+          peak * kSqrt3,
+          rms * kSqrt3,
+          f.peak,
+          f.rms,
+          f.peak * kSqrt3,
+          f.rms * kSqrt3,
+          computeThdPct(phase),
+          computeThdPct(line)};
 }
 
 VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,

@@ -117,8 +117,8 @@ PhaseWaveforms terminalPhaseVoltages(const std::vector<double>& angles, const st
 
 // --- Measures of one sampled period ---------------------------------------------------
 
-double waveformRms(const std::vector<double>& x);   // 0 when empty
-double waveformPeak(const std::vector<double>& x);  // largest |x|, from 0; NaN samples passed over
+double waveformRms(const std::vector<double>& x);                     // 0 when empty
+double waveformPeak(const std::vector<double>& x);                    // largest |x|, from 0; NaN samples passed over
 FundamentalMetrics fundamentalMetrics(const std::vector<double>& x);  // (0, 0) below four samples
 // Total harmonic distortion over the orders 2 .. n div 2, percent of the
 // fundamental; 0 below four samples or for a fundamental below 1e-9.
@@ -138,8 +138,8 @@ VoltageMetrics voltageMetricsFromWaveforms(const std::vector<double>& phase, con
 // the terminal voltage vA. The line values are the phase values times sqrt(3);
 // only the line THD is measured on the A - B waveform.
 VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
-                                     const std::vector<double>& emfB, const std::vector<double>& emfC,
-                                     bool openCircuit, double idA, double iqA, double offset, double resistanceOhm);
+                                     const std::vector<double>& emfB, const std::vector<double>& emfC, bool openCircuit,
+                                     double idA, double iqA, double offset, double resistanceOhm);
 // The results view's figures: phase A and line A - B measured directly. A
 // missing id or iq takes both currents from the operating point.
 VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,

@@ -36,8 +36,8 @@ WeightResult computeWeights(const CoilResult& coil, const Geometry& g, const Mac
   const double magnets = magnetRing * g.magnetArcFrac() * 1e-6 * lm * magnetByKey(materials.magnetKey).densityKgM3;
   // Copper in the slots, lengthened by the end windings over the slot pitch at mid-slot.
   const double slotPitch = 2.0 * kPi * ((g.rBore() + g.rStatorYokeIn()) / 2.0) / q;
-  const double winding_ = static_cast<double>(coil.conductorsPerSlot) * kPi / 4.0 * bareDiaMm * bareDiaMm * q *
-                          1e-6 * lm * (1.0 + 1.3 * winding.coilPitch * slotPitch / g.stackLengthMm) *
+  const double winding_ = static_cast<double>(coil.conductorsPerSlot) * kPi / 4.0 * bareDiaMm * bareDiaMm * q * 1e-6 *
+                          lm * (1.0 + 1.3 * winding.coilPitch * slotPitch / g.stackLengthMm) *
                           conductorByKey(materials.windingKey).densityKgM3;
 
   return WeightResult{{{"Stator core", stator}, {"Rotor core", rotor}, {"Magnets", magnets}, {"Winding", winding_}}};

@@ -158,9 +158,7 @@ int singleLayerPitch(int slots, int poles) {
 
 std::vector<int> singleLayerPitchOptions(int slots, int polePairs) { return pitchOptions(slots, polePairs); }
 
-int parallelPathUnit(int slots, int polePairs) {
-  return saturateToInt(gcd64(slots, 2 * static_cast<i64>(polePairs)));
-}
+int parallelPathUnit(int slots, int polePairs) { return saturateToInt(gcd64(slots, 2 * static_cast<i64>(polePairs))); }
 
 std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers) {
   const int coilSides = layers == WindingLayers::double_ ? slots : slots / 2;

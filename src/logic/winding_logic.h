@@ -24,15 +24,15 @@ inline constexpr int kMaxWindingSlots = 10000;
 inline constexpr int kWindingHarmonics = 30;
 
 struct WindingLayout {
-  int slots = 0;          // Q
-  int poles = 0;          // 2p
-  int coilPitch = 0;      // slots
+  int slots = 0;      // Q
+  int poles = 0;      // 2p
+  int coilPitch = 0;  // slots
   WindingLayers layers = WindingLayers::double_;
   int parallelPaths = 1;
-  bool feasible = false;  // a balanced three-phase winding
-  std::vector<int> phase; // per slot, 0..2
-  std::vector<int> sign;  // per slot, +1 / -1
-  std::vector<int> path;  // per slot, 0..parallelPaths-1
+  bool feasible = false;        // a balanced three-phase winding
+  std::vector<int> phase;       // per slot, 0..2
+  std::vector<int> sign;        // per slot, +1 / -1
+  std::vector<int> path;        // per slot, 0..parallelPaths-1
   std::map<int, double> kw;     // harmonic 1..30 -> winding factor
   std::map<int, double> mmfPu;  // harmonic 1..30 -> MMF amplitude / fundamental
   bool singleLayerPitchOk = false;

@@ -45,12 +45,18 @@ Json intSetToJson(const OrderedIntSet& set) {
 
 const char* BearingTypeApi::text(BearingType t) {
   switch (t) {
-    case BearingType::deepGroove62: return "deep_groove_62";
-    case BearingType::deepGroove63: return "deep_groove_63";
-    case BearingType::deepGroove42: return "deep_groove_42";
-    case BearingType::angularContact: return "angular_contact";
-    case BearingType::cylindricalRoller: return "cylindrical_roller";
-    case BearingType::taperedRoller: return "tapered_roller";
+    case BearingType::deepGroove62:
+      return "deep_groove_62";
+    case BearingType::deepGroove63:
+      return "deep_groove_63";
+    case BearingType::deepGroove42:
+      return "deep_groove_42";
+    case BearingType::angularContact:
+      return "angular_contact";
+    case BearingType::cylindricalRoller:
+      return "cylindrical_roller";
+    case BearingType::taperedRoller:
+      return "tapered_roller";
   }
   return "deep_groove_62";
 }
@@ -161,9 +167,7 @@ Json CoilConfig::toJson() const {
   return j;
 }
 
-double CoilConfig::bareDiaMm() const {
-  return unit == ConductorUnit::awg ? awgToMm(awg) : conductorDiaMm;
-}
+double CoilConfig::bareDiaMm() const { return unit == ConductorUnit::awg ? awgToMm(awg) : conductorDiaMm; }
 
 double CoilConfig::wireDiaMm() const { return bareDiaMm() + 2.0 * insulationMm; }
 

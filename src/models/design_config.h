@@ -47,8 +47,8 @@ OrderedIntSet orderedSetFrom(const std::vector<int>& values);
 // ---------------------------------------------------------------------------------
 struct WindingConfigChanges;
 struct WindingConfig {
-  int coilPitch = 6;     // coil span in slots
-  int parallelPaths = 1; // per phase
+  int coilPitch = 6;      // coil span in slots
+  int parallelPaths = 1;  // per phase
   WindingLayers layers = WindingLayers::double_;
   WindingConnection connection = WindingConnection::wye;
   OrderedIntSet visiblePhases{0, 1, 2};
@@ -74,13 +74,13 @@ struct WindingConfigChanges {
 struct CoilConfigChanges;
 struct CoilConfig {
   int turnsPerCoil = 24;
-  int subConductors = 1;          // strands in hand
+  int subConductors = 1;  // strands in hand
   ConductorUnit unit = ConductorUnit::awg;
-  int awg = 22;                   // used when unit is awg
-  double conductorDiaMm = 0.65;   // bare diameter, used when unit is metric
-  double insulationMm = 0.04;     // per side
+  int awg = 22;                  // used when unit is awg
+  double conductorDiaMm = 0.65;  // bare diameter, used when unit is metric
+  double insulationMm = 0.04;    // per side
   double linerMm = 0.2;
-  std::string separator = "none"; // "none", "vertical" or "horizontal"
+  std::string separator = "none";  // "none", "vertical" or "horizontal"
 
   friend bool operator==(const CoilConfig&, const CoilConfig&) = default;
   CoilConfig copyWith(const CoilConfigChanges& c) const;

@@ -10,17 +10,20 @@ namespace corvane {
 
 using namespace json_read;
 
-const char* topologyName(MotorTopology t) {
-  return t == MotorTopology::outerRotor ? "outerRotor" : "innerRotor";
-}
+const char* topologyName(MotorTopology t) { return t == MotorTopology::outerRotor ? "outerRotor" : "innerRotor"; }
 
 const char* magnetTypeName(MagnetType t) {
   switch (t) {
-    case MagnetType::breadloaf: return "breadloaf";
-    case MagnetType::radial: return "radial";
-    case MagnetType::flat: return "flat";
-    case MagnetType::ipm: return "ipm";
-    case MagnetType::synrm: return "synrm";
+    case MagnetType::breadloaf:
+      return "breadloaf";
+    case MagnetType::radial:
+      return "radial";
+    case MagnetType::flat:
+      return "flat";
+    case MagnetType::ipm:
+      return "ipm";
+    case MagnetType::synrm:
+      return "synrm";
   }
   return "radial";
 }
@@ -36,17 +39,15 @@ MotorTopology topologyFromJson(const Json& json) {
 MagnetType magnetTypeFromJson(const Json& json) {
   auto text = textOrNothing(json, "magnet_type");
   if (text) {
-    for (MagnetType t : {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat,
-                         MagnetType::ipm, MagnetType::synrm}) {
+    for (MagnetType t :
+         {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat, MagnetType::ipm, MagnetType::synrm}) {
       if (*text == magnetTypeName(t)) return t;
     }
   }
   return MagnetType::radial;
 }
 
-void hashCombine(std::size_t& seed, std::size_t h) {
-  seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
+void hashCombine(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 std::size_t hashDouble(double d) {
   // Equal values must hash alike: fold -0.0 onto 0.0.
@@ -213,34 +214,22 @@ double Geometry::effectiveStatorOuterDmm() const {
   return isOuterRotor() ? statorInnerDmm + 2.0 * toothDepthMm : statorOuterDmm;
 }
 double Geometry::rStatorOuter() const { return effectiveStatorOuterDmm() / 2.0; }
-double Geometry::rBore() const {
-  return isOuterRotor() ? effectiveStatorOuterDmm() / 2.0 : statorInnerDmm / 2.0;
-}
-double Geometry::rStatorYokeIn() const {
-  return isOuterRotor() ? rBore() - toothDepthMm : rBore() + toothDepthMm;
-}
+double Geometry::rBore() const { return isOuterRotor() ? effectiveStatorOuterDmm() / 2.0 : statorInnerDmm / 2.0; }
+double Geometry::rStatorYokeIn() const { return isOuterRotor() ? rBore() - toothDepthMm : rBore() + toothDepthMm; }
 double Geometry::rStatorIronIn() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rBore(); }
 double Geometry::rShaft() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rotorInnerDmm / 2.0; }
 double Geometry::rMagnetOuter() const {
   return isOuterRotor() ? rBore() + airgapMm + magnetHeightMm : rBore() - airgapMm;
 }
-double Geometry::rRotorOuter() const {
-  return isOuterRotor() ? rotorOuterDmm / 2.0 : rMagnetOuter() - magnetHeightMm;
-}
+double Geometry::rRotorOuter() const { return isOuterRotor() ? rotorOuterDmm / 2.0 : rMagnetOuter() - magnetHeightMm; }
 double Geometry::rRotorIronIn() const { return isOuterRotor() ? rMagnetOuter() : rShaft(); }
-double Geometry::magnetInnerSeatR() const {
-  return isOuterRotor() ? rMagnetOuter() - magnetHeightMm : rRotorOuter();
-}
-double Geometry::statorBoreDiamMm() const {
-  return isOuterRotor() ? effectiveStatorOuterDmm() : statorInnerDmm;
-}
+double Geometry::magnetInnerSeatR() const { return isOuterRotor() ? rMagnetOuter() - magnetHeightMm : rRotorOuter(); }
+double Geometry::statorBoreDiamMm() const { return isOuterRotor() ? effectiveStatorOuterDmm() : statorInnerDmm; }
 double Geometry::coilMeanDiamMm() const {
   return isOuterRotor() ? statorBoreDiamMm() - toothDepthMm : statorBoreDiamMm() + toothDepthMm;
 }
 
-double Geometry::magnetHalfArcRad() const {
-  return magnetArcDeg * kPi / 180.0 / polePairs / 2.0;
-}
+double Geometry::magnetHalfArcRad() const { return magnetArcDeg * kPi / 180.0 / polePairs / 2.0; }
 double Geometry::magnetSeatR() const { return magnetInnerSeatR() * std::cos(magnetHalfArcRad()); }
 double Geometry::magnetArcFrac() const {
   const double f = magnetArcDeg / 180.0;
@@ -252,9 +241,7 @@ double Geometry::q() const { return static_cast<double>(slots) / (6.0 * static_c
 
 // --- End winding ------------------------------------------------------------------
 
-double Geometry::endWindingAxialMm(int span) const {
-  return endWindingExtensionMm + coilMeanDiamMm() * span / slots;
-}
+double Geometry::endWindingAxialMm(int span) const { return endWindingExtensionMm + coilMeanDiamMm() * span / slots; }
 double Geometry::endWindingArcPerEndMm(int span, double multiplier) const {
   constexpr double kHalfPiSquared = 4.934802200544679;  // pi^2 / 2
   return coilMeanDiamMm() * kHalfPiSquared * span / static_cast<double>(slots) * multiplier;
@@ -315,8 +302,8 @@ std::vector<Pt> Geometry::magnetSection(int seg) const {
 }
 
 double Geometry::rotorSurfaceAt(double angle) const {
-  if (!isOuterRotor() && magnetType != MagnetType::radial &&
-      std::fabs(angle) <= magnetHalfArcRad() && std::cos(angle) >= 1e-6) {
+  if (!isOuterRotor() && magnetType != MagnetType::radial && std::fabs(angle) <= magnetHalfArcRad() &&
+      std::cos(angle) >= 1e-6) {
     return std::min(rRotorOuter(), magnetSeatR() / std::cos(angle));
   }
   return rRotorOuter();

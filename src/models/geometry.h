@@ -40,8 +40,8 @@ struct Geometry {
   double rotorYokeWidthMm = 8.0;  // back iron of an outer rotor
   int polePairs = 2;
   double magnetHeightMm = 4.0;
-  double magnetArcDeg = 150.0;    // electrical degrees
-  double magnetReduction = 0.0;   // 0 none .. 1 full edge thinning
+  double magnetArcDeg = 150.0;   // electrical degrees
+  double magnetReduction = 0.0;  // 0 none .. 1 full edge thinning
   MagnetType magnetType = MagnetType::radial;
   double airgapMm = 0.8;
   double stackLengthMm = 50.0;

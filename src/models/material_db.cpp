@@ -194,9 +194,7 @@ const ConductorGrade& conductorByKey(const std::string& key) {
 
 // --- Magnets ---------------------------------------------------------------------
 
-double MagnetGrade::brAt(double tempC) const {
-  return br20T * (1.0 + alphaBrPctPerK / 100.0 * (tempC - 20.0));
-}
+double MagnetGrade::brAt(double tempC) const { return br20T * (1.0 + alphaBrPctPerK / 100.0 * (tempC - 20.0)); }
 
 std::vector<DemagPoint> MagnetGrade::demagCurve(double tempC) const {
   // Written so that a NaN temperature gives no curve as well.
@@ -257,8 +255,7 @@ double steelMuRAt(const SteelGrade& grade, double b) {
   if (c.empty() || b <= 1e-6) return grade.initialMuR;
   for (std::size_t i = 1; i < c.size(); ++i) {
     if (b <= c[i].b) {
-      const double h =
-          c[i - 1].h + (b - c[i - 1].b) / std::max(c[i].b - c[i - 1].b, 1e-9) * (c[i].h - c[i - 1].h);
+      const double h = c[i - 1].h + (b - c[i - 1].b) / std::max(c[i].b - c[i - 1].b, 1e-9) * (c[i].h - c[i - 1].h);
       return h > 1e-9 ? b / (kMu0 * h) : grade.initialMuR;
     }
   }

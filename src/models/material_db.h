@@ -68,13 +68,13 @@ struct MagnetGrade {
   std::string key;
   std::string label;
   double densityKgM3 = 0.0;
-  double br20T = 0.0;            // remanence at 20 degC, T
-  double alphaBrPctPerK = 0.0;   // temperature coefficient of remanence, %/K
-  double hcb20KAm = 0.0;         // coercivity at 20 degC, kA/m
-  double hcj20KAm = 0.0;         // intrinsic coercivity at 20 degC, kA/m
+  double br20T = 0.0;           // remanence at 20 degC, T
+  double alphaBrPctPerK = 0.0;  // temperature coefficient of remanence, %/K
+  double hcb20KAm = 0.0;        // coercivity at 20 degC, kA/m
+  double hcj20KAm = 0.0;        // intrinsic coercivity at 20 degC, kA/m
   double recoilMuR = 0.0;
   double maxOperatingTempC = 0.0;
-  double conductivitySM = 0.0;   // S/m
+  double conductivitySM = 0.0;  // S/m
 
   // Remanence (T) at `tempC` degC: br20 * (1 + alpha/100 * (T - 20)).
   double brAt(double tempC) const;

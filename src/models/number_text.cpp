@@ -96,8 +96,7 @@ std::string formatFixed(double value, int decimals) {
   const int printed = std::max(decimals + 1, exactDecimals);
 
   std::string buf(static_cast<size_t>(printed) + 32, '\0');
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
-                           std::chars_format::fixed, printed);
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, printed);
   buf.resize(static_cast<size_t>(res.ptr - buf.data()));
 
   const size_t point = buf.find('.');

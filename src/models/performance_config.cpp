@@ -73,13 +73,9 @@ const char* PerformanceMapFieldApi::label(PerformanceMapField f) { return wordsO
 const char* PerformanceMapFieldApi::unit(PerformanceMapField f) { return wordsOf(f).unit; }
 const char* PerformanceMapFieldApi::key(PerformanceMapField f) { return wordsOf(f).key; }
 
-const char* PwmTypeApi::text(PwmType t) {
-  return t == PwmType::sineTriangle ? "sine_triangle" : "space_vector";
-}
+const char* PwmTypeApi::text(PwmType t) { return t == PwmType::sineTriangle ? "sine_triangle" : "space_vector"; }
 
-double PwmTypeApi::peakPhaseVoltageFactor(PwmType t) {
-  return t == PwmType::sineTriangle ? 0.5 : 1.0 / std::sqrt(3.0);
-}
+double PwmTypeApi::peakPhaseVoltageFactor(PwmType t) { return t == PwmType::sineTriangle ? 0.5 : 1.0 / std::sqrt(3.0); }
 
 double PwmTypeApi::peakLineVoltageFactor(PwmType t) {
   // Phase factor times sqrt(3); for space vector that product is exactly 1.0.
@@ -105,9 +101,12 @@ SweepCurrentMode SweepCurrentModeApi::fromApi(const std::optional<std::string>& 
 
 const char* ControlStrategyApi::text(ControlStrategy s) {
   switch (s) {
-    case ControlStrategy::mtpa: return "mtpa";
-    case ControlStrategy::constantPhaseAdvance: return "constant_phase_advance";
-    case ControlStrategy::maxEfficiency: return "max_efficiency";
+    case ControlStrategy::mtpa:
+      return "mtpa";
+    case ControlStrategy::constantPhaseAdvance:
+      return "constant_phase_advance";
+    case ControlStrategy::maxEfficiency:
+      return "max_efficiency";
   }
   return "mtpa";
 }
@@ -122,9 +121,12 @@ std::optional<ControlStrategy> ControlStrategyApi::fromApi(const std::optional<s
 
 const char* QuadrantModeApi::text(QuadrantMode q) {
   switch (q) {
-    case QuadrantMode::motor: return "motor";
-    case QuadrantMode::generator: return "generator";
-    case QuadrantMode::both: return "both";
+    case QuadrantMode::motor:
+      return "motor";
+    case QuadrantMode::generator:
+      return "generator";
+    case QuadrantMode::both:
+      return "both";
   }
   return "motor";
 }

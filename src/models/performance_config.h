@@ -37,11 +37,11 @@ enum class PerformanceMapField {
   dcBusCurrent,
 };
 inline constexpr PerformanceMapField kAllPerformanceMapFields[] = {
-    PerformanceMapField::efficiency,  PerformanceMapField::iRms,         PerformanceMapField::id,
-    PerformanceMapField::iq,          PerformanceMapField::fluxLinkage,  PerformanceMapField::copperLoss,
-    PerformanceMapField::coreLoss,    PerformanceMapField::magnetLoss,   PerformanceMapField::bearingLoss,
-    PerformanceMapField::windageLoss, PerformanceMapField::totalLoss,    PerformanceMapField::ld,
-    PerformanceMapField::lq,          PerformanceMapField::torqueRipple, PerformanceMapField::shaftPower,
+    PerformanceMapField::efficiency,   PerformanceMapField::iRms,         PerformanceMapField::id,
+    PerformanceMapField::iq,           PerformanceMapField::fluxLinkage,  PerformanceMapField::copperLoss,
+    PerformanceMapField::coreLoss,     PerformanceMapField::magnetLoss,   PerformanceMapField::bearingLoss,
+    PerformanceMapField::windageLoss,  PerformanceMapField::totalLoss,    PerformanceMapField::ld,
+    PerformanceMapField::lq,           PerformanceMapField::torqueRipple, PerformanceMapField::shaftPower,
     PerformanceMapField::dcBusCurrent,
 };
 
@@ -130,11 +130,11 @@ struct PerformanceConfig {
   double dcBusMarginPct = 95.0;  // share of the DC-bus voltage usable, percent
   double maxDcCurrentA = 200.0;  // DC-bus current limit, A
   SweepCurrentMode sweepMode = SweepCurrentMode::peakPhaseAdvance;
-  SweepRange peakCurrentRange{10.0, 80.0, 4};   // A peak
-  SweepRange phaseAdvanceRange{0.0, 60.0, 4};   // electrical degrees
-  SweepRange idRange{-40.0, 0.0, 4};            // A
-  SweepRange iqRange{10.0, 80.0, 4};            // A
-  SweepRange speedRange{500.0, 6000.0, 6};      // rpm
+  SweepRange peakCurrentRange{10.0, 80.0, 4};  // A peak
+  SweepRange phaseAdvanceRange{0.0, 60.0, 4};  // electrical degrees
+  SweepRange idRange{-40.0, 0.0, 4};           // A
+  SweepRange iqRange{10.0, 80.0, 4};           // A
+  SweepRange speedRange{500.0, 6000.0, 6};     // rpm
   ControlStrategy strategy = ControlStrategy::mtpa;
   double constantPhaseAdvanceDeg = 30.0;  // used by constantPhaseAdvance
   QuadrantMode quadrant = QuadrantMode::motor;

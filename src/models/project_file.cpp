@@ -59,8 +59,8 @@ ProjectFile ProjectFile::fromJson(const Json& json) {
   p.mesh = MeshOptions::fromJson(section(json, "mesh"));
   p.emSolve = EmSolveSettings::fromJson(section(json, "em_solve"));
   p.losses = LossesSettings::fromJson(section(json, "losses"));
-  p.performance = present(json, "performance") ? PerformanceConfig::fromJson(section(json, "performance"))
-                                               : PerformanceConfig{};
+  p.performance =
+      present(json, "performance") ? PerformanceConfig::fromJson(section(json, "performance")) : PerformanceConfig{};
   if (present(json, "cloud_id")) p.cloudId = asInt(json.at("cloud_id"), "cloud_id");
   return p;
 }

@@ -12,9 +12,7 @@ namespace {
 using json_read::asDouble;
 using json_read::asInt;
 
-std::string indexed(const std::string& key, std::size_t i) {
-  return key + "[" + std::to_string(i) + "]";
-}
+std::string indexed(const std::string& key, std::size_t i) { return key + "[" + std::to_string(i) + "]"; }
 
 // The value under `key`, or nullptr when it is absent or null.
 const Json* valueAt(const Json& obj, const char* key) {
@@ -23,8 +21,7 @@ const Json* valueAt(const Json& obj, const char* key) {
   return &*it;
 }
 
-const Json& requiredValue(const Json& obj, const char* key, const std::string& path,
-                          const char* expected) {
+const Json& requiredValue(const Json& obj, const char* key, const std::string& path, const char* expected) {
   const Json* v = valueAt(obj, key);
   if (v == nullptr) throw JsonTypeError(path, expected);
   return *v;
@@ -151,8 +148,7 @@ const std::initializer_list<const char*> kDroppedSummaryKeys[] = {
 };
 
 // The first present, non-null key of the chain as a real; 0.0 when none is.
-double summaryValue(const Json& obj, std::initializer_list<const char*> chain,
-                    const std::string& prefix) {
+double summaryValue(const Json& obj, std::initializer_list<const char*> chain, const std::string& prefix) {
   for (const char* key : chain) {
     if (const Json* v = valueAt(obj, key)) return asDouble(*v, pathOf(prefix, key));
   }
@@ -203,15 +199,15 @@ Waveforms waveformsFromJson(const Json& json, const std::string& prefix) {
   // One value per rotor step in every list: a reader walks them together.
   const std::size_t n = w.angleElecRad.size();
   const std::pair<const char*, const std::vector<double>*> lists[] = {
-      {"time_s", &w.timeS},       {"torque_nm", &w.torqueNm}, {"mech_torque_nm", &w.mechTorqueNm},
-      {"flux_a_wb", &w.fluxAWb},  {"flux_b_wb", &w.fluxBWb},  {"flux_c_wb", &w.fluxCWb},
-      {"emf_a_v", &w.emfAV},      {"emf_b_v", &w.emfBV},      {"emf_c_v", &w.emfCV},
+      {"time_s", &w.timeS},      {"torque_nm", &w.torqueNm}, {"mech_torque_nm", &w.mechTorqueNm},
+      {"flux_a_wb", &w.fluxAWb}, {"flux_b_wb", &w.fluxBWb},  {"flux_c_wb", &w.fluxCWb},
+      {"emf_a_v", &w.emfAV},     {"emf_b_v", &w.emfBV},      {"emf_c_v", &w.emfCV},
   };
   for (const auto& [key, list] : lists) {
     const bool emptyShaftTorque = list == &w.mechTorqueNm && list->empty();
     if (list->size() != n && !emptyShaftTorque) {
-      throw JsonTypeError(pathOf(prefix, key), "a list of one number per rotor step (" +
-                                                   std::to_string(n) + ", as angle_elec_rad)");
+      throw JsonTypeError(pathOf(prefix, key),
+                          "a list of one number per rotor step (" + std::to_string(n) + ", as angle_elec_rad)");
     }
   }
   return w;
@@ -252,9 +248,8 @@ MeshData meshFromJson(const Json& json, const std::string& prefix) {
   for (std::size_t i = 0; i < m.triangles.size(); ++i) {
     const std::int32_t node = m.triangles[i];
     if (node < 0 || node >= m.nNodes) {
-      throw JsonTypeError(trisPath, "a list of node indices below n_nodes (" + std::to_string(m.nNodes) +
-                                        "; entry " + std::to_string(i) + " is " +
-                                        std::to_string(node) + ")");
+      throw JsonTypeError(trisPath, "a list of node indices below n_nodes (" + std::to_string(m.nNodes) + "; entry " +
+                                        std::to_string(i) + " is " + std::to_string(node) + ")");
     }
   }
   return m;
@@ -289,8 +284,7 @@ FieldFrame frameFromJson(const Json& json, const std::string& path) {
 // A frame of a result must fit the result's mesh and rotor steps.
 void checkFrame(const FieldFrame& f, const std::string& path, const MeshData& mesh, std::size_t steps) {
   if (f.step < 0 || static_cast<std::size_t>(f.step) >= steps) {
-    throw JsonTypeError(path + ".step",
-                        "a rotor step index below the waveform length (" + std::to_string(steps) + ")");
+    throw JsonTypeError(path + ".step", "a rotor step index below the waveform length (" + std::to_string(steps) + ")");
   }
   const std::size_t elems = static_cast<std::size_t>(mesh.nElems);
   const std::size_t nodes = static_cast<std::size_t>(mesh.nNodes);
@@ -301,13 +295,11 @@ void checkFrame(const FieldFrame& f, const std::string& path, const MeshData& me
     throw JsonTypeError(path + ".az", "a list of one number per node (" + std::to_string(nodes) + ")");
   }
   if (f.jeddyAM2 && f.jeddyAM2->size() != elems) {
-    throw JsonTypeError(path + ".jeddy_a_m2",
-                        "a list of one number per element (" + std::to_string(elems) + ")");
+    throw JsonTypeError(path + ".jeddy_a_m2", "a list of one number per element (" + std::to_string(elems) + ")");
   }
 }
 
-std::vector<FieldFrame> frameList(const Json& value, const std::string& path, const MeshData& mesh,
-                                  std::size_t steps) {
+std::vector<FieldFrame> frameList(const Json& value, const std::string& path, const MeshData& mesh, std::size_t steps) {
   const Json& list = listAt(value, path, "a list of field frames");
   if (list.size() != steps) {
     throw JsonTypeError(path, "a list of one field frame per rotor step (" + std::to_string(steps) + ")");
@@ -386,8 +378,8 @@ SimulationResult SimulationResult::fromJson(const Json& json) {
       throw JsonTypeError(key, "present together with airgap_angle_deg, airgap_br_t and airgap_bt_t");
     }
     if (anglePresent && (*target)->size() != r.airgapAngleDeg->size()) {
-      throw JsonTypeError(key, "a list of one number per airgap sample (" +
-                                   std::to_string(r.airgapAngleDeg->size()) + ", as airgap_angle_deg)");
+      throw JsonTypeError(key, "a list of one number per airgap sample (" + std::to_string(r.airgapAngleDeg->size()) +
+                                   ", as airgap_angle_deg)");
     }
   }
 

@@ -23,7 +23,7 @@ namespace corvane {
 // Region code of one mesh element, as the solver labels it. Readers rely on
 // 1 and 4 being iron, 2 magnet, 3 air.
 enum RegionCode : std::int32_t {
-  kRegionNone = 0,        // inside the shaft radius; never meshed
+  kRegionNone = 0,  // inside the shaft radius; never meshed
   kRegionRotorIron = 1,
   kRegionMagnet = 2,
   kRegionAir = 3,         // airgap, slot opening, air beside the magnets
@@ -61,8 +61,8 @@ struct SimulationSummary {
   double bMeanRotorT = 0.0;
   double bPeakMagnetT = 0.0;
   double bMeanMagnetT = 0.0;
-  double ldH = 0.0;                 // incl. end-winding leakage
-  double lqH = 0.0;                 // incl. end-winding leakage
+  double ldH = 0.0;  // incl. end-winding leakage
+  double lqH = 0.0;  // incl. end-winding leakage
   double ldIncrementalH = 0.0;
   double lqIncrementalH = 0.0;
   double endWindingLeakageH = 0.0;
@@ -107,9 +107,9 @@ struct Waveforms {
 struct MeshData {
   int nNodes = 0;
   int nElems = 0;
-  std::vector<float> nodesXyMm;          // x0, y0, x1, y1, ... (2·nNodes)
-  std::vector<std::int32_t> triangles;   // three node indices per element (3·nElems)
-  std::vector<std::int32_t> regions;     // RegionCode per element (nElems)
+  std::vector<float> nodesXyMm;         // x0, y0, x1, y1, ... (2·nNodes)
+  std::vector<std::int32_t> triangles;  // three node indices per element (3·nElems)
+  std::vector<std::int32_t> regions;    // RegionCode per element (nElems)
 
   friend bool operator==(const MeshData&, const MeshData&) = default;
   // Checks the counts against the array lengths and every node index against
@@ -119,11 +119,11 @@ struct MeshData {
 
 // The field of one rotor step.
 struct FieldFrame {
-  int step = 0;                                 // rotor step index, from 0
+  int step = 0;  // rotor step index, from 0
   double angleElecRad = 0.0;
-  std::vector<float> bmagT;                     // |B| per element
-  std::vector<float> az;                        // vector potential per node (Wb/m)
-  std::optional<std::vector<float>> jeddyAM2;   // eddy-current density per element
+  std::vector<float> bmagT;                    // |B| per element
+  std::vector<float> az;                       // vector potential per node (Wb/m)
+  std::optional<std::vector<float>> jeddyAM2;  // eddy-current density per element
 
   friend bool operator==(const FieldFrame&, const FieldFrame&) = default;
   // Reads one frame on its own; the array lengths are checked against the

@@ -38,8 +38,9 @@ AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner,
                    FileDialogs* dialogs)
     : preferences(prefs),
       geometryProvider(windingConfigProvider),
-      windingLayoutProvider([this] { return designWindingLayout(geometryProvider.value(), windingConfigProvider.value()); },
-                            {&geometryProvider, &windingConfigProvider}),
+      windingLayoutProvider(
+          [this] { return designWindingLayout(geometryProvider.value(), windingConfigProvider.value()); },
+          {&geometryProvider, &windingConfigProvider}),
       currentDensityProvider(
           [this] {
             return designCurrentDensity(operatingProvider.value(), coilConfigProvider.value(),
@@ -57,12 +58,12 @@ AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner,
            &operatingProvider, &emSolveProvider}),
       weightsProvider(
           [this] {
-            return computeWeights(coilResultProvider.value(), geometryProvider.value(), machineMaterialsProvider.value(),
-                                  windingConfigProvider.value(), coilConfigProvider.value().bareDiaMm(),
-                                  emSolveProvider.value().stackingFactor);
+            return computeWeights(coilResultProvider.value(), geometryProvider.value(),
+                                  machineMaterialsProvider.value(), windingConfigProvider.value(),
+                                  coilConfigProvider.value().bareDiaMm(), emSolveProvider.value().stackingFactor);
           },
-          {&geometryProvider, &windingConfigProvider, &coilResultProvider, &machineMaterialsProvider,
-           &emSolveProvider, &coilConfigProvider}),
+          {&geometryProvider, &windingConfigProvider, &coilResultProvider, &machineMaterialsProvider, &emSolveProvider,
+           &coilConfigProvider}),
       requestPayloadProvider(
           [this] {
             return buildRequestPayload(geometryProvider.value(), windingConfigProvider.value(),

@@ -16,8 +16,7 @@ void report(const Done<T>& done, Outcome<T> outcome) {
 
 AuthController::AuthController(AuthService& service, QObject* parent)
     : StateCell<AuthState>(AuthState::starting(), parent), service_(service) {
-  connect(&service_, &AuthService::sessionOnlyStarted, this,
-          [this] { noticeProvider.set(kSessionOnlySignInText); });
+  connect(&service_, &AuthService::sessionOnlyStarted, this, [this] { noticeProvider.set(kSessionOnlySignInText); });
   if (service_.sessionOnly()) noticeProvider.set(kSessionOnlySignInText);
   bootstrap();
 }
@@ -72,7 +71,8 @@ void AuthController::logout(Done<void> done) {
 
 void AuthController::serverChanged(Done<void> done) {
   ++serverGeneration_;
-  const bool dropped = service_.forgetTokenUnlessFor(service_.apiBase(), [done](Outcome<void> r) { report(done, std::move(r)); });
+  const bool dropped =
+      service_.forgetTokenUnlessFor(service_.apiBase(), [done](Outcome<void> r) { report(done, std::move(r)); });
   // Signed in at the old server, or still finding out: signed out now.
   if (dropped || value().user || value().loading) set(AuthState::signedOut());
 }

@@ -16,8 +16,8 @@ class AppState;
 
 struct AuthState {
   bool loading = true;
-  std::optional<AuthUser> user;   // signed in exactly when present
-  std::optional<QString> error;   // the text form of the last failed sign-in
+  std::optional<AuthUser> user;  // signed in exactly when present
+  std::optional<QString> error;  // the text form of the last failed sign-in
 
   static AuthState starting() { return {true, std::nullopt, std::nullopt}; }
   static AuthState signedOut() { return {false, std::nullopt, std::nullopt}; }

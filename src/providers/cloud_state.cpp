@@ -5,8 +5,7 @@
 
 namespace corvane {
 
-CloudState::CloudState(AppState& app, PerformanceState& performance, CredentialStore& credentials,
-                       FileDialogs& dialogs)
+CloudState::CloudState(AppState& app, PerformanceState& performance, CredentialStore& credentials, FileDialogs& dialogs)
     : http(std::make_shared<HttpClient>()),
       authServiceProvider([&app] { return app.resolvedApiBase; }, http, credentials, app.preferences),
       authProvider(authServiceProvider),

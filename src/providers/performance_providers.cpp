@@ -24,18 +24,23 @@ ResultPtr summaryOnly(const ResultPtr& full) {
 
 int countAsInt(std::size_t n) {
   return n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                        : static_cast<int>(n);
+                                                                       : static_cast<int>(n);
 }
 
 }  // namespace
 
 QString perfRunPhaseText(PerfRunPhase phase) {
   switch (phase) {
-    case PerfRunPhase::idle: return QStringLiteral("PerfRunPhase.idle");
-    case PerfRunPhase::running: return QStringLiteral("PerfRunPhase.running");
-    case PerfRunPhase::done: return QStringLiteral("PerfRunPhase.done");
-    case PerfRunPhase::error: return QStringLiteral("PerfRunPhase.error");
-    case PerfRunPhase::cancelled: return QStringLiteral("PerfRunPhase.cancelled");
+    case PerfRunPhase::idle:
+      return QStringLiteral("PerfRunPhase.idle");
+    case PerfRunPhase::running:
+      return QStringLiteral("PerfRunPhase.running");
+    case PerfRunPhase::done:
+      return QStringLiteral("PerfRunPhase.done");
+    case PerfRunPhase::error:
+      return QStringLiteral("PerfRunPhase.error");
+    case PerfRunPhase::cancelled:
+      return QStringLiteral("PerfRunPhase.cancelled");
   }
   return {};
 }

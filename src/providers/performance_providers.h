@@ -42,10 +42,10 @@ inline const QString kSolveCancelledText = QStringLiteral("Solve cancelled");
 
 struct PerformanceRunState {
   PerfRunPhase phase = PerfRunPhase::idle;
-  double progress = 0.0;  // points solved / points to solve
-  int done = 0;           // points solved so far
-  int total = 0;          // points to solve; all generated points when none survived the pre-filter
-  int skipped = 0;        // points removed by the pre-filter
+  double progress = 0.0;                 // points solved / points to solve
+  int done = 0;                          // points solved so far
+  int total = 0;                         // points to solve; all generated points when none survived the pre-filter
+  int skipped = 0;                       // points removed by the pre-filter
   std::vector<PerformanceMapPoint> map;  // empty until the sweep ends
   std::optional<QString> error;          // in the error state
 
@@ -72,11 +72,11 @@ using PerformanceMapFieldList = std::vector<PerformanceMapField>;
 class PerformanceRunController : public StateCell<PerformanceRunState> {
  public:
   struct Wiring {
-    SimulationCancelNotifier* cancelFlag = nullptr;              // simulationCancelProvider; not owned
+    SimulationCancelNotifier* cancelFlag = nullptr;             // simulationCancelProvider; not owned
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
-    std::function<Json()> payload;                               // requestPayloadProvider
-    std::function<PerformanceConfig()> config;                   // performanceConfigProvider
-    std::function<double()> dcBusVoltageV;                       // of the operating-point cell
+    std::function<Json()> payload;                              // requestPayloadProvider
+    std::function<PerformanceConfig()> config;                  // performanceConfigProvider
+    std::function<double()> dcBusVoltageV;                      // of the operating-point cell
     // Points solved at once; none or below 1: one after another.
     std::function<int()> workerCount;
   };

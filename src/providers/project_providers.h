@@ -73,8 +73,7 @@ class CloudProjectsNotifier : public StateCell<AsyncValue<CloudProjectList>> {
 // point, mesh, solve settings, losses, sweep settings, the project's name and
 // cloud identifier; then the single run and the sweep go back to idle, so no
 // result of a run started before ever appears as the new design's.
-void applyProjectFile(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta,
-                      const ProjectFile& file);
+void applyProjectFile(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta, const ProjectFile& file);
 // The blank project (every record at its default, "Untitled", no cloud identifier).
 void newBlankProject(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta);
 // The open design under `name`, with the open project's cloud identifier.

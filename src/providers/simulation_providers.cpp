@@ -4,11 +4,16 @@ namespace corvane {
 
 QString runPhaseText(RunPhase phase) {
   switch (phase) {
-    case RunPhase::idle: return QStringLiteral("RunPhase.idle");
-    case RunPhase::running: return QStringLiteral("RunPhase.running");
-    case RunPhase::done: return QStringLiteral("RunPhase.done");
-    case RunPhase::error: return QStringLiteral("RunPhase.error");
-    case RunPhase::cancelled: return QStringLiteral("RunPhase.cancelled");
+    case RunPhase::idle:
+      return QStringLiteral("RunPhase.idle");
+    case RunPhase::running:
+      return QStringLiteral("RunPhase.running");
+    case RunPhase::done:
+      return QStringLiteral("RunPhase.done");
+    case RunPhase::error:
+      return QStringLiteral("RunPhase.error");
+    case RunPhase::cancelled:
+      return QStringLiteral("RunPhase.cancelled");
   }
   return {};
 }
@@ -36,7 +41,8 @@ void SimulationController::run() {
   set({RunPhase::running, 0.0, nullptr, std::nullopt});
 
   pendingResult_.reset();
-  run_.open(*runner, payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
+  run_.open(
+      *runner, payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
   connect(run_.stream(), &RunStream::progress, this, &SimulationController::onProgress);
   connect(run_.stream(), &RunStream::finished, this, &SimulationController::onFinished);
   connect(run_.stream(), &RunStream::failed, this, &SimulationController::onFailed);

@@ -20,9 +20,9 @@ QString runPhaseText(RunPhase phase);  // "RunPhase.<name>"
 
 struct SimulationState {
   RunPhase phase = RunPhase::idle;
-  double progress = 0.0;            // fraction of rotor positions solved; 1 when done
-  ResultPtr result;                 // the solution, in the done state
-  std::optional<QString> error;     // the user-facing text, in the error state
+  double progress = 0.0;         // fraction of rotor positions solved; 1 when done
+  ResultPtr result;              // the solution, in the done state
+  std::optional<QString> error;  // the user-facing text, in the error state
 
   static SimulationState idle() { return {}; }
   friend bool operator==(const SimulationState&, const SimulationState&) = default;
@@ -54,8 +54,8 @@ class SimulationController : public StateCell<SimulationState> {
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
-    std::function<Json()> payload;                               // requestPayloadProvider
-    std::function<QString()> apiBase;                            // for the connection message
+    std::function<Json()> payload;                              // requestPayloadProvider
+    std::function<QString()> apiBase;                           // for the connection message
   };
   explicit SimulationController(Wiring wiring, QObject* parent = nullptr);
   ~SimulationController() override;

@@ -6,9 +6,12 @@ namespace corvane {
 
 QString themeModeName(ThemeMode mode) {
   switch (mode) {
-    case ThemeMode::system: return QStringLiteral("system");
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
+    case ThemeMode::system:
+      return QStringLiteral("system");
+    case ThemeMode::light:
+      return QStringLiteral("light");
+    case ThemeMode::dark:
+      return QStringLiteral("dark");
   }
   return QStringLiteral("dark");
 }

@@ -73,9 +73,12 @@ void AppActions::confirmDiscard(QWidget* context, AppState& state, ActionDone pr
   askUnsavedChanges(context, [origin, &state, proceed = std::move(proceed)](UnsavedChoice choice) {
     if (!origin) return finish(proceed, false);
     switch (choice) {
-      case UnsavedChoice::cancel: return finish(proceed, false);
-      case UnsavedChoice::discard: return finish(proceed, true);
-      case UnsavedChoice::save: return saveCloud(origin, state, proceed);
+      case UnsavedChoice::cancel:
+        return finish(proceed, false);
+      case UnsavedChoice::discard:
+        return finish(proceed, true);
+      case UnsavedChoice::save:
+        return saveCloud(origin, state, proceed);
     }
   });
 }
@@ -218,8 +221,7 @@ void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone done) {
     const ResultPtr result = state.simulationProvider.value().result;
     if (!result) return finish(done, false);
     const QByteArray bytes = csvBytes(exportResultsCsv(*result));
-    share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {},
-          std::move(done));
+    share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }
 

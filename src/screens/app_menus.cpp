@@ -61,11 +61,11 @@ QWidget* brand() {
 
 QString licencesText() {
   return QStringLiteral(
-      "Corvane is built with the Qt toolkit (version %1), used under the GNU Lesser General Public "
-      "License, version 3 (LGPL-3.0). Qt is a trademark of The Qt Company Ltd.\n\n"
-      "Its text is set in IBM Plex Sans and IBM Plex Mono, Copyright © IBM Corp., used under the SIL Open "
-      "Font License, version 1.1 (OFL-1.1).\n\n"
-      "It also uses Eigen (MPL-2.0), nlohmann/json (MIT) and QtKeychain (BSD-3-Clause).")
+             "Corvane is built with the Qt toolkit (version %1), used under the GNU Lesser General Public "
+             "License, version 3 (LGPL-3.0). Qt is a trademark of The Qt Company Ltd.\n\n"
+             "Its text is set in IBM Plex Sans and IBM Plex Mono, Copyright © IBM Corp., used under the SIL Open "
+             "Font License, version 1.1 (OFL-1.1).\n\n"
+             "It also uses Eigen (MPL-2.0), nlohmann/json (MIT) and QtKeychain (BSD-3-Clause).")
       .arg(QString::fromLatin1(qVersion()));
 }
 
@@ -111,19 +111,23 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   row->addSpacing(14);
 
   QMenu* file = addMenu(QStringLiteral("File"));
-  addItem(file, QStringLiteral("New project"), [this] { AppActions::newProject(this, state_); },
-          QKeySequence(Qt::CTRL | Qt::Key_N));
-  addItem(file, QStringLiteral("My projects…"), [this] { AppActions::openProjects(this, state_); },
-          QKeySequence(Qt::CTRL | Qt::Key_O));
+  addItem(
+      file, QStringLiteral("New project"), [this] { AppActions::newProject(this, state_); },
+      QKeySequence(Qt::CTRL | Qt::Key_N));
+  addItem(
+      file, QStringLiteral("My projects…"), [this] { AppActions::openProjects(this, state_); },
+      QKeySequence(Qt::CTRL | Qt::Key_O));
   addItem(file, QStringLiteral("Open from file…"), [this] { AppActions::importFile(this, state_); });
   file->addSeparator();
-  addItem(file, QStringLiteral("Save to cloud"), [this] { AppActions::saveCloud(this, state_); },
-          QKeySequence(Qt::CTRL | Qt::Key_S));
+  addItem(
+      file, QStringLiteral("Save to cloud"), [this] { AppActions::saveCloud(this, state_); },
+      QKeySequence(Qt::CTRL | Qt::Key_S));
   addItem(file, QStringLiteral("Export to file…"), [this] { AppActions::exportFile(this, state_); });
   file->addSeparator();
   signInOut_ = addItem(file, QStringLiteral("Sign in"), [this] { AppActions::signInOut(this, state_); });
   file->addSeparator();
-  addItem(file, QStringLiteral("Exit"), [this] { window()->close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addItem(
+      file, QStringLiteral("Exit"), [this] { window()->close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QMenu* edit = addMenu(QStringLiteral("Edit"));
   addItem(edit, QStringLiteral("Reset inputs to defaults"), [this] { AppActions::newProject(this, state_); });
@@ -131,7 +135,8 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   QMenu* exports = addMenu(QStringLiteral("Export"));
   addItem(exports, QStringLiteral("Winding pattern (CSV)"), [this] { AppActions::exportWinding(this, state_); });
   addItem(exports, QStringLiteral("Geometry radial (DXF)"), [this] { AppActions::exportDxf(this, state_); });
-  exportFea_ = addItem(exports, QStringLiteral("FEA field image (PNG)"), [this] { AppActions::exportFea(this, state_); });
+  exportFea_ =
+      addItem(exports, QStringLiteral("FEA field image (PNG)"), [this] { AppActions::exportFea(this, state_); });
   exportCsv_ = addItem(exports, QStringLiteral("Results (CSV)"), [this] { AppActions::exportCsv(this, state_); });
 
   QMenu* view = addMenu(QStringLiteral("View"));
@@ -247,8 +252,9 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   auto* menu = new QMenu(parent);
   menu->setObjectName(QStringLiteral("overflowMenu"));
   menu->setProperty("corvaneRole", QStringLiteral("popup"));
-  menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; font-size: 13px; }"
-                                     "QMenu::separator { height: 1px; margin: 7px 0px; }"));
+  menu->setStyleSheet(
+      QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; font-size: 13px; }"
+                     "QMenu::separator { height: 1px; margin: 7px 0px; }"));
   const auto& auth = state_.cloud.authProvider.value();
   if (auth.signedIn()) {
     // A caption, never a choice.
@@ -279,8 +285,10 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   menu->addSeparator();
   item(QStringLiteral("Export winding pattern"), [origin, &state] { AppActions::exportWinding(origin, state); });
   item(QStringLiteral("Export geometry DXF"), [origin, &state] { AppActions::exportDxf(origin, state); });
-  item(QStringLiteral("Export FEA image"), [origin, &state] { AppActions::exportFea(origin, state); }, result);
-  item(QStringLiteral("Export results CSV"), [origin, &state] { AppActions::exportCsv(origin, state); }, result);
+  item(
+      QStringLiteral("Export FEA image"), [origin, &state] { AppActions::exportFea(origin, state); }, result);
+  item(
+      QStringLiteral("Export results CSV"), [origin, &state] { AppActions::exportCsv(origin, state); }, result);
   menu->addSeparator();
   item(auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"),
        [origin, &state] { AppActions::signInOut(origin, state); });

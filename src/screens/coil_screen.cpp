@@ -180,7 +180,8 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   form->addWidget(liner_);
   separator_ = new DropdownField<std::string>(
       QStringLiteral("Separator"), c.separator,
-      {{QStringLiteral("None"), "none"}, {QStringLiteral("Vertical"), "vertical"},
+      {{QStringLiteral("None"), "none"},
+       {QStringLiteral("Vertical"), "vertical"},
        {QStringLiteral("Horizontal"), "horizontal"}},
       [this](std::string s) { setCoil(state_.coilConfigProvider.value().copyWith({.separator = std::move(s)})); });
   separator_->setObjectName(QStringLiteral("separator"));

@@ -111,9 +111,12 @@ void CorvaneApp::setPlatformBrightness(std::optional<Brightness> brightness) {
 
 Brightness CorvaneApp::effectiveBrightness() const {
   switch (state_.themeModeProvider.value()) {
-    case ThemeMode::dark: return Brightness::dark;
-    case ThemeMode::light: return Brightness::light;
-    case ThemeMode::system: return platformBrightness();
+    case ThemeMode::dark:
+      return Brightness::dark;
+    case ThemeMode::light:
+      return Brightness::light;
+    case ThemeMode::system:
+      return platformBrightness();
   }
   return Brightness::dark;
 }

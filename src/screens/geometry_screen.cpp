@@ -39,9 +39,7 @@ QString caption(const Geometry& g) {
   return QStringLiteral("%1S/%2P · q=%3").arg(g.slots).arg(2LL * g.polePairs).arg(fixed(g.q(), 2));
 }
 
-double sectorOffset(const Geometry& g, int i) {
-  return (i - (g.skewSectors - 1) / 2.0) * g.skewInterSectorAngleDeg;
-}
+double sectorOffset(const Geometry& g, int i) { return (i - (g.skewSectors - 1) / 2.0) * g.skewInterSectorAngleDeg; }
 
 // A scrolling column on the page background.
 QScrollArea* scrolling(QWidget* content) {
@@ -175,12 +173,12 @@ GeometryScreen::GeometryScreen(AppState& state, QWidget* parent) : QWidget(paren
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  toggle_ = new SegmentedToggle<GeometryView>(
-      {{IconGlyph::tune, QStringLiteral("General"), GeometryView::general},
-       {IconGlyph::disc, QStringLiteral("Radial"), GeometryView::radial},
-       {IconGlyph::viewStream, QStringLiteral("Axial"), GeometryView::axial},
-       {IconGlyph::threeDRotation, QStringLiteral("3D"), GeometryView::threeD}},
-      state_.geometryViewProvider.value(), [this](GeometryView v) { state_.geometryViewProvider.set(v); });
+  toggle_ = new SegmentedToggle<GeometryView>({{IconGlyph::tune, QStringLiteral("General"), GeometryView::general},
+                                               {IconGlyph::disc, QStringLiteral("Radial"), GeometryView::radial},
+                                               {IconGlyph::viewStream, QStringLiteral("Axial"), GeometryView::axial},
+                                               {IconGlyph::threeDRotation, QStringLiteral("3D"), GeometryView::threeD}},
+                                              state_.geometryViewProvider.value(),
+                                              [this](GeometryView v) { state_.geometryViewProvider.set(v); });
   toggle_->setObjectName(QStringLiteral("geometryViewToggle"));
   auto* top = new QVBoxLayout;
   top->setContentsMargins(16, 8, 16, 0);
@@ -252,11 +250,11 @@ QWidget* GeometryScreen::buildGeneral() {
       edit(g);
     };
   };
-  topology_ = new DropdownButton({{QStringLiteral("Inner Rotor")}, {QStringLiteral("Outer Rotor")}}, -1,
-                                 change([](Geometry& g, int i) {
-                                   g = g.copyWith({.topology = i == 0 ? MotorTopology::innerRotor : MotorTopology::outerRotor});
-                                 }),
-                                 bannerDropdownStyle());
+  topology_ = new DropdownButton(
+      {{QStringLiteral("Inner Rotor")}, {QStringLiteral("Outer Rotor")}}, -1, change([](Geometry& g, int i) {
+        g = g.copyWith({.topology = i == 0 ? MotorTopology::innerRotor : MotorTopology::outerRotor});
+      }),
+      bannerDropdownStyle());
   dl->addWidget(labeledDropdown(QStringLiteral("Topology"), topology_));
   magnetType_ = new DropdownButton(
       {{QStringLiteral("Breadloaf")},
@@ -274,13 +272,13 @@ QWidget* GeometryScreen::buildGeneral() {
       QStringLiteral("Airgap"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.airgapMm = v}); },
       [](const Geometry& g) { return g.airgapMm; }));
-  slots_ = new DropdownButton(slotEntries(), -1,
-                              change([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
-                              bannerDropdownStyle());
+  slots_ =
+      new DropdownButton(slotEntries(), -1, change([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
+                         bannerDropdownStyle());
   dl->addWidget(labeledDropdown(QStringLiteral("Stator slots"), slots_));
-  poles_ = new DropdownButton(poleEntries(), -1,
-                              change([](Geometry& g, int i) { g = g.copyWith({.polePairs = i + 1}); }),
-                              bannerDropdownStyle());
+  poles_ =
+      new DropdownButton(poleEntries(), -1, change([](Geometry& g, int i) { g = g.copyWith({.polePairs = i + 1}); }),
+                         bannerDropdownStyle());
   dl->addWidget(labeledDropdown(QStringLiteral("Poles"), poles_));
   infeasible_ = new QWidget;
   infeasible_->setObjectName(QStringLiteral("infeasibleWinding"));
@@ -451,7 +449,8 @@ QWidget* GeometryScreen::buildRadial() {
   ps.textPx = 13;
   ps.textColor = [] { return AppColors::accent(); };
   ps.expand = true;
-  picker_ = new DropdownButton({}, -1, [this](int k) { state_.geometrySkewPreviewProvider.set(k); }, ps);
+  picker_ = new DropdownButton(
+      {}, -1, [this](int k) { state_.geometrySkewPreviewProvider.set(k); }, ps);
   picker_->setObjectName(QStringLiteral("skewSectorPicker"));
   pl->addWidget(picker_);
   col->addWidget(pickerRow_);
@@ -649,8 +648,7 @@ void GeometryScreen::sizeViewers() {
   if (w && w->width() >= kWideFrom) side = std::min(available, static_cast<int>(0.45 * w->height()));
   // The frame's insets take 4 px of the width.
   radialViewer_->setDrawingSize(QSize(std::min(side, std::max(0, available - 4)), side));
-  axialViewer_->setDrawingSize(
-      QSize(std::max(0, available - 4), static_cast<int>(std::lround(available / 1.8))));
+  axialViewer_->setDrawingSize(QSize(std::max(0, available - 4), static_cast<int>(std::lround(available / 1.8))));
 }
 
 }  // namespace corvane

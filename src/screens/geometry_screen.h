@@ -93,7 +93,8 @@ class GeometryScreen : public QWidget {
   QWidget* buildRotorGroup();
   QWidget* labeledDropdown(const QString& label, DropdownButton* button);
   NumberField* field(const QString& label, const QString& unit, int decimals,
-                     std::function<Geometry(const Geometry&, double)> edit, std::function<double(const Geometry&)> read);
+                     std::function<Geometry(const Geometry&, double)> edit,
+                     std::function<double(const Geometry&)> read);
   void edit(const Geometry& g);
   void sync();
   void sizeViewers();

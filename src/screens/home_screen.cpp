@@ -316,12 +316,15 @@ void HomeScreen::runPressed() {
   const bool geometryValid = !state_.geometryProvider.value().validationError().has_value();
   const bool feasible = state_.windingLayoutProvider.value().feasible;
   switch (runButtonMode(state_.simulationProvider.value().phase, geometryValid, feasible)) {
-    case RunButtonMode::cancel: state_.simulationProvider.cancel(); break;
+    case RunButtonMode::cancel:
+      state_.simulationProvider.cancel();
+      break;
     case RunButtonMode::run:
       state_.frameIndexProvider.set(0);
       state_.simulationProvider.run();
       break;
-    case RunButtonMode::disabled: break;
+    case RunButtonMode::disabled:
+      break;
   }
 }
 

@@ -134,8 +134,8 @@ void ActionButton::setSpinning(bool spinning) {
 QSize ActionButton::sizeHint() const {
   const QFontMetricsF fm(font());
   const bool hasIcon = spinning_ || icon_;
-  const double w = (kind_ == Kind::text ? 24 : 40) + (hasIcon ? (spinning_ ? 16 : 18) + 8 : 0) +
-                   fm.horizontalAdvance(text());
+  const double w =
+      (kind_ == Kind::text ? 24 : 40) + (hasIcon ? (spinning_ ? 16 : 18) + 8 : 0) + fm.horizontalAdvance(text());
   return {static_cast<int>(std::ceil(w)), 44};
 }
 
@@ -320,7 +320,8 @@ void CancelSweepDialog::keyPressEvent(QKeyEvent* event) {
 
 // --- ExportFieldChip ------------------------------------------------------------------------
 
-ExportFieldChip::ExportFieldChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+ExportFieldChip::ExportFieldChip(const QString& label, bool selected, QWidget* parent)
+    : QAbstractButton(parent), selected_(selected) {
   setText(label);
   setFont(AppFonts::sans(11, 500));
   setCursor(Qt::PointingHandCursor);
@@ -372,11 +373,11 @@ RangeFields::RangeFields(const QString& label, const QString& unit, int decimals
   l->addWidget(textLabel(label, 11, 600, AppColors::textDim()));
   l->addSpacing(4);
   min_ = new NumberField(
-      QStringLiteral("Min"), unit, range_.min,
-      [this](double v) { onChanged_(range_.copyWith({.min = v})); }, decimals, this);
+      QStringLiteral("Min"), unit, range_.min, [this](double v) { onChanged_(range_.copyWith({.min = v})); }, decimals,
+      this);
   max_ = new NumberField(
-      QStringLiteral("Max"), unit, range_.max,
-      [this](double v) { onChanged_(range_.copyWith({.max = v})); }, decimals, this);
+      QStringLiteral("Max"), unit, range_.max, [this](double v) { onChanged_(range_.copyWith({.max = v})); }, decimals,
+      this);
   steps_ = new NumberField(
       QStringLiteral("Steps"), QString(), range_.steps,
       [this](double v) { onChanged_(range_.copyWith({.steps = sweepStepsFromInput(v)})); }, 0, this);
@@ -410,19 +411,20 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
   {
     auto* body = new QWidget;
     auto* l = column(body);
-    pwm_ = new DropdownField<PwmType>(
-        QStringLiteral("PWM type"), c.pwmType,
-        {{QStringLiteral("Space Vector (SVPWM)"), PwmType::spaceVector},
-         {QStringLiteral("Sine Triangle (SPWM)"), PwmType::sineTriangle}},
-        [this](PwmType t) { edit({.pwmType = t}); });
+    pwm_ = new DropdownField<PwmType>(QStringLiteral("PWM type"), c.pwmType,
+                                      {{QStringLiteral("Space Vector (SVPWM)"), PwmType::spaceVector},
+                                       {QStringLiteral("Sine Triangle (SPWM)"), PwmType::sineTriangle}},
+                                      [this](PwmType t) { edit({.pwmType = t}); });
     maxVoltage_ = new ReadoutField(QStringLiteral("Max peak line voltage"), QString());
     note_ = textLabel(QString(), 10, 400, AppColors::textDim());
     note_->setWordWrap(true);
     dcBus_ = new ReadoutField(QStringLiteral("DC bus voltage"), QString());
-    margin_ = new NumberField(QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
-                              [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
-    maxDc_ = new NumberField(QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
-                             [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
+    margin_ = new NumberField(
+        QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
+        [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
+    maxDc_ = new NumberField(
+        QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
+        [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
     l->addWidget(pwm_);
     l->addSpacing(6);
     l->addWidget(maxVoltage_);
@@ -431,7 +433,8 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
     l->addWidget(dcBus_);
     l->addWidget(margin_);
     l->addWidget(maxDc_);
-    list->addWidget(new SectionCard(QStringLiteral("Inverter / PWM"), QStringLiteral("Limits maximum available line voltage"),
+    list->addWidget(new SectionCard(QStringLiteral("Inverter / PWM"),
+                                    QStringLiteral("Limits maximum available line voltage"),
                                     IconGlyph::electricalServices, body));
   }
   list->addSpacing(10);
@@ -458,8 +461,9 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
          {QStringLiteral("Maximum efficiency"), ControlStrategy::maxEfficiency}},
         [this](ControlStrategy s) { edit({.strategy = s}); });
     advanceGap_ = gap(6);
-    advance_ = new NumberField(QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
-                               [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
+    advance_ = new NumberField(
+        QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
+        [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
     l->addWidget(strategy_);
     l->addWidget(advanceGap_);
     l->addWidget(advance_);
@@ -751,17 +755,16 @@ void ExportPage::exportCsv(MapPointList points, PerformanceMapFieldList fields) 
   QPointer<ExportPage> self(this);
   try {
     const std::string text = exportPerformanceMapCsv(*points, fields);
-    state_.cloud.projectServiceProvider.shareBytes(
-        QStringLiteral("performance_map.csv"), csvBytes(text), QStringLiteral("text/csv"),
-        [self, messenger](Outcome<int> written) {
-          if (!self) return;
-          if (!written.ok()) {
-            messenger.show(written.errorText());
-          } else if (written.value() > 0) {
-            messenger.show(QStringLiteral("CSV exported"));
-          }
-          self->setBusy(false);
-        });
+    state_.cloud.projectServiceProvider.shareBytes(QStringLiteral("performance_map.csv"), csvBytes(text),
+                                                   QStringLiteral("text/csv"), [self, messenger](Outcome<int> written) {
+                                                     if (!self) return;
+                                                     if (!written.ok()) {
+                                                       messenger.show(written.errorText());
+                                                     } else if (written.value() > 0) {
+                                                       messenger.show(QStringLiteral("CSV exported"));
+                                                     }
+                                                     self->setBusy(false);
+                                                   });
   } catch (const std::exception& e) {
     messenger.show(QString::fromUtf8(e.what()));
     setBusy(false);

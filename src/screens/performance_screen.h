@@ -161,8 +161,7 @@ class RangeFields : public QWidget {
 class DrivePage : public QWidget {
   Q_OBJECT
  public:
-  DrivePage(AppState& state, std::function<void()> onSolve, std::function<void()> onCancel,
-            QWidget* parent = nullptr);
+  DrivePage(AppState& state, std::function<void()> onSolve, std::function<void()> onCancel, QWidget* parent = nullptr);
   // Shows the cells as they are now.
   void refresh();
 

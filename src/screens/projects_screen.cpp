@@ -162,8 +162,8 @@ ProjectsScreen::ProjectsScreen(AppState& state, SnackBarMessenger after, QWidget
   connect(refresh_, &QAbstractButton::clicked, this, &ProjectsScreen::load);
   auto* gap = new QWidget;
   gap->setFixedWidth(10);
-  column->addWidget(AppChrome::appBar({refresh_, gap}, back_, textLabel(QStringLiteral("My projects"), 13, 600,
-                                                                          AppColors::text())));
+  column->addWidget(
+      AppChrome::appBar({refresh_, gap}, back_, textLabel(QStringLiteral("My projects"), 13, 600, AppColors::text())));
   bodyLayout_ = new QVBoxLayout;
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   column->addLayout(bodyLayout_, 1);
@@ -333,13 +333,14 @@ QWidget* ProjectsScreen::emptyState() {
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(0);
   c->addSpacing(48);
-  c->addWidget(markBox(IconGlyph::folderOpen, 72, 36, [] { return AppColors::textDim(); }, AppDecor::panel()), 0,
-               Qt::AlignHCenter);
+  c->addWidget(markBox(
+                   IconGlyph::folderOpen, 72, 36, [] { return AppColors::textDim(); }, AppDecor::panel()),
+               0, Qt::AlignHCenter);
   c->addSpacing(20);
   c->addWidget(centred(textLabel(QStringLiteral("No projects yet"), 16, 600, AppColors::text())));
   c->addSpacing(8);
-  c->addWidget(centred(textLabel(QStringLiteral("Save your current design to the cloud and open it on any device."),
-                                 13, 400, AppColors::textDim())));
+  c->addWidget(centred(textLabel(QStringLiteral("Save your current design to the cloud and open it on any device."), 13,
+                                 400, AppColors::textDim())));
   c->addSpacing(28);
   c->addWidget(secondaryActions());
   c->addSpacing(16);
@@ -378,11 +379,12 @@ QWidget* ProjectsScreen::list(const std::vector<CloudProjectSummary>& projects) 
           if (self) self->remove(summary);
         };
       }
-      c->addWidget(new ProjectTile(summary, meta.cloudId && *meta.cloudId == id, id == openingId_,
-                                   [self, id] {
-                                     if (self) self->open(id);
-                                   },
-                                   onDelete));
+      c->addWidget(new ProjectTile(
+          summary, meta.cloudId && *meta.cloudId == id, id == openingId_,
+          [self, id] {
+            if (self) self->open(id);
+          },
+          onDelete));
       c->addSpacing(10);
     }
     c->addSpacing(2);

@@ -35,9 +35,7 @@ const QColor kPhaseC = QColor::fromRgba(0xFF36E0C0);
 
 bool positive(double v) { return v > 0; }  // false for NaN
 
-QString si(double v, const char* unit, int decimals = 3) {
-  return QString::fromStdString(formatSi(v, decimals, unit));
-}
+QString si(double v, const char* unit, int decimals = 3) { return QString::fromStdString(formatSi(v, decimals, unit)); }
 QString fixedSuffix(double v, int d, const char* suffix) {
   return QString::fromStdString(formatFixed(v, d)) + QString::fromUtf8(suffix);
 }
@@ -155,28 +153,28 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
                 row("Average λ_q", fixedSuffix(s.fluxQAvgWb, 5, " Wb"),
                     "Park q-axis flux linkage averaged over the electrical period.")}}};
     case NumericalCategory::losses: {
-      std::vector<MetricSection> out = {
-          {QStringLiteral("Loss breakdown"),
-           QStringLiteral("All values at operating speed"),
-           {row("Core (iron) loss", fixedSuffix(s.coreLossW, 2, " W"),
-                "Iron hysteresis and eddy losses from the Steinmetz model."),
-            row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
-                "Eddy currents in magnets including 3D end effects."),
-            row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
-                "Friction loss from the SKF deep-groove bearing model."),
-            row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
-                "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
-            row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
-                "Winding resistive loss; counts in efficiency but not shaft torque."),
-            row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
-                "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
+      std::vector<MetricSection> out = {{QStringLiteral("Loss breakdown"),
+                                         QStringLiteral("All values at operating speed"),
+                                         {row("Core (iron) loss", fixedSuffix(s.coreLossW, 2, " W"),
+                                              "Iron hysteresis and eddy losses from the Steinmetz model."),
+                                          row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
+                                              "Eddy currents in magnets including 3D end effects."),
+                                          row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
+                                              "Friction loss from the SKF deep-groove bearing model."),
+                                          row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
+                                              "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
+                                          row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
+                                              "Winding resistive loss; counts in efficiency but not shaft torque."),
+                                          row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
+                                              "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
       if (!d.openCircuit) {
         MetricSection current{QStringLiteral("Current"), std::nullopt, {}};
-        current.rows.push_back(row("Peak phase current", si(d.ipk, "A"),
-                                   "Peak current magnitude from d- and q-axis components."));
+        current.rows.push_back(
+            row("Peak phase current", si(d.ipk, "A"), "Peak current magnitude from d- and q-axis components."));
         current.rows.push_back(row("I_d", si(d.dq.idA, "A"), "Direct-axis current component."));
         current.rows.push_back(row("I_q", si(d.dq.iqA, "A"), "Quadrature-axis current component."));
-        current.rows.push_back(row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms."));
+        current.rows.push_back(
+            row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms."));
         if (in.currentDensity)
           current.rows.push_back(row("Current density (RMS)", si(*in.currentDensity, "A/mm²"),
                                      "Current per unit of phase conductor cross-section."));
@@ -194,24 +192,24 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
       auto v = [&](const char* label, double value, const char* ocText, const char* loadText) {
         return row(label, si(value, "V"), oc ? ocText : loadText);
       };
-      return {{oc ? QStringLiteral("Back-EMF (no-load)") : QStringLiteral("Terminal voltage (load)"),
-               std::nullopt,
-               {v("Peak phase", m.peakPhaseV, "Maximum |e| per phase.", "Maximum |v| per phase including resistive drop."),
-                v("RMS phase", m.rmsPhaseV, "RMS per phase.", "RMS per phase."),
-                v("Peak line (L-L)", m.peakLineV, "Peak voltage between two phases.", "Line-to-line peak."),
-                v("RMS line (L-L)", m.rmsLineV, "RMS voltage between two phases.", "Line-to-line RMS."),
-                v("Peak fundamental phase", m.fundPeakPhaseV, "Fundamental peak per phase.",
-                  "Fundamental peak per phase."),
-                v("RMS fundamental phase", m.fundRmsPhaseV, "Fundamental RMS per phase.", "Fundamental RMS per phase."),
-                v("Peak fundamental line (L-L)", m.fundPeakLineV, "Fundamental line-to-line peak.",
-                  "Fundamental line-to-line peak."),
-                v("RMS fundamental line (L-L)", m.fundRmsLineV, "Fundamental line-to-line RMS.",
-                  "Fundamental line-to-line RMS."),
-                row("THD phase", fixedSuffix(m.thdPhasePct, 2, " %"),
-                    oc ? "Total harmonic distortion of phase back-EMF."
-                       : "Total harmonic distortion of phase terminal voltage."),
-                row("THD line (L-L)", fixedSuffix(m.thdLinePct, 2, " %"),
-                    oc ? "THD of line-to-line back-EMF (e_ab)." : "THD of line-to-line terminal voltage (v_ab).")}}};
+      return {
+          {oc ? QStringLiteral("Back-EMF (no-load)") : QStringLiteral("Terminal voltage (load)"),
+           std::nullopt,
+           {v("Peak phase", m.peakPhaseV, "Maximum |e| per phase.", "Maximum |v| per phase including resistive drop."),
+            v("RMS phase", m.rmsPhaseV, "RMS per phase.", "RMS per phase."),
+            v("Peak line (L-L)", m.peakLineV, "Peak voltage between two phases.", "Line-to-line peak."),
+            v("RMS line (L-L)", m.rmsLineV, "RMS voltage between two phases.", "Line-to-line RMS."),
+            v("Peak fundamental phase", m.fundPeakPhaseV, "Fundamental peak per phase.", "Fundamental peak per phase."),
+            v("RMS fundamental phase", m.fundRmsPhaseV, "Fundamental RMS per phase.", "Fundamental RMS per phase."),
+            v("Peak fundamental line (L-L)", m.fundPeakLineV, "Fundamental line-to-line peak.",
+              "Fundamental line-to-line peak."),
+            v("RMS fundamental line (L-L)", m.fundRmsLineV, "Fundamental line-to-line RMS.",
+              "Fundamental line-to-line RMS."),
+            row("THD phase", fixedSuffix(m.thdPhasePct, 2, " %"),
+                oc ? "Total harmonic distortion of phase back-EMF."
+                   : "Total harmonic distortion of phase terminal voltage."),
+            row("THD line (L-L)", fixedSuffix(m.thdLinePct, 2, " %"),
+                oc ? "THD of line-to-line back-EMF (e_ab)." : "THD of line-to-line terminal voltage (v_ab).")}}};
     }
     case NumericalCategory::bField: {
       auto b = [&](const char* label, double value, const char* text) {
@@ -242,8 +240,10 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
             row("L_q,incr", si(lqInc, "H"), "Saturated incremental q-axis inductance from frozen-permeability FEA.")}},
           {QStringLiteral("L_additional"),
            std::nullopt,
-           {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"), "Leakage inductance of both end-winding overhangs."),
-            row("Slot L_σ,slot", si(s.slotLeakageH, "H"), "Slot leakage inductance per phase from trapezoidal slot permeance."),
+           {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"),
+                "Leakage inductance of both end-winding overhangs."),
+            row("Slot L_σ,slot", si(s.slotLeakageH, "H"),
+                "Slot leakage inductance per phase from trapezoidal slot permeance."),
             row("L_d,diff", si(result.ldDiffH(), "H"), "max(0, L_d,incr − (L_σ,slot + L_σ,ew))."),
             row("L_q,diff", si(result.lqDiffH(), "H"), "max(0, L_q,incr − (L_σ,slot + L_σ,ew)).")}}};
     }
@@ -254,10 +254,11 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
       MetricSection sec{QStringLiteral("Winding"), std::nullopt, {}};
       sec.rows.push_back({QStringLiteral("Phase resistance R_φ"), si(d.r, "Ω", 4),
                           QStringLiteral("Winding temperature; ") + conn + QStringLiteral(" connection.")});
-      sec.rows.push_back(row("Line resistance R_LL", si(w.lineResistance, "Ω", 4),
-                             delta ? "Line resistance for delta connection."
-                                   : "Line resistance for wye (star) connection."));
-      sec.rows.push_back(row("Total phase wire length", si(w.totalWireLengthM, "m"), "Total copper wire length in one phase."));
+      sec.rows.push_back(
+          row("Line resistance R_LL", si(w.lineResistance, "Ω", 4),
+              delta ? "Line resistance for delta connection." : "Line resistance for wye (star) connection."));
+      sec.rows.push_back(
+          row("Total phase wire length", si(w.totalWireLengthM, "m"), "Total copper wire length in one phase."));
       sec.rows.push_back(row("Turns per phase", QString::number(w.turnsPerPhase),
                              "From coil count and turns-per-coil configuration."));
       sec.rows.push_back(row("Phase conductor area", si(w.phaseConductorAreaMm2, "mm²"),
@@ -266,7 +267,8 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
                              "Slot-active length per turn (twice the stack length)."));
       sec.rows.push_back(row("End-winding length per turn", si(w.endWindingLengthPerTurnMm, "mm"),
                              "Combined length of both end-winding overhangs."));
-      sec.rows.push_back(row("Mean turn length (MLT)", si(w.meanTurnLengthMm, "mm"), "Active + end-winding length per turn."));
+      sec.rows.push_back(
+          row("Mean turn length (MLT)", si(w.meanTurnLengthMm, "mm"), "Active + end-winding length per turn."));
       return {sec};
     }
   }
@@ -327,8 +329,7 @@ WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vecto
     if (e >= 360.0) e = 0;  // -1e-17 + 360 rounds to 360
     order.push_back({e, i});
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<double> xs;
   for (const auto& [e, i] : order) xs.push_back(e);
   std::vector<Series> sorted;
@@ -341,8 +342,8 @@ WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vecto
   return wrapElecPeriod(xs, sorted);
 }
 
-std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op,
-                                      const CoilResult& coil, const ResultsViewState& view) {
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op, const CoilResult& coil,
+                                      const ResultsViewState& view) {
   const Waveforms& w = result.waveforms;
   const std::vector<double>& a = w.angleElecRad;
   std::vector<Quantity> out;
@@ -559,12 +560,12 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
                                                  refresh();
                                                });
   domain_->setObjectName(QStringLiteral("resultsDomain"));
-  lines_ = new SegmentedToggle<bool>({{std::nullopt, QStringLiteral("Phase"), false},
-                                      {std::nullopt, QStringLiteral("Line-to-line"), true}},
-                                     screen_.viewState().lineToLine, [this](bool l) {
-                                       screen_.viewState().lineToLine = l;
-                                       refresh();
-                                     });
+  lines_ = new SegmentedToggle<bool>(
+      {{std::nullopt, QStringLiteral("Phase"), false}, {std::nullopt, QStringLiteral("Line-to-line"), true}},
+      screen_.viewState().lineToLine, [this](bool l) {
+        screen_.viewState().lineToLine = l;
+        refresh();
+      });
   lines_->setObjectName(QStringLiteral("lineToLine"));
   h->addWidget(domain_);
   h->addWidget(lines_);

@@ -61,8 +61,8 @@ WrappedSeries wrapElecPeriod(const std::vector<double>& xs, const std::vector<Se
 // Angles taken modulo 360 and sorted, then closed as above.
 WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vector<Series>& series);
 // The quantities of the graphics page, in order.
-std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op,
-                                      const CoilResult& coil, const ResultsViewState& view);
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op, const CoilResult& coil,
+                                      const ResultsViewState& view);
 // 160 below 700 px of width, else max(200, (height - 130) / 3.8).
 double graphicsChartHeight(double width, double height);
 // The x values of a quantity in the time domain: milliseconds when the times

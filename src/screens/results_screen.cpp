@@ -124,8 +124,7 @@ void FeaResultsPage::refresh() {
   const bool wide = width() >= kWideFrom;
   // The available height of the page, less 8, in the wide layout; the
   // viewer's own height in the scrolling one.
-  const std::optional<double> viewerHeight =
-      wide ? std::optional<double>(std::max(0, height() - 8)) : std::nullopt;
+  const std::optional<double> viewerHeight = wide ? std::optional<double>(std::max(0, height() - 8)) : std::nullopt;
   if (!viewer_) {
     viewer_ = new FeaFieldViewer(screen_.feaProps(viewerHeight), this);
     placed_ = false;
@@ -316,9 +315,11 @@ FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) 
   int frames = 0;
   if (shown_) {
     const int sectors = skewSectorCount(*shown_);
-    frames = static_cast<int>(sectors >= 2 ? (*shown_->sectorFieldFrames)[static_cast<std::size_t>(
-                                                 std::clamp(view_.sectorIndex, 0, sectors - 1))].size()
-                                           : shown_->fieldFrames.size());
+    frames = static_cast<int>(
+        sectors >= 2
+            ? (*shown_->sectorFieldFrames)[static_cast<std::size_t>(std::clamp(view_.sectorIndex, 0, sectors - 1))]
+                  .size()
+            : shown_->fieldFrames.size());
   }
   p.frameIndex = clampFrameIndex(state_.frameIndexProvider.value(), frames);
   p.onFrameChanged = [this](int i) { state_.frameIndexProvider.set(i); };

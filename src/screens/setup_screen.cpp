@@ -182,17 +182,18 @@ class StudyPage : public Page {
     style.entryPx = 12;
     style.textColor = [] { return AppColors::textDim(); };
     style.expand = true;
-    driveBox_ = new DropdownButton(entries, 0, [](int) {}, style);
+    driveBox_ = new DropdownButton(
+        entries, 0, [](int) {}, style);
     driveBox_->setObjectName(QStringLiteral("driveType"));
     driveBox_->setFixedWidth(220);
     driveRow->addWidget(driveBox_);
     c->addWidget(drive);
     c->addSpacing(8);
 
-    studyType_ = new SegmentedToggle<StudyType>(
-        {{std::nullopt, QStringLiteral("Load"), StudyType::load},
-         {std::nullopt, QStringLiteral("Open circuit"), StudyType::openCircuit}},
-        start.studyType, [this](StudyType t) { set(op().copyWith({.studyType = t})); });
+    studyType_ =
+        new SegmentedToggle<StudyType>({{std::nullopt, QStringLiteral("Load"), StudyType::load},
+                                        {std::nullopt, QStringLiteral("Open circuit"), StudyType::openCircuit}},
+                                       start.studyType, [this](StudyType t) { set(op().copyWith({.studyType = t})); });
     studyType_->setObjectName(QStringLiteral("studyType"));
     c->addWidget(studyType_);
     c->addSpacing(8);
@@ -200,8 +201,9 @@ class StudyPage : public Page {
     speed_->setObjectName(QStringLiteral("speed"));
     c->addWidget(speed_);
 
-    openNote_ = caption(QStringLiteral("Open-circuit study: phase currents are zero. Outputs are flux linkage, "
-                                       "back-EMF and the airgap radial/tangential field."));
+    openNote_ =
+        caption(QStringLiteral("Open-circuit study: phase currents are zero. Outputs are flux linkage, "
+                               "back-EMF and the airgap radial/tangential field."));
     openNote_->setObjectName(QStringLiteral("openCircuitNote"));
     c->addWidget(openNote_);
 
@@ -224,8 +226,8 @@ class StudyPage : public Page {
     iq_->setObjectName(QStringLiteral("iq"));
     id_ = field("d-axis current Id (peak)", "A", start.idA, 1, [this](double v) { set(op().copyWith({.idA = v})); });
     id_->setObjectName(QStringLiteral("id"));
-    magnitude_ = field("Current magnitude |I| (peak)", "A", start.iqA, 1,
-                       [this](double v) { set(op().copyWith({.iqA = v})); });
+    magnitude_ =
+        field("Current magnitude |I| (peak)", "A", start.iqA, 1, [this](double v) { set(op().copyWith({.iqA = v})); });
     magnitude_->setObjectName(QStringLiteral("currentMagnitude"));
     advance_ = field("Phase advance", "elec°", start.phaseAdvanceDeg, 1,
                      [this](double v) { set(op().copyWith({.phaseAdvanceDeg = v})); });
@@ -261,8 +263,8 @@ class StudyPage : public Page {
     }
 
     auto* outer = column(this);
-    outer->addWidget(card(QStringLiteral("Study"), QStringLiteral("Excitation and operating point"),
-                          IconGlyph::science, body));
+    outer->addWidget(
+        card(QStringLiteral("Study"), QStringLiteral("Excitation and operating point"), IconGlyph::science, body));
     watch({&state_.operatingProvider, &state_.currentDensityProvider});
     refresh();
   }
@@ -321,16 +323,17 @@ class EmSolvePage : public Page {
     auto* body = new QWidget;
     auto* c = column(body);
     const EmSolveSettings& em = state_.emSolveProvider.value();
-    stacking_ = new NumberField(QStringLiteral("Stacking factor"), QString(), em.stackingFactor,
-                                [this](double v) { setEm(emv().copyWith({.stackingFactor = v})); }, 3);
+    stacking_ = new NumberField(
+        QStringLiteral("Stacking factor"), QString(), em.stackingFactor,
+        [this](double v) { setEm(emv().copyWith({.stackingFactor = v})); }, 3);
     stacking_->setObjectName(QStringLiteral("stackingFactor"));
-    endTorque_ = new NumberField(QStringLiteral("3D end effects torque multiplier"), QString(),
-                                 em.endEffectsTorqueMultiplier,
-                                 [this](double v) { setEm(emv().copyWith({.endEffectsTorqueMultiplier = v})); }, 3);
+    endTorque_ = new NumberField(
+        QStringLiteral("3D end effects torque multiplier"), QString(), em.endEffectsTorqueMultiplier,
+        [this](double v) { setEm(emv().copyWith({.endEffectsTorqueMultiplier = v})); }, 3);
     endTorque_->setObjectName(QStringLiteral("endEffectsTorqueMultiplier"));
-    endWinding_ = new NumberField(QStringLiteral("End winding length multiplier"), QString(),
-                                  em.endWindingLengthMultiplier,
-                                  [this](double v) { setEm(emv().copyWith({.endWindingLengthMultiplier = v})); }, 3);
+    endWinding_ = new NumberField(
+        QStringLiteral("End winding length multiplier"), QString(), em.endWindingLengthMultiplier,
+        [this](double v) { setEm(emv().copyWith({.endWindingLengthMultiplier = v})); }, 3);
     endWinding_->setObjectName(QStringLiteral("endWindingLengthMultiplier"));
     c->addWidget(stacking_);
     c->addWidget(endTorque_);
@@ -491,8 +494,7 @@ class LossesPage : public Page {
     auto* outer = column(this);
     outer->addWidget(card(QStringLiteral("Losses settings"), QStringLiteral("Core, bearing and windage models"),
                           IconGlyph::flame, body));
-    watch({&state_.lossesProvider, &state_.operatingProvider, &state_.geometryProvider,
-           &state_.simulationProvider});
+    watch({&state_.lossesProvider, &state_.operatingProvider, &state_.geometryProvider, &state_.simulationProvider});
     refresh();
   }
 
@@ -575,18 +577,18 @@ class LossesPage : public Page {
     const LossesSettings& l = losses();
     c->addWidget(heading(QStringLiteral("Bearing loss calculation")));
     c->addWidget(note(QStringLiteral("SKF catalogue model (Mrr+Msl). Viscosity at bearing temperature."), 11.5));
-    const char* labels[6] = {"Deep groove 62xx", "Deep groove 63xx", "Deep groove 42xx",
+    const char* labels[6] = {"Deep groove 62xx", "Deep groove 63xx",   "Deep groove 42xx",
                              "Angular contact",  "Cylindrical roller", "Tapered roller"};
     std::vector<DropdownOption<BearingType>> types;
     for (int i = 0; i < 6; ++i) types.push_back({QString::fromUtf8(labels[i]), BearingTypeApi::kAll[i]});
-    bearingType_ = named(new DropdownField<BearingType>(QStringLiteral("Bearing type"), l.bearingType, types,
-                                                        [this](BearingType t) {
-                                                          set(losses().copyWith({.bearingType = t}));
-                                                        }),
-                         "bearingType");
+    bearingType_ =
+        named(new DropdownField<BearingType>(QStringLiteral("Bearing type"), l.bearingType, types,
+                                             [this](BearingType t) { set(losses().copyWith({.bearingType = t})); }),
+              "bearingType");
     c->addWidget(bearingType_);
-    maxSpeed_ = new NumberField(QStringLiteral("Max graph speed"), QStringLiteral("rpm"), l.bearingGraphMaxSpeedRpm,
-                                [this](double v) { set(losses().copyWith({.bearingGraphMaxSpeedRpm = v})); }, 0);
+    maxSpeed_ = new NumberField(
+        QStringLiteral("Max graph speed"), QStringLiteral("rpm"), l.bearingGraphMaxSpeedRpm,
+        [this](double v) { set(losses().copyWith({.bearingGraphMaxSpeedRpm = v})); }, 0);
     maxSpeed_->setObjectName(QStringLiteral("bearingGraphMaxSpeed"));
     c->addWidget(maxSpeed_);
     frontMul_ = multiplier("Front bearing load multiplier", "frontLoadMultiplier", l.bearingLoadMultiplierFront,
@@ -696,13 +698,12 @@ class WeightPage : public Page {
       mass->setObjectName(QStringLiteral("mass") + QLatin1String(name));
       top->addWidget(mass);
       col->addLayout(top);
-      auto* dropdown = new DropdownField<std::string>(QStringLiteral("Material"), value, std::move(options),
-                                                      [this, change](std::string key) {
-                                                        MachineMaterialsChanges ch;
-                                                        ch.*change = std::move(key);
-                                                        state_.machineMaterialsProvider.set(
-                                                            state_.machineMaterialsProvider.value().copyWith(ch));
-                                                      });
+      auto* dropdown = new DropdownField<std::string>(
+          QStringLiteral("Material"), value, std::move(options), [this, change](std::string key) {
+            MachineMaterialsChanges ch;
+            ch.*change = std::move(key);
+            state_.machineMaterialsProvider.set(state_.machineMaterialsProvider.value().copyWith(ch));
+          });
       dropdown->setObjectName(QStringLiteral("material") + QLatin1String(name));
       col->addWidget(dropdown);
       rows_.push_back({dropdown, mass, QString::fromUtf8(label)});
@@ -871,13 +872,13 @@ class MagnetDetail : public QWidget {
     cfg.yMax = m.hi + 0.06 * (m.hi - m.lo);
     chart_->setConfig(std::move(cfg));
     readouts_->set({{QStringLiteral("Density"), fixed(7500, 0) + QStringLiteral(" kg/m³")},
-                      {QStringLiteral("Br @20°C"), fixed(g.br20T, 3) + QStringLiteral(" T")},
-                      {QStringLiteral("Br @80°C"), fixed(g.brAt(80), 3) + QStringLiteral(" T")},
-                      {QStringLiteral("Temp. coeff. Br"), fixed(g.alphaBrPctPerK, 2) + QStringLiteral(" %/°C")},
-                      {QStringLiteral("Recoil µr"), fixed(1.05, 3)},
-                      {QStringLiteral("Hcb @20°C"), fixed(g.hcb20KAm, 0) + QStringLiteral(" kA/m")},
-                      {QStringLiteral("Hcj @20°C"), fixed(g.hcj20KAm, 0) + QStringLiteral(" kA/m")},
-                      {QStringLiteral("Max operating"), fixed(g.maxOperatingTempC, 0) + QStringLiteral(" °C")}});
+                    {QStringLiteral("Br @20°C"), fixed(g.br20T, 3) + QStringLiteral(" T")},
+                    {QStringLiteral("Br @80°C"), fixed(g.brAt(80), 3) + QStringLiteral(" T")},
+                    {QStringLiteral("Temp. coeff. Br"), fixed(g.alphaBrPctPerK, 2) + QStringLiteral(" %/°C")},
+                    {QStringLiteral("Recoil µr"), fixed(1.05, 3)},
+                    {QStringLiteral("Hcb @20°C"), fixed(g.hcb20KAm, 0) + QStringLiteral(" kA/m")},
+                    {QStringLiteral("Hcj @20°C"), fixed(g.hcj20KAm, 0) + QStringLiteral(" kA/m")},
+                    {QStringLiteral("Max operating"), fixed(g.maxOperatingTempC, 0) + QStringLiteral(" °C")}});
   }
   InteractiveLineChart* chart() const { return chart_; }
 
@@ -944,8 +945,8 @@ class SteelDetail : public QWidget {
     mu_->setConfig(std::move(b));
 
     readouts_->set({{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
-                                      {QStringLiteral("Initial µr"), fixed(g.initialMuR, 0)},
-                                      {QStringLiteral("Saturation B"), fixed(g.saturationBT, 2) + QStringLiteral(" T")}});
+                    {QStringLiteral("Initial µr"), fixed(g.initialMuR, 0)},
+                    {QStringLiteral("Saturation B"), fixed(g.saturationBT, 2) + QStringLiteral(" T")}});
     loss_->setVisible(!g.lossCurves.empty());
     if (!g.lossCurves.empty()) {
       std::vector<LineSeries> series;
@@ -984,8 +985,8 @@ class ConductorDetail : public QWidget {
     }
     chart_->setConfig(chartOf({rho}, "T [°C]", "ρ [nΩ·m]", 0, 1, chartHeight, "ρ", " nΩ·m"));
     readouts_->set({{QStringLiteral("Density"), fixed(g.densityKgM3, 0) + QStringLiteral(" kg/m³")},
-                   {QStringLiteral("ρ @20°C"), fixed(g.resistivity20OhmM * 1e9, 1) + QStringLiteral(" nΩ·m")},
-                   {QStringLiteral("Temp. coeff."), fixed(g.tempCoeffPerK, 5) + QStringLiteral(" /°C")}});
+                    {QStringLiteral("ρ @20°C"), fixed(g.resistivity20OhmM * 1e9, 1) + QStringLiteral(" nΩ·m")},
+                    {QStringLiteral("Temp. coeff."), fixed(g.tempCoeffPerK, 5) + QStringLiteral(" /°C")}});
   }
 
  private:
@@ -1074,10 +1075,10 @@ class DatabasePage : public Page {
       };
     };
     if (matKind_ == MatKind::magnet) {
-      magnetPick_ = named(new DropdownField<std::string>(QStringLiteral("Magnet grade"), m.magnetKey,
-                                                         gradeOptions(magnetGrades()),
-                                                         writeKey(&MachineMaterialsChanges::magnetKey)),
-                          "magnetGrade");
+      magnetPick_ = named(
+          new DropdownField<std::string>(QStringLiteral("Magnet grade"), m.magnetKey, gradeOptions(magnetGrades()),
+                                         writeKey(&MachineMaterialsChanges::magnetKey)),
+          "magnetGrade");
       cc->addWidget(magnetPick_);
       detail = magnet_ = new MagnetDetail;
     } else if (matKind_ == MatKind::core) {
@@ -1088,14 +1089,14 @@ class DatabasePage : public Page {
       cc->addWidget(statorAssigned_);
       cc->addWidget(rotorAssigned_);
       cc->addWidget(new Divider(20));
-      steelPick_ = named(new DropdownField<std::string>(QStringLiteral("Steel grade"),
-                                                        viewSteelKey_.value_or(m.statorSteelKey),
-                                                        gradeOptions(steelGrades()),
-                                                        [this](std::string key) {
-                                                          viewSteelKey_ = std::move(key);
-                                                          refresh();
-                                                        }),
-                         "steelGrade");
+      steelPick_ =
+          named(new DropdownField<std::string>(QStringLiteral("Steel grade"), viewSteelKey_.value_or(m.statorSteelKey),
+                                               gradeOptions(steelGrades()),
+                                               [this](std::string key) {
+                                                 viewSteelKey_ = std::move(key);
+                                                 refresh();
+                                               }),
+                "steelGrade");
       cc->addWidget(steelPick_);
       detail = steel_ = new SteelDetail;
     } else {
@@ -1181,9 +1182,7 @@ SetupScreen::SetupScreen(AppState& state, SetupPageNotifier& page, QWidget* pare
   new QVBoxLayout(body_);
   body_->layout()->setContentsMargins(0, 0, 0, 0);
   c->addWidget(body_, 1);
-  connect(&pageCell_, &Cell::changed, this, [this] {
-    QTimer::singleShot(0, this, &SetupScreen::showPage);
-  });
+  connect(&pageCell_, &Cell::changed, this, [this] { QTimer::singleShot(0, this, &SetupScreen::showPage); });
   showPage();
 }
 

@@ -149,13 +149,13 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   auto* viewLayout = new QVBoxLayout(viewSection);
   viewLayout->setContentsMargins(16, 8, 16, 6);
   viewLayout->setSpacing(0);
-  view_ = new SegmentedToggle<WindingView>(
-      {{std::nullopt, QStringLiteral("Radial"), WindingView::radial},
-       {std::nullopt, QStringLiteral("Linear"), WindingView::linear},
-       {std::nullopt, QStringLiteral("kw"), WindingView::factor},
-       {std::nullopt, QStringLiteral("MMF"), WindingView::harmonics},
-       {std::nullopt, QStringLiteral("Phasors"), WindingView::phasors}},
-      state_.windingViewProvider.value(), [this](WindingView v) { state_.windingViewProvider.set(v); });
+  view_ = new SegmentedToggle<WindingView>({{std::nullopt, QStringLiteral("Radial"), WindingView::radial},
+                                            {std::nullopt, QStringLiteral("Linear"), WindingView::linear},
+                                            {std::nullopt, QStringLiteral("kw"), WindingView::factor},
+                                            {std::nullopt, QStringLiteral("MMF"), WindingView::harmonics},
+                                            {std::nullopt, QStringLiteral("Phasors"), WindingView::phasors}},
+                                           state_.windingViewProvider.value(),
+                                           [this](WindingView v) { state_.windingViewProvider.set(v); });
   view_->setObjectName(QStringLiteral("windingView"));
   viewLayout->addWidget(view_);
   viewLayout->addSpacing(8);
@@ -209,8 +209,8 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   pathLayout_->setContentsMargins(0, 8, 0, 0);
   pathLayout_->setSpacing(8);
   chipsLayout->addWidget(pathRow_);
-  pathNote_ = textLabel(QStringLiteral("Lighter shades = parallel paths of the same phase"), 11, 400,
-                        AppColors::textDim());
+  pathNote_ =
+      textLabel(QStringLiteral("Lighter shades = parallel paths of the same phase"), 11, 400, AppColors::textDim());
   pathNote_->setAlignment(Qt::AlignHCenter);
   pathNote_->setContentsMargins(0, 6, 0, 0);
   chipsLayout->addWidget(pathNote_);
@@ -297,10 +297,11 @@ void WindingScreen::rebuildPathChips(int count, const OrderedIntSet& shown) {
     while (QLayoutItem* item = pathLayout_->takeAt(0)) delete item;
     pathLayout_->addStretch(1);
     for (int i = 0; i < count && count > 1; ++i) {
-      auto* chip = new FilterToggleChip(QStringLiteral("Path %1").arg(i + 1), phaseShade(0, i, count), false, [this, i] {
-        const WindingConfig& c = state_.windingConfigProvider.value();
-        setConfig(windingWithPathToggled(c, i, c.parallelPaths));
-      });
+      auto* chip =
+          new FilterToggleChip(QStringLiteral("Path %1").arg(i + 1), phaseShade(0, i, count), false, [this, i] {
+            const WindingConfig& c = state_.windingConfigProvider.value();
+            setConfig(windingWithPathToggled(c, i, c.parallelPaths));
+          });
       chip->setObjectName(QStringLiteral("pathChip%1").arg(i));
       pathChips_.push_back(chip);
       pathLayout_->addWidget(chip);
@@ -355,9 +356,8 @@ void WindingScreen::refresh() {
     placePitchRow(doubleLayerPitchMax(g.slots));
     pitchRow_->setValue(w.coilPitch);
   }
-  pathStepper_->setState(w.parallelPaths, feasibleParallelPaths(g.slots, g.polePairs, w.layers), [this](int n) {
-    setConfig(windingWithPaths(state_.windingConfigProvider.value(), n));
-  });
+  pathStepper_->setState(w.parallelPaths, feasibleParallelPaths(g.slots, g.polePairs, w.layers),
+                         [this](int n) { setConfig(windingWithPaths(state_.windingConfigProvider.value(), n)); });
   connection_->setValue(w.connection);
 }
 
@@ -367,10 +367,9 @@ void WindingScreen::placePitchRow(int max) {
   if (pitchRow_ && pitchMax_ == max) return;
   const bool shown = pitchRow_ ? !pitchRow_->isHidden() : true;
   delete pitchRow_;
-  pitchRow_ = new StepperRow(QStringLiteral("Coil pitch (slots)"), state_.windingConfigProvider.value().coilPitch, 1,
-                             max, 1, [this](int p) {
-                               setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p}));
-                             });
+  pitchRow_ =
+      new StepperRow(QStringLiteral("Coil pitch (slots)"), state_.windingConfigProvider.value().coilPitch, 1, max, 1,
+                     [this](int p) { setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p})); });
   pitchRow_->setObjectName(QStringLiteral("coilPitch"));
   pitchRow_->setVisible(shown);
   pitchSlot_->addWidget(pitchRow_);

@@ -31,9 +31,8 @@ Json answerObject(const HttpResponse& response, const char* what, const char* fa
 // Refuses a task id that would not name a task before anything is sent.
 bool refuseTaskId(const QString& taskId, QObject* context, const std::function<void(std::exception_ptr)>& fail) {
   if (isTaskId(taskId)) return false;
-  QTimer::singleShot(0, context, [fail] {
-    fail(std::make_exception_ptr(JsonTypeError("task_id", "a task identifier")));
-  });
+  QTimer::singleShot(0, context,
+                     [fail] { fail(std::make_exception_ptr(JsonTypeError("task_id", "a task identifier"))); });
   return true;
 }
 
@@ -50,8 +49,8 @@ bool isTaskId(const QString& taskId) {
 }
 
 QString simulationTaskPath(const QString& taskId, const char* what) {
-  return QStringLiteral("/simulation/") + QString::fromLatin1(QUrl::toPercentEncoding(taskId)) +
-         QLatin1Char('/') + QLatin1String(what);
+  return QStringLiteral("/simulation/") + QString::fromLatin1(QUrl::toPercentEncoding(taskId)) + QLatin1Char('/') +
+         QLatin1String(what);
 }
 
 QString jsonValueText(const Json& value) {
@@ -84,17 +83,21 @@ QPointer<QNetworkReply> ApiClient::submit(const Json& payload, QObject* context,
   req.timeoutMs = limits_.submitTimeoutMs;
   req.maxBodyBytes = limits_.smallAnswerBytes;
   req.successStatus = 202;
-  return sendAndRead<QString>(*http_, req, context, [](const HttpResponse& response) {
-    if (response.status != 202) {
-      throw ApiException(withDetail(QStringLiteral("Submit failed (") + statusText(response.status) + ')', response));
-    }
-    const Json body = answerObject(response, "submit answer", "Submit failed");
-    const Json& id = body.contains("task_id") ? body.at("task_id") : Json();
-    if (!id.is_string()) throw JsonTypeError("task_id", "a text");
-    const QString taskId = QString::fromStdString(id.get<std::string>());
-    if (!isTaskId(taskId)) throw JsonTypeError("task_id", "a task identifier");
-    return taskId;
-  }, done);
+  return sendAndRead<QString>(
+      *http_, req, context,
+      [](const HttpResponse& response) {
+        if (response.status != 202) {
+          throw ApiException(
+              withDetail(QStringLiteral("Submit failed (") + statusText(response.status) + ')', response));
+        }
+        const Json body = answerObject(response, "submit answer", "Submit failed");
+        const Json& id = body.contains("task_id") ? body.at("task_id") : Json();
+        if (!id.is_string()) throw JsonTypeError("task_id", "a text");
+        const QString taskId = QString::fromStdString(id.get<std::string>());
+        if (!isTaskId(taskId)) throw JsonTypeError("task_id", "a task identifier");
+        return taskId;
+      },
+      done);
 }
 
 QPointer<QNetworkReply> ApiClient::status(const QString& taskId, QObject* context, Done<Json> done) const {
@@ -104,10 +107,14 @@ QPointer<QNetworkReply> ApiClient::status(const QString& taskId, QObject* contex
   req.what = QStringLiteral("the status request");
   req.timeoutMs = limits_.statusTimeoutMs;
   req.maxBodyBytes = limits_.smallAnswerBytes;
-  return sendAndRead<Json>(*http_, req, context, [](const HttpResponse& response) {
-    if (response.status != 200) throw ApiException(QStringLiteral("Status failed (") + statusText(response.status) + ')');
-    return answerObject(response, "status", "Status failed");
-  }, done);
+  return sendAndRead<Json>(
+      *http_, req, context,
+      [](const HttpResponse& response) {
+        if (response.status != 200)
+          throw ApiException(QStringLiteral("Status failed (") + statusText(response.status) + ')');
+        return answerObject(response, "status", "Status failed");
+      },
+      done);
 }
 
 QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* context, Done<ResultPtr> done) const {
@@ -120,14 +127,18 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
   req.timeoutMs = limits_.resultTimeoutMs;
   req.extraMsPerMiB = 1000;
   req.maxBodyBytes = limits_.resultAnswerBytes;
-  return sendAndRead<ResultPtr>(*http_, req, context, [](const HttpResponse& response) -> ResultPtr {
-    if (response.status != 200) {
-      throw ApiException(withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response));
-    }
-    const Json body = answerObject(response, "result answer", "Result failed");
-    if (!body.contains("result") || !body.at("result").is_object()) throw JsonTypeError("result", "a JSON object");
-    return std::make_shared<const SimulationResult>(SimulationResult::fromJson(body.at("result")));
-  }, done);
+  return sendAndRead<ResultPtr>(
+      *http_, req, context,
+      [](const HttpResponse& response) -> ResultPtr {
+        if (response.status != 200) {
+          throw ApiException(
+              withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response));
+        }
+        const Json body = answerObject(response, "result answer", "Result failed");
+        if (!body.contains("result") || !body.at("result").is_object()) throw JsonTypeError("result", "a JSON object");
+        return std::make_shared<const SimulationResult>(SimulationResult::fromJson(body.at("result")));
+      },
+      done);
 }
 
 std::unique_ptr<RunStream> ApiClient::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
@@ -204,7 +215,8 @@ void RemoteRun::onStatus(const Json& status) {
   }
   if (s == "error") {
     const bool hasMessage = status.contains("message") && !status.at("message").is_null();
-    throw ApiException(hasMessage ? clipServerText(jsonValueText(status.at("message"))) : QStringLiteral("Simulation failed"));
+    throw ApiException(hasMessage ? clipServerText(jsonValueText(status.at("message")))
+                                  : QStringLiteral("Simulation failed"));
   }
   pause_.start();
 }

@@ -102,8 +102,7 @@ class ApiClient : public SimulationRunner {
 class RemoteRun : public RunStream {
   Q_OBJECT
  public:
-  RemoteRun(ApiClient client, Json payload, std::function<void(ResultPtr)> onResult,
-            std::function<bool()> isCancelled);
+  RemoteRun(ApiClient client, Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled);
   ~RemoteRun() override;
 
   void start() override;

@@ -103,7 +103,7 @@ void AuthService::authenticate(const char* path, const QString& email, const QSt
   req.body = QByteArray::fromStdString(
       writeJson(Json{{"email", email.toStdString()}, {"password", password.toStdString()}}, JsonLayout::compact));
   req.what = QString::fromLatin1(path) == QLatin1String("/auth/register") ? QStringLiteral("the registration")
-                                                                            : QStringLiteral("the sign-in");
+                                                                          : QStringLiteral("the sign-in");
   // Whatever ends the attempt without a user drops every token first: the
   // previous user's included, since the state shows nobody signed in.
   auto fail = [this, done](std::exception_ptr error) {

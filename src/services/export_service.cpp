@@ -12,8 +12,8 @@ namespace {
 template <typename T>
 void requireLength(const std::vector<T>& list, std::size_t needed, const char* name) {
   if (list.size() >= needed) return;
-  throw ExportError(std::string(name) + " has " + std::to_string(list.size()) + " entries, " +
-                    std::to_string(needed) + " needed");
+  throw ExportError(std::string(name) + " has " + std::to_string(list.size()) + " entries, " + std::to_string(needed) +
+                    " needed");
 }
 
 class CsvText {
@@ -46,9 +46,7 @@ void scalar(CsvText& csv, const char* metric, double value, const char* unit) {
 
 }  // namespace
 
-QByteArray csvBytes(std::string_view text) {
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
+QByteArray csvBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string exportResultsCsv(const SimulationResult& result) {
   const SimulationSummary& s = result.summary;
@@ -134,8 +132,8 @@ std::string exportWindingPattern(const WindingLayout& layout) {
     // Phases 0, 1, 2 are A, B, C; anything else (a negative number included)
     // is unknown.
     const char letter = phase == 0 ? 'A' : phase == 1 ? 'B' : phase == 2 ? 'C' : '?';
-    std::string row = std::to_string(k + 1) + "," + letter + (sign < 1 ? '-' : '+') + "," + std::to_string(sign) +
-                      "," + std::to_string(layout.path[k]);
+    std::string row = std::to_string(k + 1) + "," + letter + (sign < 1 ? '-' : '+') + "," + std::to_string(sign) + "," +
+                      std::to_string(layout.path[k]);
     csv.line(row);
   }
   csv.line("").line("# Winding factor harmonics").line("harmonic,kw");

@@ -150,8 +150,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
       list.reserve(S);
       for (std::size_t k = 0; k < S; ++k) {
         const auto step = static_cast<std::int32_t>(k);
-        requireOk(api.getSectorBfield(h, step, j, buf.bx.data(), buf.by.data(), buf.bmag.data()),
-                  "sector flux density", step);
+        requireOk(api.getSectorBfield(h, step, j, buf.bx.data(), buf.by.data(), buf.bmag.data()), "sector flux density",
+                  step);
         requireOk(api.getSectorAz(h, step, j, buf.az.data()), "sector vector potential", step);
         list.push_back({static_cast<int>(k), wf.angleElecRad[k], toFloats(buf.bmag), toFloats(buf.az), std::nullopt});
       }
@@ -202,7 +202,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   const double resistance = computePhaseResistanceFromRequest(payload);
   const double iRms = openCircuit ? 0.0 : input.currentA / std::sqrt(2.0);
   const double copper = copperLossW(input.currentA, resistance);
-  const VoltageMetrics backEmf = computeVoltageMetrics(wf.angleElecRad, wf.emfAV, wf.emfBV, wf.emfCV, true, 0, 0, gamma, 0);
+  const VoltageMetrics backEmf =
+      computeVoltageMetrics(wf.angleElecRad, wf.emfAV, wf.emfBV, wf.emfCV, true, 0, 0, gamma, 0);
   std::optional<VoltageMetrics> terminal;
   if (!openCircuit) {
     terminal = computeVoltageMetrics(wf.angleElecRad, wf.emfAV, wf.emfBV, wf.emfCV, false, input.idA, input.iqA, gamma,
@@ -243,8 +244,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.peakFundTerminalLineV = terminal ? terminal->fundPeakLineV : 0.0;
   // The open-circuit solve, every rotor step and the four inductance solves,
   // each over every skew sector.
-  s.fieldSolves = static_cast<std::int32_t>(std::min<std::int64_t>(
-      1 + (static_cast<std::int64_t>(S) + 4) * std::max<std::int32_t>(sectors, 1), INT32_MAX));
+  s.fieldSolves = static_cast<std::int32_t>(
+      std::min<std::int64_t>(1 + (static_cast<std::int64_t>(S) + 4) * std::max<std::int32_t>(sectors, 1), INT32_MAX));
   s.unconvergedFieldSolves = api.nUnconverged(h);
 
   SimulationResult r;

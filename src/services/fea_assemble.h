@@ -12,7 +12,6 @@ struct HalvikApi;
 // mesh in millimetres, the fields as 32-bit floats, one frame per rotor step
 // and skew sector, the airgap samples of the first step, and the analytical
 // values the field solution does not contain. Never frees the handle.
-SimulationResult assembleResult(const HalvikApi& api, void* handle, const Json& payload,
-                                const FeaInputData& input);
+SimulationResult assembleResult(const HalvikApi& api, void* handle, const Json& payload, const FeaInputData& input);
 
 }  // namespace corvane

@@ -9,44 +9,44 @@ namespace corvane {
 // Every value the solver takes from a payload, once: its type, its name here
 // and the FeaInput field it fills (halvik_binding.cpp). The order is the byte
 // layout of the start message: append new values at the end.
-#define CORVANE_FEA_INPUT_FIELDS(X)                    \
-  X(double, statorOuterDm, stator_outer_d_m)           \
-  X(double, statorInnerDm, stator_inner_d_m)           \
-  X(double, toothDepthM, tooth_depth_m)                \
-  X(double, slotOpeningM, slot_opening_m)              \
-  X(double, airgapM, airgap_m)                         \
-  X(double, magnetHeightM, magnet_height_m)            \
-  X(double, stackLengthM, stack_length_m)              \
-  X(double, speedRpm, speed_rpm)                       \
-  X(double, currentA, current_a)                       \
-  X(double, temperatureC, temperature_c)               \
-  X(double, steelMuR, steel_mu_r)                      \
-  X(double, remanenceT, remanence_t)                   \
-  X(double, recoilMuR, recoil_mu_r)                    \
-  X(double, toothWidthM, tooth_width_m)                \
-  X(double, toothTipDepthM, tooth_tip_depth_m)         \
-  X(double, magnetArcDeg, magnet_arc_deg)              \
-  X(double, magnetReduction, magnet_reduction)         \
-  X(double, idA, id_a)                                 \
-  X(double, iqA, iq_a)                                 \
-  X(int, polePairs, pole_pairs)                        \
-  X(int, slots, slots)                                 \
-  X(int, turnsPerCoil, turns_per_coil)                 \
-  X(int, steelNonlinear, steel_nonlinear)              \
-  X(int, radialLayers, radial_layers)                  \
-  X(int, angularDivisions, angular_divisions)          \
-  X(int, airgapRadialLayers, airgap_layers)            \
-  X(int, rotorSteps, rotor_steps)                      \
-  X(int, coilPitch, coil_pitch)                        \
-  X(int, layers, layers)                               \
-  X(int, magnetType, magnet_type)                      \
-  X(int, parallelPaths, parallel_paths)                \
-  X(int, outerRotor, outer_rotor)                      \
-  X(int, skewSectors, skew_sectors)                    \
-  X(double, rotorInnerDm, rotor_inner_d_m)             \
-  X(double, stackingFactor, stacking_factor)           \
-  X(double, coreLossMultiplier, core_loss_multiplier)  \
-  X(double, rotorOuterDm, rotor_outer_d_m)             \
+#define CORVANE_FEA_INPUT_FIELDS(X)                   \
+  X(double, statorOuterDm, stator_outer_d_m)          \
+  X(double, statorInnerDm, stator_inner_d_m)          \
+  X(double, toothDepthM, tooth_depth_m)               \
+  X(double, slotOpeningM, slot_opening_m)             \
+  X(double, airgapM, airgap_m)                        \
+  X(double, magnetHeightM, magnet_height_m)           \
+  X(double, stackLengthM, stack_length_m)             \
+  X(double, speedRpm, speed_rpm)                      \
+  X(double, currentA, current_a)                      \
+  X(double, temperatureC, temperature_c)              \
+  X(double, steelMuR, steel_mu_r)                     \
+  X(double, remanenceT, remanence_t)                  \
+  X(double, recoilMuR, recoil_mu_r)                   \
+  X(double, toothWidthM, tooth_width_m)               \
+  X(double, toothTipDepthM, tooth_tip_depth_m)        \
+  X(double, magnetArcDeg, magnet_arc_deg)             \
+  X(double, magnetReduction, magnet_reduction)        \
+  X(double, idA, id_a)                                \
+  X(double, iqA, iq_a)                                \
+  X(int, polePairs, pole_pairs)                       \
+  X(int, slots, slots)                                \
+  X(int, turnsPerCoil, turns_per_coil)                \
+  X(int, steelNonlinear, steel_nonlinear)             \
+  X(int, radialLayers, radial_layers)                 \
+  X(int, angularDivisions, angular_divisions)         \
+  X(int, airgapRadialLayers, airgap_layers)           \
+  X(int, rotorSteps, rotor_steps)                     \
+  X(int, coilPitch, coil_pitch)                       \
+  X(int, layers, layers)                              \
+  X(int, magnetType, magnet_type)                     \
+  X(int, parallelPaths, parallel_paths)               \
+  X(int, outerRotor, outer_rotor)                     \
+  X(int, skewSectors, skew_sectors)                   \
+  X(double, rotorInnerDm, rotor_inner_d_m)            \
+  X(double, stackingFactor, stacking_factor)          \
+  X(double, coreLossMultiplier, core_loss_multiplier) \
+  X(double, rotorOuterDm, rotor_outer_d_m)            \
   X(double, skewInterSectorAngleDeg, skew_step_deg)
 
 // Everything the solver needs from a payload, as plain numbers: lengths in

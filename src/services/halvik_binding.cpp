@@ -31,8 +31,7 @@ void bind(QLibrary& lib, F& slot, const char* name) {
 HalvikApi openHalvik() {
   // The library beside the program, by full path: never one that happens to
   // be in the current directory or on a search path.
-  const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                   : QDir::currentPath();
+  const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
   auto* lib = new QLibrary(QDir(dir).filePath(QString::fromStdString(halvikFileName())));
   if (!lib->load()) {
     const std::string message = lib->errorString().toStdString();

@@ -24,7 +24,8 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const qsizetype eq = param.indexOf('=');
     if (eq < 0 || param.left(eq).trimmed().toLower() != "charset") continue;
     charset = param.mid(eq + 1).trimmed();
-    if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) charset = charset.mid(1, charset.size() - 2);
+    if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+      charset = charset.mid(1, charset.size() - 2);
   }
   if (!charset.isEmpty()) {
     QStringDecoder decoder(charset.constData());
@@ -50,7 +51,8 @@ bool bodyIsUtf8(const QByteArray& contentType) {
     const qsizetype eq = param.indexOf('=');
     if (eq >= 0 && param.left(eq).trimmed().toLower() == "charset") charset = param.mid(eq + 1).trimmed().toLower();
   }
-  if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) charset = charset.mid(1, charset.size() - 2);
+  if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+    charset = charset.mid(1, charset.size() - 2);
   return charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mediaType == "application/json");
 }
 
@@ -141,9 +143,8 @@ struct Exchange {
 QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* context, Done<HttpResponse> done) {
   if (!isHttpAddress(request.url)) {
     const QString reason = QStringLiteral("Only http and https addresses are supported: ") + request.url;
-    QTimer::singleShot(0, context, [done, reason] {
-      done(Outcome<HttpResponse>::failure(HttpClientException(reason)));
-    });
+    QTimer::singleShot(0, context,
+                       [done, reason] { done(Outcome<HttpResponse>::failure(HttpClientException(reason))); });
     return nullptr;
   }
 

@@ -68,7 +68,6 @@ struct HttpResponse {
   std::string utf8() const;
 };
 
-
 // The charset that `contentType` names when it is a known encoding; UTF-8 for
 // "application/json" without a charset; Latin-1 in every other case.
 QString decodeBody(const QByteArray& body, const QByteArray& contentType);
@@ -137,7 +136,8 @@ QPointer<QNetworkReply> sendAndRead(HttpClient& http, const HttpRequest& request
     if (!r.ok()) return done(Outcome<T>::failure(r.error()));
     if (!ctx) return;
     auto response = std::make_shared<const HttpResponse>(std::move(r.value()));
-    runInBackground<T>(ctx, [read, response] { return read(*response); }, done);
+    runInBackground<T>(
+        ctx, [read, response] { return read(*response); }, done);
   });
 }
 

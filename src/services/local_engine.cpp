@@ -25,8 +25,7 @@ QString LocalEngine::defaultWorkerProgram() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload,
-                                                        std::function<void(ResultPtr)> onResult,
+std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                                         std::function<bool()> isCancelled) {
   return std::make_unique<LocalRun>(workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_, payload,
                                     std::move(onResult), std::move(isCancelled));
@@ -35,7 +34,9 @@ std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload,
 LocalRun::LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
                    std::function<bool()> isCancelled)
     : program_(std::move(program)),
-      payload_(std::move(payload)), onResult_(std::move(onResult)), isCancelled_(std::move(isCancelled)) {}
+      payload_(std::move(payload)),
+      onResult_(std::move(onResult)),
+      isCancelled_(std::move(isCancelled)) {}
 
 LocalRun::~LocalRun() {
   if (process_) {
@@ -86,7 +87,8 @@ QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
     case wp::kResult: {
       if (!counts_) return QStringLiteral("a result without its counts");
       const double allowed = std::min(maxEncodedResultBytes(*counts_), kMaxWorkerResultBytes);
-      if (maxEncodedResultBytes(*counts_) > kMaxWorkerResultBytes) return QStringLiteral("result counts beyond any mesh");
+      if (maxEncodedResultBytes(*counts_) > kMaxWorkerResultBytes)
+        return QStringLiteral("result counts beyond any mesh");
       return static_cast<double>(length) <= allowed
                  ? QString()
                  : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
@@ -187,8 +189,8 @@ void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
 
 void LocalRun::processError(QProcess::ProcessError error) {
   if (ended_ || error != QProcess::FailedToStart) return;
-  end(RunFailure::error(QStringLiteral("Cannot start the solver worker %1: %2")
-                            .arg(program_, process_->errorString())));
+  end(RunFailure::error(
+      QStringLiteral("Cannot start the solver worker %1: %2").arg(program_, process_->errorString())));
 }
 
 void LocalRun::end(std::optional<RunFailure> failure) {

@@ -28,8 +28,7 @@ class LocalEngine : public SimulationRunner {
 class LocalRun : public RunStream {
   Q_OBJECT
  public:
-  LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
-           std::function<bool()> isCancelled);
+  LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled);
   ~LocalRun() override;
 
   void start() override;

@@ -30,8 +30,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
   // only its final flush falls short.
   const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size();
   if (!written || !file.commit()) {
-    const QString reason = file.error() == QFileDevice::NoError ? QStringLiteral("the file could not be written completely")
-                                                                : file.errorString();
+    const QString reason = file.error() == QFileDevice::NoError
+                               ? QStringLiteral("the file could not be written completely")
+                               : file.errorString();
     throw ProjectException(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + reason);
   }
 }
@@ -42,7 +43,8 @@ ProjectService::ProjectService(AuthService& auth, std::shared_ptr<HttpClient> ht
 
 QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes) {
   const QFileInfo info(path);
-  if (!info.exists()) throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": no such file"));
+  if (!info.exists())
+    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": no such file"));
   // A directory, a device, a pipe or a socket (or a link to one) has no size
   // to trust, and a pipe would not even open without a writer.
   if (!info.isFile()) throw ProjectException(path + QStringLiteral(" is not a regular file"));

@@ -99,8 +99,7 @@ class Reader {
 constexpr std::uint64_t kMinFrameBytes = 4 + 8 + 8 + 8 + 1;
 
 void checkFrame(const FieldFrame& f, const MeshData& mesh) {
-  if (f.bmagT.size() != static_cast<std::size_t>(mesh.nElems) ||
-      f.az.size() != static_cast<std::size_t>(mesh.nNodes) ||
+  if (f.bmagT.size() != static_cast<std::size_t>(mesh.nElems) || f.az.size() != static_cast<std::size_t>(mesh.nNodes) ||
       (f.jeddyAM2 && f.jeddyAM2->size() != static_cast<std::size_t>(mesh.nElems))) {
     throw WireFormatError("solver result: a field frame does not match the mesh");
   }
@@ -128,10 +127,10 @@ double maxEncodedResultBytes(const ResultCounts& c) {
   const double steps = static_cast<double>(c.steps), sectors = static_cast<double>(c.sectors);
   const double frame = 4 + 8 + (8 + 4 * e) + (8 + 4 * n) + (1 + 8 + 4 * e);
   double bytes = sizeof kMagic + sizeof(SimulationSummary);
-  bytes += 10 * (8 + 8 * steps);                          // waveforms
+  bytes += 10 * (8 + 8 * steps);                              // waveforms
   bytes += 4 + 4 + (8 + 8 * n) + (8 + 12 * e) + (8 + 4 * e);  // mesh
-  bytes += 8 + steps * frame;                             // the frames
-  bytes += 1 + 8 + sectors * (8 + steps * frame);         // the sector frames
+  bytes += 8 + steps * frame;                                 // the frames
+  bytes += 1 + 8 + sectors * (8 + steps * frame);             // the sector frames
   bytes += 3 * (1 + 8 + 8 * static_cast<double>(c.airgapSamples));
   bytes += 8;  // the Park angle
   return bytes;
@@ -142,8 +141,8 @@ std::string encodeResult(const SimulationResult& r) {
   w.raw(kMagic, sizeof kMagic);
   w.raw(&r.summary, sizeof r.summary);
   const Waveforms& wf = r.waveforms;
-  for (const auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb,
-                        &wf.fluxBWb, &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
+  for (const auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb, &wf.fluxBWb,
+                        &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
     w.vec(*v);
   }
   w.value<std::int32_t>(r.mesh.nNodes);
@@ -176,12 +175,12 @@ SimulationResult decodeResult(std::string_view bytes) {
   SimulationResult r;
   rd.raw(&r.summary, sizeof r.summary);
   Waveforms& wf = r.waveforms;
-  for (auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb, &wf.fluxBWb,
-                  &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
+  for (auto* v : {&wf.angleElecRad, &wf.timeS, &wf.torqueNm, &wf.mechTorqueNm, &wf.fluxAWb, &wf.fluxBWb, &wf.fluxCWb,
+                  &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
     *v = rd.vec<double>();
   }
-  for (const auto* v : {&wf.timeS, &wf.torqueNm, &wf.fluxAWb, &wf.fluxBWb, &wf.fluxCWb, &wf.emfAV,
-                        &wf.emfBV, &wf.emfCV}) {
+  for (const auto* v :
+       {&wf.timeS, &wf.torqueNm, &wf.fluxAWb, &wf.fluxBWb, &wf.fluxCWb, &wf.emfAV, &wf.emfBV, &wf.emfCV}) {
     if (v->size() != wf.angleElecRad.size()) throw WireFormatError("solver result: waveform lengths differ");
   }
   if (!wf.mechTorqueNm.empty() && wf.mechTorqueNm.size() != wf.angleElecRad.size()) {

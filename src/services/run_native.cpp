@@ -32,8 +32,8 @@ SimulationResult runNative(const FeaInputData& input, const Json& payload,
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
   fillFeaInput(*record, input);
-  HandleGuard guard{api, api.feaRun(record.get(), &progressTrampoline,
-                                    const_cast<std::function<void(double)>*>(&onProgress))};
+  HandleGuard guard{
+      api, api.feaRun(record.get(), &progressTrampoline, const_cast<std::function<void(double)>*>(&onProgress))};
   if (!guard.handle) throw FeaException(kSolverRejectedMessage);
   return assembleResult(api, guard.handle, payload, input);
 }

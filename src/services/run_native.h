@@ -9,7 +9,8 @@
 
 namespace corvane {
 
-inline constexpr const char* kSolverRejectedMessage = "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
+inline constexpr const char* kSolverRejectedMessage =
+    "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
 
 // Runs the solver on `input` and assembles the result with the analytical
 // values computed from `payload`. Every native resource is released on every

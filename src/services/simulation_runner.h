@@ -50,8 +50,7 @@ class SimulationRunner {
   // `onResult` receives the result before the stream ends normally;
   // `isCancelled` is asked after each message and ends the stream with a
   // cancellation when it answers yes.
-  virtual std::unique_ptr<RunStream> runWithProgress(const Json& payload,
-                                                     std::function<void(ResultPtr)> onResult,
+  virtual std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                                      std::function<bool()> isCancelled) = 0;
 };
 

@@ -10,448 +10,442 @@ namespace {
 
 template <typename T>
 T* alloc_array(std::size_t count) {
-    if (count == 0) count = 1;
-    return static_cast<T*>(std::malloc(sizeof(T) * count));
+  if (count == 0) count = 1;
+  return static_cast<T*>(std::malloc(sizeof(T) * count));
 }
 
 double norm2(const double* v, int32_t n) {
-    double s = 0.0;
-    for (int32_t i = 0; i < n; ++i) s += v[i] * v[i];
-    return std::sqrt(s);
+  double s = 0.0;
+  for (int32_t i = 0; i < n; ++i) s += v[i] * v[i];
+  return std::sqrt(s);
 }
 
 // Local stiffness K_mn = (b_m b_n + c_m c_n) / (4 D) of one element,
 // row-major. It depends only on the element's geometry.
 void element_stiffness(const ElementGradient& g, double kk[9]) {
-    const double d = g.area;
-    for (int m = 0; m < 3; ++m)
-        for (int n = 0; n < 3; ++n) kk[3 * m + n] = (g.b[m] * g.b[n] + g.c[m] * g.c[n]) / (4.0 * d);
+  const double d = g.area;
+  for (int m = 0; m < 3; ++m)
+    for (int n = 0; n < 3; ++n) kk[3 * m + n] = (g.b[m] * g.b[n] + g.c[m] * g.c[n]) / (4.0 * d);
 }
 
 // element_local_system with the local stiffness kk given.
-void local_system(const double kk[9], const ElementGradient& g, const double a[3], const double f[3],
-                  double nu, double dnu, double bx, double by, int newton, double k_loc[9], double r_loc[3]) {
-    const double d = g.area;
-    if (newton == 0) {
-        for (int m = 0; m < 3; ++m) {
-            r_loc[m] = f[m];
-            for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n];
-        }
-        return;
-    }
+void local_system(const double kk[9], const ElementGradient& g, const double a[3], const double f[3], double nu,
+                  double dnu, double bx, double by, int newton, double k_loc[9], double r_loc[3]) {
+  const double d = g.area;
+  if (newton == 0) {
     for (int m = 0; m < 3; ++m) {
-        const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
-        r_loc[m] = f[m] - nu * gm;
-        for (int n = 0; n < 3; ++n)
-            k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
+      r_loc[m] = f[m];
+      for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n];
     }
+    return;
+  }
+  for (int m = 0; m < 3; ++m) {
+    const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
+    r_loc[m] = f[m] - nu * gm;
+    for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
+  }
 }
 
 }  // namespace
 
 SolverSettings solver_settings_default(SolverSettings& s) {
-    s.max_newton_iterations = 25;
-    s.newton_tolerance = 1e-4;
-    s.max_cg_iterations = 4000;
-    s.cg_tolerance = 1e-8;
-    s.relaxation = 0.85;
-    s.newton_local_tolerance = 3e-4;
-    s.linear_solver = LINEAR_DIRECT;
-    return s;
+  s.max_newton_iterations = 25;
+  s.newton_tolerance = 1e-4;
+  s.max_cg_iterations = 4000;
+  s.cg_tolerance = 1e-8;
+  s.relaxation = 0.85;
+  s.newton_local_tolerance = 3e-4;
+  s.linear_solver = LINEAR_DIRECT;
+  return s;
 }
 
 SolverSettings solver_settings_cg(SolverSettings& s) {
-    solver_settings_default(s);
-    s.newton_local_tolerance = 0.0;
-    s.linear_solver = LINEAR_CG;
-    return s;
+  solver_settings_default(s);
+  s.newton_local_tolerance = 0.0;
+  s.linear_solver = LINEAR_CG;
+  return s;
 }
 
 ElementGradient element_gradient(double x0, double y0, double x1, double y1, double x2, double y2) {
-    ElementGradient g;
-    g.b[0] = y1 - y2;
-    g.b[1] = y2 - y0;
-    g.b[2] = y0 - y1;
-    g.c[0] = x2 - x1;
-    g.c[1] = x0 - x2;
-    g.c[2] = x1 - x0;
-    const double s = ((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)) / 2.0;
-    g.area = std::fabs(s);
-    if (s < 0.0) {
-        for (int m = 0; m < 3; ++m) {
-            g.b[m] = -g.b[m];
-            g.c[m] = -g.c[m];
-        }
+  ElementGradient g;
+  g.b[0] = y1 - y2;
+  g.b[1] = y2 - y0;
+  g.b[2] = y0 - y1;
+  g.c[0] = x2 - x1;
+  g.c[1] = x0 - x2;
+  g.c[2] = x1 - x0;
+  const double s = ((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)) / 2.0;
+  g.area = std::fabs(s);
+  if (s < 0.0) {
+    for (int m = 0; m < 3; ++m) {
+      g.b[m] = -g.b[m];
+      g.c[m] = -g.c[m];
     }
-    return g;
+  }
+  return g;
 }
 
 ElementGradient* element_gradients(const SectorMesh& mesh) {
-    if (mesh.n_elems < 0) return nullptr;
-    auto* t = alloc_array<ElementGradient>(static_cast<std::size_t>(mesh.n_elems));
-    if (t == nullptr) return nullptr;
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        const int32_t i0 = mesh.tris[3 * e];
-        const int32_t i1 = mesh.tris[3 * e + 1];
-        const int32_t i2 = mesh.tris[3 * e + 2];
-        t[e] = element_gradient(mesh.x[i0], mesh.y[i0], mesh.x[i1], mesh.y[i1], mesh.x[i2],
-                                mesh.y[i2]);
-    }
-    return t;
+  if (mesh.n_elems < 0) return nullptr;
+  auto* t = alloc_array<ElementGradient>(static_cast<std::size_t>(mesh.n_elems));
+  if (t == nullptr) return nullptr;
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    const int32_t i0 = mesh.tris[3 * e];
+    const int32_t i1 = mesh.tris[3 * e + 1];
+    const int32_t i2 = mesh.tris[3 * e + 2];
+    t[e] = element_gradient(mesh.x[i0], mesh.y[i0], mesh.x[i1], mesh.y[i1], mesh.x[i2], mesh.y[i2]);
+  }
+  return t;
 }
 
-void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu,
-                          double dnu, double bx, double by, int newton, double k_loc[9],
-                          double r_loc[3]) {
-    double kk[9];
-    element_stiffness(g, kk);
-    local_system(kk, g, a, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu, double dnu,
+                          double bx, double by, int newton, double k_loc[9], double r_loc[3]) {
+  double kk[9];
+  element_stiffness(g, kk);
+  local_system(kk, g, a, f, nu, dnu, bx, by, newton, k_loc, r_loc);
 }
 
 int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
-    m = CsrMatrix{};
-    RowPattern p;
-    if (row_pattern_init(p, mesh.n_dof) != SPARSE_OK) return 1;
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        for (int a = 0; a < 3; ++a) {
-            const int32_t ra = mesh.dof[mesh.tris[3 * e + a]];
-            for (int b = 0; b < 3; ++b) {
-                if (row_pattern_add(p, ra, mesh.dof[mesh.tris[3 * e + b]]) != SPARSE_OK) {
-                    row_pattern_free(p);
-                    return 1;
-                }
-            }
+  m = CsrMatrix{};
+  RowPattern p;
+  if (row_pattern_init(p, mesh.n_dof) != SPARSE_OK) return 1;
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    for (int a = 0; a < 3; ++a) {
+      const int32_t ra = mesh.dof[mesh.tris[3 * e + a]];
+      for (int b = 0; b < 3; ++b) {
+        if (row_pattern_add(p, ra, mesh.dof[mesh.tris[3 * e + b]]) != SPARSE_OK) {
+          row_pattern_free(p);
+          return 1;
         }
+      }
     }
-    const int st = csr_from_pattern(p, m);
-    row_pattern_free(p);
-    return st == SPARSE_OK ? 0 : 1;
+  }
+  const int st = csr_from_pattern(p, m);
+  row_pattern_free(p);
+  return st == SPARSE_OK ? 0 : 1;
 }
 
 void tally_add(SolveTally& into, const SolveTally& one) {
-    into.solves += one.solves;
-    into.newton_steps += one.newton_steps;
-    if (one.newton_max > into.newton_max) into.newton_max = one.newton_max;
-    into.linear_solves += one.linear_solves;
-    into.cg_iterations += one.cg_iterations;
-    if (one.cg_max_iterations > into.cg_max_iterations) into.cg_max_iterations = one.cg_max_iterations;
-    into.cg_unconverged += one.cg_unconverged;
-    into.unconverged += one.unconverged;
-    into.failed += one.failed;
-    into.last_ratio = one.last_ratio;
+  into.solves += one.solves;
+  into.newton_steps += one.newton_steps;
+  if (one.newton_max > into.newton_max) into.newton_max = one.newton_max;
+  into.linear_solves += one.linear_solves;
+  into.cg_iterations += one.cg_iterations;
+  if (one.cg_max_iterations > into.cg_max_iterations) into.cg_max_iterations = one.cg_max_iterations;
+  into.cg_unconverged += one.cg_unconverged;
+  into.unconverged += one.unconverged;
+  into.failed += one.failed;
+  into.last_ratio = one.last_ratio;
 }
 
 void field_workspace_free(FieldWorkspace* w) {
-    if (w == nullptr) return;
-    if (w->owns_structure) {
-        std::free(w->matrix.row_ptr);
-        std::free(w->matrix.col_idx);
-        std::free(const_cast<int32_t*>(w->elem_dof));
-        std::free(const_cast<double*>(w->elem_sign));
-        std::free(const_cast<int32_t*>(w->elem_slot));
-        std::free(const_cast<double*>(w->elem_k));
-        std::free(const_cast<int32_t*>(w->clear_slots));
-        std::free(const_cast<int32_t*>(w->bc_dofs));
-        std::free(const_cast<int32_t*>(w->bc_diag));
-        ldl_analysis_free(&w->ldl);
-    }
-    std::free(w->matrix.values);
-    std::free(w->rhs);
-    std::free(w->x);
-    std::free(w->dx);
-    ldl_factor_free(&w->factor);
-    cg_workspace_free(&w->cg);
-    *w = FieldWorkspace{};
+  if (w == nullptr) return;
+  if (w->owns_structure) {
+    std::free(w->matrix.row_ptr);
+    std::free(w->matrix.col_idx);
+    std::free(const_cast<int32_t*>(w->elem_dof));
+    std::free(const_cast<double*>(w->elem_sign));
+    std::free(const_cast<int32_t*>(w->elem_slot));
+    std::free(const_cast<double*>(w->elem_k));
+    std::free(const_cast<int32_t*>(w->clear_slots));
+    std::free(const_cast<int32_t*>(w->bc_dofs));
+    std::free(const_cast<int32_t*>(w->bc_diag));
+    ldl_analysis_free(&w->ldl);
+  }
+  std::free(w->matrix.values);
+  std::free(w->rhs);
+  std::free(w->x);
+  std::free(w->dx);
+  ldl_factor_free(&w->factor);
+  cg_workspace_free(&w->cg);
+  *w = FieldWorkspace{};
 }
 
 namespace {
 
 // The values, vectors and factor of one workspace whose structure is set.
 int workspace_own_parts(FieldWorkspace& w) {
-    const auto nd = static_cast<std::size_t>(w.n_dof);
-    w.matrix.values = alloc_array<double>(static_cast<std::size_t>(w.matrix.nnz));
-    w.rhs = alloc_array<double>(nd);
-    w.x = alloc_array<double>(nd);
-    w.dx = alloc_array<double>(nd);
-    if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return 1;
-    for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
-    if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? 0 : 1;
-    return ldl_factor_init(w.factor, w.ldl) == LDL_OK ? 0 : 1;
+  const auto nd = static_cast<std::size_t>(w.n_dof);
+  w.matrix.values = alloc_array<double>(static_cast<std::size_t>(w.matrix.nnz));
+  w.rhs = alloc_array<double>(nd);
+  w.x = alloc_array<double>(nd);
+  w.dx = alloc_array<double>(nd);
+  if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return 1;
+  for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
+  if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? 0 : 1;
+  return ldl_factor_init(w.factor, w.ldl) == LDL_OK ? 0 : 1;
 }
 
 }  // namespace
 
 int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver) {
-    w = FieldWorkspace{};
-    if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return 1;
-    if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return 1;
-    w.owns_structure = true;
-    w.linear_solver = solver;
-    if (build_dof_pattern(mesh, w.matrix) != 0) return 1;
-    std::free(w.matrix.values);  // the values are the workspace's own part
-    w.matrix.values = nullptr;
-    const auto ne = static_cast<std::size_t>(mesh.n_elems);
-    const auto nd = static_cast<std::size_t>(mesh.n_dof);
-    w.n_dof = mesh.n_dof;
-    w.n_elems = mesh.n_elems;
-    auto* elem_dof = alloc_array<int32_t>(3 * ne);
-    auto* elem_sign = alloc_array<double>(3 * ne);
-    auto* elem_slot = alloc_array<int32_t>(9 * ne);
-    auto* elem_k = alloc_array<double>(9 * ne);
-    w.elem_k = elem_k;
-    w.elem_dof = elem_dof;
-    w.elem_sign = elem_sign;
-    w.elem_slot = elem_slot;
-    auto* is_bc = static_cast<unsigned char*>(std::calloc(nd > 0 ? nd : 1, 1));
-    if (elem_dof == nullptr || elem_sign == nullptr || elem_slot == nullptr || elem_k == nullptr || is_bc == nullptr) {
-        std::free(is_bc);
-        field_workspace_free(&w);
-        return 1;
-    }
-    const CsrMatrix& a = w.matrix;
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        for (int m = 0; m < 3; ++m) {
-            const int32_t node = mesh.tris[3 * e + m];
-            elem_dof[3 * e + m] = mesh.dof[node];
-            elem_sign[3 * e + m] = mesh.dof_sign[node];
-        }
-        for (int m = 0; m < 3; ++m)
-            for (int n = 0; n < 3; ++n)
-                elem_slot[9 * e + 3 * m + n] = csr_find(a, elem_dof[3 * e + m], elem_dof[3 * e + n]);
-        // The same gradient record as element_gradients gives, so the cached
-        // stiffness equals the one computed from the gradient table.
-        const int32_t i0 = mesh.tris[3 * e], i1 = mesh.tris[3 * e + 1], i2 = mesh.tris[3 * e + 2];
-        const ElementGradient g = element_gradient(mesh.x[i0], mesh.y[i0], mesh.x[i1], mesh.y[i1], mesh.x[i2], mesh.y[i2]);
-        if (g.area >= DEGENERATE_AREA) {
-            element_stiffness(g, elem_k + 9 * e);
-        } else {
-            for (int k = 0; k < 9; ++k) elem_k[9 * e + k] = 0.0;  // never assembled
-        }
-    }
-    // Boundary rows and the off-diagonal slots their imposition clears: the
-    // row's own entries and the transposed ones (c, r).
-    int64_t n_bc = 0;
-    int64_t n_clear = 0;
-    for (int32_t i = 0; i < mesh.n_nodes; ++i)
-        if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
-    for (int32_t r = 0; r < a.n; ++r) {
-        if (is_bc[r] == 0) continue;
-        ++n_bc;
-        n_clear += 2 * static_cast<int64_t>(a.row_ptr[r + 1] - a.row_ptr[r]);
-    }
-    auto* bc_dofs = alloc_array<int32_t>(static_cast<std::size_t>(n_bc));
-    auto* bc_diag = alloc_array<int32_t>(static_cast<std::size_t>(n_bc));
-    auto* clear_slots = alloc_array<int32_t>(static_cast<std::size_t>(n_clear));
-    w.bc_dofs = bc_dofs;
-    w.bc_diag = bc_diag;
-    w.clear_slots = clear_slots;
-    if (bc_dofs == nullptr || bc_diag == nullptr || clear_slots == nullptr) {
-        std::free(is_bc);
-        field_workspace_free(&w);
-        return 1;
-    }
-    for (int32_t r = 0; r < a.n; ++r) {
-        if (is_bc[r] == 0) continue;
-        bc_dofs[w.n_bc] = r;
-        bc_diag[w.n_bc] = csr_find(a, r, r);
-        ++w.n_bc;
-        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
-            const int32_t c = a.col_idx[k];
-            if (c == r) continue;
-            clear_slots[w.n_clear++] = k;
-            const int32_t t = csr_find(a, c, r);
-            if (t != CSR_NONE) clear_slots[w.n_clear++] = t;
-        }
-    }
+  w = FieldWorkspace{};
+  if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return 1;
+  if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return 1;
+  w.owns_structure = true;
+  w.linear_solver = solver;
+  if (build_dof_pattern(mesh, w.matrix) != 0) return 1;
+  std::free(w.matrix.values);  // the values are the workspace's own part
+  w.matrix.values = nullptr;
+  const auto ne = static_cast<std::size_t>(mesh.n_elems);
+  const auto nd = static_cast<std::size_t>(mesh.n_dof);
+  w.n_dof = mesh.n_dof;
+  w.n_elems = mesh.n_elems;
+  auto* elem_dof = alloc_array<int32_t>(3 * ne);
+  auto* elem_sign = alloc_array<double>(3 * ne);
+  auto* elem_slot = alloc_array<int32_t>(9 * ne);
+  auto* elem_k = alloc_array<double>(9 * ne);
+  w.elem_k = elem_k;
+  w.elem_dof = elem_dof;
+  w.elem_sign = elem_sign;
+  w.elem_slot = elem_slot;
+  auto* is_bc = static_cast<unsigned char*>(std::calloc(nd > 0 ? nd : 1, 1));
+  if (elem_dof == nullptr || elem_sign == nullptr || elem_slot == nullptr || elem_k == nullptr || is_bc == nullptr) {
     std::free(is_bc);
-    if ((solver == LINEAR_DIRECT && ldl_analyse(w.matrix, w.ldl) != LDL_OK) || workspace_own_parts(w) != 0) {
-        field_workspace_free(&w);
-        return 1;
+    field_workspace_free(&w);
+    return 1;
+  }
+  const CsrMatrix& a = w.matrix;
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    for (int m = 0; m < 3; ++m) {
+      const int32_t node = mesh.tris[3 * e + m];
+      elem_dof[3 * e + m] = mesh.dof[node];
+      elem_sign[3 * e + m] = mesh.dof_sign[node];
     }
-    return 0;
+    for (int m = 0; m < 3; ++m)
+      for (int n = 0; n < 3; ++n) elem_slot[9 * e + 3 * m + n] = csr_find(a, elem_dof[3 * e + m], elem_dof[3 * e + n]);
+    // The same gradient record as element_gradients gives, so the cached
+    // stiffness equals the one computed from the gradient table.
+    const int32_t i0 = mesh.tris[3 * e], i1 = mesh.tris[3 * e + 1], i2 = mesh.tris[3 * e + 2];
+    const ElementGradient g = element_gradient(mesh.x[i0], mesh.y[i0], mesh.x[i1], mesh.y[i1], mesh.x[i2], mesh.y[i2]);
+    if (g.area >= DEGENERATE_AREA) {
+      element_stiffness(g, elem_k + 9 * e);
+    } else {
+      for (int k = 0; k < 9; ++k) elem_k[9 * e + k] = 0.0;  // never assembled
+    }
+  }
+  // Boundary rows and the off-diagonal slots their imposition clears: the
+  // row's own entries and the transposed ones (c, r).
+  int64_t n_bc = 0;
+  int64_t n_clear = 0;
+  for (int32_t i = 0; i < mesh.n_nodes; ++i)
+    if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
+  for (int32_t r = 0; r < a.n; ++r) {
+    if (is_bc[r] == 0) continue;
+    ++n_bc;
+    n_clear += 2 * static_cast<int64_t>(a.row_ptr[r + 1] - a.row_ptr[r]);
+  }
+  auto* bc_dofs = alloc_array<int32_t>(static_cast<std::size_t>(n_bc));
+  auto* bc_diag = alloc_array<int32_t>(static_cast<std::size_t>(n_bc));
+  auto* clear_slots = alloc_array<int32_t>(static_cast<std::size_t>(n_clear));
+  w.bc_dofs = bc_dofs;
+  w.bc_diag = bc_diag;
+  w.clear_slots = clear_slots;
+  if (bc_dofs == nullptr || bc_diag == nullptr || clear_slots == nullptr) {
+    std::free(is_bc);
+    field_workspace_free(&w);
+    return 1;
+  }
+  for (int32_t r = 0; r < a.n; ++r) {
+    if (is_bc[r] == 0) continue;
+    bc_dofs[w.n_bc] = r;
+    bc_diag[w.n_bc] = csr_find(a, r, r);
+    ++w.n_bc;
+    for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
+      const int32_t c = a.col_idx[k];
+      if (c == r) continue;
+      clear_slots[w.n_clear++] = k;
+      const int32_t t = csr_find(a, c, r);
+      if (t != CSR_NONE) clear_slots[w.n_clear++] = t;
+    }
+  }
+  std::free(is_bc);
+  if ((solver == LINEAR_DIRECT && ldl_analyse(w.matrix, w.ldl) != LDL_OK) || workspace_own_parts(w) != 0) {
+    field_workspace_free(&w);
+    return 1;
+  }
+  return 0;
 }
 
 int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
-    w = from;  // the structure, by pointer
-    w.owns_structure = false;
-    w.matrix.values = nullptr;
-    w.rhs = w.x = w.dx = nullptr;
-    w.factor = LdlFactor{};
-    w.cg = CgWorkspace{};
-    if (workspace_own_parts(w) != 0) {
-        field_workspace_free(&w);
-        return 1;
-    }
-    return 0;
+  w = from;  // the structure, by pointer
+  w.owns_structure = false;
+  w.matrix.values = nullptr;
+  w.rhs = w.x = w.dx = nullptr;
+  w.factor = LdlFactor{};
+  w.cg = CgWorkspace{};
+  if (workspace_own_parts(w) != 0) {
+    field_workspace_free(&w);
+    return 1;
+  }
+  return 0;
 }
 
 double field_workspace_clone_bytes(const FieldWorkspace& w) {
-    const double nd = static_cast<double>(w.n_dof);
-    double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
-    if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
-    return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
+  const double nd = static_cast<double>(w.n_dof);
+  double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
+  if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
+  return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }
 
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                        const ElementGradient* grads, const double* pot,
-                        const double currents[3], int newton) {
-    CsrMatrix& a = w.matrix;
-    double* rhs = w.rhs;
-    csr_zero(a);
-    for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
-    const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-    const MaterialRecord& magnet = materials[REGION_MAGNET];
+                        const ElementGradient* grads, const double* pot, const double currents[3], int newton) {
+  CsrMatrix& a = w.matrix;
+  double* rhs = w.rhs;
+  csr_zero(a);
+  for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
+  const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
+  const MaterialRecord& magnet = materials[REGION_MAGNET];
 
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        const int32_t reg = mesh.region[e];
-        if (reg <= REGION_NONE || reg > REGION_VOID) continue;
-        const ElementGradient& g = grads[e];
-        const double d = g.area;
-        if (!(d >= DEGENERATE_AREA)) continue;
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    const int32_t reg = mesh.region[e];
+    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    const ElementGradient& g = grads[e];
+    const double d = g.area;
+    if (!(d >= DEGENERATE_AREA)) continue;
 
-        const int32_t* rows = w.elem_dof + 3 * e;
-        const double* sg = w.elem_sign + 3 * e;
-        double av[3];
-        for (int m = 0; m < 3; ++m) av[m] = pot[mesh.tris[3 * e + m]];
-        const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
-        const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
-        const double b2 = bx * bx + by * by;
-        double nu = 0.0;
-        double dnu = 0.0;
-        material_reluctivity(materials[reg], b2, &nu, &dnu);
+    const int32_t* rows = w.elem_dof + 3 * e;
+    const double* sg = w.elem_sign + 3 * e;
+    double av[3];
+    for (int m = 0; m < 3; ++m) av[m] = pot[mesh.tris[3 * e + m]];
+    const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
+    const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
+    const double b2 = bx * bx + by * by;
+    double nu = 0.0;
+    double dnu = 0.0;
+    material_reluctivity(materials[reg], b2, &nu, &dnu);
 
-        double f[3] = {0.0, 0.0, 0.0};
-        if (reg == REGION_COIL) {
-            const int32_t k = mesh.phase[e];
-            if (k >= 0 && k <= 2) {
-                const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
-                f[0] = fm;
-                f[1] = fm;
-                f[2] = fm;
-            }
-        } else if (reg == REGION_MAGNET) {
-            const double mx = magnet.remanence * mesh.mag_x[e];
-            const double my = magnet.remanence * mesh.mag_y[e];
-            double nu_mag = 0.0;
-            material_reluctivity(magnet, b2, &nu_mag, nullptr);
-            for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
-        }
-
-        double k_loc[9];
-        double r_loc[3];
-        local_system(w.elem_k + 9 * e, g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
-        const int32_t* slots = w.elem_slot + 9 * e;
-        for (int m = 0; m < 3; ++m) {
-            rhs[rows[m]] += sg[m] * r_loc[m];
-            for (int n = 0; n < 3; ++n) {
-                const int32_t s = slots[3 * m + n];
-                if (s != CSR_NONE) a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
-            }
-        }
+    double f[3] = {0.0, 0.0, 0.0};
+    if (reg == REGION_COIL) {
+      const int32_t k = mesh.phase[e];
+      if (k >= 0 && k <= 2) {
+        const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
+        f[0] = fm;
+        f[1] = fm;
+        f[2] = fm;
+      }
+    } else if (reg == REGION_MAGNET) {
+      const double mx = magnet.remanence * mesh.mag_x[e];
+      const double my = magnet.remanence * mesh.mag_y[e];
+      double nu_mag = 0.0;
+      material_reluctivity(magnet, b2, &nu_mag, nullptr);
+      for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
     }
+
+    double k_loc[9];
+    double r_loc[3];
+    local_system(w.elem_k + 9 * e, g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+    const int32_t* slots = w.elem_slot + 9 * e;
+    for (int m = 0; m < 3; ++m) {
+      rhs[rows[m]] += sg[m] * r_loc[m];
+      for (int n = 0; n < 3; ++n) {
+        const int32_t s = slots[3 * m + n];
+        if (s != CSR_NONE) a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
+      }
+    }
+  }
 }
 
 void apply_dirichlet_ws(FieldWorkspace& w) {
-    double* v = w.matrix.values;
-    for (int32_t k = 0; k < w.n_clear; ++k) v[w.clear_slots[k]] = 0.0;
-    for (int32_t i = 0; i < w.n_bc; ++i) {
-        if (w.bc_diag[i] != CSR_NONE) v[w.bc_diag[i]] = 1.0;
-        w.rhs[w.bc_dofs[i]] = 0.0;
-    }
+  double* v = w.matrix.values;
+  for (int32_t k = 0; k < w.n_clear; ++k) v[w.clear_slots[k]] = 0.0;
+  for (int32_t i = 0; i < w.n_bc; ++i) {
+    if (w.bc_diag[i] != CSR_NONE) v[w.bc_diag[i]] = 1.0;
+    w.rhs[w.bc_dofs[i]] = 0.0;
+  }
 }
 
 namespace {
 
 void scatter(const SectorMesh& mesh, const double* x, double* pot) {
-    for (int32_t i = 0; i < mesh.n_nodes; ++i) pot[i] = x[mesh.dof[i]] * mesh.dof_sign[i];
+  for (int32_t i = 0; i < mesh.n_nodes; ++i) pot[i] = x[mesh.dof[i]] * mesh.dof_sign[i];
 }
 
 double max_abs(const double* v, int32_t n) {
-    double m = 0.0;
-    for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
-    return m;
+  double m = 0.0;
+  for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
+  return m;
 }
 
 // Solves the assembled system of w for `sol`, which holds the start vector
 // of the CG on entry. False when the result must not be used (a non-finite
 // value, a factorisation without positive pivots).
 bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t) {
-    ++t.linear_solves;
-    if (s.linear_solver == LINEAR_CG) {
-        CgStatus st = CG_CONVERGED;
-        double res = 0.0;
-        const int it = cg_solve(w.matrix, w.rhs, sol, s.max_cg_iterations, s.cg_tolerance, &res, &w.cg, &st);
-        t.cg_iterations += it;
-        if (it > t.cg_max_iterations) t.cg_max_iterations = it;
-        if (st != CG_CONVERGED) ++t.cg_unconverged;
-        return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
-    }
-    if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
-    ldl_solve(w.ldl, w.factor, w.rhs, sol);
-    return true;
+  ++t.linear_solves;
+  if (s.linear_solver == LINEAR_CG) {
+    CgStatus st = CG_CONVERGED;
+    double res = 0.0;
+    const int it = cg_solve(w.matrix, w.rhs, sol, s.max_cg_iterations, s.cg_tolerance, &res, &w.cg, &st);
+    t.cg_iterations += it;
+    if (it > t.cg_max_iterations) t.cg_max_iterations = it;
+    if (st != CG_CONVERGED) ++t.cg_unconverged;
+    return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
+  }
+  if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+  ldl_solve(w.ldl, w.factor, w.rhs, sol);
+  return true;
 }
 
 }  // namespace
 
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                   const ElementGradient* grads, const SolverSettings& s,
-                   const double currents[3], double* pot, SolveTally* tally) {
-    SolveTally t;
-    t.solves = 1;
-    const int32_t n = w.n_dof;
-    double* x = w.x;
-    double* dx = w.dx;
-    auto finish = [&](int steps, bool converged, bool failed) {
-        t.newton_steps = steps;
-        t.newton_max = steps;
-        t.unconverged = converged && !failed ? 0 : 1;
-        t.failed = failed ? 1 : 0;
-        if (tally != nullptr) *tally = t;
-        return steps;
-    };
-    if (s.linear_solver != w.linear_solver) return finish(0, false, true);
+                   const ElementGradient* grads, const SolverSettings& s, const double currents[3], double* pot,
+                   SolveTally* tally) {
+  SolveTally t;
+  t.solves = 1;
+  const int32_t n = w.n_dof;
+  double* x = w.x;
+  double* dx = w.dx;
+  auto finish = [&](int steps, bool converged, bool failed) {
+    t.newton_steps = steps;
+    t.newton_max = steps;
+    t.unconverged = converged && !failed ? 0 : 1;
+    t.failed = failed ? 1 : 0;
+    if (tally != nullptr) *tally = t;
+    return steps;
+  };
+  if (s.linear_solver != w.linear_solver) return finish(0, false, true);
 
-    for (int32_t i = 0; i < n; ++i) x[i] = 0.0;
-    for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
+  for (int32_t i = 0; i < n; ++i) x[i] = 0.0;
+  for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
 
-    assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
+  assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
+  apply_dirichlet_ws(w);
+  bool ok = solve_linear(w, s, x, t);
+  double norm = norm2(x, n);
+  if (!ok || !std::isfinite(norm)) return finish(0, false, true);  // pot keeps the warm start
+  scatter(mesh, x, pot);
+  if (norm < 1e-30) norm = 1.0;
+  double xmax = max_abs(x, n);
+
+  int steps = 0;
+  for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
+    steps = step;
+    assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
-    bool ok = solve_linear(w, s, x, t);
-    double norm = norm2(x, n);
-    if (!ok || !std::isfinite(norm)) return finish(0, false, true);  // pot keeps the warm start
+    for (int32_t i = 0; i < n; ++i) dx[i] = 0.0;
+    ok = solve_linear(w, s, dx, t);
+    const double dn = norm2(dx, n);
+    // The step is not applied when it failed: pot keeps the last finite iterate.
+    if (!ok || !std::isfinite(dn)) return finish(steps, false, true);
+    const double dmax = max_abs(dx, n);
+    for (int32_t i = 0; i < n; ++i) x[i] += s.relaxation * dx[i];
     scatter(mesh, x, pot);
+    t.last_ratio = dn / norm;
+    const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
+    if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, false);
+    norm = norm2(x, n);
     if (norm < 1e-30) norm = 1.0;
-    double xmax = max_abs(x, n);
-
-    int steps = 0;
-    for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
-        steps = step;
-        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
-        apply_dirichlet_ws(w);
-        for (int32_t i = 0; i < n; ++i) dx[i] = 0.0;
-        ok = solve_linear(w, s, dx, t);
-        const double dn = norm2(dx, n);
-        // The step is not applied when it failed: pot keeps the last finite iterate.
-        if (!ok || !std::isfinite(dn)) return finish(steps, false, true);
-        const double dmax = max_abs(dx, n);
-        for (int32_t i = 0; i < n; ++i) x[i] += s.relaxation * dx[i];
-        scatter(mesh, x, pot);
-        t.last_ratio = dn / norm;
-        const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
-        if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, false);
-        norm = norm2(x, n);
-        if (norm < 1e-30) norm = 1.0;
-        xmax = max_abs(x, n);
-    }
-    return finish(steps, false, false);
+    xmax = max_abs(x, n);
+  }
+  return finish(steps, false, false);
 }
 
-int solve_field(const SectorMesh& mesh, const MaterialRecord* materials,
-                const ElementGradient* grads, const SolverSettings& s, const double currents[3],
-                double* pot, SolveTally* tally) {
-    FieldWorkspace w;
-    if (field_workspace_init(w, mesh, s.linear_solver) != 0) return -1;
-    const int steps = solve_field_ws(w, mesh, materials, grads, s, currents, pot, tally);
-    field_workspace_free(&w);
-    return steps;
+int solve_field(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
+                const SolverSettings& s, const double currents[3], double* pot, SolveTally* tally) {
+  FieldWorkspace w;
+  if (field_workspace_init(w, mesh, s.linear_solver) != 0) return -1;
+  const int steps = solve_field_ws(w, mesh, materials, grads, s, currents, pot, tally);
+  field_workspace_free(&w);
+  return steps;
 }

@@ -25,9 +25,9 @@
 //   c2 = x1 - x0; area = |signed area|, and all six negated when the
 // triangle is clockwise. grad N_m = (b_m, c_m) / (2 area), either orientation.
 struct ElementGradient {
-    double b[3];
-    double c[3];
-    double area;
+  double b[3];
+  double c[3];
+  double area;
 };
 static_assert(sizeof(ElementGradient) == 7 * sizeof(double));
 
@@ -37,23 +37,23 @@ constexpr double DEGENERATE_AREA = 1e-18;
 
 // How the linear system of each Newton step is solved.
 enum LinearSolver : int32_t {
-    LINEAR_DIRECT = 0,  // sparse LDL^T, analysed once per workspace, refactorised per step
-    LINEAR_CG = 1,      // Jacobi-preconditioned conjugate gradient
+  LINEAR_DIRECT = 0,  // sparse LDL^T, analysed once per workspace, refactorised per step
+  LINEAR_CG = 1,      // Jacobi-preconditioned conjugate gradient
 };
 
 // Limits of every field solve. One plain record, the same for every solve
 // of a run.
 struct SolverSettings {
-    int32_t max_newton_iterations;  // Newton step limit (25)
-    double newton_tolerance;        // stop when ||dx|| / ||x|| < this (1e-4) ...
-    int32_t max_cg_iterations;      // limit of every CG solve (4000)
-    double cg_tolerance;            // relative CG residual (1e-8)
-    double relaxation;              // damping of each Newton step (0.85)
-    // ... and max |dx_i| / max |x_i| < this as well: the global test alone
-    // lets single elements of a fine mesh stay far from the converged
-    // field. 0 switches the local test off.
-    double newton_local_tolerance;
-    int32_t linear_solver;          // LinearSolver
+  int32_t max_newton_iterations;  // Newton step limit (25)
+  double newton_tolerance;        // stop when ||dx|| / ||x|| < this (1e-4) ...
+  int32_t max_cg_iterations;      // limit of every CG solve (4000)
+  double cg_tolerance;            // relative CG residual (1e-8)
+  double relaxation;              // damping of each Newton step (0.85)
+  // ... and max |dx_i| / max |x_i| < this as well: the global test alone
+  // lets single elements of a fine mesh stay far from the converged
+  // field. 0 switches the local test off.
+  double newton_local_tolerance;
+  int32_t linear_solver;  // LinearSolver
 };
 
 // Fills s with the defaults above (the direct solve and the local test
@@ -77,9 +77,8 @@ ElementGradient* element_gradients(const SectorMesh& mesh);
 //                      r_loc_m  = f_m - nu g_m.
 // f is the local source (3 values), nu and dnu = dnu/d(B^2) the material
 // at the element's B^2, bx, by its flux density. Outputs are row-major.
-void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu,
-                          double dnu, double bx, double by, int newton, double k_loc[9],
-                          double r_loc[3]);
+void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu, double dnu,
+                          double bx, double by, int newton, double k_loc[9], double r_loc[3]);
 
 // Builds the CSR structure over the DOFs: in row dof(m) the column dof(n)
 // for every ordered node pair (m, n) of every element, m = n included.
@@ -90,16 +89,16 @@ int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
 // tally_add. The driver keeps one for the rotor steps and one for the
 // other solves of a run.
 struct SolveTally {
-    int32_t solves = 0;             // field solves
-    int64_t newton_steps = 0;       // Newton steps over those solves
-    int32_t newton_max = 0;         // largest Newton count of one solve
-    int64_t linear_solves = 0;      // linear systems solved (each Picard start included)
-    int64_t cg_iterations = 0;      // CG iterations (0 on the direct path)
-    int32_t cg_max_iterations = 0;  // largest CG count of one linear solve
-    int64_t cg_unconverged = 0;     // CG runs that stopped above their tolerance
-    int32_t unconverged = 0;        // field solves whose Newton test was never met
-    int32_t failed = 0;             // field solves stopped by a non-finite value, a failed factorisation or missing memory
-    double last_ratio = 0;          // ||dx|| / ||x|| of the last Newton test of the last solve
+  int32_t solves = 0;             // field solves
+  int64_t newton_steps = 0;       // Newton steps over those solves
+  int32_t newton_max = 0;         // largest Newton count of one solve
+  int64_t linear_solves = 0;      // linear systems solved (each Picard start included)
+  int64_t cg_iterations = 0;      // CG iterations (0 on the direct path)
+  int32_t cg_max_iterations = 0;  // largest CG count of one linear solve
+  int64_t cg_unconverged = 0;     // CG runs that stopped above their tolerance
+  int32_t unconverged = 0;        // field solves whose Newton test was never met
+  int32_t failed = 0;     // field solves stopped by a non-finite value, a failed factorisation or missing memory
+  double last_ratio = 0;  // ||dx|| / ||x|| of the last Newton test of the last solve
 };
 
 // Adds `one` into `into` (counts summed, maxima kept, last_ratio taken).
@@ -115,26 +114,26 @@ void tally_add(SolveTally& into, const SolveTally& one);
 // workspace changes no sum: every matrix entry receives the same terms in
 // the same order on every assembly.
 struct FieldWorkspace {
-    int32_t n_dof = 0;
-    int32_t n_elems = 0;
-    int32_t linear_solver = LINEAR_DIRECT;  // the one solver this workspace serves
-    bool owns_structure = false;
-    CsrMatrix matrix;                // structure shared, values owned
-    const int32_t* elem_dof = nullptr;     // [3 n_elems] DOF of each element node
-    const double* elem_sign = nullptr;     // [3 n_elems] dof_sign of each element node
-    const int32_t* elem_slot = nullptr;    // [9 n_elems] slot of (m, n), row-major
-    const double* elem_k = nullptr;        // [9 n_elems] local stiffness K_mn of the mesh's own gradients
-    int32_t n_clear = 0;
-    const int32_t* clear_slots = nullptr;  // off-diagonal slots zeroed by the boundary rows
-    int32_t n_bc = 0;
-    const int32_t* bc_dofs = nullptr;      // boundary DOFs, ascending
-    const int32_t* bc_diag = nullptr;      // their diagonal slot (CSR_NONE when not stored)
-    LdlAnalysis ldl;                 // direct path: shared analysis
-    LdlFactor factor;                // direct path: own factor
-    CgWorkspace cg;                  // CG path: own work vectors
-    double* rhs = nullptr;           // [n_dof]
-    double* x = nullptr;             // [n_dof]
-    double* dx = nullptr;            // [n_dof]
+  int32_t n_dof = 0;
+  int32_t n_elems = 0;
+  int32_t linear_solver = LINEAR_DIRECT;  // the one solver this workspace serves
+  bool owns_structure = false;
+  CsrMatrix matrix;                    // structure shared, values owned
+  const int32_t* elem_dof = nullptr;   // [3 n_elems] DOF of each element node
+  const double* elem_sign = nullptr;   // [3 n_elems] dof_sign of each element node
+  const int32_t* elem_slot = nullptr;  // [9 n_elems] slot of (m, n), row-major
+  const double* elem_k = nullptr;      // [9 n_elems] local stiffness K_mn of the mesh's own gradients
+  int32_t n_clear = 0;
+  const int32_t* clear_slots = nullptr;  // off-diagonal slots zeroed by the boundary rows
+  int32_t n_bc = 0;
+  const int32_t* bc_dofs = nullptr;  // boundary DOFs, ascending
+  const int32_t* bc_diag = nullptr;  // their diagonal slot (CSR_NONE when not stored)
+  LdlAnalysis ldl;                   // direct path: shared analysis
+  LdlFactor factor;                  // direct path: own factor
+  CgWorkspace cg;                    // CG path: own work vectors
+  double* rhs = nullptr;             // [n_dof]
+  double* x = nullptr;               // [n_dof]
+  double* dx = nullptr;              // [n_dof]
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its
@@ -157,8 +156,7 @@ double field_workspace_clone_bytes(const FieldWorkspace& w);
 // skipped. The entries go through the precomputed slots of w, with the
 // cached local stiffness; `grads` must be the mesh's gradient table.
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                        const ElementGradient* grads, const double* pot,
-                        const double currents[3], int newton);
+                        const ElementGradient* grads, const double* pot, const double currents[3], int newton);
 // A = 0 on every boundary DOF (one with a node on the outer circle): its
 // row becomes the identity row, its column is cleared, rhs 0. The matrix
 // stays symmetric. Through the precomputed boundary lists of w.
@@ -181,12 +179,11 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 // (0 .. max_newton_iterations). `tally` (may be null) receives the tally of
 // this one solve (overwritten). Allocates nothing.
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                   const ElementGradient* grads, const SolverSettings& s,
-                   const double currents[3], double* pot, SolveTally* tally = nullptr);
+                   const ElementGradient* grads, const SolverSettings& s, const double currents[3], double* pot,
+                   SolveTally* tally = nullptr);
 
 // The same solve with a workspace of its own for s.linear_solver, built and
 // released inside the call. Returns the Newton steps, or -1 (pot unchanged)
 // when the workspace cannot be allocated.
-int solve_field(const SectorMesh& mesh, const MaterialRecord* materials,
-                const ElementGradient* grads, const SolverSettings& s, const double currents[3],
-                double* pot, SolveTally* tally = nullptr);
+int solve_field(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
+                const SolverSettings& s, const double currents[3], double* pot, SolveTally* tally = nullptr);

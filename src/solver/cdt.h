@@ -29,15 +29,14 @@
 
 // Result codes of the triangulation family.
 enum CdtResult : int {
-    CDT_OK = 0,
-    CDT_FAIL = 1,   // fewer than 3 points, allocation failure, or no triangle
+  CDT_OK = 0,
+  CDT_FAIL = 1,  // fewer than 3 points, allocation failure, or no triangle
 };
 
 // 1 when (px, py) lies strictly inside the circumcircle of triangle a, b, c
 // (either orientation): R^2 - R^2 * 1e-12 > d^2 with the circumcentre from
 // the closed formula. A degenerate triangle (|D| < 1e-20) gives 0.
-int cdt_in_circumcircle(double ax, double ay, double bx, double by, double cx, double cy,
-                        double px, double py);
+int cdt_in_circumcircle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py);
 
 // Delaunay triangulation of n points by Bowyer-Watson insertion in index
 // order, inside a super-triangle of size 20 x 3 x the largest point radius.
@@ -56,8 +55,7 @@ int cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, i
 // circumcircle of (p, a, q) is flipped. Ends after a pass without flips.
 // Edge records with equal keys are ordered by their opposite node, so the
 // outcome does not depend on the order of the triangles in the list.
-void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
-                   const int32_t* edges, int n_edges);
+void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, const int32_t* edges, int n_edges);
 
 // Full constrained triangulation: insertion, recovery of each constraint
 // pair (edges[2i], edges[2i+1]) in list order (pairs with an index outside
@@ -67,5 +65,5 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y,
 // not edges of the result, whole or as their pieces: those that could not
 // be forced in (degenerate input) and those cut by a later constraint that
 // crosses them. Crossing constraints are not split: the later one wins.
-int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges,
-                    int32_t** tris, int* count, int* unrecovered = nullptr);
+int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
+                    int* count, int* unrecovered = nullptr);

@@ -14,9 +14,8 @@ namespace {
 
 FeaResult* as_result(void* h) { return static_cast<FeaResult*>(h); }
 
-void copy_doubles(const double* src, double* out, int32_t n)
-{
-    if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
+void copy_doubles(const double* src, double* out, int32_t n) {
+  if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
 }
 
 bool step_ok(const FeaResult* r, int32_t step) { return step >= 0 && step < r->n_steps; }
@@ -24,27 +23,24 @@ bool sector_ok(const FeaResult* r, int32_t sector) { return sector >= 0 && secto
 
 }  // namespace
 
-void result_free(FeaResult* r)
-{
-    if (!r) return;
-    void* arrays[] = {r->nodes, r->tris, r->regions, r->az, r->bx, r->by, r->bmag,
-                      r->sector_torque, r->sector_az, r->sector_bx, r->sector_by,
-                      r->sector_bmag, r->angle, r->torque, r->torque_vw, r->flux_a,
-                      r->flux_b, r->flux_c, r->emf_a, r->emf_b, r->emf_c};
-    for (void* a : arrays) std::free(a);
-    std::free(r);
+void result_free(FeaResult* r) {
+  if (!r) return;
+  void* arrays[] = {r->nodes,         r->tris,      r->regions,   r->az,        r->bx,          r->by,    r->bmag,
+                    r->sector_torque, r->sector_az, r->sector_bx, r->sector_by, r->sector_bmag, r->angle, r->torque,
+                    r->torque_vw,     r->flux_a,    r->flux_b,    r->flux_c,    r->emf_a,       r->emf_b, r->emf_c};
+  for (void* a : arrays) std::free(a);
+  std::free(r);
 }
 
 extern "C" {
 
-HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user)
-{
-    if (!input) return nullptr;
-    try {
-        return run_field_analysis(*input, progress, user);
-    } catch (...) {
-        return nullptr;
-    }
+HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user) {
+  if (!input) return nullptr;
+  try {
+    return run_field_analysis(*input, progress, user);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 HALVIK_API void fea_free(void* h) { result_free(as_result(h)); }
@@ -63,20 +59,18 @@ HALVIK_API double fea_park_gamma(void* h) { return h ? as_result(h)->park_gamma 
 HALVIK_API double fea_ld_incremental(void* h) { return h ? as_result(h)->ld_incremental : 0.0; }
 HALVIK_API double fea_lq_incremental(void* h) { return h ? as_result(h)->lq_incremental : 0.0; }
 
-HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !sector_ok(r, sector) || sector >= 16) return 0.0;
-    return r->sector_avg_torque[sector];
+HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector) {
+  const FeaResult* r = as_result(h);
+  if (!r || !sector_ok(r, sector) || sector >= 16) return 0.0;
+  return r->sector_avg_torque[sector];
 }
 
 // Plain series and mesh getters: a null handle or null output writes nothing.
-#define HALVIK_SERIES_GETTER(name, field)                                         \
-    HALVIK_API void name(void* h, double* out)                                    \
-    {                                                                             \
-        const FeaResult* r = as_result(h);                                        \
-        if (r) copy_doubles(r->field, out, r->n_steps);                           \
-    }
+#define HALVIK_SERIES_GETTER(name, field)           \
+  HALVIK_API void name(void* h, double* out) {      \
+    const FeaResult* r = as_result(h);              \
+    if (r) copy_doubles(r->field, out, r->n_steps); \
+  }
 HALVIK_SERIES_GETTER(fea_get_angle, angle)
 HALVIK_SERIES_GETTER(fea_get_torque, torque)
 HALVIK_SERIES_GETTER(fea_get_torque_vw, torque_vw)
@@ -88,89 +82,79 @@ HALVIK_SERIES_GETTER(fea_get_emf_b, emf_b)
 HALVIK_SERIES_GETTER(fea_get_emf_c, emf_c)
 #undef HALVIK_SERIES_GETTER
 
-HALVIK_API void fea_get_nodes(void* h, double* out)
-{
-    const FeaResult* r = as_result(h);
-    if (r && r->nodes && out && r->n_nodes > 0)
-        std::memcpy(out, r->nodes, 2 * static_cast<size_t>(r->n_nodes) * sizeof(double));
+HALVIK_API void fea_get_nodes(void* h, double* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->nodes && out && r->n_nodes > 0)
+    std::memcpy(out, r->nodes, 2 * static_cast<size_t>(r->n_nodes) * sizeof(double));
 }
 
-HALVIK_API void fea_get_tris(void* h, int32_t* out)
-{
-    const FeaResult* r = as_result(h);
-    if (r && r->tris && out && r->n_elems > 0)
-        std::memcpy(out, r->tris, 3 * static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+HALVIK_API void fea_get_tris(void* h, int32_t* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->tris && out && r->n_elems > 0)
+    std::memcpy(out, r->tris, 3 * static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
 
-HALVIK_API void fea_get_regions(void* h, int32_t* out)
-{
-    const FeaResult* r = as_result(h);
-    if (r && r->regions && out && r->n_elems > 0)
-        std::memcpy(out, r->regions, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+HALVIK_API void fea_get_regions(void* h, int32_t* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->regions && out && r->n_elems > 0)
+    std::memcpy(out, r->regions, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
 
-HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !step_ok(r, step)) return 1;
+HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out) {
+  const FeaResult* r = as_result(h);
+  if (!r || !step_ok(r, step)) return 1;
+  copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
+  return 0;
+}
+
+HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag) {
+  const FeaResult* r = as_result(h);
+  if (!r || !step_ok(r, step)) return 1;
+  const size_t off = static_cast<size_t>(step) * r->n_elems;
+  copy_doubles(r->bx + off, bx, r->n_elems);
+  copy_doubles(r->by + off, by, r->n_elems);
+  copy_doubles(r->bmag + off, bmag, r->n_elems);
+  return 0;
+}
+
+HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out) {
+  const FeaResult* r = as_result(h);
+  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+  const int32_t n = r->n_skew_sectors;
+  if (n > 1) {
+    if (!r->sector_az) return 1;
+    const size_t row = static_cast<size_t>(step) * n + sector;
+    copy_doubles(r->sector_az + row * r->n_nodes, out, r->n_nodes);
+  } else {
     copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
-    return 0;
+  }
+  return 0;
 }
 
-HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !step_ok(r, step)) return 1;
+HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, double* bx, double* by, double* bmag) {
+  const FeaResult* r = as_result(h);
+  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+  const int32_t n = r->n_skew_sectors;
+  if (n > 1) {
+    if (!r->sector_bx || !r->sector_by || !r->sector_bmag) return 1;
+    const size_t off = (static_cast<size_t>(step) * n + sector) * r->n_elems;
+    copy_doubles(r->sector_bx + off, bx, r->n_elems);
+    copy_doubles(r->sector_by + off, by, r->n_elems);
+    copy_doubles(r->sector_bmag + off, bmag, r->n_elems);
+  } else {
     const size_t off = static_cast<size_t>(step) * r->n_elems;
     copy_doubles(r->bx + off, bx, r->n_elems);
     copy_doubles(r->by + off, by, r->n_elems);
     copy_doubles(r->bmag + off, bmag, r->n_elems);
-    return 0;
+  }
+  return 0;
 }
 
-HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
-    const int32_t n = r->n_skew_sectors;
-    if (n > 1) {
-        if (!r->sector_az) return 1;
-        const size_t row = static_cast<size_t>(step) * n + sector;
-        copy_doubles(r->sector_az + row * r->n_nodes, out, r->n_nodes);
-    } else {
-        copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
-    }
-    return 0;
-}
-
-HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, double* bx,
-                                         double* by, double* bmag)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
-    const int32_t n = r->n_skew_sectors;
-    if (n > 1) {
-        if (!r->sector_bx || !r->sector_by || !r->sector_bmag) return 1;
-        const size_t off = (static_cast<size_t>(step) * n + sector) * r->n_elems;
-        copy_doubles(r->sector_bx + off, bx, r->n_elems);
-        copy_doubles(r->sector_by + off, by, r->n_elems);
-        copy_doubles(r->sector_bmag + off, bmag, r->n_elems);
-    } else {
-        const size_t off = static_cast<size_t>(step) * r->n_elems;
-        copy_doubles(r->bx + off, bx, r->n_elems);
-        copy_doubles(r->by + off, by, r->n_elems);
-        copy_doubles(r->bmag + off, bmag, r->n_elems);
-    }
-    return 0;
-}
-
-HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out)
-{
-    const FeaResult* r = as_result(h);
-    if (!r || !out || !sector_ok(r, sector) || !r->sector_torque) return;
-    const int32_t n = r->n_skew_sectors;
-    for (int32_t k = 0; k < r->n_steps; ++k)
-        out[k] = r->sector_torque[static_cast<size_t>(k) * n + sector];
+HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out) {
+  const FeaResult* r = as_result(h);
+  if (!r || !out || !sector_ok(r, sector) || !r->sector_torque) return;
+  const int32_t n = r->n_skew_sectors;
+  for (int32_t k = 0; k < r->n_steps; ++k) out[k] = r->sector_torque[static_cast<size_t>(k) * n + sector];
 }
 
 }  // extern "C"

@@ -43,278 +43,276 @@ double* alloc_doubles(std::size_t n) { return static_cast<double*>(std::calloc(n
 // One solve of the list after the open-circuit solve: a rotor step of one
 // skew sector, or one skew sector of one of the four inductance solves.
 struct SolveItem {
-    bool step;       // rotor step (else inductance solve)
-    int32_t index;   // step k, or the current pair 0..3
-    int32_t sector;
+  bool step;      // rotor step (else inductance solve)
+  int32_t index;  // step k, or the current pair 0..3
+  int32_t sector;
 };
 
 // What one thread needs to run chains: a workspace (its own, or the run's),
 // the rotor-side labels of the mesh (which every rotor turn rewrites) and
 // the potential carried along the chain.
 struct Worker {
-    FieldWorkspace own;
-    FieldWorkspace* ws = nullptr;
-    SectorMesh mesh{};  // the run's mesh with the three label arrays below
-    int32_t* region = nullptr;
-    double* mag_x = nullptr;
-    double* mag_y = nullptr;
-    double* pot = nullptr;
+  FieldWorkspace own;
+  FieldWorkspace* ws = nullptr;
+  SectorMesh mesh{};  // the run's mesh with the three label arrays below
+  int32_t* region = nullptr;
+  double* mag_x = nullptr;
+  double* mag_y = nullptr;
+  double* pot = nullptr;
 
-    Worker() = default;
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-    ~Worker() {
-        field_workspace_free(&own);
-        std::free(region);
-        std::free(mag_x);
-        std::free(mag_y);
-        std::free(pot);
-    }
+  Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    field_workspace_free(&own);
+    std::free(region);
+    std::free(mag_x);
+    std::free(mag_y);
+    std::free(pot);
+  }
 };
 
 // One analysis: the decoded input, everything the run owns for the length
 // of the call (released by the destructor on every path) and the stages.
 class FieldAnalysis {
-public:
-    FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
-    ~FieldAnalysis() {
-        field_workspace_free(&solver_);
-        std::free(pot_);
-        std::free(grads_);
-        for (MaterialRecord& m : materials_)
-            if (m.nonlinear != 0) material_free_tables(&m);
-        free_sector_mesh(&mesh_);
-        if (record_ != nullptr) result_free(&record_->result);
-    }
-    FieldAnalysis(const FieldAnalysis&) = delete;
-    FieldAnalysis& operator=(const FieldAnalysis&) = delete;
+ public:
+  FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
+  ~FieldAnalysis() {
+    field_workspace_free(&solver_);
+    std::free(pot_);
+    std::free(grads_);
+    for (MaterialRecord& m : materials_)
+      if (m.nonlinear != 0) material_free_tables(&m);
+    free_sector_mesh(&mesh_);
+    if (record_ != nullptr) result_free(&record_->result);
+  }
+  FieldAnalysis(const FieldAnalysis&) = delete;
+  FieldAnalysis& operator=(const FieldAnalysis&) = delete;
 
-    FeaResult* run(FeaProgressCallback progress, void* user) {
-        if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result())
-            return nullptr;
-        find_torque_annulus();
-        if (!find_park_angle()) return nullptr;
-        if (!solve_positions(progress, user)) return nullptr;
-        sum_sectors_of_each_step();
-        average_skew_sectors();
-        back_emf();
-        torque_statistics();
-        incremental_inductances();
-        FeaResultRecord* out = record_;
-        record_ = nullptr;
-        return &out->result;
-    }
+  FeaResult* run(FeaProgressCallback progress, void* user) {
+    if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
+    find_torque_annulus();
+    if (!find_park_angle()) return nullptr;
+    if (!solve_positions(progress, user)) return nullptr;
+    sum_sectors_of_each_step();
+    average_skew_sectors();
+    back_emf();
+    torque_statistics();
+    incremental_inductances();
+    FeaResultRecord* out = record_;
+    record_ = nullptr;
+    return &out->result;
+  }
 
-private:
-    bool decode();
-    bool mesh_and_wind();
-    bool set_up_materials();
-    bool set_up_solver();
-    bool allocate_result();
-    void find_torque_annulus();
-    bool find_park_angle();
-    bool solve_positions(FeaProgressCallback progress, void* user);
-    void sum_sectors_of_each_step();
-    void average_skew_sectors();
-    void back_emf();
-    void torque_statistics();
-    void incremental_inductances();
+ private:
+  bool decode();
+  bool mesh_and_wind();
+  bool set_up_materials();
+  bool set_up_solver();
+  bool allocate_result();
+  void find_torque_annulus();
+  bool find_park_angle();
+  bool solve_positions(FeaProgressCallback progress, void* user);
+  void sum_sectors_of_each_step();
+  void average_skew_sectors();
+  void back_emf();
+  void torque_statistics();
+  void incremental_inductances();
 
-    // Mechanical rotor angle of step k: (k / N) x (2 pi / p).
-    double rotor_step_angle(int32_t k) const {
-        return (static_cast<double>(k) / static_cast<double>(n_steps_)) *
-               (2.0 * kPi / static_cast<double>(geom_.pole_pairs));
-    }
-    // Parts of solve_positions.
-    int64_t item_count() const { return static_cast<int64_t>(n_steps_ + 4) * n_sec_; }
-    SolveItem item_at(int64_t j) const;
-    bool prepare_worker(Worker& wk, bool first);
-    // Runs one chain; `after_item` (may be empty) is called after each solve.
-    void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
-    void run_item(Worker& wk, int64_t j);
+  // Mechanical rotor angle of step k: (k / N) x (2 pi / p).
+  double rotor_step_angle(int32_t k) const {
+    return (static_cast<double>(k) / static_cast<double>(n_steps_)) *
+           (2.0 * kPi / static_cast<double>(geom_.pole_pairs));
+  }
+  // Parts of solve_positions.
+  int64_t item_count() const { return static_cast<int64_t>(n_steps_ + 4) * n_sec_; }
+  SolveItem item_at(int64_t j) const;
+  bool prepare_worker(Worker& wk, bool first);
+  // Runs one chain; `after_item` (may be empty) is called after each solve.
+  void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
+  void run_item(Worker& wk, int64_t j);
 
-    const FeaInput& in_;
-    const FeaRunOptions options_;
-    bool reference_ = false;  // the reference method: CG, one warm-started sequence
+  const FeaInput& in_;
+  const FeaRunOptions options_;
+  bool reference_ = false;  // the reference method: CG, one warm-started sequence
 
-    MachineGeometry geom_{};
-    DriveSettings drive_{};
-    RunSettings settings_run_{};
-    int32_t n_steps_ = 0;
-    int32_t n_sec_ = 1;
-    double offsets_[16] = {};
-    double len_s_ = 0.0;
-    int32_t g_ = 1;
-    double r1_ = 0.0, r2_ = 0.0, torque_sign_ = 1.0;
-    double delta_ = 0.0;        // current step of the inductance solves (A)
-    double pairs_[4][2] = {};   // their (id, iq)
+  MachineGeometry geom_{};
+  DriveSettings drive_{};
+  RunSettings settings_run_{};
+  int32_t n_steps_ = 0;
+  int32_t n_sec_ = 1;
+  double offsets_[16] = {};
+  double len_s_ = 0.0;
+  int32_t g_ = 1;
+  double r1_ = 0.0, r2_ = 0.0, torque_sign_ = 1.0;
+  double delta_ = 0.0;       // current step of the inductance solves (A)
+  double pairs_[4][2] = {};  // their (id, iq)
 
-    SectorMesh mesh_{};
-    MaterialRecord materials_[7];
-    ElementGradient* grads_ = nullptr;
-    SolverSettings settings_{};
-    FieldWorkspace solver_;
-    double* pot_ = nullptr;     // the open-circuit solution, start of every chain
-    FeaResultRecord* record_ = nullptr;
+  SectorMesh mesh_{};
+  MaterialRecord materials_[7];
+  ElementGradient* grads_ = nullptr;
+  SolverSettings settings_{};
+  FieldWorkspace solver_;
+  double* pot_ = nullptr;  // the open-circuit solution, start of every chain
+  FeaResultRecord* record_ = nullptr;
 
-    // Per solve of the list: torque, the three flux linkages (one sector,
-    // scaled to the machine) and the tally, combined in list order after
-    // all chains are done.
-    std::vector<double> item_torque_;
-    std::vector<double> item_flux_;
-    std::vector<SolveTally> item_tally_;
-    std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
-    std::atomic<int32_t> next_chain_{0};
-    std::atomic<bool> failed_{false};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int32_t chains_ = 1;
+  // Per solve of the list: torque, the three flux linkages (one sector,
+  // scaled to the machine) and the tally, combined in list order after
+  // all chains are done.
+  std::vector<double> item_torque_;
+  std::vector<double> item_flux_;
+  std::vector<SolveTally> item_tally_;
+  std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
+  std::atomic<int32_t> next_chain_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int32_t chains_ = 1;
 };
 
 bool FieldAnalysis::decode() {
-    if (input_is_finite(in_) == 0) return false;
-    geom_ = machine_geometry_from_input(in_);
-    drive_ = drive_settings_from_input(in_);
-    settings_run_ = run_settings_from_input(in_);
-    n_steps_ = settings_run_.rotor_steps;
-    n_sec_ = settings_run_.skew_sectors;
-    skew_offsets(in_, n_sec_, offsets_);
-    len_s_ = n_sec_ >= 2 ? geom_.stack_length / static_cast<double>(n_sec_) : geom_.stack_length;
-    reference_ = options_.linear_solver == LINEAR_CG;
-    return true;
+  if (input_is_finite(in_) == 0) return false;
+  geom_ = machine_geometry_from_input(in_);
+  drive_ = drive_settings_from_input(in_);
+  settings_run_ = run_settings_from_input(in_);
+  n_steps_ = settings_run_.rotor_steps;
+  n_sec_ = settings_run_.skew_sectors;
+  skew_offsets(in_, n_sec_, offsets_);
+  len_s_ = n_sec_ >= 2 ? geom_.stack_length / static_cast<double>(n_sec_) : geom_.stack_length;
+  reference_ = options_.linear_solver == LINEAR_CG;
+  return true;
 }
 
 bool FieldAnalysis::mesh_and_wind() {
-    // The sector holds a whole period of the winding (a single-layer winding
-    // may need twice the machine's smallest sector).
-    if (build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                          settings_run_.airgap_layers, mesh_, nullptr, winding_sector_symmetry(geom_, drive_),
-                          n_steps_) != 0)
-        return false;
-    const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
-    const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
-    if (!(fields <= kMaxResultDoubles)) return false;
-    if (assign_winding(mesh_, geom_, drive_) != WINDING_OK) return false;
-    g_ = mesh_.symmetry < 1 ? 1 : mesh_.symmetry;
-    return true;
+  // The sector holds a whole period of the winding (a single-layer winding
+  // may need twice the machine's smallest sector).
+  if (build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
+                        settings_run_.airgap_layers, mesh_, nullptr, winding_sector_symmetry(geom_, drive_),
+                        n_steps_) != 0)
+    return false;
+  const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
+  const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
+  if (!(fields <= kMaxResultDoubles)) return false;
+  if (assign_winding(mesh_, geom_, drive_) != WINDING_OK) return false;
+  g_ = mesh_.symmetry < 1 ? 1 : mesh_.symmetry;
+  return true;
 }
 
 // Materials indexed by region code: air, coils and the unused codes are
 // vacuum; both irons follow the built-in curve (a copy each) or a linear
 // permeability; the magnet is linear with its remanence.
 bool FieldAnalysis::set_up_materials() {
-    for (int i = 0; i < 7; ++i) materials_[i] = material_linear(1.0);
-    for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
-        if (in_.steel_nonlinear != 0) {
-            if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return false;
-        } else {
-            materials_[code] = material_linear(in_.steel_mu_r);
-        }
+  for (int i = 0; i < 7; ++i) materials_[i] = material_linear(1.0);
+  for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
+    if (in_.steel_nonlinear != 0) {
+      if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return false;
+    } else {
+      materials_[code] = material_linear(in_.steel_mu_r);
     }
-    materials_[REGION_MAGNET] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
-    return true;
+  }
+  materials_[REGION_MAGNET] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
+  return true;
 }
 
 // Gradients, settings and the solver structure, built once and shared by
 // every solve of the run.
 bool FieldAnalysis::set_up_solver() {
-    grads_ = element_gradients(mesh_);
-    if (grads_ == nullptr) return false;
-    if (reference_) {
-        solver_settings_cg(settings_);
-    } else {
-        solver_settings_default(settings_);
-    }
-    if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
-    if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-    return field_workspace_init(solver_, mesh_, settings_.linear_solver) == 0;
+  grads_ = element_gradients(mesh_);
+  if (grads_ == nullptr) return false;
+  if (reference_) {
+    solver_settings_cg(settings_);
+  } else {
+    solver_settings_default(settings_);
+  }
+  if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
+  if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
+  return field_workspace_init(solver_, mesh_, settings_.linear_solver) == 0;
 }
 
 bool FieldAnalysis::allocate_result() {
-    record_ = static_cast<FeaResultRecord*>(std::calloc(1, sizeof(FeaResultRecord)));
-    if (record_ == nullptr) return false;
-    FeaResult& r = record_->result;
-    record_->stats.n_dof = mesh_.n_dof;
-    const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-    const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-    const auto ns = static_cast<std::size_t>(n_steps_);
-    const auto nk = static_cast<std::size_t>(n_sec_);
-    r.n_steps = n_steps_;
-    r.n_nodes = mesh_.n_nodes;
-    r.n_elems = mesh_.n_elems;
-    r.n_skew_sectors = n_sec_;
-    r.nodes = alloc_doubles(2 * nn);
-    r.tris = static_cast<int32_t*>(std::calloc(3 * ne, sizeof(int32_t)));
-    r.regions = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
-    r.az = alloc_doubles(ns * nn);
-    r.bx = alloc_doubles(ns * ne);
-    r.by = alloc_doubles(ns * ne);
-    r.bmag = alloc_doubles(ns * ne);
-    bool ok = r.nodes && r.tris && r.regions && r.az && r.bx && r.by && r.bmag;
-    for (double** s : {&r.angle, &r.torque, &r.torque_vw, &r.flux_a, &r.flux_b, &r.flux_c, &r.emf_a,
-                       &r.emf_b, &r.emf_c}) {
-        *s = alloc_doubles(ns);
-        ok = ok && *s != nullptr;
-    }
-    if (n_sec_ > 1) {
-        r.sector_torque = alloc_doubles(ns * nk);
-        r.sector_az = alloc_doubles(ns * nk * nn);
-        r.sector_bx = alloc_doubles(ns * nk * ne);
-        r.sector_by = alloc_doubles(ns * nk * ne);
-        r.sector_bmag = alloc_doubles(ns * nk * ne);
-        ok = ok && r.sector_torque && r.sector_az && r.sector_bx && r.sector_by && r.sector_bmag;
-    }
-    pot_ = alloc_doubles(nn);
-    if (!ok || pot_ == nullptr) return false;
-    for (std::size_t i = 0; i < nn; ++i) {
-        r.nodes[2 * i] = mesh_.x[i];
-        r.nodes[2 * i + 1] = mesh_.y[i];
-    }
-    std::memcpy(r.tris, mesh_.tris, 3 * ne * sizeof(int32_t));
-    std::memcpy(r.regions, mesh_.region, ne * sizeof(int32_t));  // rotor angle 0
-    for (int32_t k = 0; k < n_steps_; ++k)
-        r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
-    return true;
+  record_ = static_cast<FeaResultRecord*>(std::calloc(1, sizeof(FeaResultRecord)));
+  if (record_ == nullptr) return false;
+  FeaResult& r = record_->result;
+  record_->stats.n_dof = mesh_.n_dof;
+  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto ns = static_cast<std::size_t>(n_steps_);
+  const auto nk = static_cast<std::size_t>(n_sec_);
+  r.n_steps = n_steps_;
+  r.n_nodes = mesh_.n_nodes;
+  r.n_elems = mesh_.n_elems;
+  r.n_skew_sectors = n_sec_;
+  r.nodes = alloc_doubles(2 * nn);
+  r.tris = static_cast<int32_t*>(std::calloc(3 * ne, sizeof(int32_t)));
+  r.regions = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
+  r.az = alloc_doubles(ns * nn);
+  r.bx = alloc_doubles(ns * ne);
+  r.by = alloc_doubles(ns * ne);
+  r.bmag = alloc_doubles(ns * ne);
+  bool ok = r.nodes && r.tris && r.regions && r.az && r.bx && r.by && r.bmag;
+  for (double** s :
+       {&r.angle, &r.torque, &r.torque_vw, &r.flux_a, &r.flux_b, &r.flux_c, &r.emf_a, &r.emf_b, &r.emf_c}) {
+    *s = alloc_doubles(ns);
+    ok = ok && *s != nullptr;
+  }
+  if (n_sec_ > 1) {
+    r.sector_torque = alloc_doubles(ns * nk);
+    r.sector_az = alloc_doubles(ns * nk * nn);
+    r.sector_bx = alloc_doubles(ns * nk * ne);
+    r.sector_by = alloc_doubles(ns * nk * ne);
+    r.sector_bmag = alloc_doubles(ns * nk * ne);
+    ok = ok && r.sector_torque && r.sector_az && r.sector_bx && r.sector_by && r.sector_bmag;
+  }
+  pot_ = alloc_doubles(nn);
+  if (!ok || pot_ == nullptr) return false;
+  for (std::size_t i = 0; i < nn; ++i) {
+    r.nodes[2 * i] = mesh_.x[i];
+    r.nodes[2 * i + 1] = mesh_.y[i];
+  }
+  std::memcpy(r.tris, mesh_.tris, 3 * ne * sizeof(int32_t));
+  std::memcpy(r.regions, mesh_.region, ne * sizeof(int32_t));  // rotor angle 0
+  for (int32_t k = 0; k < n_steps_; ++k) r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
+  return true;
 }
 
 // The torque annulus is the airgap. The stress integral gives the torque on
 // the body inside it: the rotor of an inner-rotor machine, the stator of an
 // outer-rotor one, whose rotor feels the opposite torque.
 void FieldAnalysis::find_torque_annulus() {
-    const bool outer = geom_.outer_rotor == 1;
-    if (outer) {
-        r1_ = geom_.stator_outer_d / 2.0;
-        r2_ = r1_ + geom_.airgap;
-    } else {
-        r2_ = geom_.stator_inner_d / 2.0;
-        r1_ = r2_ - geom_.airgap;
-    }
-    torque_sign_ = outer ? -1.0 : 1.0;
+  const bool outer = geom_.outer_rotor == 1;
+  if (outer) {
+    r1_ = geom_.stator_outer_d / 2.0;
+    r2_ = r1_ + geom_.airgap;
+  } else {
+    r2_ = geom_.stator_inner_d / 2.0;
+    r1_ = r2_ - geom_.airgap;
+  }
+  torque_sign_ = outer ? -1.0 : 1.0;
 }
 
 // The d axis from the open-circuit flux linkages of skew sector 0. Its
 // solution is the start of every later solve.
 bool FieldAnalysis::find_park_angle() {
-    const double zero[3] = {0.0, 0.0, 0.0};
-    set_rotor_angle(mesh_, geom_, offsets_[0]);
-    SolveTally t;
-    solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
-    tally_add(record_->stats.extra, t);
-    if (t.failed != 0) return false;
-    const double gm = static_cast<double>(g_);
-    double psi[3];
-    for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
-    const double alpha = 2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
-    const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
-    record_->result.park_gamma = std::atan2(beta, alpha);
+  const double zero[3] = {0.0, 0.0, 0.0};
+  set_rotor_angle(mesh_, geom_, offsets_[0]);
+  SolveTally t;
+  solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
+  tally_add(record_->stats.extra, t);
+  if (t.failed != 0) return false;
+  const double gm = static_cast<double>(g_);
+  double psi[3];
+  for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
+  const double alpha = 2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
+  const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
+  record_->result.park_gamma = std::atan2(beta, alpha);
 
-    delta_ = std::fmax(0.5, 0.02 * std::fmax(std::fabs(drive_.id_a), std::fabs(drive_.iq_a)));
-    const double pairs[4][2] = {{drive_.id_a + delta_, drive_.iq_a},
-                                {drive_.id_a - delta_, drive_.iq_a},
-                                {drive_.id_a, drive_.iq_a + delta_},
-                                {drive_.id_a, drive_.iq_a - delta_}};
-    std::memcpy(pairs_, pairs, sizeof pairs_);
-    return true;
+  delta_ = std::fmax(0.5, 0.02 * std::fmax(std::fabs(drive_.id_a), std::fabs(drive_.iq_a)));
+  const double pairs[4][2] = {{drive_.id_a + delta_, drive_.iq_a},
+                              {drive_.id_a - delta_, drive_.iq_a},
+                              {drive_.id_a, drive_.iq_a + delta_},
+                              {drive_.id_a, drive_.iq_a - delta_}};
+  std::memcpy(pairs_, pairs, sizeof pairs_);
+  return true;
 }
 
 // The list of solves after the open-circuit one. The reference method
@@ -323,342 +321,343 @@ bool FieldAnalysis::find_park_angle() {
 // first (they start next to the open-circuit solution they need least
 // change from) and then the rotor steps.
 SolveItem FieldAnalysis::item_at(int64_t j) const {
-    const int64_t n = n_sec_;
-    const int64_t dq = 4 * n;
-    const int64_t steps = static_cast<int64_t>(n_steps_) * n;
-    if (reference_) {
-        if (j < steps) return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
-        j -= steps;
-        return {false, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
-    }
-    if (j < dq) return {false, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
-    j -= dq;
-    return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
+  const int64_t n = n_sec_;
+  const int64_t dq = 4 * n;
+  const int64_t steps = static_cast<int64_t>(n_steps_) * n;
+  if (reference_) {
+    if (j < steps) return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
+    j -= steps;
+    return {false, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
+  }
+  if (j < dq) return {false, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
+  j -= dq;
+  return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
 }
 
 bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
-    const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-    const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-    if (first) {
-        wk.ws = &solver_;
-    } else {
-        if (field_workspace_clone(wk.own, solver_) != 0) return false;
-        wk.ws = &wk.own;
-    }
-    wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
-    wk.mag_x = alloc_doubles(ne);
-    wk.mag_y = alloc_doubles(ne);
-    wk.pot = alloc_doubles(nn);
-    if (wk.region == nullptr || wk.mag_x == nullptr || wk.mag_y == nullptr || wk.pot == nullptr) return false;
-    wk.mesh = mesh_;
-    wk.mesh.region = wk.region;
-    wk.mesh.mag_x = wk.mag_x;
-    wk.mesh.mag_y = wk.mag_y;
-    return true;
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
+  if (first) {
+    wk.ws = &solver_;
+  } else {
+    if (field_workspace_clone(wk.own, solver_) != 0) return false;
+    wk.ws = &wk.own;
+  }
+  wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
+  wk.mag_x = alloc_doubles(ne);
+  wk.mag_y = alloc_doubles(ne);
+  wk.pot = alloc_doubles(nn);
+  if (wk.region == nullptr || wk.mag_x == nullptr || wk.mag_y == nullptr || wk.pot == nullptr) return false;
+  wk.mesh = mesh_;
+  wk.mesh.region = wk.region;
+  wk.mesh.mag_x = wk.mag_x;
+  wk.mesh.mag_y = wk.mag_y;
+  return true;
 }
 
 void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
-    const int64_t total = item_count();
-    const int64_t begin = total * chain / chains_;
-    const int64_t end = total * (chain + 1) / chains_;
-    const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-    // Every chain starts from the open-circuit state: its solution and the
-    // labels of skew sector 0 that it was solved with.
-    std::memcpy(wk.pot, pot_, static_cast<std::size_t>(mesh_.n_nodes) * sizeof(double));
-    std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
-    std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
-    std::memcpy(wk.mag_y, mesh_.mag_y, ne * sizeof(double));
-    for (int64_t j = begin; j < end && !failed_.load(); ++j) {
-        run_item(wk, j);
-        if (after_item) after_item();
-    }
+  const int64_t total = item_count();
+  const int64_t begin = total * chain / chains_;
+  const int64_t end = total * (chain + 1) / chains_;
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  // Every chain starts from the open-circuit state: its solution and the
+  // labels of skew sector 0 that it was solved with.
+  std::memcpy(wk.pot, pot_, static_cast<std::size_t>(mesh_.n_nodes) * sizeof(double));
+  std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
+  std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
+  std::memcpy(wk.mag_y, mesh_.mag_y, ne * sizeof(double));
+  for (int64_t j = begin; j < end && !failed_.load(); ++j) {
+    run_item(wk, j);
+    if (after_item) after_item();
+  }
 }
 
 void FieldAnalysis::run_item(Worker& wk, int64_t j) {
-    const SolveItem it = item_at(j);
-    FeaResult& r = record_->result;
-    const int32_t n = n_sec_;
-    const double gm = static_cast<double>(g_);
-    const double gamma = r.park_gamma;
-    double cur[3];
-    if (it.step) {
-        const double theta_m = rotor_step_angle(it.index);
-        phase_currents(static_cast<double>(geom_.pole_pairs) * theta_m + gamma, drive_.id_a, drive_.iq_a, cur);
-        set_rotor_angle(wk.mesh, geom_, theta_m + offsets_[it.sector]);
-    } else {
-        phase_currents(gamma, pairs_[it.index][0], pairs_[it.index][1], cur);
-        set_rotor_angle(wk.mesh, geom_, 0.0 + offsets_[it.sector]);
-    }
-    SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
-    solve_field_ws(*wk.ws, wk.mesh, materials_, grads_, settings_, cur, wk.pot, &t);
-    if (t.failed != 0) {
-        failed_.store(true);
-        return;
-    }
-    const std::size_t row = static_cast<std::size_t>(it.index) * static_cast<std::size_t>(n) +
-                            static_cast<std::size_t>(it.sector);
-    double* flux = &item_flux_[3 * (it.step ? row : static_cast<std::size_t>(n_steps_) * n + row)];
-    for (int p = 0; p < 3; ++p) flux[p] = phase_flux_linkage(wk.mesh, wk.pot, len_s_, p) * gm;
-    if (!it.step) return;
+  const SolveItem it = item_at(j);
+  FeaResult& r = record_->result;
+  const int32_t n = n_sec_;
+  const double gm = static_cast<double>(g_);
+  const double gamma = r.park_gamma;
+  double cur[3];
+  if (it.step) {
+    const double theta_m = rotor_step_angle(it.index);
+    phase_currents(static_cast<double>(geom_.pole_pairs) * theta_m + gamma, drive_.id_a, drive_.iq_a, cur);
+    set_rotor_angle(wk.mesh, geom_, theta_m + offsets_[it.sector]);
+  } else {
+    phase_currents(gamma, pairs_[it.index][0], pairs_[it.index][1], cur);
+    set_rotor_angle(wk.mesh, geom_, 0.0 + offsets_[it.sector]);
+  }
+  SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
+  solve_field_ws(*wk.ws, wk.mesh, materials_, grads_, settings_, cur, wk.pot, &t);
+  if (t.failed != 0) {
+    failed_.store(true);
+    return;
+  }
+  const std::size_t row =
+      static_cast<std::size_t>(it.index) * static_cast<std::size_t>(n) + static_cast<std::size_t>(it.sector);
+  double* flux = &item_flux_[3 * (it.step ? row : static_cast<std::size_t>(n_steps_) * n + row)];
+  for (int p = 0; p < 3; ++p) flux[p] = phase_flux_linkage(wk.mesh, wk.pot, len_s_, p) * gm;
+  if (!it.step) return;
 
-    item_torque_[row] = torque_sign_ * airgap_torque(wk.mesh, grads_, wk.pot, r1_, r2_, len_s_) * gm;
-    const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-    const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-    const std::size_t out_row = n > 1 ? row : static_cast<std::size_t>(it.index);
-    double* az = n > 1 ? r.sector_az : r.az;
-    double* bx = n > 1 ? r.sector_bx : r.bx;
-    double* by = n > 1 ? r.sector_by : r.by;
-    double* bm = n > 1 ? r.sector_bmag : r.bmag;
-    std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
-    element_flux_density(wk.mesh, grads_, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
-    if (step_done_[static_cast<std::size_t>(it.index)].fetch_add(1) + 1 == n) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        changed_.notify_all();
-    }
+  item_torque_[row] = torque_sign_ * airgap_torque(wk.mesh, grads_, wk.pot, r1_, r2_, len_s_) * gm;
+  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const std::size_t out_row = n > 1 ? row : static_cast<std::size_t>(it.index);
+  double* az = n > 1 ? r.sector_az : r.az;
+  double* bx = n > 1 ? r.sector_bx : r.bx;
+  double* by = n > 1 ? r.sector_by : r.by;
+  double* bm = n > 1 ? r.sector_bmag : r.bmag;
+  std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
+  element_flux_density(wk.mesh, grads_, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
+  if (step_done_[static_cast<std::size_t>(it.index)].fetch_add(1) + 1 == n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  }
 }
 
 // Every solve after the open-circuit one, on a pool of threads. Progress
 // is reported on the caller's thread, step by step in order, as soon as
 // all sectors of a step and of the steps before it are stored.
 bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
-    const int64_t total = item_count();
-    const auto count = static_cast<std::size_t>(total);
-    item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
-    item_flux_.assign(3 * count, 0.0);
-    item_tally_.assign(count, SolveTally{});
-    step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
-    for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
-    chains_ = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
+  const int64_t total = item_count();
+  const auto count = static_cast<std::size_t>(total);
+  item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
+  item_flux_.assign(3 * count, 0.0);
+  item_tally_.assign(count, SolveTally{});
+  step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
+  for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
+  chains_ = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
 
-    int32_t threads = options_.threads;
-    if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-    const double per_worker = field_workspace_clone_bytes(solver_) +
-                              static_cast<double>(mesh_.n_elems) * 20.0 + static_cast<double>(mesh_.n_nodes) * 8.0;
-    const double fit = std::floor(kPoolBudgetBytes / std::max(per_worker, 1.0));
-    threads = std::min(threads, chains_);
-    if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
+  int32_t threads = options_.threads;
+  if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const double per_worker = field_workspace_clone_bytes(solver_) + static_cast<double>(mesh_.n_elems) * 20.0 +
+                            static_cast<double>(mesh_.n_nodes) * 8.0;
+  const double fit = std::floor(kPoolBudgetBytes / std::max(per_worker, 1.0));
+  threads = std::min(threads, chains_);
+  if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
 
-    std::vector<std::unique_ptr<Worker>> workers;
-    for (int32_t i = 0; i < threads; ++i) {
-        auto wk = std::make_unique<Worker>();
-        if (!prepare_worker(*wk, i == 0)) {
-            if (i == 0) return false;
-            break;  // fewer threads: the chains are shared among those there are
-        }
-        workers.push_back(std::move(wk));
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int32_t i = 0; i < threads; ++i) {
+    auto wk = std::make_unique<Worker>();
+    if (!prepare_worker(*wk, i == 0)) {
+      if (i == 0) return false;
+      break;  // fewer threads: the chains are shared among those there are
     }
-    int32_t reported = 0;
-    auto report = [&]() {
-        while (reported < n_steps_ && step_done_[static_cast<std::size_t>(reported)].load() == n_sec_) {
-            ++reported;
-            if (progress != nullptr) progress(static_cast<double>(reported) / static_cast<double>(n_steps_), user);
+    workers.push_back(std::move(wk));
+  }
+  int32_t reported = 0;
+  auto report = [&]() {
+    while (reported < n_steps_ && step_done_[static_cast<std::size_t>(reported)].load() == n_sec_) {
+      ++reported;
+      if (progress != nullptr) progress(static_cast<double>(reported) / static_cast<double>(n_steps_), user);
+    }
+  };
+
+  if (workers.size() == 1) {
+    // On the caller's thread: progress after every solve that completes a step.
+    const std::function<void()> after_item = report;
+    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
+  } else {
+    std::atomic<int32_t> running{0};
+    auto body = [&](Worker* wk) {
+      try {
+        for (;;) {
+          const int32_t c = next_chain_.fetch_add(1);
+          if (c >= chains_ || failed_.load()) break;
+          run_chain(*wk, c);
         }
+      } catch (...) {
+        failed_.store(true);
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      running.fetch_sub(1);
+      changed_.notify_all();
     };
-
-    if (workers.size() == 1) {
-        // On the caller's thread: progress after every solve that completes a step.
-        const std::function<void()> after_item = report;
-        for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
-    } else {
-        std::atomic<int32_t> running{0};
-        auto body = [&](Worker* wk) {
-            try {
-                for (;;) {
-                    const int32_t c = next_chain_.fetch_add(1);
-                    if (c >= chains_ || failed_.load()) break;
-                    run_chain(*wk, c);
-                }
-            } catch (...) {
-                failed_.store(true);
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            running.fetch_sub(1);
-            changed_.notify_all();
-        };
-        std::vector<std::thread> pool;
-        for (auto& wk : workers) {
-            running.fetch_add(1);
-            try {
-                pool.emplace_back(body, wk.get());
-            } catch (...) {
-                running.fetch_sub(1);
-                break;
-            }
-        }
-        if (pool.empty()) {  // no thread could be started: the caller solves every chain
-            running.fetch_add(1);
-            body(workers[0].get());
-        }
-        record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            for (;;) {
-                lock.unlock();
-                report();
-                lock.lock();
-                if (running.load() == 0) break;
-                // A step finished while progress was being reported is
-                // picked up at the latest after this wait.
-                changed_.wait_for(lock, std::chrono::milliseconds(20));
-            }
-        }
-        for (std::thread& t : pool) t.join();
+    std::vector<std::thread> pool;
+    for (auto& wk : workers) {
+      running.fetch_add(1);
+      try {
+        pool.emplace_back(body, wk.get());
+      } catch (...) {
+        running.fetch_sub(1);
+        break;
+      }
+    }
+    if (pool.empty()) {  // no thread could be started: the caller solves every chain
+      running.fetch_add(1);
+      body(workers[0].get());
+    }
+    record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        lock.unlock();
         report();
+        lock.lock();
+        if (running.load() == 0) break;
+        // A step finished while progress was being reported is
+        // picked up at the latest after this wait.
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+      }
     }
-    if (record_->stats.threads == 0) record_->stats.threads = 1;
-    if (failed_.load()) return false;
+    for (std::thread& t : pool) t.join();
+    report();
+  }
+  if (record_->stats.threads == 0) record_->stats.threads = 1;
+  if (failed_.load()) return false;
 
-    for (int64_t j = 0; j < total; ++j) {
-        const SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
-        tally_add(item_at(j).step ? record_->stats.steps : record_->stats.extra, t);
-    }
-    return true;
+  for (int64_t j = 0; j < total; ++j) {
+    const SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
+    tally_add(item_at(j).step ? record_->stats.steps : record_->stats.extra, t);
+  }
+  return true;
 }
 
 // Step torque and flux linkages: the sums over the skew sectors, in sector
 // order.
 void FieldAnalysis::sum_sectors_of_each_step() {
-    FeaResult& r = record_->result;
-    const auto nk = static_cast<std::size_t>(n_sec_);
-    double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
-    for (int32_t k = 0; k < n_steps_; ++k) {
-        double torque = 0.0;
-        double psi[3] = {0.0, 0.0, 0.0};
-        for (std::size_t s = 0; s < nk; ++s) {
-            const std::size_t row = static_cast<std::size_t>(k) * nk + s;
-            torque += item_torque_[row];
-            for (int p = 0; p < 3; ++p) psi[p] += item_flux_[3 * row + p];
-            if (n_sec_ > 1) r.sector_torque[row] = item_torque_[row];
-        }
-        for (int p = 0; p < 3; ++p) flux[p][k] = psi[p];
-        r.torque_vw[k] = torque;
+  FeaResult& r = record_->result;
+  const auto nk = static_cast<std::size_t>(n_sec_);
+  double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
+  for (int32_t k = 0; k < n_steps_; ++k) {
+    double torque = 0.0;
+    double psi[3] = {0.0, 0.0, 0.0};
+    for (std::size_t s = 0; s < nk; ++s) {
+      const std::size_t row = static_cast<std::size_t>(k) * nk + s;
+      torque += item_torque_[row];
+      for (int p = 0; p < 3; ++p) psi[p] += item_flux_[3 * row + p];
+      if (n_sec_ > 1) r.sector_torque[row] = item_torque_[row];
     }
+    for (int p = 0; p < 3; ++p) flux[p][k] = psi[p];
+    r.torque_vw[k] = torque;
+  }
 }
 
 // With skew sectors, each step's field is the mean of the sector fields
 // (the magnitude averaged as stored).
 void FieldAnalysis::average_skew_sectors() {
-    if (n_sec_ <= 1) return;
-    FeaResult& r = record_->result;
-    const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-    const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-    const auto nk = static_cast<std::size_t>(n_sec_);
-    const double inv = static_cast<double>(n_sec_);
-    for (int32_t k = 0; k < n_steps_; ++k) {
-        const std::size_t base = static_cast<std::size_t>(k) * nk;
-        for (std::size_t i = 0; i < nn; ++i) {
-            double sum = 0.0;
-            for (std::size_t s = 0; s < nk; ++s) sum += r.sector_az[(base + s) * nn + i];
-            r.az[static_cast<std::size_t>(k) * nn + i] = sum / inv;
-        }
-        for (std::size_t e = 0; e < ne; ++e) {
-            double sx = 0.0, sy = 0.0, sm = 0.0;
-            for (std::size_t s = 0; s < nk; ++s) {
-                sx += r.sector_bx[(base + s) * ne + e];
-                sy += r.sector_by[(base + s) * ne + e];
-                sm += r.sector_bmag[(base + s) * ne + e];
-            }
-            const std::size_t at = static_cast<std::size_t>(k) * ne + e;
-            r.bx[at] = sx / inv;
-            r.by[at] = sy / inv;
-            r.bmag[at] = sm / inv;
-        }
+  if (n_sec_ <= 1) return;
+  FeaResult& r = record_->result;
+  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto nk = static_cast<std::size_t>(n_sec_);
+  const double inv = static_cast<double>(n_sec_);
+  for (int32_t k = 0; k < n_steps_; ++k) {
+    const std::size_t base = static_cast<std::size_t>(k) * nk;
+    for (std::size_t i = 0; i < nn; ++i) {
+      double sum = 0.0;
+      for (std::size_t s = 0; s < nk; ++s) sum += r.sector_az[(base + s) * nn + i];
+      r.az[static_cast<std::size_t>(k) * nn + i] = sum / inv;
     }
+    for (std::size_t e = 0; e < ne; ++e) {
+      double sx = 0.0, sy = 0.0, sm = 0.0;
+      for (std::size_t s = 0; s < nk; ++s) {
+        sx += r.sector_bx[(base + s) * ne + e];
+        sy += r.sector_by[(base + s) * ne + e];
+        sm += r.sector_bmag[(base + s) * ne + e];
+      }
+      const std::size_t at = static_cast<std::size_t>(k) * ne + e;
+      r.bx[at] = sx / inv;
+      r.by[at] = sy / inv;
+      r.bmag[at] = sm / inv;
+    }
+  }
 }
 
 // e = -d(psi)/dt by the cyclic central difference over one electrical
 // period (1 s when the speed gives no frequency).
 void FieldAnalysis::back_emf() {
-    FeaResult& r = record_->result;
-    const double fe = static_cast<double>(geom_.pole_pairs) * drive_.speed_rpm / 60.0;
-    const double period = fe > 1e-9 ? 1.0 / fe : 1.0;
-    const double dt = period / static_cast<double>(n_steps_);
-    const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
-    double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
-    for (int j = 0; j < 3; ++j) {
-        for (int32_t k = 0; k < n_steps_; ++k) {
-            const int32_t next = (k + 1) % n_steps_;
-            const int32_t prev = (k - 1 + n_steps_) % n_steps_;
-            emf[j][k] = -(flux[j][next] - flux[j][prev]) / (2.0 * dt);
-        }
+  FeaResult& r = record_->result;
+  const double fe = static_cast<double>(geom_.pole_pairs) * drive_.speed_rpm / 60.0;
+  const double period = fe > 1e-9 ? 1.0 / fe : 1.0;
+  const double dt = period / static_cast<double>(n_steps_);
+  const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
+  double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
+  for (int j = 0; j < 3; ++j) {
+    for (int32_t k = 0; k < n_steps_; ++k) {
+      const int32_t next = (k + 1) % n_steps_;
+      const int32_t prev = (k - 1 + n_steps_) % n_steps_;
+      emf[j][k] = -(flux[j][next] - flux[j][prev]) / (2.0 * dt);
     }
+  }
 }
 
 void FieldAnalysis::torque_statistics() {
-    FeaResult& r = record_->result;
-    const auto ns = static_cast<std::size_t>(n_steps_);
-    const auto nk = static_cast<std::size_t>(n_sec_);
-    std::memcpy(r.torque, r.torque_vw, ns * sizeof(double));
-    if (n_sec_ > 1) {
-        for (int32_t s = 0; s < n_sec_; ++s) {
-            double sum = 0.0;
-            for (int32_t k = 0; k < n_steps_; ++k) sum += r.sector_torque[static_cast<std::size_t>(k) * nk + static_cast<std::size_t>(s)];
-            r.sector_avg_torque[s] = sum / static_cast<double>(n_steps_);
-        }
+  FeaResult& r = record_->result;
+  const auto ns = static_cast<std::size_t>(n_steps_);
+  const auto nk = static_cast<std::size_t>(n_sec_);
+  std::memcpy(r.torque, r.torque_vw, ns * sizeof(double));
+  if (n_sec_ > 1) {
+    for (int32_t s = 0; s < n_sec_; ++s) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < n_steps_; ++k)
+        sum += r.sector_torque[static_cast<std::size_t>(k) * nk + static_cast<std::size_t>(s)];
+      r.sector_avg_torque[s] = sum / static_cast<double>(n_steps_);
     }
-    double sum = 0.0, tmin = 1e300, tmax = -1e300;
-    for (int32_t k = 0; k < n_steps_; ++k) {
-        sum += r.torque[k];
-        if (r.torque[k] < tmin) tmin = r.torque[k];
-        if (r.torque[k] > tmax) tmax = r.torque[k];
-    }
-    const double mean = sum / static_cast<double>(n_steps_);
-    const double ripple = std::fabs(mean) > 1e-9 ? (tmax - tmin) / std::fabs(mean) : 0.0;
-    r.avg_torque = mean;
-    r.avg_torque_vw = mean;
-    r.torque_ripple = ripple;
-    r.torque_vw_ripple = ripple;
+  }
+  double sum = 0.0, tmin = 1e300, tmax = -1e300;
+  for (int32_t k = 0; k < n_steps_; ++k) {
+    sum += r.torque[k];
+    if (r.torque[k] < tmin) tmin = r.torque[k];
+    if (r.torque[k] > tmax) tmax = r.torque[k];
+  }
+  const double mean = sum / static_cast<double>(n_steps_);
+  const double ripple = std::fabs(mean) > 1e-9 ? (tmax - tmin) / std::fabs(mean) : 0.0;
+  r.avg_torque = mean;
+  r.avg_torque_vw = mean;
+  r.torque_ripple = ripple;
+  r.torque_vw_ripple = ripple;
 }
 
 // Ld and Lq from the d and q flux linkages of the four inductance solves
 // at the Park angle, (id +- delta, iq) and (id, iq +- delta).
 void FieldAnalysis::incremental_inductances() {
-    FeaResult& r = record_->result;
-    const auto nk = static_cast<std::size_t>(n_sec_);
-    const std::size_t base = static_cast<std::size_t>(n_steps_) * nk;
-    double psid[4], psiq[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        double psi[3] = {0.0, 0.0, 0.0};
-        for (std::size_t s = 0; s < nk; ++s)
-            for (int p = 0; p < 3; ++p) psi[p] += item_flux_[3 * (base + i * nk + s) + p];
-        park_transform(r.park_gamma, psi, &psid[i], &psiq[i]);
-    }
-    r.ld_incremental = std::fabs(psid[0] - psid[1]) / (2.0 * delta_);
-    r.lq_incremental = std::fabs(psiq[2] - psiq[3]) / (2.0 * delta_);
+  FeaResult& r = record_->result;
+  const auto nk = static_cast<std::size_t>(n_sec_);
+  const std::size_t base = static_cast<std::size_t>(n_steps_) * nk;
+  double psid[4], psiq[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    double psi[3] = {0.0, 0.0, 0.0};
+    for (std::size_t s = 0; s < nk; ++s)
+      for (int p = 0; p < 3; ++p) psi[p] += item_flux_[3 * (base + i * nk + s) + p];
+    park_transform(r.park_gamma, psi, &psid[i], &psiq[i]);
+  }
+  r.ld_incremental = std::fabs(psid[0] - psid[1]) / (2.0 * delta_);
+  r.lq_incremental = std::fabs(psiq[2] - psiq[3]) / (2.0 * delta_);
 }
 
 }  // namespace
 
 void skew_offsets(const FeaInput& in, int32_t n, double out[16]) {
-    for (int i = 0; i < 16; ++i) out[i] = 0.0;
-    if (n <= 1) return;
-    if (in.skew_step_deg == 0.0) {
-        bool any = false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!(in.sector_angles_deg[i] == 0.0)) any = true;  // NaN counts as not zero
-        if (any) {
-            for (int32_t i = 0; i < n; ++i) out[i] = in.sector_angles_deg[i] * kPi / 180.0;
-            return;
-        }
-    }
-    double s = in.skew_step_deg;
-    if (in.pole_pairs > 0) s /= static_cast<double>(in.pole_pairs);
+  for (int i = 0; i < 16; ++i) out[i] = 0.0;
+  if (n <= 1) return;
+  if (in.skew_step_deg == 0.0) {
+    bool any = false;
     for (int32_t i = 0; i < n; ++i)
-        out[i] = (static_cast<double>(i) - static_cast<double>(n - 1) / 2.0) * s * kPi / 180.0;
+      if (!(in.sector_angles_deg[i] == 0.0)) any = true;  // NaN counts as not zero
+    if (any) {
+      for (int32_t i = 0; i < n; ++i) out[i] = in.sector_angles_deg[i] * kPi / 180.0;
+      return;
+    }
+  }
+  double s = in.skew_step_deg;
+  if (in.pole_pairs > 0) s /= static_cast<double>(in.pole_pairs);
+  for (int32_t i = 0; i < n; ++i)
+    out[i] = (static_cast<double>(i) - static_cast<double>(n - 1) / 2.0) * s * kPi / 180.0;
 }
 
 const FeaRunStats* fea_run_stats(const void* handle) {
-    if (handle == nullptr) return nullptr;
-    return &static_cast<const FeaResultRecord*>(handle)->stats;
+  if (handle == nullptr) return nullptr;
+  return &static_cast<const FeaResultRecord*>(handle)->stats;
 }
 
 int32_t fea_run_unconverged(const void* handle) {
-    const FeaRunStats* s = fea_run_stats(handle);
-    return s == nullptr ? 0 : s->steps.unconverged + s->extra.unconverged;
+  const FeaRunStats* s = fea_run_stats(handle);
+  return s == nullptr ? 0 : s->steps.unconverged + s->extra.unconverged;
 }
 
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options) {
-    FieldAnalysis analysis(in, options);
-    return analysis.run(progress, user);
+  FieldAnalysis analysis(in, options);
+  return analysis.run(progress, user);
 }

@@ -29,27 +29,27 @@ constexpr int32_t FEA_CHAINS = 8;
 // n_steps x n solves of the rotor steps; "extra" solves the open-circuit
 // and inductance solves.
 struct FeaRunStats {
-    int32_t n_dof;          // unknowns of the sector system
-    int32_t threads;        // threads that solved the chains
-    SolveTally steps;
-    SolveTally extra;
+  int32_t n_dof;    // unknowns of the sector system
+  int32_t threads;  // threads that solved the chains
+  SolveTally steps;
+  SolveTally extra;
 };
 
 // Internal settings of a run, never part of the C interface.
 struct FeaRunOptions {
-    // LINEAR_DIRECT with the local Newton test (the default), or LINEAR_CG
-    // with the global test alone and the single warm-started sequence of
-    // solves (open circuit, rotor steps, inductance solves) of the reference
-    // method, which the faster path is checked against.
-    int32_t linear_solver = LINEAR_DIRECT;
-    // Threads for the chains: 0 sizes the pool to the hardware, 1 solves on
-    // the caller's thread alone. The pool is also kept within a memory
-    // budget. Results do not depend on it.
-    int32_t threads = 0;
-    // Newton step limit of every solve; below 0 the default.
-    int32_t max_newton_iterations = -1;
-    // The local Newton test of the direct path; below 0 the default, 0 off.
-    double newton_local_tolerance = -1.0;
+  // LINEAR_DIRECT with the local Newton test (the default), or LINEAR_CG
+  // with the global test alone and the single warm-started sequence of
+  // solves (open circuit, rotor steps, inductance solves) of the reference
+  // method, which the faster path is checked against.
+  int32_t linear_solver = LINEAR_DIRECT;
+  // Threads for the chains: 0 sizes the pool to the hardware, 1 solves on
+  // the caller's thread alone. The pool is also kept within a memory
+  // budget. Results do not depend on it.
+  int32_t threads = 0;
+  // Newton step limit of every solve; below 0 the default.
+  int32_t max_newton_iterations = -1;
+  // The local Newton test of the direct path; below 0 the default, 0 off.
+  double newton_local_tolerance = -1.0;
 };
 
 // The block behind a result handle: the fixed-layout public record first
@@ -57,8 +57,8 @@ struct FeaRunOptions {
 // zero-filled as one std::calloc block; result_free(&record.result)
 // releases it with its arrays.
 struct FeaResultRecord {
-    FeaResult result;
-    FeaRunStats stats;
+  FeaResult result;
+  FeaRunStats stats;
 };
 static_assert(offsetof(FeaResultRecord, result) == 0);
 

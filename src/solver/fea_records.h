@@ -9,44 +9,44 @@
 
 // Cross-section of the machine. Lengths in metres.
 struct MachineGeometry {
-    double stator_outer_d = 0;
-    double stator_inner_d = 0;
-    double tooth_depth = 0;
-    double slot_opening = 0;
-    double tooth_width = 0;
-    double tooth_tip_depth = 0;
-    double tip_chamfer_angle = 0;  // radians; 0 lets the slot outline use 28 degrees
-    double magnet_arc_deg = 0;     // electrical degrees
-    double airgap = 0;
-    double magnet_height = 0;
-    double magnet_reduction = 0;   // raw; the shape rules clamp it to 0..1
-    int32_t magnet_type = 0;       // 0 breadloaf, 1 radial, 2 flat, others breadloaf
-    double stack_length = 0;
-    int32_t pole_pairs = 0;
-    int32_t slots = 0;
-    double shaft_d = 0;
-    double rotor_outer_d = 0;
-    int32_t outer_rotor = 0;       // only 1 means outer rotor
+  double stator_outer_d = 0;
+  double stator_inner_d = 0;
+  double tooth_depth = 0;
+  double slot_opening = 0;
+  double tooth_width = 0;
+  double tooth_tip_depth = 0;
+  double tip_chamfer_angle = 0;  // radians; 0 lets the slot outline use 28 degrees
+  double magnet_arc_deg = 0;     // electrical degrees
+  double airgap = 0;
+  double magnet_height = 0;
+  double magnet_reduction = 0;  // raw; the shape rules clamp it to 0..1
+  int32_t magnet_type = 0;      // 0 breadloaf, 1 radial, 2 flat, others breadloaf
+  double stack_length = 0;
+  int32_t pole_pairs = 0;
+  int32_t slots = 0;
+  double shaft_d = 0;
+  double rotor_outer_d = 0;
+  int32_t outer_rotor = 0;  // only 1 means outer rotor
 };
 
 // Drive and winding settings.
 struct DriveSettings {
-    double speed_rpm = 0;
-    double id_a = 0;
-    double iq_a = 0;
-    int32_t turns_per_coil = 0;
-    int32_t coil_pitch = 1;        // >= 1
-    int32_t layers = 2;            // 1 or 2
-    int32_t parallel_paths = 1;    // >= 1
+  double speed_rpm = 0;
+  double id_a = 0;
+  double iq_a = 0;
+  int32_t turns_per_coil = 0;
+  int32_t coil_pitch = 1;      // >= 1
+  int32_t layers = 2;          // 1 or 2
+  int32_t parallel_paths = 1;  // >= 1
 };
 
 // Mesh and stepping settings of one run, after the input clamps.
 struct RunSettings {
-    int32_t radial_layers = 40;     // > 8
-    int32_t angular_divisions = 180;// > 12
-    int32_t airgap_layers = 0;      // >= 0
-    int32_t rotor_steps = 30;       // >= 1
-    int32_t skew_sectors = 1;       // 1..16
+  int32_t radial_layers = 40;       // > 8
+  int32_t angular_divisions = 180;  // > 12
+  int32_t airgap_layers = 0;        // >= 0
+  int32_t rotor_steps = 30;         // >= 1
+  int32_t skew_sectors = 1;         // 1..16
 };
 
 // MachineGeometry from the input. shaft_d = rotor_inner_d_m when > 0, else

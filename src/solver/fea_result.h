@@ -8,41 +8,41 @@
 #include <cstdint>
 
 struct FeaResult {
-    int32_t n_steps;     // rotor positions over one electrical period (>= 1)
-    int32_t n_nodes;     // mesh nodes of the solved sector
-    int32_t n_elems;     // mesh triangles
-    int32_t pad0;
-    double*  nodes;      // 2 x n_nodes: x0, y0, x1, y1, ... (m)
-    int32_t* tris;       // 3 x n_elems node indices
-    int32_t* regions;    // n_elems region codes at rotor angle 0
-    double* az;          // n_steps x n_nodes, index step * n_nodes + node (Wb/m)
-    double* bx;          // n_steps x n_elems (T)
-    double* by;
-    double* bmag;
-    double* angle;       // per step: electrical angle 2 pi k / n_steps
-    double* torque;      // per step (N m)
-    double* torque_vw;   // per step, same values as torque
-    double* flux_a;      // per step (Wb-turns)
-    double* flux_b;
-    double* flux_c;
-    double* emf_a;       // per step (V)
-    double* emf_b;
-    double* emf_c;
-    double avg_torque;
-    double torque_ripple;
-    double avg_torque_vw;
-    double torque_vw_ripple;
-    double park_gamma;
-    double ld_incremental;
-    double lq_incremental;
-    int32_t n_skew_sectors;  // 1..16
-    int32_t pad1;
-    double* sector_torque;   // n > 1 only: n_steps x n, index step * n + sector
-    double sector_avg_torque[16];
-    double* sector_az;       // n > 1 only: (step * n + sector) * n_nodes + node
-    double* sector_bx;       // n > 1 only: (step * n + sector) * n_elems + element
-    double* sector_by;
-    double* sector_bmag;
+  int32_t n_steps;  // rotor positions over one electrical period (>= 1)
+  int32_t n_nodes;  // mesh nodes of the solved sector
+  int32_t n_elems;  // mesh triangles
+  int32_t pad0;
+  double* nodes;     // 2 x n_nodes: x0, y0, x1, y1, ... (m)
+  int32_t* tris;     // 3 x n_elems node indices
+  int32_t* regions;  // n_elems region codes at rotor angle 0
+  double* az;        // n_steps x n_nodes, index step * n_nodes + node (Wb/m)
+  double* bx;        // n_steps x n_elems (T)
+  double* by;
+  double* bmag;
+  double* angle;      // per step: electrical angle 2 pi k / n_steps
+  double* torque;     // per step (N m)
+  double* torque_vw;  // per step, same values as torque
+  double* flux_a;     // per step (Wb-turns)
+  double* flux_b;
+  double* flux_c;
+  double* emf_a;  // per step (V)
+  double* emf_b;
+  double* emf_c;
+  double avg_torque;
+  double torque_ripple;
+  double avg_torque_vw;
+  double torque_vw_ripple;
+  double park_gamma;
+  double ld_incremental;
+  double lq_incremental;
+  int32_t n_skew_sectors;  // 1..16
+  int32_t pad1;
+  double* sector_torque;  // n > 1 only: n_steps x n, index step * n + sector
+  double sector_avg_torque[16];
+  double* sector_az;  // n > 1 only: (step * n + sector) * n_nodes + node
+  double* sector_bx;  // n > 1 only: (step * n + sector) * n_elems + element
+  double* sector_by;
+  double* sector_bmag;
 };
 
 static_assert(sizeof(FeaResult) == 376, "FeaResult is 376 bytes");

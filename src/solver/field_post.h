@@ -14,8 +14,8 @@
 // Per element: Bx = (c . A) / (2 D), By = -(b . A) / (2 D), |B| =
 // sqrt(Bx^2 + By^2), D the gradient-table area; 0 for degenerate elements.
 // pot: n_nodes potentials; bx, by, bmag: n_elems doubles each (caller owned).
-void element_flux_density(const SectorMesh& mesh, const ElementGradient* grads, const double* pot,
-                          double* bx, double* by, double* bmag);
+void element_flux_density(const SectorMesh& mesh, const ElementGradient* grads, const double* pot, double* bx,
+                          double* by, double* bmag);
 
 // psi_j = len / max(a, 1) * sum over elements of phase j of
 //         (A0 + A1 + A2) / 3 * turns_density * area (the mesh's area).
@@ -25,8 +25,8 @@ double phase_flux_linkage(const SectorMesh& mesh, const double* pot, double len,
 //     r1 < centroid_r < r2 (strict) and area >= 1e-18 of r_c Br Bt D,
 // Br = Bx cos phi + By sin phi, Bt = By cos phi - Bx sin phi, phi the
 // centroid angle. The torque on the body inside the annulus.
-double airgap_torque(const SectorMesh& mesh, const ElementGradient* grads, const double* pot,
-                     double r1, double r2, double len);
+double airgap_torque(const SectorMesh& mesh, const ElementGradient* grads, const double* pot, double r1, double r2,
+                     double len);
 
 // Phase currents of the convention shared with the application: with
 // phi_j = theta - j 2 pi / 3, i_j = -iq sin phi_j - id cos phi_j.
@@ -47,6 +47,5 @@ void park_transform(double theta, const double psi[3], double* psi_d, double* ps
 // accumulates the tallies of the solves.
 void dq_flux_linkage(SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
                      const SolverSettings& s, const MachineGeometry& geom, int32_t g, double theta,
-                     const double* offsets, int32_t n, double id, double iq, double* pot,
-                     FieldWorkspace& work, double* psi_d, double* psi_q,
-                     SolveTally* total = nullptr);
+                     const double* offsets, int32_t n, double id, double iq, double* pot, FieldWorkspace& work,
+                     double* psi_d, double* psi_q, SolveTally* total = nullptr);

@@ -23,17 +23,17 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(HALVIK_BUILDING)
-#    define HALVIK_API __declspec(dllexport)
-#  else
-#    define HALVIK_API __declspec(dllimport)
-#  endif
+#if defined(HALVIK_BUILDING)
+#define HALVIK_API __declspec(dllexport)
 #else
-#  if defined(HALVIK_BUILDING)
-#    define HALVIK_API __attribute__((visibility("default")))
-#  else
-#    define HALVIK_API
-#  endif
+#define HALVIK_API __declspec(dllimport)
+#endif
+#else
+#if defined(HALVIK_BUILDING)
+#define HALVIK_API __attribute__((visibility("default")))
+#else
+#define HALVIK_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -47,53 +47,53 @@ extern "C" {
  * library takes the value.
  */
 typedef struct FeaInput {
-    double  stator_outer_d_m;      /*   0 stator outer diameter (gap surface of an outer rotor's stator) */
-    double  stator_inner_d_m;      /*   8 stator inner diameter (bore of an inner rotor) */
-    double  tooth_depth_m;         /*  16 slot depth */
-    double  slot_opening_m;        /*  24 opening between the tooth tips */
-    double  airgap_m;              /*  32 mechanical airgap */
-    double  magnet_height_m;       /*  40 magnet radial thickness */
-    double  stack_length_m;        /*  48 axial stack length */
-    int32_t pole_pairs;            /*  56 p */
-    int32_t slots;                 /*  60 Q */
-    double  speed_rpm;             /*  64 mechanical speed, sets the back-EMF frequency */
-    double  current_a;             /*  72 not used */
-    double  temperature_c;         /*  80 not used */
-    int32_t turns_per_coil;        /*  88 */
-    int32_t pad0;                  /*  92 */
-    double  steel_mu_r;            /*  96 linear iron permeability (when steel_nonlinear is 0) */
-    int32_t steel_nonlinear;       /* 104 non-zero: built-in B-H curve for both irons */
-    int32_t pad1;                  /* 108 */
-    double  remanence_t;           /* 112 magnet remanence (T) */
-    double  recoil_mu_r;           /* 120 magnet recoil permeability */
-    int32_t radial_layers;         /* 128 8 and below become 40 */
-    int32_t angular_divisions;     /* 132 12 and below become 180 */
-    int32_t rotor_steps;           /* 136 below 1 becomes 30 */
-    int32_t pad2;                  /* 140 */
-    double  tooth_width_m;         /* 144 tooth body width */
-    double  tooth_tip_depth_m;     /* 152 radial depth of the tooth tip */
-    double  magnet_arc_deg;        /* 160 magnet arc, electrical degrees */
-    int32_t coil_pitch;            /* 168 below 1 becomes 1 */
-    int32_t layers;                /* 172 1 single layer, anything else double */
-    double  magnet_reduction;      /* 176 edge reduction, clamped to 0..1 where used */
-    int32_t magnet_type;           /* 184 0 breadloaf, 1 radial, 2 flat (others: breadloaf) */
-    int32_t pad3;                  /* 188 */
-    double  id_a;                  /* 192 d-axis current, peak */
-    double  iq_a;                  /* 200 q-axis current, peak */
-    int32_t parallel_paths;        /* 208 below 1 becomes 1 */
-    int32_t pad4;                  /* 212 */
-    double  rotor_inner_d_m;       /* 216 shaft diameter; 0 or below: 0.7 x (Dsi - 2 g - 2 hm) */
-    int32_t outer_rotor;           /* 224 1: outer rotor, anything else inner */
-    int32_t pad5;                  /* 228 */
-    double  stacking_factor;       /* 232 not used */
-    double  core_loss_multiplier;  /* 240 not used */
-    int32_t skew_sectors;          /* 248 clamped to 1..16 */
-    int32_t pad6;                  /* 252 */
-    double  rotor_outer_d_m;       /* 256 rotor outer diameter (outer rotor) */
-    double  sector_angles_deg[16]; /* 264 explicit sector offsets, mechanical degrees (used when skew_step_deg is 0) */
-    int32_t airgap_layers;         /* 392 element layers across the airgap; below 1 becomes 0 */
-    int32_t pad7;                  /* 396 */
-    double  skew_step_deg;         /* 400 angle between skew sectors, electrical degrees */
+  double stator_outer_d_m;      /*   0 stator outer diameter (gap surface of an outer rotor's stator) */
+  double stator_inner_d_m;      /*   8 stator inner diameter (bore of an inner rotor) */
+  double tooth_depth_m;         /*  16 slot depth */
+  double slot_opening_m;        /*  24 opening between the tooth tips */
+  double airgap_m;              /*  32 mechanical airgap */
+  double magnet_height_m;       /*  40 magnet radial thickness */
+  double stack_length_m;        /*  48 axial stack length */
+  int32_t pole_pairs;           /*  56 p */
+  int32_t slots;                /*  60 Q */
+  double speed_rpm;             /*  64 mechanical speed, sets the back-EMF frequency */
+  double current_a;             /*  72 not used */
+  double temperature_c;         /*  80 not used */
+  int32_t turns_per_coil;       /*  88 */
+  int32_t pad0;                 /*  92 */
+  double steel_mu_r;            /*  96 linear iron permeability (when steel_nonlinear is 0) */
+  int32_t steel_nonlinear;      /* 104 non-zero: built-in B-H curve for both irons */
+  int32_t pad1;                 /* 108 */
+  double remanence_t;           /* 112 magnet remanence (T) */
+  double recoil_mu_r;           /* 120 magnet recoil permeability */
+  int32_t radial_layers;        /* 128 8 and below become 40 */
+  int32_t angular_divisions;    /* 132 12 and below become 180 */
+  int32_t rotor_steps;          /* 136 below 1 becomes 30 */
+  int32_t pad2;                 /* 140 */
+  double tooth_width_m;         /* 144 tooth body width */
+  double tooth_tip_depth_m;     /* 152 radial depth of the tooth tip */
+  double magnet_arc_deg;        /* 160 magnet arc, electrical degrees */
+  int32_t coil_pitch;           /* 168 below 1 becomes 1 */
+  int32_t layers;               /* 172 1 single layer, anything else double */
+  double magnet_reduction;      /* 176 edge reduction, clamped to 0..1 where used */
+  int32_t magnet_type;          /* 184 0 breadloaf, 1 radial, 2 flat (others: breadloaf) */
+  int32_t pad3;                 /* 188 */
+  double id_a;                  /* 192 d-axis current, peak */
+  double iq_a;                  /* 200 q-axis current, peak */
+  int32_t parallel_paths;       /* 208 below 1 becomes 1 */
+  int32_t pad4;                 /* 212 */
+  double rotor_inner_d_m;       /* 216 shaft diameter; 0 or below: 0.7 x (Dsi - 2 g - 2 hm) */
+  int32_t outer_rotor;          /* 224 1: outer rotor, anything else inner */
+  int32_t pad5;                 /* 228 */
+  double stacking_factor;       /* 232 not used */
+  double core_loss_multiplier;  /* 240 not used */
+  int32_t skew_sectors;         /* 248 clamped to 1..16 */
+  int32_t pad6;                 /* 252 */
+  double rotor_outer_d_m;       /* 256 rotor outer diameter (outer rotor) */
+  double sector_angles_deg[16]; /* 264 explicit sector offsets, mechanical degrees (used when skew_step_deg is 0) */
+  int32_t airgap_layers;        /* 392 element layers across the airgap; below 1 becomes 0 */
+  int32_t pad7;                 /* 396 */
+  double skew_step_deg;         /* 400 angle between skew sectors, electrical degrees */
 } FeaInput;
 
 /* Progress report: called on the thread of fea_run, from inside it, after
@@ -152,8 +152,7 @@ HALVIK_API void fea_get_regions(void* h, int32_t* out);
 HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out);
 HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag);
 HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out);
-HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector,
-                                         double* bx, double* by, double* bmag);
+HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, double* bx, double* by, double* bmag);
 /* n_steps torques of one skew sector; writes nothing unless the handle and
  * out are valid, 0 <= sector < n and the sector series exists. */
 HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out);
@@ -164,9 +163,9 @@ HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out);
 
 /* The record is shared byte for byte with the application: pin its layout. */
 #ifdef __cplusplus
-#  define HALVIK_STATIC_ASSERT(c, m) static_assert(c, m)
+#define HALVIK_STATIC_ASSERT(c, m) static_assert(c, m)
 #else
-#  define HALVIK_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#define HALVIK_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #endif
 HALVIK_STATIC_ASSERT(sizeof(double) == 8 && sizeof(int32_t) == 4, "f64/i32 sizes");
 HALVIK_STATIC_ASSERT(sizeof(FeaInput) == 408, "FeaInput is 408 bytes");

@@ -17,31 +17,31 @@
 // Ordering, elimination tree and the pattern of L of one matrix structure.
 // All arrays are std::malloc blocks owned by the record.
 struct LdlAnalysis {
-    int32_t n = 0;
-    int64_t nnz_l = 0;          // entries of L below the diagonal
-    int32_t* perm = nullptr;    // [n] original index of position k
-    int32_t* pinv = nullptr;    // [n] position of original index i
-    int32_t* parent = nullptr;  // [n] elimination tree (-1: root)
-    int64_t* lp = nullptr;      // [n + 1] column starts of L
-    int32_t* li = nullptr;      // [nnz_l] row indices of L, column by column
+  int32_t n = 0;
+  int64_t nnz_l = 0;          // entries of L below the diagonal
+  int32_t* perm = nullptr;    // [n] original index of position k
+  int32_t* pinv = nullptr;    // [n] position of original index i
+  int32_t* parent = nullptr;  // [n] elimination tree (-1: root)
+  int64_t* lp = nullptr;      // [n + 1] column starts of L
+  int32_t* li = nullptr;      // [nnz_l] row indices of L, column by column
 };
 
 // Numeric factor of one matrix with the structure of an analysis, and the
 // work vectors of factorising and solving. Owned std::malloc blocks.
 struct LdlFactor {
-    int32_t n = 0;
-    double* lx = nullptr;       // [nnz_l] values of L
-    double* d = nullptr;        // [n] the diagonal D
-    double* y = nullptr;        // [n] work: a row of L while factorising, the permuted vector while solving
-    int32_t* pattern = nullptr; // [n] work
-    int32_t* flag = nullptr;    // [n] work
-    int64_t* lnz = nullptr;     // [n] work: entries of each column filled so far
+  int32_t n = 0;
+  double* lx = nullptr;        // [nnz_l] values of L
+  double* d = nullptr;         // [n] the diagonal D
+  double* y = nullptr;         // [n] work: a row of L while factorising, the permuted vector while solving
+  int32_t* pattern = nullptr;  // [n] work
+  int32_t* flag = nullptr;     // [n] work
+  int64_t* lnz = nullptr;      // [n] work: entries of each column filled so far
 };
 
 enum LdlResult : int {
-    LDL_OK = 0,
-    LDL_NO_MEMORY = 1,       // an allocation failed or a size is out of range
-    LDL_NOT_POSITIVE = 2,    // a pivot was zero, negative or not finite
+  LDL_OK = 0,
+  LDL_NO_MEMORY = 1,     // an allocation failed or a size is out of range
+  LDL_NOT_POSITIVE = 2,  // a pivot was zero, negative or not finite
 };
 
 // Analyses the structure of the symmetric matrix `a` (both triangles

@@ -7,102 +7,101 @@ namespace {
 
 // Built-in steel curve: flux density (T) and field strength (A/m).
 constexpr int STEEL_POINTS = 21;
-constexpr double STEEL_B[STEEL_POINTS] = {0.0, 0.1, 0.2, 0.4, 0.6, 0.8, 1.0, 1.1, 1.2, 1.3, 1.4,
+constexpr double STEEL_B[STEEL_POINTS] = {0.0, 0.1,  0.2, 0.4, 0.6, 0.8, 1.0, 1.1, 1.2, 1.3, 1.4,
                                           1.5, 1.55, 1.6, 1.7, 1.8, 1.9, 2.0, 2.1, 2.3, 2.6};
-constexpr double STEEL_H[STEEL_POINTS] = {0.0,    22.8,   35.0,    51.0,    70.0,    95.0,    140.0,
-                                          180.0,  250.0,  380.0,   700.0,   1700.0,  3000.0,  5500.0,
-                                          16000.0, 40000.0, 90000.0, 160000.0, 300000.0, 800000.0,
-                                          2000000.0};
+constexpr double STEEL_H[STEEL_POINTS] = {0.0,     22.8,    35.0,    51.0,     70.0,     95.0,     140.0,
+                                          180.0,   250.0,   380.0,   700.0,    1700.0,   3000.0,   5500.0,
+                                          16000.0, 40000.0, 90000.0, 160000.0, 300000.0, 800000.0, 2000000.0};
 
 }  // namespace
 
 MaterialRecord material_linear(double mu_r) {
-    MaterialRecord m;
-    m.mu_r = mu_r;
-    return m;
+  MaterialRecord m;
+  m.mu_r = mu_r;
+  return m;
 }
 
 MaterialRecord material_magnet(double br, double mu_r) {
-    MaterialRecord m;
-    m.mu_r = mu_r;
-    m.remanence = br;
-    return m;
+  MaterialRecord m;
+  m.mu_r = mu_r;
+  m.remanence = br;
+  return m;
 }
 
 int material_builtin_steel(MaterialRecord& out) {
-    out = MaterialRecord{};
-    auto* b = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
-    auto* h = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
-    if (b == nullptr || h == nullptr) {
-        std::free(b);
-        std::free(h);
-        return MATERIAL_NO_MEMORY;
-    }
-    for (int i = 0; i < STEEL_POINTS; ++i) {
-        b[i] = STEEL_B[i];
-        h[i] = STEEL_H[i];
-    }
-    out.nonlinear = 1;
-    out.mu_r = 1.0;
-    out.b_table = b;
-    out.h_table = h;
-    out.n_points = STEEL_POINTS;
-    return MATERIAL_OK;
+  out = MaterialRecord{};
+  auto* b = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
+  auto* h = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
+  if (b == nullptr || h == nullptr) {
+    std::free(b);
+    std::free(h);
+    return MATERIAL_NO_MEMORY;
+  }
+  for (int i = 0; i < STEEL_POINTS; ++i) {
+    b[i] = STEEL_B[i];
+    h[i] = STEEL_H[i];
+  }
+  out.nonlinear = 1;
+  out.mu_r = 1.0;
+  out.b_table = b;
+  out.h_table = h;
+  out.n_points = STEEL_POINTS;
+  return MATERIAL_OK;
 }
 
 void material_free_tables(MaterialRecord* m) {
-    if (m == nullptr) return;
-    std::free(m->b_table);
-    std::free(m->h_table);
-    m->b_table = nullptr;
-    m->h_table = nullptr;
-    m->n_points = 0;
+  if (m == nullptr) return;
+  std::free(m->b_table);
+  std::free(m->h_table);
+  m->b_table = nullptr;
+  m->h_table = nullptr;
+  m->n_points = 0;
 }
 
 void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double* dnu_db2) {
-    const int n = m.n_points;
-    if (m.nonlinear == 0 || n < 2 || m.b_table == nullptr || m.h_table == nullptr) {
-        const double mu = m.nonlinear == 0 ? m.mu_r : 1.0;
-        *nu = 1.0 / (mu * MU0);
-        if (dnu_db2 != nullptr) *dnu_db2 = 0.0;
-        return;
-    }
-    const double* bt = m.b_table;
-    const double* ht = m.h_table;
-    // A NaN b2 fails the test and is evaluated like a field-free element.
-    double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
-    if (!(b >= 1e-4)) b = 1e-4;
+  const int n = m.n_points;
+  if (m.nonlinear == 0 || n < 2 || m.b_table == nullptr || m.h_table == nullptr) {
+    const double mu = m.nonlinear == 0 ? m.mu_r : 1.0;
+    *nu = 1.0 / (mu * MU0);
+    if (dnu_db2 != nullptr) *dnu_db2 = 0.0;
+    return;
+  }
+  const double* bt = m.b_table;
+  const double* ht = m.h_table;
+  // A NaN b2 fails the test and is evaluated like a field-free element.
+  double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
+  if (!(b >= 1e-4)) b = 1e-4;
 
-    // Segment (lo, lo + 1) and the anchor point of the linear law.
-    int lo = 0;
-    int anchor = 0;
-    if (b <= bt[0]) {
-        lo = 0;
-        anchor = 0;
-    } else {
-        // The first point at or above B, by bisection over the ascending
-        // table (the same point a scan from the start finds).
-        int lo_i = 1;
-        int hi_i = n;
-        while (lo_i < hi_i) {
-            const int mid = lo_i + (hi_i - lo_i) / 2;
-            if (bt[mid] >= b) {
-                hi_i = mid;
-            } else {
-                lo_i = mid + 1;
-            }
-        }
-        const int found = lo_i < n ? lo_i : -1;
-        if (found > 0) {
-            lo = found - 1;
-            anchor = lo;
-        } else {
-            lo = n - 2;
-            anchor = n - 1;
-        }
+  // Segment (lo, lo + 1) and the anchor point of the linear law.
+  int lo = 0;
+  int anchor = 0;
+  if (b <= bt[0]) {
+    lo = 0;
+    anchor = 0;
+  } else {
+    // The first point at or above B, by bisection over the ascending
+    // table (the same point a scan from the start finds).
+    int lo_i = 1;
+    int hi_i = n;
+    while (lo_i < hi_i) {
+      const int mid = lo_i + (hi_i - lo_i) / 2;
+      if (bt[mid] >= b) {
+        hi_i = mid;
+      } else {
+        lo_i = mid + 1;
+      }
     }
-    const double k = (ht[lo + 1] - ht[lo]) / (bt[lo + 1] - bt[lo]);
-    const double h = ht[anchor] + (b - bt[anchor]) * k;
-    *nu = h / b;
-    if (dnu_db2 != nullptr) *dnu_db2 = (k * b - h) / (b * b) / (2.0 * b);
+    const int found = lo_i < n ? lo_i : -1;
+    if (found > 0) {
+      lo = found - 1;
+      anchor = lo;
+    } else {
+      lo = n - 2;
+      anchor = n - 1;
+    }
+  }
+  const double k = (ht[lo + 1] - ht[lo]) / (bt[lo + 1] - bt[lo]);
+  const double h = ht[anchor] + (b - bt[anchor]) * k;
+  *nu = h / b;
+  if (dnu_db2 != nullptr) *dnu_db2 = (k * b - h) / (b * b) / (2.0 * b);
 }

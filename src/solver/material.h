@@ -14,18 +14,18 @@ constexpr double MU0 = 1.2566370614359173e-6;
 // n_points doubles each, released by material_free_tables. Records are never
 // shared: each nonlinear record holds its own copy.
 struct MaterialRecord {
-    int32_t nonlinear = 0;      // 0: linear; non-zero: the B-H tables apply
-    double mu_r = 1.0;          // relative permeability (linear records)
-    double remanence = 0.0;     // remanent flux density (T), magnets only
-    double* b_table = nullptr;  // flux density points (T), ascending. Owned.
-    double* h_table = nullptr;  // field strength (A/m) at the same points. Owned.
-    int32_t n_points = 0;       // points in both tables
+  int32_t nonlinear = 0;      // 0: linear; non-zero: the B-H tables apply
+  double mu_r = 1.0;          // relative permeability (linear records)
+  double remanence = 0.0;     // remanent flux density (T), magnets only
+  double* b_table = nullptr;  // flux density points (T), ascending. Owned.
+  double* h_table = nullptr;  // field strength (A/m) at the same points. Owned.
+  int32_t n_points = 0;       // points in both tables
 };
 
 // Result codes of the material family.
 enum MaterialResult : int {
-    MATERIAL_OK = 0,
-    MATERIAL_NO_MEMORY = 1,  // a table could not be allocated; record left linear
+  MATERIAL_OK = 0,
+  MATERIAL_NO_MEMORY = 1,  // a table could not be allocated; record left linear
 };
 
 // Linear material of relative permeability mu_r, no remanence, no tables.

@@ -12,13 +12,13 @@
 // Region code of a mesh element. The numbers index the material table and
 // reach the application unchanged (1 and 4 iron, 2 magnet, 3 air).
 enum RegionCode : int32_t {
-    REGION_NONE = 0,        // inside the shaft radius of an inner rotor
-    REGION_ROTOR_IRON = 1,
-    REGION_MAGNET = 2,
-    REGION_AIR = 3,         // airgap, slot opening, air beside the magnets
-    REGION_STATOR_IRON = 4, // yoke, teeth, tooth tips
-    REGION_COIL = 5,        // slot conductor area
-    REGION_VOID = 6,        // excluded from the mesh; never produced by the classifier
+  REGION_NONE = 0,  // inside the shaft radius of an inner rotor
+  REGION_ROTOR_IRON = 1,
+  REGION_MAGNET = 2,
+  REGION_AIR = 3,          // airgap, slot opening, air beside the magnets
+  REGION_STATOR_IRON = 4,  // yoke, teeth, tooth tips
+  REGION_COIL = 5,         // slot conductor area
+  REGION_VOID = 6,         // excluded from the mesh; never produced by the classifier
 };
 
 // Absolute geometric tolerance of radius and angle tests (m or rad).
@@ -27,20 +27,20 @@ constexpr double GEOM_EPS = 1e-9;
 // Radii and angles derived from MachineGeometry. The modelled cross-section
 // is the annulus r_min <= r <= r_max.
 struct MachineRadii {
-    int32_t outer_rotor = 0;
-    double inner_radius = 0;         // inner edge of the modelled annulus
-    double gap_stator_radius = 0;    // stator surface facing the gap
-    double slot_bottom_radius = 0;
-    double stator_back_radius = 0;
-    double magnet_outer_radius = 0;  // inner rotor: rotor surface over the magnets
-    double rotor_surface_radius = 0; // inner rotor: iron under the magnets
-    double magnet_chord = 0;         // distance of a flat magnet bottom from the axis
-    double magnet_half_arc = 0;      // mechanical radians
-    double pole_offset = 0;          // centre of pole 0: -(pi/2)/(2p)
-    double slot_pitch = 0;           // 2 pi / Q
-    int32_t flat_bottom = 0;
-    double r_min = 0;
-    double r_max = 0;
+  int32_t outer_rotor = 0;
+  double inner_radius = 0;       // inner edge of the modelled annulus
+  double gap_stator_radius = 0;  // stator surface facing the gap
+  double slot_bottom_radius = 0;
+  double stator_back_radius = 0;
+  double magnet_outer_radius = 0;   // inner rotor: rotor surface over the magnets
+  double rotor_surface_radius = 0;  // inner rotor: iron under the magnets
+  double magnet_chord = 0;          // distance of a flat magnet bottom from the axis
+  double magnet_half_arc = 0;       // mechanical radians
+  double pole_offset = 0;           // centre of pole 0: -(pi/2)/(2p)
+  double slot_pitch = 0;            // 2 pi / Q
+  int32_t flat_bottom = 0;
+  double r_min = 0;
+  double r_max = 0;
 };
 
 // Fills every field of r from g (cleared first). Returns 0 when the record
@@ -87,8 +87,7 @@ int in_slot(const MachineGeometry& g, const MachineRadii& r, double angle, doubl
 
 // Region code 0..5 at polar point (angle, rr) with the rotor turned by
 // rotor_angle. Only the rotor-side answers depend on rotor_angle.
-int classify_region(const MachineGeometry& g, const MachineRadii& r, double angle, double rr,
-                    double rotor_angle);
+int classify_region(const MachineGeometry& g, const MachineRadii& r, double angle, double rr, double rotor_angle);
 
 // Number of points magnet_outline writes for n segments (n < 1 taken as 1):
 // radial and every outer-rotor magnet 2(n + 1), flat 4, breadloaf n + 3.
@@ -99,5 +98,5 @@ int magnet_outline_size(const MachineGeometry& g, const MachineRadii& r, int n);
 // its curved top. Outer-rotor magnets are arc segments of constant
 // thickness, as classify_region sees them, whatever their type. x and y must hold magnet_outline_size(g, n) points (caller
 // owned); *count receives the number written. Returns 0.
-int magnet_outline(const MachineGeometry& g, const MachineRadii& r, double phi0, double* x,
-                   double* y, int* count, int n);
+int magnet_outline(const MachineGeometry& g, const MachineRadii& r, double phi0, double* x, double* y, int* count,
+                   int n);

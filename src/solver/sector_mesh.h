@@ -27,42 +27,42 @@
 // array is a separate heap block (std::malloc/std::calloc) owned by the
 // record and released by free_sector_mesh.
 struct SectorMesh {
-    int32_t n_nodes = 0;
-    int32_t n_elems = 0;
-    double* x = nullptr;                  // [n_nodes] node x (m)
-    double* y = nullptr;                  // [n_nodes] node y (m)
-    int32_t* tris = nullptr;              // [3 n_elems] node indices; orientation not fixed
-    int32_t* region = nullptr;            // [n_elems] region code (rotor angle 0; rotor update)
-    int32_t* on_outer_boundary = nullptr; // [n_nodes] 1: radius >= r_max - 1e-9, A = 0
-    double* area = nullptr;               // [n_elems] triangle area (> 0)
-    double* centroid_r = nullptr;         // [n_elems]
-    double* centroid_angle = nullptr;     // [n_elems] in [0, 2 pi)
-    int32_t* phase = nullptr;             // [n_elems] 0 a, 1 b, 2 c, -1 none (winding assignment)
-    double* turns_density = nullptr;      // [n_elems] signed turns / m^2 (winding assignment)
-    double* mag_x = nullptr;              // [n_elems] magnetisation direction x polarity
-    double* mag_y = nullptr;              // [n_elems]
-    int32_t radial_layers = 0;            // L used
-    int32_t angular_divisions = 0;        // max(1, trunc(Theta / (2 pi / A) + 0.5))
-    int32_t n_dof = 0;
-    int32_t* dof = nullptr;               // [n_nodes] unknown carrying the node's potential
-    double* dof_sign = nullptr;           // [n_nodes] +1, or -1 (anti-periodic slave)
-    int32_t symmetry = 0;                 // g: sectors in the whole machine
-    int32_t anti_periodic = 0;            // 1 when the sector holds an odd number of poles
-    int32_t* is_slave = nullptr;          // [n_nodes]
-    int32_t parallel_paths = 0;           // set by the winding assignment (>= 1)
+  int32_t n_nodes = 0;
+  int32_t n_elems = 0;
+  double* x = nullptr;                   // [n_nodes] node x (m)
+  double* y = nullptr;                   // [n_nodes] node y (m)
+  int32_t* tris = nullptr;               // [3 n_elems] node indices; orientation not fixed
+  int32_t* region = nullptr;             // [n_elems] region code (rotor angle 0; rotor update)
+  int32_t* on_outer_boundary = nullptr;  // [n_nodes] 1: radius >= r_max - 1e-9, A = 0
+  double* area = nullptr;                // [n_elems] triangle area (> 0)
+  double* centroid_r = nullptr;          // [n_elems]
+  double* centroid_angle = nullptr;      // [n_elems] in [0, 2 pi)
+  int32_t* phase = nullptr;              // [n_elems] 0 a, 1 b, 2 c, -1 none (winding assignment)
+  double* turns_density = nullptr;       // [n_elems] signed turns / m^2 (winding assignment)
+  double* mag_x = nullptr;               // [n_elems] magnetisation direction x polarity
+  double* mag_y = nullptr;               // [n_elems]
+  int32_t radial_layers = 0;             // L used
+  int32_t angular_divisions = 0;         // max(1, trunc(Theta / (2 pi / A) + 0.5))
+  int32_t n_dof = 0;
+  int32_t* dof = nullptr;       // [n_nodes] unknown carrying the node's potential
+  double* dof_sign = nullptr;   // [n_nodes] +1, or -1 (anti-periodic slave)
+  int32_t symmetry = 0;         // g: sectors in the whole machine
+  int32_t anti_periodic = 0;    // 1 when the sector holds an odd number of poles
+  int32_t* is_slave = nullptr;  // [n_nodes]
+  int32_t parallel_paths = 0;   // set by the winding assignment (>= 1)
 };
 
 // Diagnostics of one build, for tests and benchmarks.
 struct MeshBuildInfo {
-    int32_t symmetry = 0;          // g
-    double sector_angle = 0;       // Theta (rad)
-    double h = 0;                  // mesh size (m)
-    int32_t outer_segments = 0;    // chords of the outer circle
-    int32_t inner_segments = 0;    // chords of the inner circle
-    int32_t n_points = 0;          // points handed to the triangulation
-    int32_t n_constraints = 0;     // constraint edges handed to it
-    int32_t unrecovered = 0;       // constraints not in the result (not forced in, or cut by a crossing one)
-    int32_t n_side_pairs = 0;      // radii with a side-node pair
+  int32_t symmetry = 0;        // g
+  double sector_angle = 0;     // Theta (rad)
+  double h = 0;                // mesh size (m)
+  int32_t outer_segments = 0;  // chords of the outer circle
+  int32_t inner_segments = 0;  // chords of the inner circle
+  int32_t n_points = 0;        // points handed to the triangulation
+  int32_t n_constraints = 0;   // constraint edges handed to it
+  int32_t unrecovered = 0;     // constraints not in the result (not forced in, or cut by a crossing one)
+  int32_t n_side_pairs = 0;    // radii with a side-node pair
 };
 
 // Largest number of points a build accepts before it starts: beyond it the
@@ -83,9 +83,8 @@ constexpr double MESH_MAX_POINTS = 4.0e6;
 // lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
 // side edges at rotor angle 0 on them, so that at every step each element
 // there is wholly magnet or air along the side edges.
-int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions,
-                      int airgap_layers, SectorMesh& mesh, MeshBuildInfo* info = nullptr,
-                      int symmetry = 0, int rotor_steps = 0);
+int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
+                      SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

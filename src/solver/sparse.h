@@ -14,10 +14,10 @@
 // column indices (unordered until csr_from_pattern sorts them). Every array
 // is a std::malloc block owned by the pattern.
 struct RowPattern {
-    int32_t n = 0;
-    int32_t* counts = nullptr;
-    int32_t** cols = nullptr;
-    int32_t* capacity = nullptr;
+  int32_t n = 0;
+  int32_t* counts = nullptr;
+  int32_t** cols = nullptr;
+  int32_t* capacity = nullptr;
 };
 
 // Square n x n matrix in CSR form. Invariants: row_ptr[0] = 0,
@@ -26,17 +26,17 @@ struct RowPattern {
 // row; an entry not stored is zero and cannot be written. Owns its three
 // arrays (std::malloc blocks).
 struct CsrMatrix {
-    int32_t n = 0;
-    int32_t nnz = 0;
-    int32_t* row_ptr = nullptr;
-    int32_t* col_idx = nullptr;
-    double* values = nullptr;
+  int32_t n = 0;
+  int32_t nnz = 0;
+  int32_t* row_ptr = nullptr;
+  int32_t* col_idx = nullptr;
+  double* values = nullptr;
 };
 
 // Result codes of the pattern and matrix builders.
 enum SparseResult : int {
-    SPARSE_OK = 0,
-    SPARSE_NO_MEMORY = 1,   // an allocation failed (or the size is out of range)
+  SPARSE_OK = 0,
+  SPARSE_NO_MEMORY = 1,  // an allocation failed (or the size is out of range)
 };
 
 // Slot value of csr_find for an entry that is not stored.
@@ -82,23 +82,23 @@ void csr_free(CsrMatrix* m);
 
 // How a conjugate-gradient run ended.
 enum CgStatus : int {
-    CG_CONVERGED = 0,   // relative residual <= tolerance (a zero system included)
-    CG_MAX_ITER = 1,    // iteration limit reached with the residual above tolerance
-    CG_BREAKDOWN = 2,   // |p.Ap| < 1e-300: no progress possible, x kept
-    CG_NOT_FINITE = 3,  // a residual, p.Ap or z.r was NaN or infinite; stopped there
-    CG_NO_MEMORY = 4,   // work vectors could not be allocated; x unchanged
+  CG_CONVERGED = 0,   // relative residual <= tolerance (a zero system included)
+  CG_MAX_ITER = 1,    // iteration limit reached with the residual above tolerance
+  CG_BREAKDOWN = 2,   // |p.Ap| < 1e-300: no progress possible, x kept
+  CG_NOT_FINITE = 3,  // a residual, p.Ap or z.r was NaN or infinite; stopped there
+  CG_NO_MEMORY = 4,   // work vectors could not be allocated; x unchanged
 };
 
 // Work vectors of cg_solve (r, z, p, q and the preconditioner d), n doubles
 // each, std::malloc blocks owned by the record. One workspace serves any
 // number of solves of the same size, so repeated solves allocate nothing.
 struct CgWorkspace {
-    int32_t n = 0;
-    double* r = nullptr;
-    double* z = nullptr;
-    double* p = nullptr;
-    double* q = nullptr;
-    double* d = nullptr;
+  int32_t n = 0;
+  double* r = nullptr;
+  double* z = nullptr;
+  double* p = nullptr;
+  double* q = nullptr;
+  double* d = nullptr;
 };
 
 // Allocates the five vectors for systems of n rows. SPARSE_OK or
@@ -124,5 +124,5 @@ void cg_workspace_free(CgWorkspace* w);
 // runs, x is unchanged and the status is CG_NO_MEMORY (residual not written).
 // A.n = 0 returns 0 with residual 0.
 // Non-convergence and breakdown are states, never failures.
-int cg_solve(const CsrMatrix& a, const double* b, double* x, int32_t max_iter, double tol,
-             double* residual, CgWorkspace* work = nullptr, CgStatus* status = nullptr);
+int cg_solve(const CsrMatrix& a, const double* b, double* x, int32_t max_iter, double tol, double* residual,
+             CgWorkspace* work = nullptr, CgStatus* status = nullptr);

@@ -10,8 +10,8 @@
 
 // Phase (0 a, 1 b, 2 c) and sign (+1/-1) of the belt a slot falls in.
 struct SlotBelt {
-    int32_t phase;
-    int32_t sign;
+  int32_t phase;
+  int32_t sign;
 };
 
 // Slot star of slot q (0 <= q < slots): beta = fmod(p 360 q / Q, 360) degrees
@@ -36,8 +36,8 @@ int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d
 
 // Result codes of assign_winding.
 enum WindingResult : int {
-    WINDING_OK = 0,
-    WINDING_NO_MEMORY = 1,  // the per-slot tables could not be allocated; mesh unchanged
+  WINDING_OK = 0,
+  WINDING_NO_MEMORY = 1,  // the per-slot tables could not be allocated; mesh unchanged
 };
 
 // Writes phase and turns_density of every element and parallel_paths of the

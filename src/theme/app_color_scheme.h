@@ -18,8 +18,7 @@ struct AppColorScheme {
   QRgb tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
   QRgb error, onError, errorContainer, onErrorContainer;
   QRgb surface, onSurface, surfaceDim, surfaceBright;
-  QRgb surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  QRgb surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   QRgb onSurfaceVariant, outline, outlineVariant, shadow, scrim;
   QRgb inverseSurface, inverseOnSurface, surfaceTint;
 

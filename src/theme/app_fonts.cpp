@@ -36,8 +36,7 @@ FontLoadReport AppFonts::load(const QString& folder) {
   FontLoadReport report;
   report.folder = folder;
   const QDir dir(folder);
-  const QStringList files =
-      dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+  const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
   for (const QString& name : files) {
     const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
     if (id < 0) continue;

@@ -9,10 +9,10 @@
 namespace corvane {
 
 struct TextStyle {
-  double size = 14;           // pixels
-  int weight = 400;           // 100..900
-  double letterSpacing = 0;   // pixels
-  double height = 0;          // line height as a multiple of the size; 0: the font's own
+  double size = 14;          // pixels
+  int weight = 400;          // 100..900
+  double letterSpacing = 0;  // pixels
+  double height = 0;         // line height as a multiple of the size; 0: the font's own
   QRgb color = 0xFF000000;
 
   QFont font() const;

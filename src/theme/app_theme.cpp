@@ -83,9 +83,7 @@ AppThemeData AppTheme::light() { return build(Brightness::light, AppPalette::lig
 
 AppThemeData AppTheme::dark() { return build(Brightness::dark, AppPalette::dark()); }
 
-AppThemeData AppTheme::current() {
-  return AppColors::palette() == AppPalette::light() ? light() : dark();
-}
+AppThemeData AppTheme::current() { return AppColors::palette() == AppPalette::light() ? light() : dark(); }
 
 InputDecoration AppTheme::inputDecoration(const QString& labelText, const QString& suffixText, bool isDense,
                                           std::optional<QMargins> contentPadding) {
@@ -148,42 +146,48 @@ QString AppThemeData::styleSheet() const {
   }();
   QString s;
   // Menu bar: flat on the page background, no insets, square.
-  s += QStringLiteral("QMenuBar { background: %1; color: %2; border: none; padding: 0px; margin: 0px; }"
-                      "QMenuBar::item { background: transparent; padding: 4px 12px; border-radius: 0px; }"
-                      "QMenuBar::item:selected { background: %3; }")
+  s += QStringLiteral(
+           "QMenuBar { background: %1; color: %2; border: none; padding: 0px; margin: 0px; }"
+           "QMenuBar::item { background: transparent; padding: 4px 12px; border-radius: 0px; }"
+           "QMenuBar::item:selected { background: %3; }")
            .arg(css(p.bg), css(p.text), css(hover));
   // Drop-down and submenu panels; items 30 px high, 12/4 insets, square.
-  s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 2px; padding: 0px; }"
-                      "QMenu::item { padding: 4px 12px; min-height: 22px; border-radius: 0px; }"
-                      "QMenu::item:selected { background: %4; }"
-                      "QMenu::item:disabled { color: %5; }"
-                      "QMenu::separator { height: 1px; background: %3; margin: 0px; }")
+  s += QStringLiteral(
+           "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 2px; padding: 0px; }"
+           "QMenu::item { padding: 4px 12px; min-height: 22px; border-radius: 0px; }"
+           "QMenu::item:selected { background: %4; }"
+           "QMenu::item:disabled { color: %5; }"
+           "QMenu::separator { height: 1px; background: %3; margin: 0px; }")
            .arg(css(p.surface), css(p.text), css(p.stroke), css(hover), css(disabledText));
   // Popup menus sit on the alternate surface with 13 px text.
   s += QStringLiteral("QMenu[corvaneRole=\"popup\"] { background: %1; font-size: 13px; }").arg(css(p.surfaceAlt));
   s += field.styleSheet();
   s += QStringLiteral("QLineEdit { color: %1; selection-background-color: %2; }").arg(css(p.text), css(p.accent));
   // Filled buttons.
-  s += QStringLiteral("QPushButton { background: %1; color: #FFFFFFFF; border: none; border-radius: 2px;"
-                      " padding: 12px 20px; font-weight: 600; }"
-                      "QPushButton:hover { background: %2; }"
-                      "QPushButton:disabled { background: %3; color: %4; }")
+  s += QStringLiteral(
+           "QPushButton { background: %1; color: #FFFFFFFF; border: none; border-radius: 2px;"
+           " padding: 12px 20px; font-weight: 600; }"
+           "QPushButton:hover { background: %2; }"
+           "QPushButton:disabled { background: %3; color: %4; }")
            .arg(css(p.accent), css(rgb(p.accent).lighter(110)), css(disabledFill), css(disabledText));
   // Sliders: 3-px track, accent thumb.
-  s += QStringLiteral("QSlider::groove:horizontal { height: 3px; background: %1; border: none; }"
-                      "QSlider::sub-page:horizontal { background: %2; }"
-                      "QSlider::add-page:horizontal { background: %1; }"
-                      "QSlider::handle:horizontal { background: %2; width: 14px; height: 14px;"
-                      " margin: -6px 0px; border-radius: 7px; }"
-                      "QSlider::handle:horizontal:hover { border: 6px solid %3; margin: -12px -6px; border-radius: 13px; }")
+  s += QStringLiteral(
+           "QSlider::groove:horizontal { height: 3px; background: %1; border: none; }"
+           "QSlider::sub-page:horizontal { background: %2; }"
+           "QSlider::add-page:horizontal { background: %1; }"
+           "QSlider::handle:horizontal { background: %2; width: 14px; height: 14px;"
+           " margin: -6px 0px; border-radius: 7px; }"
+           "QSlider::handle:horizontal:hover { border: 6px solid %3; margin: -12px -6px; border-radius: 13px; }")
            .arg(css(p.stroke), css(p.accent), css(withOpacity(p.accent, 0.13)));
   // Dividers.
-  s += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { background: %1; border: none;"
-                      " min-height: 1px; min-width: 1px; }")
+  s += QStringLiteral(
+           "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { background: %1; border: none;"
+           " min-height: 1px; min-width: 1px; }")
            .arg(css(p.stroke));
   // Dialogs and tool tips.
-  s += QStringLiteral("QDialog { background: %1; }"
-                      "QToolTip { background: %2; color: %3; border: 1px solid %4; border-radius: 2px; padding: 4px 8px; }")
+  s += QStringLiteral(
+           "QDialog { background: %1; }"
+           "QToolTip { background: %2; color: %3; border: 1px solid %4; border-radius: 2px; padding: 4px 8px; }")
            .arg(css(p.surface), css(p.surfaceAlt), css(p.text), css(p.stroke));
   return s;
 }

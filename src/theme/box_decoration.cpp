@@ -29,7 +29,8 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& box) const {
   pen.setCapStyle(Qt::FlatCap);
   painter.setPen(pen);
   switch (border) {
-    case Border::none: break;
+    case Border::none:
+      break;
     case Border::all: {
       const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
       if (radius > 0) {
@@ -40,7 +41,9 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& box) const {
       }
       break;
     }
-    case Border::top: painter.drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5)); break;
+    case Border::top:
+      painter.drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5));
+      break;
     case Border::bottom:
       painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
       break;

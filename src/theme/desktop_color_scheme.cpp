@@ -42,8 +42,8 @@ std::optional<QVariant> readPortal(const QString& ns, const QString& key) {
   // Only a portal that runs already: starting one could keep the window waiting.
   QDBusConnectionInterface* names = bus.interface();
   if (!names || !names->isServiceRegistered(kPortalService).value()) return std::nullopt;
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
-                                                     QStringLiteral("Read"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
   call << ns << key;
   const QDBusMessage answer = bus.call(call, QDBus::Block, kPortalTimeoutMs);
   if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
@@ -126,7 +126,8 @@ DesktopColorScheme::Sources DesktopColorScheme::desktopSources() {
   return s;
 }
 
-DesktopColorScheme::DesktopColorScheme(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources)) {
+DesktopColorScheme::DesktopColorScheme(Sources sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)) {
 #ifdef CORVANE_HAS_DBUS
   if (sources_.portalColorScheme) {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -41,7 +41,7 @@ class DesktopColorScheme : public QObject {
     std::function<std::optional<unsigned>()> portalColorScheme;
     std::function<std::optional<QString>()> gtkThemeVariable;  // GTK_THEME
     std::function<std::optional<QString>()> portalGtkTheme;
-    std::function<std::optional<QString>()> gtkSettingsText;   // the settings file's text
+    std::function<std::optional<QString>()> gtkSettingsText;  // the settings file's text
   };
   // The session's portal, the environment and the user's GTK 3 settings.
   static Sources desktopSources();

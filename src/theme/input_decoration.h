@@ -21,7 +21,7 @@ struct InputDecoration {
   QColor suffixColor;
   double suffixSize = 11;
   QColor fill;
-  QColor border;         // resting and enabled
+  QColor border;  // resting and enabled
   QColor focusedBorder;
   double radius = 2;
 

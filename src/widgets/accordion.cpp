@@ -15,9 +15,7 @@ Accordion::Accordion(std::vector<AccordionItem> items, int initialIndex, QWidget
   setItems(std::move(items));
 }
 
-SectionCard* Accordion::card(int index) const {
-  return index >= 0 && index < count() ? cards_[index] : nullptr;
-}
+SectionCard* Accordion::card(int index) const { return index >= 0 && index < count() ? cards_[index] : nullptr; }
 
 void Accordion::setItems(std::vector<AccordionItem> items) {
   for (SectionCard* c : cards_) {

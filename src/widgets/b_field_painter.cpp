@@ -36,15 +36,18 @@ std::optional<QRect> devicePixels(const QPainter& p) {
   QPaintDevice* d = p.device();
   if (!d) return std::nullopt;
   switch (d->devType()) {
-    case QInternal::Image: return QRect(QPoint(), static_cast<QImage*>(d)->size());
-    case QInternal::Pixmap: return QRect(QPoint(), static_cast<QPixmap*>(d)->size());
+    case QInternal::Image:
+      return QRect(QPoint(), static_cast<QImage*>(d)->size());
+    case QInternal::Pixmap:
+      return QRect(QPoint(), static_cast<QPixmap*>(d)->size());
     case QInternal::Widget:
     case QInternal::Pbuffer:
     case QInternal::FramebufferObject: {
       const double dpr = d->devicePixelRatioF();
       return QRect(0, 0, static_cast<int>(std::ceil(d->width() * dpr)), static_cast<int>(std::ceil(d->height() * dpr)));
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -153,8 +156,8 @@ void BFieldPainter::paintOverlays(QPainter& p, const QSizeF& size) const {
   const MeshContours* contours = options.contours.get();
   if (showContours && contours && contours->count > 0) {
     QPainterPath path;
-    const std::size_t n = std::min({static_cast<std::size_t>(contours->count), contours->nodeA.size(),
-                                    contours->nodeB.size()});
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(contours->count), contours->nodeA.size(), contours->nodeB.size()});
     for (std::size_t k = 0; k < n; ++k) {
       const int a = contours->nodeA[k], b = contours->nodeB[k];
       if (a < 0 || b < 0 || a >= nodes || b >= nodes) continue;

@@ -26,9 +26,9 @@ namespace corvane {
 QRgb turbo(double t);
 
 struct BFieldPainterOptions {
-  std::shared_ptr<const MeshContours> contours;           // outline edges; none draws no outlines
-  std::shared_ptr<const std::vector<float>> elemValues;   // coloured instead of the frame's |B|
-  bool greyNonMagnet = false;                             // non-magnet elements flat grey
+  std::shared_ptr<const MeshContours> contours;          // outline edges; none draws no outlines
+  std::shared_ptr<const std::vector<float>> elemValues;  // coloured instead of the frame's |B|
+  bool greyNonMagnet = false;                            // non-magnet elements flat grey
   // The frame's flux-line segments (millimetres) when the caller keeps
   // them; computed from the frame's potentials otherwise.
   std::shared_ptr<const std::vector<QLineF>> fluxLines;

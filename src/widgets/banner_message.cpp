@@ -14,8 +14,10 @@ BannerMessage::BannerMessage(const QString& text, bool warning, bool compact, QW
     : QWidget(parent), warning_(warning), compact_(compact) {
   setObjectName(QStringLiteral("bannerMessage"));
   auto* row = new QHBoxLayout(this);
-  if (compact_) row->setContentsMargins(10, 6, 10, 6);
-  else row->setContentsMargins(14, 12, 14, 12);
+  if (compact_)
+    row->setContentsMargins(10, 6, 10, 6);
+  else
+    row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(compact_ ? 8 : 10);
   auto* icon = new IconView(warning_ ? IconGlyph::warningRounded : IconGlyph::infoOutlined, compact_ ? 16 : 18,
                             [this] { return tone(); });

@@ -12,14 +12,14 @@ class QPainter;
 namespace corvane {
 
 struct ChartGridOptions {
-  bool labelX = true;          // draw the x labels
-  double maxX = 1.0;           // value at the right edge
-  double minX = 0.0;           // value at the left edge
-  bool verticalLines = true;   // vertical grid lines (and with them the x labels)
-  int xDecimals = 1;           // digits of the linear x labels
-  bool xLog10 = false;         // decades on the x axis
+  bool labelX = true;                              // draw the x labels
+  double maxX = 1.0;                               // value at the right edge
+  double minX = 0.0;                               // value at the left edge
+  bool verticalLines = true;                       // vertical grid lines (and with them the x labels)
+  int xDecimals = 1;                               // digits of the linear x labels
+  bool xLog10 = false;                             // decades on the x axis
   std::function<QString(double)> yLabelFormatter;  // labels of a linear y axis
-  bool yLog10 = false;         // decades on the y axis
+  bool yLog10 = false;                             // decades on the y axis
 };
 
 class ChartGrid {

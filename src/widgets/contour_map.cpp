@@ -103,10 +103,14 @@ void drawContourLines(QPainter& p, const ContourGrid& g, const Frame& f) {
         const double y1 = f.yMap(g.yNode(j + 1));
         const auto crossing = [&](int edge) -> QPointF {
           switch (edge) {
-            case 0: return {x0 + contourLerpT(level, a, b) * (x1 - x0), y0};
-            case 1: return {x1, y0 + contourLerpT(level, b, c) * (y1 - y0)};
-            case 2: return {x0 + contourLerpT(level, d, c) * (x1 - x0), y1};
-            default: return {x0, y0 + contourLerpT(level, a, d) * (y1 - y0)};
+            case 0:
+              return {x0 + contourLerpT(level, a, b) * (x1 - x0), y0};
+            case 1:
+              return {x1, y0 + contourLerpT(level, b, c) * (y1 - y0)};
+            case 2:
+              return {x0 + contourLerpT(level, d, c) * (x1 - x0), y1};
+            default:
+              return {x0, y0 + contourLerpT(level, a, d) * (y1 - y0)};
           }
         };
         for (const EdgePair& e : marchingSquaresEdges(index)) {
@@ -178,8 +182,8 @@ void drawAxes(QPainter& p, const Frame& f, bool ticks) {
 }
 
 void drawTitle(QPainter& p, double width, PerformanceMapField field, const QString& unit) {
-  const QString title = QString::fromUtf8(PerformanceMapFieldApi::label(field)) + QStringLiteral(" (") + unit +
-                        QLatin1Char(')');
+  const QString title =
+      QString::fromUtf8(PerformanceMapFieldApi::label(field)) + QStringLiteral(" (") + unit + QLatin1Char(')');
   const QFont font = textFont(12, 600);
   const QSizeF s = textSize(title, font);
   drawTextAt(p, title, font, AppColors::text(), {width / 2 - s.width() / 2, 6});
@@ -290,7 +294,7 @@ const ContourGrid& ContourGridCache::gridFor(const MapPointList& points, Perform
 }
 
 const QImage& ContourGridCache::plotLayer(const MapPointList& points, PerformanceMapField field, QSize pixels,
-                                         double dpr, const std::function<void(QPainter&)>& draw) {
+                                          double dpr, const std::function<void(QPainter&)>& draw) {
   if (layer_.isNull() || layerPoints_ != points || layerField_ != field || layer_.size() != pixels ||
       layer_.devicePixelRatio() != dpr) {
     layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -444,8 +448,7 @@ void ContourMap::mousePressEvent(QMouseEvent* event) {
 
 QByteArray renderContourMapPng(PerformanceMapField field, const MapPointList& points) {
   const ContourMapPainter painter(points, field, QString::fromUtf8(PerformanceMapFieldApi::unit(field)));
-  const QImage image =
-      renderPainterImage(painter, QSize(kContourPngWidth, kContourPngHeight), AppColors::surfaceAlt());
+  const QImage image = renderPainterImage(painter, QSize(kContourPngWidth, kContourPngHeight), AppColors::surfaceAlt());
   QByteArray bytes = encodePng(image);
   if (bytes.isEmpty()) throw StateError("PNG encode failed");
   return bytes;

@@ -75,8 +75,8 @@ void DropdownButton::paintEvent(QPaintEvent*) {
   p.setFont(AppFonts::sans(style_.textPx, style_.textWeight));
   p.setPen(style_.textColor ? style_.textColor() : AppColors::accent2());
   const QRectF textBox(box.left() + pad, box.top(), chevron.left() - 4 - (box.left() + pad), box.height());
-  const QString text = p.fontMetrics().elidedText(entries_[selected_].label, Qt::ElideRight,
-                                                  static_cast<int>(textBox.width()));
+  const QString text =
+      p.fontMetrics().elidedText(entries_[selected_].label, Qt::ElideRight, static_cast<int>(textBox.width()));
   p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
@@ -103,7 +103,9 @@ void DropdownButton::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_F4: openMenu(); return;
+    case Qt::Key_F4:
+      openMenu();
+      return;
     case Qt::Key_Up:
     case Qt::Key_Down: {
       if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) {
@@ -114,7 +116,8 @@ void DropdownButton::keyPressEvent(QKeyEvent* event) {
       if (next >= 0) choose(next);
       return;
     }
-    default: QWidget::keyPressEvent(event);
+    default:
+      QWidget::keyPressEvent(event);
   }
 }
 

@@ -30,9 +30,9 @@ struct DropdownStyle {
   int height = 38;
   double textPx = 13;
   int textWeight = 600;
-  std::function<QColor()> textColor;   // shown entry; default the second accent
-  double entryPx = 13;                 // menu entries
-  bool expand = false;                 // fill the given width (else fit the longest entry)
+  std::function<QColor()> textColor;  // shown entry; default the second accent
+  double entryPx = 13;                // menu entries
+  bool expand = false;                // fill the given width (else fit the longest entry)
 };
 
 class DropdownButton : public QWidget {

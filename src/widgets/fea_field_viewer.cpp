@@ -126,17 +126,23 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   sectorRow_ = new QWidget(this);
   auto* sectorLayout = new QHBoxLayout(sectorRow_);
   sectorLayout->setContentsMargins(0, 0, 8, 0);
-  sectorBox_ = new DropdownButton({}, -1, [this](int i) {
-    if (i >= 0 && props_.onSectorChanged) props_.onSectorChanged(i);
-  }, viewerDropdownStyle(), sectorRow_);
+  sectorBox_ = new DropdownButton(
+      {}, -1,
+      [this](int i) {
+        if (i >= 0 && props_.onSectorChanged) props_.onSectorChanged(i);
+      },
+      viewerDropdownStyle(), sectorRow_);
   sectorBox_->setObjectName(QStringLiteral("sectorDropdown"));
   sectorLayout->addWidget(sectorBox_);
   dropRow->addWidget(sectorRow_, 1);
   std::vector<DropdownEntry> quantities;
   for (FieldQuantity q : kFieldQuantities) quantities.push_back({QString::fromUtf8(fieldQuantityText(q).menu), true});
-  quantityBox_ = new DropdownButton(quantities, 0, [this](int i) {
-    if (i >= 0 && i < static_cast<int>(std::size(kFieldQuantities))) chooseQuantity(kFieldQuantities[i]);
-  }, viewerDropdownStyle(), this);
+  quantityBox_ = new DropdownButton(
+      quantities, 0,
+      [this](int i) {
+        if (i >= 0 && i < static_cast<int>(std::size(kFieldQuantities))) chooseQuantity(kFieldQuantities[i]);
+      },
+      viewerDropdownStyle(), this);
   quantityBox_->setObjectName(QStringLiteral("quantityDropdown"));
   dropRow->addWidget(quantityBox_, 1);
   column->addLayout(dropRow);
@@ -153,7 +159,8 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   for (const auto& [label, c] : comps) {
     compLayout->addSpacing(gap);
     gap = 6;
-    auto* chip = new FieldChip(QString::fromUtf8(label), [this, c = c] { chooseComponent(c); }, componentRow_);
+    auto* chip = new FieldChip(
+        QString::fromUtf8(label), [this, c = c] { chooseComponent(c); }, componentRow_);
     componentChips_.push_back(chip);
     compLayout->addWidget(chip);
   }
@@ -183,15 +190,15 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   frameLabel_->setObjectName(QStringLiteral("frameText"));
   frameLayout->addWidget(frameLabel_);
   frameLayout->addStretch(1);
-  const std::pair<const char*, void (FeaFieldViewer::*)()> toggles[] = {
-      {"Contours", &FeaFieldViewer::toggleContours},
-      {"Lines", &FeaFieldViewer::toggleLines},
-      {"Mesh", &FeaFieldViewer::toggleMesh}};
+  const std::pair<const char*, void (FeaFieldViewer::*)()> toggles[] = {{"Contours", &FeaFieldViewer::toggleContours},
+                                                                        {"Lines", &FeaFieldViewer::toggleLines},
+                                                                        {"Mesh", &FeaFieldViewer::toggleMesh}};
   bool first = true;
   for (const auto& [label, fn] : toggles) {
     if (!first) frameLayout->addSpacing(6);
     first = false;
-    auto* chip = new FieldChip(QString::fromUtf8(label), [this, fn = fn] { (this->*fn)(); }, frameRow_);
+    auto* chip = new FieldChip(
+        QString::fromUtf8(label), [this, fn = fn] { (this->*fn)(); }, frameRow_);
     toggleChips_.push_back(chip);
     frameLayout->addWidget(chip);
   }
@@ -323,16 +330,17 @@ void FeaFieldViewer::rebuild() {
   quantityBox_->setSelectedIndex(static_cast<int>(quantity_));
   componentRow_->setVisible(quantity_ == FieldQuantity::b);
   for (std::size_t i = 0; i < componentChips_.size(); ++i) {
-    const BFieldComponent c = i == 0 ? BFieldComponent::radial : i == 1 ? BFieldComponent::tangential
-                                                                         : BFieldComponent::magnitude;
+    const BFieldComponent c = i == 0   ? BFieldComponent::radial
+                              : i == 1 ? BFieldComponent::tangential
+                                       : BFieldComponent::magnitude;
     componentChips_[i]->setActive(component_ == c);
   }
   toggleChips_[0]->setActive(showContours_);
   toggleChips_[1]->setActive(showLines_);
   toggleChips_[2]->setActive(showMesh_);
 
-  const double viewHeight = props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight
-                                                                              : kDefaultViewerHeight;
+  const double viewHeight =
+      props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight : kDefaultViewerHeight;
   // Without a given height (the scrolling layout) the view takes its full
   // 380 px; with one (the wide layout) it takes at most that and gives way to
   // the controls where the page is shorter than the view and they together.

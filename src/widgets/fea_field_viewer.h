@@ -38,10 +38,10 @@ struct FeaFieldViewerProps {
   std::function<void(int)> onFrameChanged;  // the user asks for another frame
   int sectorIndex = 0;                      // clamped when shown
   std::function<void(int)> onSectorChanged;
-  SteelGrade steelGrade;                    // stator steel, for the iron's permeability
+  SteelGrade steelGrade;  // stator steel, for the iron's permeability
   double magnetMuR = 1.05;
-  double magnetConductivity = 625000;       // S/m, for the eddy estimate
-  std::optional<double> viewerHeight;       // of the field view; 380 when absent
+  double magnetConductivity = 625000;  // S/m, for the eddy estimate
+  std::optional<double> viewerHeight;  // of the field view; 380 when absent
 };
 
 // A small rounded toggle chip of the viewer ("Br", "Lines").
@@ -91,17 +91,17 @@ class FeaFieldViewer : public QWidget {
   const std::optional<Probe>& probe() const { return probe_; }
 
   // The controls act through these, as a user would.
-  void chooseQuantity(FieldQuantity q);   // clears the probe
+  void chooseQuantity(FieldQuantity q);  // clears the probe
   void chooseComponent(BFieldComponent c);
   void toggleContours();
   void toggleLines();
   void toggleMesh();
-  void tapField(QPointF pos);             // in unzoomed field-view coordinates
-  void doubleTapField();                  // resets the zoom, clears the probe
+  void tapField(QPointF pos);  // in unzoomed field-view coordinates
+  void doubleTapField();       // resets the zoom, clears the probe
 
   // What is shown.
   const std::vector<FieldFrame>& frames() const;
-  int shownFrameIndex() const;            // -1 without frames
+  int shownFrameIndex() const;  // -1 without frames
   double colourScaleMax() const { return scaleMax_; }
   FloatsPtr shownValues() const { return values_; }
   QString frameText() const;

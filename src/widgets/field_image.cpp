@@ -25,8 +25,8 @@ QByteArray renderFeaPng(const ResultPtr& result, int frameIndex) {
   // its flux lines.
   const BFieldPainter painter(frame, mesh, /*showContours=*/true, /*showLines=*/true, /*showMesh=*/false,
                               fieldImageScale(*frame));
-  const QImage image = renderPainterImage(painter, QSize(kFieldImageSide, kFieldImageSide),
-                                          QColor::fromRgba(kFieldImageBackground));
+  const QImage image =
+      renderPainterImage(painter, QSize(kFieldImageSide, kFieldImageSide), QColor::fromRgba(kFieldImageBackground));
   QByteArray bytes = encodePng(image);
   if (bytes.isEmpty()) throw StateError("PNG encode failed");
   return bytes;

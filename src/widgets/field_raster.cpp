@@ -162,8 +162,7 @@ void rasteriseField(QImage& image, const MeshData& mesh, const std::vector<QRgb>
     const double Y = map.ay * xy[2 * i + 1] + map.by;
     const bool ok = X > -kFar && X < w + kFar && Y > -kFar && Y < h + kFar;  // false for NaN
     usable[static_cast<std::size_t>(i)] = ok;
-    pts[static_cast<std::size_t>(i)] =
-        ok ? FixedPt{std::llround(X * kOne), std::llround(Y * kOne)} : FixedPt{0, 0};
+    pts[static_cast<std::size_t>(i)] = ok ? FixedPt{std::llround(X * kOne), std::llround(Y * kOne)} : FixedPt{0, 0};
   }
 
   const int elems = meshElementCount(mesh);

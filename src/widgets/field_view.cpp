@@ -159,7 +159,8 @@ void FieldView::paintEvent(QPaintEvent*) {
     const BFieldPainter* key = painter_.get();
     if (sharp_.matches(key, size(), t)) {
       p.drawImage(QPointF(0, 0), sharp_.image);
-    } else if (gesture_ && (sharp_.matches(key, size(), sharp_.transform) || base_.matches(key, size(), QTransform()))) {
+    } else if (gesture_ &&
+               (sharp_.matches(key, size(), sharp_.transform) || base_.matches(key, size(), QTransform()))) {
       // Moving: the kept pictures follow the transformation; no rasterising.
       p.save();
       p.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -28,8 +28,8 @@ QColor FloatingButton::background() const {
 QSize FloatingButton::sizeHint() const {
   const FloatingButtonTheme t = AppTheme::current().floatingButton;
   const QFontMetrics fm(AppTheme::current().textTheme.labelLarge.font());
-  const int w = t.extendedPadding.left() + kIconSize + kIconLabelGap + fm.horizontalAdvance(text()) +
-                t.extendedPadding.right();
+  const int w =
+      t.extendedPadding.left() + kIconSize + kIconLabelGap + fm.horizontalAdvance(text()) + t.extendedPadding.right();
   return {qMax(80, w), kHeight};
 }
 

@@ -48,7 +48,8 @@ void paintMachineFaces(QImage& image, const geo3d::Frame& frame, double dpr) {
   }
   // A few bands at once for the large machines; a small one is done before
   // a thread would have started.
-  const int threads = faces.size() < 4000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const int threads =
+      faces.size() < 4000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   fillFaces(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
             static_cast<int>(image.bytesPerLine() / 4), frame.points, faces, dpr, 0.3 * dpr, threads);
 }

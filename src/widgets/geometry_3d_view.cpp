@@ -100,8 +100,7 @@ Geometry3DView::Geometry3DView(const Geometry& geometry, double initialYaw, doub
   gestures_->onDoubleTap = [this](const TapDetails&) { reset(); };
 
   cube_ = new OrientationCube(
-      yaw_, pitch_, false, [this](ViewPreset preset) { applyPreset(preset); }, [this] { toggleProjection(); },
-      canvas_);
+      yaw_, pitch_, false, [this](ViewPreset preset) { applyPreset(preset); }, [this] { toggleProjection(); }, canvas_);
 
   auto* chipBox = new QWidget;
   auto* flow = new FlowLayout(chipBox, 8, 8);
@@ -113,9 +112,15 @@ Geometry3DView::Geometry3DView(const Geometry& geometry, double initialYaw, doub
   for (int i = 0; i < 3; ++i) {
     chips_[i] = new ViewChip(QString::fromLatin1(chips[i].label), chips[i].color, true, [this, i] {
       switch (i) {
-        case 0: visible_ = visible_.copyWith(!visible_.stator, std::nullopt, std::nullopt); break;
-        case 1: visible_ = visible_.copyWith(std::nullopt, !visible_.rotor, std::nullopt); break;
-        default: visible_ = visible_.copyWith(std::nullopt, std::nullopt, !visible_.magnets); break;
+        case 0:
+          visible_ = visible_.copyWith(!visible_.stator, std::nullopt, std::nullopt);
+          break;
+        case 1:
+          visible_ = visible_.copyWith(std::nullopt, !visible_.rotor, std::nullopt);
+          break;
+        default:
+          visible_ = visible_.copyWith(std::nullopt, std::nullopt, !visible_.magnets);
+          break;
       }
       changed();
     });

@@ -65,8 +65,10 @@ QPainterPath roundedPoly(const std::vector<QPointF>& points, const std::vector<d
     const double d2 = std::hypot(b.x() - p.x(), b.y() - p.y());
     QPointF e = p;
     if (d2 >= 1e-6) e = p + (b - p) / d2 * std::min(r, d2 / 2);
-    if (i == 0) path.moveTo(s);
-    else path.lineTo(s);
+    if (i == 0)
+      path.moveTo(s);
+    else
+      path.lineTo(s);
     if (r > 0) path.quadTo(p, e);
   }
   path.closeSubpath();
@@ -76,8 +78,8 @@ QPainterPath roundedPoly(const std::vector<QPointF>& points, const std::vector<d
 // --- Radial section ------------------------------------------------------------
 
 double GeometryRadialPainter::scaleFor(const Geometry& g, const QSizeF& size) {
-  const double fit = g.isOuterRotor() ? std::max(g.rotorOuterDmm, g.effectiveStatorOuterDmm())
-                                      : g.effectiveStatorOuterDmm();
+  const double fit =
+      g.isOuterRotor() ? std::max(g.rotorOuterDmm, g.effectiveStatorOuterDmm()) : g.effectiveStatorOuterDmm();
   const double avail = std::min(size.width(), size.height()) / 2 - 6;
   const double s = avail / (fit / 2);
   // A canvas smaller than the margin would give a negative scale.
@@ -103,16 +105,17 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
   const double rBore = g.rBore(), rYoke = g.rStatorYokeIn(), rIronIn = g.rStatorIronIn();
   const double rStatorOut = g.effectiveStatorOuterDmm() / 2;
   const double rShaft = outer ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2;
-  if (!finite({rBore, rYoke, rIronIn, rStatorOut, rShaft, g.rMagnetOuter(), g.rRotorOuter(), g.rRotorIronIn()}))
-    return;
+  if (!finite({rBore, rYoke, rIronIn, rStatorOut, rShaft, g.rMagnetOuter(), g.rRotorOuter(), g.rRotorIronIn()})) return;
 
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
 
   // Background.
-  if (outer) p.fillPath(circle(m, g.statorInnerDmm / 2 * s), argb(MachineColors::shaft));
-  else p.fillPath(circle(m, rBore * s), argb(MachineColors::air));
+  if (outer)
+    p.fillPath(circle(m, g.statorInnerDmm / 2 * s), argb(MachineColors::shaft));
+  else
+    p.fillPath(circle(m, rBore * s), argb(MachineColors::air));
 
   // Stator iron ring.
   p.fillPath(ring(m, rStatorOut * s, rIronIn * s), argb(MachineColors::statorIron));
@@ -193,8 +196,10 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
       double r = g.rotorSurfaceAt(psi);
       if (!std::isfinite(r)) r = g.rRotorOuter();
       const QPointF point = m + QPointF(std::cos(t), std::sin(t)) * (r * s);
-      if (j == 0) outline.moveTo(point);
-      else outline.lineTo(point);
+      if (j == 0)
+        outline.moveTo(point);
+      else
+        outline.lineTo(point);
     }
     outline.closeSubpath();
     p.fillPath(outline.subtracted(circle(m, g.rRotorIronIn() * s)), argb(MachineColors::rotorIron));
@@ -211,8 +216,10 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
       for (const Pt& v : section) {
         if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
         const QPointF w = m + QPointF(v.x * ca - v.y * sa, v.x * sa + v.y * ca) * s;
-        if (first) magnet.moveTo(w);
-        else magnet.lineTo(w);
+        if (first)
+          magnet.moveTo(w);
+        else
+          magnet.lineTo(w);
         first = false;
       }
       magnet.closeSubpath();

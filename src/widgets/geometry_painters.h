@@ -32,9 +32,9 @@ constexpr QRgb air = 0xFF1A2230;
 constexpr QRgb shaft = 0xFF0B0E13;
 constexpr QRgb magnetEven = 0xFFE0556B;
 constexpr QRgb magnetOdd = 0xFF4F8CFF;
-constexpr QRgb skewOutline = 0xFF4F8CFF;   // at opacity 0.85
-constexpr QRgb skewDivider = 0xFF55648A;   // at opacity 0.7
-constexpr QRgb axisLine = 0xFF55648A;      // at opacity 0.4
+constexpr QRgb skewOutline = 0xFF4F8CFF;  // at opacity 0.85
+constexpr QRgb skewDivider = 0xFF55648A;  // at opacity 0.7
+constexpr QRgb axisLine = 0xFF55648A;     // at opacity 0.4
 constexpr QRgb skewLabel = 0xFF9EB0D4;
 }  // namespace MachineColors
 

@@ -41,8 +41,8 @@ struct ScaleUpdateDetails {
 
 struct ScrollDetails {
   QPointF position;
-  QPoint angleDelta;    // wheel eighths of a degree (120 per notch)
-  QPointF pixelDelta;   // touchpads that report pixels; else zero
+  QPoint angleDelta;   // wheel eighths of a degree (120 per notch)
+  QPointF pixelDelta;  // touchpads that report pixels; else zero
   Qt::KeyboardModifiers modifiers;
   bool fromTouchpad = false;  // a scroll with phases (two-finger scrolling)
 };

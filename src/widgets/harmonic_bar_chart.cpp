@@ -208,8 +208,9 @@ void HarmonicBarChart::rebuild() {
 }
 
 int HarmonicBarChart::heightForWidth(int width) const {
-  const int header = std::max(titleLabel_->heightForWidth(std::max(1, width - (chip_->isVisible() ? chip_->sizeHint().width() + 8 : 0))),
-                              chip_->isVisible() ? chip_->sizeHint().height() : 0);
+  const int header = std::max(
+      titleLabel_->heightForWidth(std::max(1, width - (chip_->isVisible() ? chip_->sizeHint().width() + 8 : 0))),
+      chip_->isVisible() ? chip_->sizeHint().height() : 0);
   return header + kGap + static_cast<int>(std::lround(width / kAspect));
 }
 

@@ -23,8 +23,7 @@ std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, 
 
 class HarmonicBarPainter : public Painter {
  public:
-  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax,
-                     std::optional<int> selected);
+  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax, std::optional<int> selected);
   void paint(QPainter& p, const QSizeF& size) const override;
   // Equal data, colour, top and selection never repaint.
   bool shouldRepaint(const Painter& old) const override;

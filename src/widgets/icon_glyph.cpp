@@ -162,7 +162,8 @@ void paintIconGlyph(QPainter& painter, IconGlyph glyph, const QRectF& box, const
       break;
     }
     case IconGlyph::report: {
-      QPainterPath oct = polygon({{8.3, 3}, {15.7, 3}, {21, 8.3}, {21, 15.7}, {15.7, 21}, {8.3, 21}, {3, 15.7}, {3, 8.3}});
+      QPainterPath oct =
+          polygon({{8.3, 3}, {15.7, 3}, {21, 8.3}, {21, 15.7}, {15.7, 21}, {8.3, 21}, {3, 15.7}, {3, 8.3}});
       stroke(painter, oct, color, 1.9);
       painter.drawRoundedRect(QRectF(11, 6.8, 2, 7), 1, 1);
       painter.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);

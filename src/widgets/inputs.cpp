@@ -237,7 +237,7 @@ void NumberEditorSheet::place() {
   // Bottom sheets are at most 640 px wide, centred.
   const int width = qMin(w->width(), 640);
   const int height = sheet_->layout()->totalHeightForWidth(width) > 0 ? sheet_->layout()->totalHeightForWidth(width)
-                                                                    : sheet_->sizeHint().height();
+                                                                      : sheet_->sizeHint().height();
   const int y = w->height() - static_cast<int>(std::lround(height * rise_));
   sheet_->setGeometry((w->width() - width) / 2, y, width, height);
   if (!suffix_->isHidden()) {
@@ -358,9 +358,13 @@ QString NumberField::format(double value, int decimals) {
   return QString::fromStdString(formatFixed(value, qBound(0, decimals, 100)));
 }
 
-NumberField::NumberField(const QString& label, const QString& unit, double value,
-                         std::function<void(double)> onChanged, int decimals, QWidget* parent)
-    : QWidget(parent), label_(label), unit_(unit), value_(value), onChanged_(std::move(onChanged)),
+NumberField::NumberField(const QString& label, const QString& unit, double value, std::function<void(double)> onChanged,
+                         int decimals, QWidget* parent)
+    : QWidget(parent),
+      label_(label),
+      unit_(unit),
+      value_(value),
+      onChanged_(std::move(onChanged)),
       decimals_(decimals) {
   setObjectName(QStringLiteral("numberField"));
   auto* layout = formRow(this, textLabel(label, kRowLabelPx, 400, AppColors::text()), 6);
@@ -491,8 +495,10 @@ void SegmentedToggleBase::paintEvent(QPaintEvent*) {
     const QRectF r(segmentRect(i));
     // How selected this segment looks, 0 .. 1, while the look animates.
     double on = 0;
-    if (i == selected_) on = blend_;
-    else if (i == previous_) on = 1 - blend_;
+    if (i == selected_)
+      on = blend_;
+    else if (i == previous_)
+      on = 1 - blend_;
     if (on > 0) {
       QColor fill = AppColors::accent();
       fill.setAlphaF(static_cast<float>(on));
@@ -547,12 +553,21 @@ void SegmentedToggleBase::keyPressEvent(QKeyEvent* event) {
   const int n = segmentCount();
   if (n == 0) return QWidget::keyPressEvent(event);
   switch (event->key()) {
-    case Qt::Key_Left: focusRing_ = (focusRing_ + n - 1) % n; update(); return;
-    case Qt::Key_Right: focusRing_ = (focusRing_ + 1) % n; update(); return;
+    case Qt::Key_Left:
+      focusRing_ = (focusRing_ + n - 1) % n;
+      update();
+      return;
+    case Qt::Key_Right:
+      focusRing_ = (focusRing_ + 1) % n;
+      update();
+      return;
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter: activated(focusRing_); return;
-    default: QWidget::keyPressEvent(event);
+    case Qt::Key_Enter:
+      activated(focusRing_);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
   }
 }
 

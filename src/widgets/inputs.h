@@ -117,8 +117,7 @@ class NumberField : public QWidget {
 class DropdownFieldBase : public QWidget {
   Q_OBJECT
  public:
-  DropdownFieldBase(const QString& label, std::vector<DropdownEntry> entries, int selected,
-                    QWidget* parent = nullptr);
+  DropdownFieldBase(const QString& label, std::vector<DropdownEntry> entries, int selected, QWidget* parent = nullptr);
   DropdownButton* button() const { return button_; }
 
  protected:
@@ -134,8 +133,8 @@ struct DropdownOption {
 template <typename T>
 class DropdownField : public DropdownFieldBase {
  public:
-  DropdownField(const QString& label, T value, std::vector<DropdownOption<T>> options,
-                std::function<void(T)> onChanged, QWidget* parent = nullptr)
+  DropdownField(const QString& label, T value, std::vector<DropdownOption<T>> options, std::function<void(T)> onChanged,
+                QWidget* parent = nullptr)
       : DropdownFieldBase(label, entriesOf(options), indexOf(options, value), parent),
         options_(std::move(options)),
         onChanged_(std::move(onChanged)) {

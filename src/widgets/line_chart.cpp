@@ -327,8 +327,7 @@ QString InteractiveLineChart::chipText() const {
   const LineSeries& s = config_.series[shown->first];
   const int j = shown->second;
   return s.label + QStringLiteral(": H=") + line_chart::fmtX(s.xs[j], config_.xLog10, config_.xDecimals) +
-         QStringLiteral(", ") + config_.yName + QStringLiteral("=") + fixed(s.ys[j], config_.yDecimals) +
-         config_.yUnit;
+         QStringLiteral(", ") + config_.yName + QStringLiteral("=") + fixed(s.ys[j], config_.yDecimals) + config_.yUnit;
 }
 
 int InteractiveLineChart::legendItemCount() const {

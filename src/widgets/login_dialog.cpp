@@ -142,7 +142,8 @@ void LoginDialog::submit() {
   ApiClient(base, std::nullopt, state_.cloud.http).health(this, [self, base, user, password, registering](bool up) {
     if (!self) return;
     if (!up) {
-      self->fail(QStringLiteral("Cannot reach ") + base + QStringLiteral(". Check your network connection and try again."));
+      self->fail(QStringLiteral("Cannot reach ") + base +
+                 QStringLiteral(". Check your network connection and try again."));
       return;
     }
     auto finished = [self](Outcome<void> outcome) {

@@ -124,7 +124,8 @@ MotorPreviewPanel::MotorPreviewPanel(AppState& state, QWidget* parent) : QWidget
   stats->setObjectName(QStringLiteral("previewStats"));
   auto* flow = new FlowLayout(stats, 12, 8);
   flow->setContentsMargins(12, 8, 12, 10);
-  for (const char* label : {"Topology", "Slots / poles", "q", "Stator outer Ø", "Stack length", "Airgap", "Total mass"}) {
+  for (const char* label :
+       {"Topology", "Slots / poles", "q", "Stator outer Ø", "Stack length", "Airgap", "Total mass"}) {
     auto* item = new QWidget;
     item->setFixedWidth(100);
     auto* col = new QVBoxLayout(item);

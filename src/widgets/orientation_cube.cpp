@@ -16,10 +16,14 @@ namespace corvane {
 
 PresetAngles presetAngles(ViewPreset preset) {
   switch (preset) {
-    case ViewPreset::iso: return {0.7, 0.45};
-    case ViewPreset::front: return {0.0, 0.0};
-    case ViewPreset::top: return {0.0, -(kPi / 2 - 0.01)};
-    case ViewPreset::right: return {kPi / 2, 0.0};
+    case ViewPreset::iso:
+      return {0.7, 0.45};
+    case ViewPreset::front:
+      return {0.0, 0.0};
+    case ViewPreset::top:
+      return {0.0, -(kPi / 2 - 0.01)};
+    case ViewPreset::right:
+      return {kPi / 2, 0.0};
   }
   return {0.7, 0.45};
 }

@@ -64,7 +64,12 @@ class StepButton : public QWidget {
 
 ParamSlider::ParamSlider(const QString& label, const QString& unit, double value, double min, double max,
                          std::function<void(double)> onChanged, int decimals, QWidget* parent)
-    : QWidget(parent), unit_(unit), value_(value), min_(min), max_(max), onChanged_(std::move(onChanged)),
+    : QWidget(parent),
+      unit_(unit),
+      value_(value),
+      min_(min),
+      max_(max),
+      onChanged_(std::move(onChanged)),
       decimals_(decimals) {
   setObjectName(QStringLiteral("paramSlider"));
   auto* column = new QVBoxLayout(this);
@@ -124,8 +129,8 @@ void ParamSlider::moved(int) {
 
 // --- StepperRow ----------------------------------------------------------------------
 
-StepperRow::StepperRow(const QString& label, int value, int min, int max, int step,
-                       std::function<void(int)> onChanged, QWidget* parent)
+StepperRow::StepperRow(const QString& label, int value, int min, int max, int step, std::function<void(int)> onChanged,
+                       QWidget* parent)
     : QWidget(parent), value_(value), min_(min), max_(max), step_(step), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("stepperRow"));
   auto* row = new QHBoxLayout(this);

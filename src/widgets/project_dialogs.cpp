@@ -27,8 +27,7 @@ void onFinished(AppDialog* dialog, F f) {
 
 }  // namespace
 
-void askProjectName(QWidget* parent, const QString& initialName,
-                    std::function<void(std::optional<QString>)> done) {
+void askProjectName(QWidget* parent, const QString& initialName, std::function<void(std::optional<QString>)> done) {
   auto* dialog = new AppDialog(parent, QStringLiteral("Project name"), AppDialog::Dismiss::onOutsideTap);
   dialog->setObjectName(QStringLiteral("projectNameDialog"));
   dialog->setMinimumWidth(360);

@@ -21,8 +21,7 @@ class AppState;
 // "Project name": the field has the focus and holds `initialName`; "Save"
 // gives the text trimmed, nothing when it is empty; "Cancel", Esc or a click
 // outside give nothing. Enter does not submit.
-void askProjectName(QWidget* parent, const QString& initialName,
-                    std::function<void(std::optional<QString>)> done);
+void askProjectName(QWidget* parent, const QString& initialName, std::function<void(std::optional<QString>)> done);
 
 // Asks the name (offering the open project's), stores it, uploads the design
 // (a new cloud project without a cloud identifier, else that one), stores the

@@ -16,15 +16,15 @@ void deliver(QObject* context, const FileDialogAnswer& answer, const QString& pa
 
 void QtFileDialogs::openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
   QPointer<QObject> ctx(context);
-  const QString path = QFileDialog::getOpenFileName(parent_, request.title, QString(),
-                                                    fileDialogFilter(request.extensions));
+  const QString path =
+      QFileDialog::getOpenFileName(parent_, request.title, QString(), fileDialogFilter(request.extensions));
   deliver(ctx, answer, path);
 }
 
 void QtFileDialogs::saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
   QPointer<QObject> ctx(context);
-  const QString path = QFileDialog::getSaveFileName(parent_, request.title, request.suggestedName,
-                                                    fileDialogFilter(request.extensions));
+  const QString path =
+      QFileDialog::getSaveFileName(parent_, request.title, request.suggestedName, fileDialogFilter(request.extensions));
   deliver(ctx, answer, path);
 }
 

@@ -46,8 +46,10 @@ class SectionCardHeader : public QWidget {
     }
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (card_->isCollapsible()) e->accept();
-    else QWidget::mousePressEvent(e);
+    if (card_->isCollapsible())
+      e->accept();
+    else
+      QWidget::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (card_->isCollapsible() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))

@@ -52,7 +52,7 @@ class SectionCard : public QWidget {
   QWidget* header_;
   QWidget* body_;
   QVariantAnimation* chevron_;
-  QVariantAnimation* grow_;  // the body's height while opening or closing
+  QVariantAnimation* grow_;   // the body's height while opening or closing
   double chevronTurn_ = 0.5;  // 0 pointing down, 0.5 up
 };
 

@@ -24,7 +24,7 @@ struct HostInset : QObject {
   }
 };
 
-constexpr int kSide = 15;    // floating margins
+constexpr int kSide = 15;  // floating margins
 constexpr int kBottom = 10;
 constexpr int kMaxWidth = 640;
 

@@ -370,7 +370,6 @@ void WaveformChart::paintBase(QPainter& p, const QSizeF& size) const {
     p.drawPath(path);
     p.restore();
   }
-
 }
 
 void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
@@ -442,8 +441,7 @@ void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
       const QFontMetricsF fm(f);
       p.setFont(f);
       p.setPen(k == 0 ? AppColors::textDim() : AppColors::text());
-      p.drawText(QPointF(left + 8, top + 5 + k * 13 + fm.ascent()),
-                 fm.elidedText(lines[k], Qt::ElideRight, boxW - 16));
+      p.drawText(QPointF(left + 8, top + 5 + k * 13 + fm.ascent()), fm.elidedText(lines[k], Qt::ElideRight, boxW - 16));
     }
   }
 }

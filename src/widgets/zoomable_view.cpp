@@ -126,7 +126,9 @@ void ZoomableView::resetView() {
   update();
 }
 
-QSize ZoomableView::sizeHint() const { return child_ ? child_->sizeHint().expandedTo(QSize(100, 100)) : QSize(200, 200); }
+QSize ZoomableView::sizeHint() const {
+  return child_ ? child_->sizeHint().expandedTo(QSize(100, 100)) : QSize(200, 200);
+}
 
 QSize ZoomableView::minimumSizeHint() const { return QSize(0, 0); }
 
@@ -169,15 +171,31 @@ void ZoomableView::keyPressEvent(QKeyEvent* event) {
   const QPointF centre(width() / 2.0, height() / 2.0);
   switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal: viewport_.zoomAbout(centre, s.keyZoomStep); break;
-    case Qt::Key_Minus: viewport_.zoomAbout(centre, 1.0 / s.keyZoomStep); break;
+    case Qt::Key_Equal:
+      viewport_.zoomAbout(centre, s.keyZoomStep);
+      break;
+    case Qt::Key_Minus:
+      viewport_.zoomAbout(centre, 1.0 / s.keyZoomStep);
+      break;
     case Qt::Key_0:
-    case Qt::Key_Home: viewport_.reset(); break;
-    case Qt::Key_Left: viewport_.panBy({s.keyPanStep, 0}); break;
-    case Qt::Key_Right: viewport_.panBy({-s.keyPanStep, 0}); break;
-    case Qt::Key_Up: viewport_.panBy({0, s.keyPanStep}); break;
-    case Qt::Key_Down: viewport_.panBy({0, -s.keyPanStep}); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Home:
+      viewport_.reset();
+      break;
+    case Qt::Key_Left:
+      viewport_.panBy({s.keyPanStep, 0});
+      break;
+    case Qt::Key_Right:
+      viewport_.panBy({-s.keyPanStep, 0});
+      break;
+    case Qt::Key_Up:
+      viewport_.panBy({0, s.keyPanStep});
+      break;
+    case Qt::Key_Down:
+      viewport_.panBy({0, -s.keyPanStep});
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   update();
 }

@@ -31,11 +31,11 @@ class GestureDetector;
 struct ViewportSettings {
   double minScale = 1;
   double maxScale = 6;
-  double boundaryMargin = 0;     // px the content may be dragged past the view's edges
+  double boundaryMargin = 0;       // px the content may be dragged past the view's edges
   double wheelZoomPerNotch = 1.2;  // zoom factor per 120 units of wheel angle
-  double keyZoomStep = 1.25;     // zoom factor per + or - key
-  double keyPanStep = 40;        // px per arrow key
-  double clipRadius = 10;        // corner radius of the clip, px
+  double keyZoomStep = 1.25;       // zoom factor per + or - key
+  double keyPanStep = 40;          // px per arrow key
+  double clipRadius = 10;          // corner radius of the clip, px
 };
 
 class ViewportTransform {

@@ -30,7 +30,7 @@ TEST(WireGauge, MatchesTheStandardDiameters) {
     int gauge;
     double mm;
   };
-  const Case cases[] = {{-3, 11.684}, {0, 8.2515}, {10, 2.5882}, {14, 1.6281}, {18, 1.0237},
+  const Case cases[] = {{-3, 11.684}, {0, 8.2515},  {10, 2.5882}, {14, 1.6281}, {18, 1.0237},
                         {22, 0.6438}, {26, 0.4049}, {30, 0.2546}, {36, 0.127},  {40, 0.0799}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gauge);
@@ -155,10 +155,10 @@ TEST(ComputeCoil, DegenerateInputsNeverCrash) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const CoilConfig coils[] = {
       CoilConfig{}.copyWith({.turnsPerCoil = 0}),
-      CoilConfig{}.copyWith({.turnsPerCoil = std::numeric_limits<int>::max(),
-                             .subConductors = std::numeric_limits<int>::max()}),
-      CoilConfig{}.copyWith({.turnsPerCoil = std::numeric_limits<int>::min(),
-                             .subConductors = std::numeric_limits<int>::min()}),
+      CoilConfig{}.copyWith(
+          {.turnsPerCoil = std::numeric_limits<int>::max(), .subConductors = std::numeric_limits<int>::max()}),
+      CoilConfig{}.copyWith(
+          {.turnsPerCoil = std::numeric_limits<int>::min(), .subConductors = std::numeric_limits<int>::min()}),
       CoilConfig{}.copyWith({.subConductors = 0}),
       CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = -1.0}),
       CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = nan}),
@@ -199,7 +199,8 @@ TEST(ResistanceFromRequest, AgreesWithTheCoilOfTheSameDesign) {
   w.parallelPaths = 2;
   w.layers = WindingLayers::single;
   w.coilPitch = 5;
-  const CoilConfig c = CoilConfig{}.copyWith({.turnsPerCoil = 30, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
+  const CoilConfig c =
+      CoilConfig{}.copyWith({.turnsPerCoil = 30, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
   MachineMaterials m;
   m.windingKey = "aluminum";
   const OperatingPoint op = OperatingPoint{}.copyWith({.windingTempC = 80.0});

@@ -59,8 +59,8 @@ TEST(ContourGrid, SinglePointPadsTheRangesAndReachesJustUnderTheRadius) {
     int i, j;
     bool valued;
   };
-  for (const Node n : {Node{49, 49, true}, Node{50, 99, true}, Node{10, 50, true}, Node{0, 0, false},
-                       Node{5, 5, false}, Node{99, 99, false}}) {
+  for (const Node n : {Node{49, 49, true}, Node{50, 99, true}, Node{10, 50, true}, Node{0, 0, false}, Node{5, 5, false},
+                       Node{99, 99, false}}) {
     SCOPED_TRACE(testing::Message() << n.i << "," << n.j);
     if (n.valued) {
       EXPECT_EQ(g.at(n.i, n.j), 64.0);
@@ -111,8 +111,7 @@ TEST(ContourGrid, IndexedRouteMatchesTheLiteralRoute) {
     // A sweep-like lattice: 40 speeds x 12 torque bands with jitter.
     Cloud c{"lattice", {}};
     for (int s = 0; s < 40; ++s)
-      for (int t = 0; t < 12; ++t)
-        c.points.push_back(at(500 + 150 * s, -30 + 5 * t + unit(rng), 70 + 25 * unit(rng)));
+      for (int t = 0; t < 12; ++t) c.points.push_back(at(500 + 150 * s, -30 + 5 * t + unit(rng), 70 + 25 * unit(rng)));
     clouds.push_back(c);
   }
   {
@@ -156,7 +155,8 @@ TEST(ContourGrid, IndexedRouteMatchesTheLiteralRoute) {
     const ContourGrid literal = buildContourGridLiteral(c.points, kEff);
     ASSERT_EQ(fast.values.size(), literal.values.size());
     int differing = 0;
-    for (std::size_t k = 0; k < fast.values.size(); ++k) differing += sameBits(fast.values[k], literal.values[k]) ? 0 : 1;
+    for (std::size_t k = 0; k < fast.values.size(); ++k)
+      differing += sameBits(fast.values[k], literal.values[k]) ? 0 : 1;
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(sameBits(fast.vMin, literal.vMin));
     EXPECT_TRUE(sameBits(fast.vMax, literal.vMax));

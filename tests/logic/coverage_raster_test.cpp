@@ -92,10 +92,10 @@ TEST(CoverageRaster, ClipsAndSkipsWhatCannotBeDrawn) {
   EXPECT_NEAR(green(c.at(4, 3)), 0.3 * 255, 1);
   EXPECT_EQ(c.at(5, 3), kBg);
   Canvas d(8, 8);
-  for (const std::vector<Pt>& bad : {std::vector<Pt>{{0, 0}, {nan, 4}, {4, 4}}, std::vector<Pt>{{0, 0}, {inf, 4}, {4, 4}},
-                                     std::vector<Pt>{{0, 0}, {4, 4}}, std::vector<Pt>{},
-                                     std::vector<Pt>{{20, 20}, {30, 20}, {30, 30}},
-                                     std::vector<Pt>{{-9, 1}, {-1, 1}, {-1, 5}}}) {
+  for (const std::vector<Pt>& bad :
+       {std::vector<Pt>{{0, 0}, {nan, 4}, {4, 4}}, std::vector<Pt>{{0, 0}, {inf, 4}, {4, 4}},
+        std::vector<Pt>{{0, 0}, {4, 4}}, std::vector<Pt>{}, std::vector<Pt>{{20, 20}, {30, 20}, {30, 30}},
+        std::vector<Pt>{{-9, 1}, {-1, 1}, {-1, 5}}}) {
     d.raster.fill(bad, 0xFF00FF00, 0.3);
   }
   d.raster.fill(std::vector<Pt>{{1, 1}, {3, 1}, {3, 3}}, 0xFF00FF00, nan);

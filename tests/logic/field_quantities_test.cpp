@@ -71,7 +71,8 @@ TEST(FieldFrames, IndexClampAndSectorChoice) {
 // `turn` from the radius.
 MeshData elementAt(double theta) {
   const double cx = 20 * std::cos(theta), cy = 20 * std::sin(theta);
-  return MeshData{3, 1,
+  return MeshData{3,
+                  1,
                   {static_cast<float>(cx - 1), static_cast<float>(cy - 1), static_cast<float>(cx + 2),
                    static_cast<float>(cy - 1), static_cast<float>(cx - 1), static_cast<float>(cy + 2)},
                   {0, 1, 2},
@@ -128,7 +129,10 @@ TEST(FieldComponents, DegenerateAndInconsistentElementsGiveZero) {
 
 TEST(FieldPermeability, ByRegionAndTheSteelCurve) {
   const SteelGrade& steel = steelByKey("M19_29G");
-  const MeshData m{3, 6, {0, 0, 1, 0, 0, 1}, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2},
+  const MeshData m{3,
+                   6,
+                   {0, 0, 1, 0, 0, 1},
+                   {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2},
                    {kRegionAir, kRegionCoil, kRegionMagnet, kRegionRotorIron, kRegionStatorIron, kRegionStatorIron}};
   FieldFrame f;
   f.bmagT = {0.8f, 0.8f, 0.8f, 1.2f, 1e-6f, 0.0f};
@@ -165,7 +169,10 @@ TEST(FieldEddy, StepFromTheWaveforms) {
     double dt;
   } cases[] = {
       {.name = "time list", .time = {0.0, 0.001, 0.002, 0.003}, .angle = {0, 1, 2, 3}, .frames = true, .dt = 0.001},
-      {.name = "angles: one turn", .time = {}, .angle = {0, kPi / 2, kPi, 3 * kPi / 2}, .frames = true,
+      {.name = "angles: one turn",
+       .time = {},
+       .angle = {0, kPi / 2, kPi, 3 * kPi / 2},
+       .frames = true,
        .dt = 1 / (3 * kPi / 2 / kPi / (2 * kPi) * 4)},
       {.name = "middle angle 0 divides by zero", .time = {}, .angle = {0.5, 0.0, 1.0}, .frames = true, .dt = 1.0},
       {.name = "falling angles give a negative step", .time = {}, .angle = {0, 1, -4}, .frames = true, .dt = 1.0},
@@ -197,7 +204,7 @@ TEST(FieldEddy, FallbackFromTheNeighbouringFrames) {
   EXPECT_EQ(j[1], 0.0f);
   EXPECT_FLOAT_EQ(fallbackEddyJ(m, frames, 5, 0.5, 2.0)[0], 6.0f);   // index 5 wraps to 1: |3 - 0|
   EXPECT_FLOAT_EQ(fallbackEddyJ(m, frames, -1, 0.5, 2.0)[0], 6.0f);  // -1 is frame 3: |0 - 3|
-  EXPECT_FLOAT_EQ(fallbackEddyJ(m, frames, 0, 0.0, 2.0)[0], 6.0f);  // a step of 0 counts as 1
+  EXPECT_FLOAT_EQ(fallbackEddyJ(m, frames, 0, 0.0, 2.0)[0], 6.0f);   // a step of 0 counts as 1
   for (int n : {0, 1, 2}) {
     const std::vector<FieldFrame> few(frames.begin(), frames.begin() + n);
     EXPECT_EQ(fallbackEddyJ(m, few, 0, 0.5, 2.0), (std::vector<float>{0, 0})) << n;
@@ -249,9 +256,12 @@ TEST(MeshHit, BarycentricToleranceAndLowerIndexFirst) {
     double x, y;
     std::optional<int> hit;
   } cases[] = {
-      {0.7, 0.2, 1}, {0.2, 0.7, 2}, {0.5, 0.5, 1},  // on the shared edge: the lower index
-      {1.015, 0.5, 1},                              // just outside, within 2 %
-      {1.05, 0.5, std::nullopt}, {-0.5, -0.5, std::nullopt},
+      {0.7, 0.2, 1},
+      {0.2, 0.7, 2},
+      {0.5, 0.5, 1},    // on the shared edge: the lower index
+      {1.015, 0.5, 1},  // just outside, within 2 %
+      {1.05, 0.5, std::nullopt},
+      {-0.5, -0.5, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(hitElement(flat, c.x, c.y), c.hit) << c.x << "," << c.y;
   EXPECT_EQ(hitElement(m, 0.7, 0.2), 0);  // a real element 0 wins where it covers the point

@@ -57,12 +57,8 @@ TEST(FormatSi, AxisValuesAndScale) {
     std::string expected;
   };
   const Case cases[] = {
-      {-2500, 1000, kMinus + "2.500"},
-      {0, 1000, "0"},
-      {150000, 1000, "150"},
-      {12345, 1000, "12.3"},
-      {std::nan(""), 1, kDash},
-      {5, 0, kDash},  // no finite text for a zero scale
+      {-2500, 1000, kMinus + "2.500"}, {0, 1000, "0"},           {150000, 1000, "150"},
+      {12345, 1000, "12.3"},           {std::nan(""), 1, kDash}, {5, 0, kDash},  // no finite text for a zero scale
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -95,7 +95,8 @@ TEST(GeometryDxf, DefaultGeometryHasEveryPartOnItsLayer) {
   for (const Entity& e : all) order.push_back(e.layer);
   std::vector<std::string> expected = {"STATOR", "STATOR"};
   expected.insert(expected.end(), 24, "COPPER");
-  for (const char* l : {"ROTOR", "ROTOR", "MAGNET_N", "MAGNET_S", "MAGNET_N", "MAGNET_S", "SHAFT"}) expected.push_back(l);
+  for (const char* l : {"ROTOR", "ROTOR", "MAGNET_N", "MAGNET_S", "MAGNET_N", "MAGNET_S", "SHAFT"})
+    expected.push_back(l);
   EXPECT_EQ(order, expected);
 
   for (const Entity* slot : onLayer(all, "COPPER")) EXPECT_EQ(slot->vertices.size(), 18u);
@@ -112,7 +113,9 @@ TEST(GeometryDxf, DefaultGeometryHasEveryPartOnItsLayer) {
 TEST(GeometryDxf, SlotShapeEdgeCases) {
   const Geometry base;
   const double tipRadius = base.rBore() + base.toothTipDepthMm;
-  auto firstSlot = [](const Geometry& g) { return onLayer(entities(exportGeometryDxf(g, 0)), "COPPER").front()->vertices; };
+  auto firstSlot = [](const Geometry& g) {
+    return onLayer(entities(exportGeometryDxf(g, 0)), "COPPER").front()->vertices;
+  };
 
   EXPECT_EQ(firstSlot(base.copyWith({.slotFilletMm = 0.0})).size(), 6u);
 
@@ -206,8 +209,8 @@ TEST(GeometryDxf, IndependentReaderOpensTheFile) {
   ASSERT_EQ(importStatus, 0) << "/usr/bin/python3 cannot import ezdxf: install the Debian package "
                                 "python3-ezdxf (scripts/setup.sh does)";
 
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("corvane_dxf_test_" + std::to_string(::getpid()) + ".dxf");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("corvane_dxf_test_" + std::to_string(::getpid()) + ".dxf");
   {
     std::ofstream file(path, std::ios::binary);
     file << exportGeometryDxf(Geometry{}, 0);
@@ -246,7 +249,7 @@ TEST(GeometryDxf, IndependentReaderOpensTheFile) {
     EXPECT_NE(layers.find(std::string(" ") + name), std::string::npos) << name << " missing in: " << layers;
   }
   const std::map<std::string, int> expected = {
-      {"CIRCLE STATOR", 2}, {"POLYLINE COPPER", 24},  {"POLYLINE ROTOR", 1}, {"CIRCLE ROTOR", 1},
+      {"CIRCLE STATOR", 2},     {"POLYLINE COPPER", 24},  {"POLYLINE ROTOR", 1}, {"CIRCLE ROTOR", 1},
       {"POLYLINE MAGNET_N", 2}, {"POLYLINE MAGNET_S", 2}, {"CIRCLE SHAFT", 1},
   };
   EXPECT_EQ(counts, expected) << out;

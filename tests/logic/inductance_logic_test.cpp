@@ -13,8 +13,7 @@ namespace {
 
 Json payloadOf(const Geometry& g, const WindingConfig& w, const CoilConfig& c, double multiplier = 1.0) {
   return buildRequestPayload(g, w, c, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
-                             EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = multiplier}),
-                             LossesSettings{});
+                             EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = multiplier}), LossesSettings{});
 }
 
 void expectSame(const AnalyticalInductances& a, const AnalyticalInductances& b) {
@@ -107,16 +106,31 @@ TEST(LeakagesFromRequest, RebuildsTheDesignOfTheRecords) {
   single.coilPitch = 5;
   const Case cases[] = {
       {.name = "default", .g = {}, .w = {}, .c = {}, .multiplier = 1.0},
-      {.name = "outer rotor", .g = Geometry{}.copyWith({.topology = MotorTopology::outerRotor}), .w = {}, .c = {},
+      {.name = "outer rotor",
+       .g = Geometry{}.copyWith({.topology = MotorTopology::outerRotor}),
+       .w = {},
+       .c = {},
        .multiplier = 1.0},
-      {.name = "12 slots 10 poles", .g = Geometry{}.copyWith({.slots = 12, .polePairs = 5}),
-       .w = WindingConfig{}.copyWith({.coilPitch = 1}), .c = {}, .multiplier = 1.2},
-      {.name = "two paths, vertical", .g = {}, .w = twoPaths, .c = CoilConfig{}.copyWith({.separator = "vertical"}),
+      {.name = "12 slots 10 poles",
+       .g = Geometry{}.copyWith({.slots = 12, .polePairs = 5}),
+       .w = WindingConfig{}.copyWith({.coilPitch = 1}),
+       .c = {},
+       .multiplier = 1.2},
+      {.name = "two paths, vertical",
+       .g = {},
+       .w = twoPaths,
+       .c = CoilConfig{}.copyWith({.separator = "vertical"}),
        .multiplier = 1.0},
-      {.name = "single layer", .g = {}, .w = single,
-       .c = CoilConfig{}.copyWith({.turnsPerCoil = 40, .subConductors = 2}), .multiplier = 0.8},
-      {.name = "gauge 26", .g = Geometry{}.copyWith({.airgapMm = 1.5, .stackLengthMm = 80}), .w = {},
-       .c = CoilConfig{}.copyWith({.awg = 26}), .multiplier = 1.0},
+      {.name = "single layer",
+       .g = {},
+       .w = single,
+       .c = CoilConfig{}.copyWith({.turnsPerCoil = 40, .subConductors = 2}),
+       .multiplier = 0.8},
+      {.name = "gauge 26",
+       .g = Geometry{}.copyWith({.airgapMm = 1.5, .stackLengthMm = 80}),
+       .w = {},
+       .c = CoilConfig{}.copyWith({.awg = 26}),
+       .multiplier = 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

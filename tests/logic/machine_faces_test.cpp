@@ -82,12 +82,16 @@ TEST(Geo3DTransform, ProjectBothModesShareTheCentre) {
       {.r = {0, 0, -500}, .mode = ProjectionMode::perspective, .c = 980, .want = {400, 300}},
       {.r = {10, 20, 99}, .mode = ProjectionMode::orthographic, .c = 980, .want = {420, 260}},
       // y' up on the canvas; k = 800/(z' + 980) at c = 980.
-      {.r = {10, 20, 0}, .mode = ProjectionMode::perspective, .c = 980,
+      {.r = {10, 20, 0},
+       .mode = ProjectionMode::perspective,
+       .c = 980,
        .want = {400 + 20 * 800.0 / 980, 300 - 40 * 800.0 / 980}},
       {.r = {10, 0, 20}, .mode = ProjectionMode::perspective, .c = 980, .want = {400 + 20 * 0.8, 300}},
       {.r = {10, 0, -180}, .mode = ProjectionMode::perspective, .c = 980, .want = {400 + 20 * 1.0, 300}},
       // A larger reference distance: 800/980 * c/(z' + c).
-      {.r = {10, 0, 1000}, .mode = ProjectionMode::perspective, .c = 3000,
+      {.r = {10, 0, 1000},
+       .mode = ProjectionMode::perspective,
+       .c = 3000,
        .want = {400 + 20 * 800.0 / 980 * 0.75, 300}},
   };
   for (const Case& c : cases) {
@@ -163,48 +167,135 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
   // centroid and is tiled instead.
   const std::size_t arc = magnetFaces(4, 98, false);
   const CountCase cases[] = {
-      {.name = "default", .changes = {}, .segments = 192, .rotor = 576, .magnets = arc, .stator = 768 + 192,
+      {.name = "default",
+       .changes = {},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = arc,
+       .stator = 768 + 192,
        .shaft = 576},
-      {.name = "breadloaf 12 slots", .changes = {.slots = 12, .magnetType = MagnetType::breadloaf}, .segments = 144,
-       .rotor = 432, .magnets = magnetFaces(4, 51, true), .stator = 576 + 96, .shaft = 432},
+      {.name = "breadloaf 12 slots",
+       .changes = {.slots = 12, .magnetType = MagnetType::breadloaf},
+       .segments = 144,
+       .rotor = 432,
+       .magnets = magnetFaces(4, 51, true),
+       .stator = 576 + 96,
+       .shaft = 432},
       // Skewed: every wall along the stack in one piece per magnet slice,
       // rotor (n + 2)N, stator (2n + 2)N + (6n + 2)Q.
       {.name = "flat, 4 pole pairs, 3 sectors",
-       .changes = {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3}, .segments = 192,
-       .rotor = 5 * 192, .magnets = magnetFaces(8 * 3, 4, true), .stator = 8 * 192 + 20 * 24, .shaft = 576},
-      {.name = "arc, 8 pole pairs", .changes = {.polePairs = 8}, .segments = 192, .rotor = 576,
-       .magnets = magnetFaces(16, 98, true), .stator = 960, .shaft = 576},
-      {.name = "one sector", .changes = {.skewSectors = 1}, .segments = 192, .rotor = 576, .magnets = arc,
-       .stator = 960, .shaft = 576},
-      {.name = "no sector", .changes = {.skewSectors = 0}, .segments = 192, .rotor = 576, .magnets = arc,
-       .stator = 960, .shaft = 576},
-      {.name = "negative sectors", .changes = {.skewSectors = -4}, .segments = 192, .rotor = 576, .magnets = arc,
-       .stator = 960, .shaft = 576},
-      {.name = "outer rotor", .changes = {.topology = MotorTopology::outerRotor}, .segments = 192, .rotor = 768,
-       .magnets = arc, .stator = 960, .shaft = 576},
-      {.name = "largest arc", .changes = {.slots = 96, .polePairs = 50, .skewSectors = 12}, .segments = 768,
-       .rotor = 14 * 768, .magnets = 352800, .stator = 26 * 768 + 74 * 96, .shaft = 2304},
+       .changes = {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3},
+       .segments = 192,
+       .rotor = 5 * 192,
+       .magnets = magnetFaces(8 * 3, 4, true),
+       .stator = 8 * 192 + 20 * 24,
+       .shaft = 576},
+      {.name = "arc, 8 pole pairs",
+       .changes = {.polePairs = 8},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = magnetFaces(16, 98, true),
+       .stator = 960,
+       .shaft = 576},
+      {.name = "one sector",
+       .changes = {.skewSectors = 1},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "no sector",
+       .changes = {.skewSectors = 0},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "negative sectors",
+       .changes = {.skewSectors = -4},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "outer rotor",
+       .changes = {.topology = MotorTopology::outerRotor},
+       .segments = 192,
+       .rotor = 768,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "largest arc",
+       .changes = {.slots = 96, .polePairs = 50, .skewSectors = 12},
+       .segments = 768,
+       .rotor = 14 * 768,
+       .magnets = 352800,
+       .stator = 26 * 768 + 74 * 96,
+       .shaft = 2304},
       {.name = "largest breadloaf",
        .changes = {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
-       .segments = 768, .rotor = 14 * 768, .magnets = 183600, .stator = 26 * 768 + 74 * 96, .shaft = 2304},
-      {.name = "outer rotor, 2 sectors", .changes = {.topology = MotorTopology::outerRotor, .skewSectors = 2},
-       .segments = 192, .rotor = 6 * 192, .magnets = magnetFaces(8, 98, false), .stator = 6 * 192 + 14 * 24,
+       .segments = 768,
+       .rotor = 14 * 768,
+       .magnets = 183600,
+       .stator = 26 * 768 + 74 * 96,
+       .shaft = 2304},
+      {.name = "outer rotor, 2 sectors",
+       .changes = {.topology = MotorTopology::outerRotor, .skewSectors = 2},
+       .segments = 192,
+       .rotor = 6 * 192,
+       .magnets = magnetFaces(8, 98, false),
+       .stator = 6 * 192 + 14 * 24,
        .shaft = 576},
       // Sectors without magnets leave the walls whole.
-      {.name = "2 sectors, no poles", .changes = {.polePairs = 0, .skewSectors = 2}, .segments = 192, .rotor = 576,
-       .magnets = 0, .stator = 960, .shaft = 576},
-      {.name = "no slots", .changes = {.slots = 0}, .segments = 144, .rotor = 432, .magnets = arc, .stator = 576,
+      {.name = "2 sectors, no poles",
+       .changes = {.polePairs = 0, .skewSectors = 2},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = 0,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "no slots",
+       .changes = {.slots = 0},
+       .segments = 144,
+       .rotor = 432,
+       .magnets = arc,
+       .stator = 576,
        .shaft = 432},
-      {.name = "negative slots", .changes = {.slots = -6}, .segments = 144, .rotor = 432, .magnets = arc,
-       .stator = 576, .shaft = 432},
-      {.name = "no pole pairs", .changes = {.polePairs = 0}, .segments = 192, .rotor = 576, .magnets = 0,
-       .stator = 960, .shaft = 576},
-      {.name = "negative pole pairs", .changes = {.polePairs = -3}, .segments = 192, .rotor = 576, .magnets = 0,
-       .stator = 960, .shaft = 576},
-      {.name = "no shaft", .changes = {.rotorInnerDmm = 0}, .segments = 192, .rotor = 576, .magnets = arc,
-       .stator = 960, .shaft = 0},
-      {.name = "outer rotor, no central hole", .changes = {.topology = MotorTopology::outerRotor, .statorInnerDmm = 0},
-       .segments = 192, .rotor = 768, .magnets = arc, .stator = 960, .shaft = 0},
+      {.name = "negative slots",
+       .changes = {.slots = -6},
+       .segments = 144,
+       .rotor = 432,
+       .magnets = arc,
+       .stator = 576,
+       .shaft = 432},
+      {.name = "no pole pairs",
+       .changes = {.polePairs = 0},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = 0,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "negative pole pairs",
+       .changes = {.polePairs = -3},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = 0,
+       .stator = 960,
+       .shaft = 576},
+      {.name = "no shaft",
+       .changes = {.rotorInnerDmm = 0},
+       .segments = 192,
+       .rotor = 576,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 0},
+      {.name = "outer rotor, no central hole",
+       .changes = {.topology = MotorTopology::outerRotor, .statorInnerDmm = 0},
+       .segments = 192,
+       .rotor = 768,
+       .magnets = arc,
+       .stator = 960,
+       .shaft = 0},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,11 +349,10 @@ double enclosedVolume(const MachineModel& m, MachinePart part) {
   return v;
 }
 
-
 TEST(Geo3DFaces, ClosedPartsPointOutwardsAndFillTheirVolume) {
   for (const GeometryChanges& ch :
-       {GeometryChanges{}, GeometryChanges{.magnetType = MagnetType::breadloaf, .skewSectors = 3,
-                                           .skewInterSectorAngleDeg = 15},
+       {GeometryChanges{},
+        GeometryChanges{.magnetType = MagnetType::breadloaf, .skewSectors = 3, .skewInterSectorAngleDeg = 15},
         GeometryChanges{.topology = MotorTopology::outerRotor, .magnetType = MagnetType::flat}}) {
     const Geometry g = Geometry{}.copyWith(ch);
     SCOPED_TRACE(magnetTypeName(g.magnetType));
@@ -335,9 +425,7 @@ TEST(Geo3DFaces, WideTeethNarrowToTheMinimumSlot) {
 
 // --- One paint -----------------------------------------------------------------------
 
-Camera front(ProjectionMode mode = ProjectionMode::orthographic) {
-  return {0.0, 0.0, 1.0, mode, Visible{}};
-}
+Camera front(ProjectionMode mode = ProjectionMode::orthographic) { return {0.0, 0.0, 1.0, mode, Visible{}}; }
 
 TEST(Geo3DFrame, CullsSortsFarToNearAndKeepsBuildOrderForEqualDepths) {
   const MachineModel m = MachineModel::build(Geometry{});
@@ -402,7 +490,7 @@ TEST(Geo3DFrame, PerspectiveDrawsTheNearEndLarger) {
   // 800/955 of the scale, the far rim at 800/1005.
   const double s = fitScale(m, 800, 800, 1);
   const Vec3 nearRim{50, 0, -25}, farRim{50, 0, 25};
-  const double nearX = project(rotate(nearRim, 0, 0), 800, 800, s, ProjectionMode::perspective) .x - 400;
+  const double nearX = project(rotate(nearRim, 0, 0), 800, 800, s, ProjectionMode::perspective).x - 400;
   const double farX = project(rotate(farRim, 0, 0), 800, 800, s, ProjectionMode::perspective).x - 400;
   EXPECT_NEAR(nearX, 50 * s * 800 / 955, 1e-9);
   EXPECT_NEAR(farX, 50 * s * 800 / 1005, 1e-9);

@@ -12,7 +12,8 @@ MeshData square(std::int32_t regionA, std::int32_t regionB) {
 
 std::vector<std::pair<int, int>> edges(const MeshContours& c) {
   std::vector<std::pair<int, int>> out;
-  for (int i = 0; i < c.count; ++i) out.emplace_back(c.nodeA[static_cast<std::size_t>(i)], c.nodeB[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < c.count; ++i)
+    out.emplace_back(c.nodeA[static_cast<std::size_t>(i)], c.nodeB[static_cast<std::size_t>(i)]);
   return out;
 }
 
@@ -36,7 +37,8 @@ TEST(MeshContours, ArraysThatDoNotMatchTheCountsAreNeverReadPastTheEnd) {
   const Case cases[] = {
       {"empty", MeshData{}, 0},
       {"no nodes", MeshData{0, 2, {}, {0, 1, 2, 0, 2, 3}, {1, 1}}, 0},
-      {"triangles shorter than n_elems", MeshData{4, 5, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}, {1, 1, 1, 1, 1}}, 4},
+      {"triangles shorter than n_elems", MeshData{4, 5, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}, {1, 1, 1, 1, 1}},
+       4},
       {"regions shorter than n_elems", MeshData{4, 2, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}, {1}}, 3},
       {"node index out of range skips that element",
        MeshData{4, 2, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 9}, {1, 1}}, 3},

@@ -45,9 +45,15 @@ TEST(SweepDq, PeakAndAdvanceGiveTheQuadrantsPairs) {
       // Positive id: the advance weakens the field, as in the single run.
       {.name = "motor at 30", .q = QuadrantMode::motor, .current = 40, .beta = 30, .pairs = {{s30, c30}}},
       {.name = "motor at -30", .q = QuadrantMode::motor, .current = 40, .beta = -30, .pairs = {{s30, c30}}},
-      {.name = "generator at 30", .q = QuadrantMode::generator, .current = 40, .beta = 30,
+      {.name = "generator at 30",
+       .q = QuadrantMode::generator,
+       .current = 40,
+       .beta = 30,
        .pairs = {{s30, -c30}, {-s30, -c30}}},
-      {.name = "generator at 0: the same point twice", .q = QuadrantMode::generator, .current = 40, .beta = 0,
+      {.name = "generator at 0: the same point twice",
+       .q = QuadrantMode::generator,
+       .current = 40,
+       .beta = 0,
        .pairs = {{0, -40}, {-0.0, -40}}},
       {.name = "90 degrees gives nothing", .q = QuadrantMode::motor, .current = 40, .beta = 90, .pairs = {}},
       {.name = "no current", .q = QuadrantMode::generator, .current = 0, .beta = 30, .pairs = {}},
@@ -78,8 +84,7 @@ TEST(SweepPoints, QuadrantsAndOrder) {
   ASSERT_EQ(points.size(), 6u);
   const double d = std::sin(30 * kPi / 180) * 20, q = std::cos(30 * kPi / 180) * 20;
   const std::vector<SweepPoint> expected = {
-      {1000, d, q, 20}, {1000, d, -q, 20}, {1000, -d, -q, 20},
-      {2000, d, q, 20}, {2000, d, -q, 20}, {2000, -d, -q, 20},
+      {1000, d, q, 20}, {1000, d, -q, 20}, {1000, -d, -q, 20}, {2000, d, q, 20}, {2000, d, -q, 20}, {2000, -d, -q, 20},
   };
   EXPECT_EQ(points, expected);
   EXPECT_EQ(countSweepPoints(pc), 6);
@@ -99,23 +104,30 @@ TEST(SweepPoints, GenerationByStrategyAndMode) {
        config({.peakCurrentRange = SweepRange{-10, 10, 3}, .speedRange = SweepRange{1000, 1000, 1}}), 4},
       // 90 degrees gives nothing: 0, 45, 90 keeps two angles.
       {"90 degrees skipped",
-       config({.peakCurrentRange = SweepRange{10, 10, 1}, .phaseAdvanceRange = SweepRange{0, 90, 3},
+       config({.peakCurrentRange = SweepRange{10, 10, 1},
+               .phaseAdvanceRange = SweepRange{0, 90, 3},
                .speedRange = SweepRange{1000, 1000, 1}}),
        2},
       // The constant advance ignores the sweep mode and the angle range.
       {"constant advance",
        config({.sweepMode = SweepCurrentMode::idIq, .strategy = ControlStrategy::constantPhaseAdvance}), 24},
-      {"constant advance, both", config({.strategy = ControlStrategy::constantPhaseAdvance, .quadrant = QuadrantMode::both}),
-       72},
+      {"constant advance, both",
+       config({.strategy = ControlStrategy::constantPhaseAdvance, .quadrant = QuadrantMode::both}), 72},
       {"constant advance of 90 degrees",
        config({.strategy = ControlStrategy::constantPhaseAdvance, .constantPhaseAdvanceDeg = 90}), 0},
       // d/q mode, motor: iq from -10 to 10 in 3 steps keeps only iq = 10.
-      {"dq motor", config({.sweepMode = SweepCurrentMode::idIq, .idRange = SweepRange{-20, 0, 2},
-                           .iqRange = SweepRange{-10, 10, 3}, .speedRange = SweepRange{1000, 1000, 1}}),
+      {"dq motor",
+       config({.sweepMode = SweepCurrentMode::idIq,
+               .idRange = SweepRange{-20, 0, 2},
+               .iqRange = SweepRange{-10, 10, 3},
+               .speedRange = SweepRange{1000, 1000, 1}}),
        2},
-      {"dq both", config({.sweepMode = SweepCurrentMode::idIq, .idRange = SweepRange{-20, 0, 2},
-                          .iqRange = SweepRange{-10, 10, 3}, .speedRange = SweepRange{1000, 1000, 1},
-                          .quadrant = QuadrantMode::both}),
+      {"dq both",
+       config({.sweepMode = SweepCurrentMode::idIq,
+               .idRange = SweepRange{-20, 0, 2},
+               .iqRange = SweepRange{-10, 10, 3},
+               .speedRange = SweepRange{1000, 1000, 1},
+               .quadrant = QuadrantMode::both}),
        4},
   };
   for (const auto& c : cases) {
@@ -125,9 +137,10 @@ TEST(SweepPoints, GenerationByStrategyAndMode) {
     EXPECT_EQ(countSweepPoints(c.config), c.count);
   }
 
-  const auto dq = generateSweepPoints(config({.sweepMode = SweepCurrentMode::idIq, .idRange = SweepRange{-20, 0, 2},
-                                               .iqRange = SweepRange{-10, 10, 3},
-                                               .speedRange = SweepRange{1000, 1000, 1}}));
+  const auto dq = generateSweepPoints(config({.sweepMode = SweepCurrentMode::idIq,
+                                              .idRange = SweepRange{-20, 0, 2},
+                                              .iqRange = SweepRange{-10, 10, 3},
+                                              .speedRange = SweepRange{1000, 1000, 1}}));
   ASSERT_EQ(dq.size(), 2u);
   EXPECT_EQ(dq[0], (SweepPoint{1000, -20, 10, std::sqrt(500.0)}));
   EXPECT_EQ(dq[1], (SweepPoint{1000, 0, 10, 10}));
@@ -137,8 +150,10 @@ TEST(SweepPoints, LargestSettingIsCountedWithoutBuildingIt) {
   // 200 speeds x 200 currents x 200 angles x 3 points: far too many to build
   // on every edit, but counted in one pass.
   const SweepRange wide{1, 80, 1000};
-  const auto c = config({.peakCurrentRange = wide, .phaseAdvanceRange = SweepRange{0, 60, 1000},
-                         .speedRange = wide, .quadrant = QuadrantMode::both});
+  const auto c = config({.peakCurrentRange = wide,
+                         .phaseAdvanceRange = SweepRange{0, 60, 1000},
+                         .speedRange = wide,
+                         .quadrant = QuadrantMode::both});
   EXPECT_EQ(countSweepPoints(c), 200LL * 200 * 200 * 3);
 }
 
@@ -315,9 +330,9 @@ TEST(PerformanceMap, TiesSignsAndFilters) {
   EXPECT_EQ(m[1].torqueNm, 1.0);
 
   // Non-finite figures never crash the reduction.
-  m = buildPerformanceMap(c, {solved(kNaN, 1), solved(kNaN, 2), solved(1000, kNaN),
-                              solved(2000, std::numeric_limits<double>::infinity())},
-                          400);
+  m = buildPerformanceMap(
+      c, {solved(kNaN, 1), solved(kNaN, 2), solved(1000, kNaN), solved(2000, std::numeric_limits<double>::infinity())},
+      400);
   EXPECT_LE(m.size(), 3u);
 }
 

@@ -37,10 +37,9 @@ TEST(RequestPayload, SevenSectionsInOrderFromTheRecords) {
   EXPECT_EQ(p["em_solve"], d.em.toJson());
   EXPECT_EQ(p["losses"], d.losses.toJson());
   EXPECT_EQ(keysOf(p["materials"]), (std::vector<std::string>{"steel", "magnet", "winding"}));
-  EXPECT_EQ(keysOf(p["winding"]),
-            (std::vector<std::string>{"turns_per_coil", "parallel_paths", "coil_pitch", "layers", "connection",
-                                      "sub_conductors", "awg", "insulation_mm", "liner_mm", "separator",
-                                      "wire_diameter_mm"}));
+  EXPECT_EQ(keysOf(p["winding"]), (std::vector<std::string>{"turns_per_coil", "parallel_paths", "coil_pitch", "layers",
+                                                            "connection", "sub_conductors", "awg", "insulation_mm",
+                                                            "liner_mm", "separator", "wire_diameter_mm"}));
 }
 
 TEST(RequestPayload, DefaultMaterialsAndWindingText) {
@@ -66,8 +65,8 @@ TEST(RequestPayload, WindingAndCoilVariants) {
   Design d;
   d.winding.layers = WindingLayers::single;
   d.winding.connection = WindingConnection::delta;
-  d.coil = d.coil.copyWith({.unit = ConductorUnit::metric, .awg = 18, .conductorDiaMm = 0.9, .insulationMm = 0.05,
-                            .separator = "vertical"});
+  d.coil = d.coil.copyWith(
+      {.unit = ConductorUnit::metric, .awg = 18, .conductorDiaMm = 0.9, .insulationMm = 0.05, .separator = "vertical"});
   const Json w = d.payload()["winding"];
   EXPECT_EQ(w["layers"], 1);
   EXPECT_EQ(w["connection"], "delta");
@@ -100,8 +99,10 @@ TEST(RequestPayload, MagnetRemanenceAtTheMagnetTemperature) {
     const Json m = d.payload()["materials"]["magnet"];
     const MagnetGrade& grade = magnetByKey(c.key);
     EXPECT_EQ(m["name"], c.sentKey);
-    if (c.tempC == 20) EXPECT_EQ(m["remanence_t"].get<double>(), grade.br20T);
-    else EXPECT_LT(m["remanence_t"].get<double>(), grade.br20T);
+    if (c.tempC == 20)
+      EXPECT_EQ(m["remanence_t"].get<double>(), grade.br20T);
+    else
+      EXPECT_LT(m["remanence_t"].get<double>(), grade.br20T);
   }
 }
 

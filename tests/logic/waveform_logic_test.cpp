@@ -35,8 +35,8 @@ TEST(ParkTransform, Examples) {
 // in the frame that turns with it: every step gives the same (d, q).
 TEST(ParkTransform, BalancedThreePhaseSetIsConstantInDq) {
   const double psi = 0.08;
-  const double lag = 0.4;   // the vector's angle in the dq frame
-  const double gamma = 0.7; // Park offset of the result
+  const double lag = 0.4;    // the vector's angle in the dq frame
+  const double gamma = 0.7;  // Park offset of the result
   const std::vector<double> angles = stepAngles(40);
   std::vector<double> a, b, c;
   for (const double t : angles) {
@@ -74,8 +74,8 @@ TEST(ParkTransform, InverseCurrentsRoundTrip) {
 
 TEST(OperatingCurrents, ModesAndFallbacks) {
   const OperatingPoint idiq = OperatingPoint{}.copyWith({.idA = -4.0, .iqA = 12.0});
-  const OperatingPoint advance =
-      OperatingPoint{}.copyWith({.currentMode = CurrentMode::phaseAdvance, .idA = 99.0, .iqA = 10.0, .phaseAdvanceDeg = 30.0});
+  const OperatingPoint advance = OperatingPoint{}.copyWith(
+      {.currentMode = CurrentMode::phaseAdvance, .idA = 99.0, .iqA = 10.0, .phaseAdvanceDeg = 30.0});
   const OperatingPoint open = idiq.copyWith({.studyType = StudyType::openCircuit});
 
   EXPECT_EQ(operatingDqA(idiq), (DqCurrents{-4.0, 12.0}));
@@ -129,16 +129,23 @@ TEST(WaveformMeasures, HarmonicPeakRmsAndThd) {
     double fundPeak, thdPct;
   };
   const Case cases[] = {
-      {.name = "pure sine", .x = sampled(8, [](double t) { return 2 * std::sin(t + 0.3); }), .fundPeak = 2.0,
+      {.name = "pure sine",
+       .x = sampled(8, [](double t) { return 2 * std::sin(t + 0.3); }),
+       .fundPeak = 2.0,
        .thdPct = 0.0},
       {.name = "square wave", .x = {1, 1, 1, 1, -1, -1, -1, -1}, .fundPeak = 1.30656, .thdPct = 41.42},
-      {.name = "third harmonic 10 %", .x = sampled(40, [](double t) { return std::cos(t) + 0.1 * std::cos(3 * t); }),
-       .fundPeak = 1.0, .thdPct = 10.0},
+      {.name = "third harmonic 10 %",
+       .x = sampled(40, [](double t) { return std::cos(t) + 0.1 * std::cos(3 * t); }),
+       .fundPeak = 1.0,
+       .thdPct = 10.0},
       {.name = "fifth and seventh",
        .x = sampled(64, [](double t) { return 3 * std::sin(t) + 0.3 * std::sin(5 * t) + 0.4 * std::cos(7 * t); }),
-       .fundPeak = 3.0, .thdPct = 100.0 * 0.5 / 3.0},
+       .fundPeak = 3.0,
+       .thdPct = 100.0 * 0.5 / 3.0},
       {.name = "three samples", .x = {1, 2, 3}, .fundPeak = 0.0, .thdPct = 0.0},
-      {.name = "no fundamental", .x = sampled(16, [](double t) { return std::cos(2 * t); }), .fundPeak = 0.0,
+      {.name = "no fundamental",
+       .x = sampled(16, [](double t) { return std::cos(2 * t); }),
+       .fundPeak = 0.0,
        .thdPct = 0.0},
   };
   for (const Case& c : cases) {

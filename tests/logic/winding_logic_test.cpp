@@ -74,14 +74,10 @@ TEST(ComputeWinding, FundamentalFactorsMatchPublishedValues) {
     double kw1;
   };
   const Case cases[] = {
-      {.slots = 9, .polePairs = 4, .pitch = 1, .kw1 = 0.945},
-      {.slots = 12, .polePairs = 5, .pitch = 1, .kw1 = 0.933},
-      {.slots = 12, .polePairs = 7, .pitch = 1, .kw1 = 0.933},
-      {.slots = 18, .polePairs = 8, .pitch = 1, .kw1 = 0.945},
-      {.slots = 24, .polePairs = 11, .pitch = 1, .kw1 = 0.949},
-      {.slots = 24, .polePairs = 2, .pitch = 6, .kw1 = 0.966},
-      {.slots = 36, .polePairs = 2, .pitch = 9, .kw1 = 0.960},
-      {.slots = 6, .polePairs = 2, .pitch = 1, .kw1 = 0.866},
+      {.slots = 9, .polePairs = 4, .pitch = 1, .kw1 = 0.945},   {.slots = 12, .polePairs = 5, .pitch = 1, .kw1 = 0.933},
+      {.slots = 12, .polePairs = 7, .pitch = 1, .kw1 = 0.933},  {.slots = 18, .polePairs = 8, .pitch = 1, .kw1 = 0.945},
+      {.slots = 24, .polePairs = 11, .pitch = 1, .kw1 = 0.949}, {.slots = 24, .polePairs = 2, .pitch = 6, .kw1 = 0.966},
+      {.slots = 36, .polePairs = 2, .pitch = 9, .kw1 = 0.960},  {.slots = 6, .polePairs = 2, .pitch = 1, .kw1 = 0.866},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.polePairs);
@@ -99,10 +95,10 @@ TEST(ComputeWinding, FeasibilityOfSlotPoleCombinations) {
     bool feasible;
   };
   const Case cases[] = {
-      {12, 5, true},  {12, 4, true},   {12, 6, false},  {24, 2, true},  {9, 4, true},
-      {12, 12, false}, {12, 13, false}, {10, 4, false},  {14, 6, false}, {3, 1, true},
-      {0, 2, false},  {-12, 5, false}, {12, 0, false},  {12, -5, false}, {INT_MAX - 1, 2, false},
-      {18, 3, true},  {27, 3, true},   {36, 2, true}, {6, 3, false},
+      {12, 5, true},   {12, 4, true},   {12, 6, false}, {24, 2, true},   {9, 4, true},
+      {12, 12, false}, {12, 13, false}, {10, 4, false}, {14, 6, false},  {3, 1, true},
+      {0, 2, false},   {-12, 5, false}, {12, 0, false}, {12, -5, false}, {INT_MAX - 1, 2, false},
+      {18, 3, true},   {27, 3, true},   {36, 2, true},  {6, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << " slots, " << c.polePairs << " pole pairs");
@@ -179,16 +175,11 @@ TEST(SingleLayerPitch, FeasibilityDependsOnSlotParityAndPitch) {
     bool ok;
   };
   const Case cases[] = {
-      {.slots = 24, .polePairs = 2, .pitch = 5, .ok = true},
-      {.slots = 24, .polePairs = 2, .pitch = 7, .ok = true},
-      {.slots = 24, .polePairs = 2, .pitch = 6, .ok = false},
-      {.slots = 24, .polePairs = 2, .pitch = 0, .ok = false},
-      {.slots = 24, .polePairs = 2, .pitch = -5, .ok = false},
-      {.slots = 27, .polePairs = 2, .pitch = 5, .ok = false},
-      {.slots = 12, .polePairs = 5, .pitch = 1, .ok = true},
-      {.slots = 12, .polePairs = 5, .pitch = 3, .ok = true},
-      {.slots = 12, .polePairs = 5, .pitch = 2, .ok = false},
-      {.slots = 0, .polePairs = 2, .pitch = 1, .ok = false},
+      {.slots = 24, .polePairs = 2, .pitch = 5, .ok = true},   {.slots = 24, .polePairs = 2, .pitch = 7, .ok = true},
+      {.slots = 24, .polePairs = 2, .pitch = 6, .ok = false},  {.slots = 24, .polePairs = 2, .pitch = 0, .ok = false},
+      {.slots = 24, .polePairs = 2, .pitch = -5, .ok = false}, {.slots = 27, .polePairs = 2, .pitch = 5, .ok = false},
+      {.slots = 12, .polePairs = 5, .pitch = 1, .ok = true},   {.slots = 12, .polePairs = 5, .pitch = 3, .ok = true},
+      {.slots = 12, .polePairs = 5, .pitch = 2, .ok = false},  {.slots = 0, .polePairs = 2, .pitch = 1, .ok = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slots << " " << c.polePairs << " " << c.pitch);
@@ -209,12 +200,9 @@ TEST(SingleLayerPitch, OptionsAndFullPitch) {
     int slots, poles, full, oddFull;
   };
   const Case cases[] = {
-      {.slots = 12, .poles = 10, .full = 1, .oddFull = 1},
-      {.slots = 15, .poles = 10, .full = 2, .oddFull = 1},
-      {.slots = 3, .poles = 10, .full = 1, .oddFull = 1},
-      {.slots = 24, .poles = 4, .full = 6, .oddFull = 5},
-      {.slots = 36, .poles = 4, .full = 9, .oddFull = 9},
-      {.slots = 24, .poles = 0, .full = 1, .oddFull = 1},
+      {.slots = 12, .poles = 10, .full = 1, .oddFull = 1}, {.slots = 15, .poles = 10, .full = 2, .oddFull = 1},
+      {.slots = 3, .poles = 10, .full = 1, .oddFull = 1},  {.slots = 24, .poles = 4, .full = 6, .oddFull = 5},
+      {.slots = 36, .poles = 4, .full = 9, .oddFull = 9},  {.slots = 24, .poles = 0, .full = 1, .oddFull = 1},
       {.slots = 0, .poles = 0, .full = 1, .oddFull = 1},
   };
   for (const Case& c : cases) {

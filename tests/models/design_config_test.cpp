@@ -38,47 +38,49 @@ TEST(DesignConfig, EmptyMapGivesTheDefaults) {
 
 TEST(DesignConfig, KeysAreWrittenInOrder) {
   EXPECT_EQ(keysOf(WindingConfig{}.toJson()),
-            (std::vector<std::string>{"coil_pitch", "parallel_paths", "layers", "connection",
-                                      "visible_phases", "visible_parallel_paths"}));
+            (std::vector<std::string>{"coil_pitch", "parallel_paths", "layers", "connection", "visible_phases",
+                                      "visible_parallel_paths"}));
   EXPECT_EQ(keysOf(CoilConfig{}.toJson()),
-            (std::vector<std::string>{"turns_per_coil", "sub_conductors", "unit", "awg",
-                                      "conductor_dia_mm", "insulation_mm", "liner_mm", "separator"}));
+            (std::vector<std::string>{"turns_per_coil", "sub_conductors", "unit", "awg", "conductor_dia_mm",
+                                      "insulation_mm", "liner_mm", "separator"}));
   EXPECT_EQ(keysOf(MachineMaterials{}.toJson()),
             (std::vector<std::string>{"winding_key", "stator_steel_key", "rotor_steel_key", "magnet_key"}));
   EXPECT_EQ(keysOf(OperatingPoint{}.toJson()),
-            (std::vector<std::string>{"study_type", "speed_rpm", "temperature_c", "magnet_temp_c",
-                                      "winding_temp_c", "core_temp_c", "bearing_temp_c",
-                                      "dc_bus_voltage_v", "current_mode", "id_a", "iq_a",
-                                      "phase_advance_deg"}));
+            (std::vector<std::string>{"study_type", "speed_rpm", "temperature_c", "magnet_temp_c", "winding_temp_c",
+                                      "core_temp_c", "bearing_temp_c", "dc_bus_voltage_v", "current_mode", "id_a",
+                                      "iq_a", "phase_advance_deg"}));
   EXPECT_EQ(keysOf(MeshOptions{}.toJson()),
             (std::vector<std::string>{"radial_layers", "airgap_radial_layers", "angular_divisions", "rotor_steps"}));
-  EXPECT_EQ(keysOf(EmSolveSettings{}.toJson()),
-            (std::vector<std::string>{"stacking_factor", "end_effects_torque_multiplier",
-                                      "end_winding_length_multiplier"}));
-  EXPECT_EQ(keysOf(LossesSettings{}.toJson()),
-            (std::vector<std::string>{"enable_core_loss", "core_loss_multiplier", "enable_magnet_eddy_loss",
-                                      "magnet_loss_multiplier", "windage_loss_enable",
-                                      "windage_loss_multiplier", "bearing_loss_front", "bearing_loss_rear",
-                                      "bearing_graph_max_speed_rpm", "bearing_load_multiplier_front",
-                                      "bearing_load_multiplier_rear", "bearing_type"}));
+  EXPECT_EQ(
+      keysOf(EmSolveSettings{}.toJson()),
+      (std::vector<std::string>{"stacking_factor", "end_effects_torque_multiplier", "end_winding_length_multiplier"}));
+  EXPECT_EQ(
+      keysOf(LossesSettings{}.toJson()),
+      (std::vector<std::string>{"enable_core_loss", "core_loss_multiplier", "enable_magnet_eddy_loss",
+                                "magnet_loss_multiplier", "windage_loss_enable", "windage_loss_multiplier",
+                                "bearing_loss_front", "bearing_loss_rear", "bearing_graph_max_speed_rpm",
+                                "bearing_load_multiplier_front", "bearing_load_multiplier_rear", "bearing_type"}));
 }
 
 TEST(DesignConfig, RoundTripsThroughTheWriter) {
-  const WindingConfig w = WindingConfig{}.copyWith({.coilPitch = 5, .parallelPaths = 2,
+  const WindingConfig w = WindingConfig{}.copyWith({.coilPitch = 5,
+                                                    .parallelPaths = 2,
                                                     .layers = WindingLayers::single,
                                                     .connection = WindingConnection::delta,
                                                     .visiblePhases = OrderedIntSet{2, 0},
                                                     .visibleParallelPaths = OrderedIntSet{1}});
   EXPECT_EQ(WindingConfig::fromJson(Json::parse(writeJson(w.toJson()))), w);
-  const CoilConfig c = CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0.8,
-                                              .separator = "horizontal"});
+  const CoilConfig c =
+      CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0.8, .separator = "horizontal"});
   EXPECT_EQ(CoilConfig::fromJson(Json::parse(writeJson(c.toJson()))), c);
-  const OperatingPoint op = OperatingPoint{}.copyWith({.magnetTempC = 60.0, .windingTempC = 90.0,
+  const OperatingPoint op = OperatingPoint{}.copyWith({.magnetTempC = 60.0,
+                                                       .windingTempC = 90.0,
                                                        .currentMode = CurrentMode::phaseAdvance,
-                                                       .iqA = 35.0, .phaseAdvanceDeg = 20.0});
+                                                       .iqA = 35.0,
+                                                       .phaseAdvanceDeg = 20.0});
   EXPECT_EQ(OperatingPoint::fromJson(Json::parse(writeJson(op.toJson()))), op);
-  const LossesSettings l = LossesSettings{}.copyWith({.windageLossEnable = true,
-                                                      .bearingType = BearingType::taperedRoller});
+  const LossesSettings l =
+      LossesSettings{}.copyWith({.windageLossEnable = true, .bearingType = BearingType::taperedRoller});
   const Json lj = l.toJson();
   EXPECT_EQ(lj["bearing_type"], "tapered_roller");
   EXPECT_EQ(LossesSettings::fromJson(lj), l);
@@ -162,8 +164,8 @@ TEST(DesignConfig, OperatingPointLegacyTemperatureAndOpenCircuit) {
   EXPECT_EQ(op.magnetTempC, 60.0);
   EXPECT_EQ(op.windingTempC, 80.0);
 
-  const OperatingPoint oc = OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit, .windingTempC = 70.0,
-                                                       .idA = -5.0, .iqA = 35.0, .phaseAdvanceDeg = 10.0});
+  const OperatingPoint oc = OperatingPoint{}.copyWith(
+      {.studyType = StudyType::openCircuit, .windingTempC = 70.0, .idA = -5.0, .iqA = 35.0, .phaseAdvanceDeg = 10.0});
   const Json j = oc.toJson();
   EXPECT_EQ(j["study_type"], "open_circuit");
   EXPECT_TRUE(j["iq_a"].is_number_float());
@@ -186,8 +188,7 @@ TEST(DesignConfig, WindingSetsAndResolvedPaths) {
     OrderedIntSet resolved;
   };
   const Case cases[] = {
-      {{}, 1, {0}},           {{3}, 1, {0}},        {{}, 4, {0, 1, 2, 3}},
-      {{3}, 2, {3}},          {{}, 0, {0}},         {{}, -7, {0}},
+      {{}, 1, {0}}, {{3}, 1, {0}}, {{}, 4, {0, 1, 2, 3}}, {{3}, 2, {3}}, {{}, 0, {0}}, {{}, -7, {0}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WindingConfig{}.copyWith({.visibleParallelPaths = c.stored}).resolvedVisibleParallelPaths(c.paths),

@@ -18,13 +18,30 @@ Geometry outerRotor(const GeometryChanges& more = {}) {
 
 TEST(GeometryJson, DefaultWritesTheKeysInOrder) {
   const Json j = Geometry{}.toJson();
-  const std::vector<std::string> keys = {
-      "topology", "stator_outer_d_mm", "stator_inner_d_mm", "tooth_depth_mm", "slot_width_mm",
-      "slot_opening_mm", "airgap_mm", "magnet_height_mm", "stack_length_mm",
-      "end_winding_extension_mm", "pole_pairs", "slots", "tooth_width_mm", "tooth_tip_depth_mm",
-      "tooth_angle_deg", "slot_fillet_mm", "rotor_inner_d_mm", "rotor_outer_d_mm",
-      "rotor_yoke_width_mm", "magnet_arc_deg", "magnet_reduction", "magnet_type", "skew_sectors",
-      "skew_inter_sector_angle_deg"};
+  const std::vector<std::string> keys = {"topology",
+                                         "stator_outer_d_mm",
+                                         "stator_inner_d_mm",
+                                         "tooth_depth_mm",
+                                         "slot_width_mm",
+                                         "slot_opening_mm",
+                                         "airgap_mm",
+                                         "magnet_height_mm",
+                                         "stack_length_mm",
+                                         "end_winding_extension_mm",
+                                         "pole_pairs",
+                                         "slots",
+                                         "tooth_width_mm",
+                                         "tooth_tip_depth_mm",
+                                         "tooth_angle_deg",
+                                         "slot_fillet_mm",
+                                         "rotor_inner_d_mm",
+                                         "rotor_outer_d_mm",
+                                         "rotor_yoke_width_mm",
+                                         "magnet_arc_deg",
+                                         "magnet_reduction",
+                                         "magnet_type",
+                                         "skew_sectors",
+                                         "skew_inter_sector_angle_deg"};
   std::vector<std::string> got;
   for (auto it = j.begin(); it != j.end(); ++it) got.push_back(it.key());
   EXPECT_EQ(got, keys);
@@ -39,9 +56,12 @@ TEST(GeometryJson, DefaultWritesTheKeysInOrder) {
 }
 
 TEST(GeometryJson, RoundTripsEveryField) {
-  const Geometry g = Geometry{}.copyWith({.slots = 36, .toothWidthMm = 3.5, .polePairs = 3,
+  const Geometry g = Geometry{}.copyWith({.slots = 36,
+                                          .toothWidthMm = 3.5,
+                                          .polePairs = 3,
                                           .magnetReduction = 0.25,
-                                          .magnetType = MagnetType::breadloaf, .skewSectors = 3,
+                                          .magnetType = MagnetType::breadloaf,
+                                          .skewSectors = 3,
                                           .skewInterSectorAngleDeg = 7.5});
   const Geometry back = Geometry::fromJson(Json::parse(writeJson(g.toJson())));
   EXPECT_EQ(back, g);
@@ -54,7 +74,7 @@ TEST(GeometryJson, OuterRotorWritesTheDerivedStatorDiameter) {
   EXPECT_EQ(j["stator_outer_d_mm"], 90.0);
   const Geometry back = Geometry::fromJson(j);
   EXPECT_EQ(back.statorOuterDmm, 90.0);
-  EXPECT_NE(back, g);  // the stored field differs ...
+  EXPECT_NE(back, g);                                                      // the stored field differs ...
   EXPECT_EQ(back.effectiveStatorOuterDmm(), g.effectiveStatorOuterDmm());  // ... the machine does not
   EXPECT_EQ(back.rBore(), g.rBore());
 }
@@ -104,7 +124,7 @@ TEST(GeometryJson, WrongKindsFailNamingTheKey) {
       {"slots", 24.0},
       {"pole_pairs", "2"},
       {"stack_length_mm", "50"},
-      {"airgap_mm", nullptr},             // required
+      {"airgap_mm", nullptr},  // required
       {"slot_opening_mm", "wide"},
       {"slot_width_mm", true},
       {"rotor_outer_d_mm", Json::array()},
@@ -147,15 +167,13 @@ TEST(GeometryJson, InterSectorAngleFromLegacyList) {
   }
   EXPECT_THROW(Geometry::interSectorAngleFromJson(Json::parse(R"({"skew_inter_sector_angle_deg": null})")),
                JsonTypeError);
-  EXPECT_THROW(Geometry::interSectorAngleFromJson(Json::parse(R"({"skew_angles_deg": [0, "x"]})")),
-               JsonTypeError);
+  EXPECT_THROW(Geometry::interSectorAngleFromJson(Json::parse(R"({"skew_angles_deg": [0, "x"]})")), JsonTypeError);
 }
 
 TEST(GeometryRecord, EqualityHashAndCopies) {
   const Geometry g;
   EXPECT_EQ(g.copyWith({}), g);
-  EXPECT_EQ(g.copyWith({.airgapMm = -0.0}).copyWith({.airgapMm = 0.0}),
-            g.copyWith({.airgapMm = -0.0}));
+  EXPECT_EQ(g.copyWith({.airgapMm = -0.0}).copyWith({.airgapMm = 0.0}), g.copyWith({.airgapMm = -0.0}));
   EXPECT_EQ(g.copyWith({.airgapMm = 0.0}).hashCode(), g.copyWith({.airgapMm = -0.0}).hashCode());
   const Geometry withNan = g.copyWith({.magnetReduction = std::nan("")});
   EXPECT_FALSE(withNan == withNan);
@@ -240,8 +258,8 @@ TEST(GeometryShapes, MagnetSectionPointCounts) {
     std::size_t points;
   };
   const Case cases[] = {
-      {MagnetType::radial, 28, 58}, {MagnetType::flat, 28, 4},   {MagnetType::breadloaf, 28, 31},
-      {MagnetType::radial, 48, 98}, {MagnetType::ipm, 28, 58},   {MagnetType::synrm, 48, 98},
+      {MagnetType::radial, 28, 58},    {MagnetType::flat, 28, 4}, {MagnetType::breadloaf, 28, 31},
+      {MagnetType::radial, 48, 98},    {MagnetType::ipm, 28, 58}, {MagnetType::synrm, 48, 98},
       {MagnetType::breadloaf, 48, 51},
   };
   for (const auto& c : cases) {
@@ -260,10 +278,10 @@ TEST(GeometryShapes, MagnetOutlinesFollowTheirRules) {
   const double h = g.magnetHalfArcRad();
 
   auto radial = g.magnetSection(28);
-  EXPECT_NEAR(std::hypot(radial[14].x, radial[14].y), ri + t, 1e-12);        // centre at full height
-  EXPECT_NEAR(std::hypot(radial[0].x, radial[0].y), ri + t * 0.5, 1e-12);    // edge thinned by c
+  EXPECT_NEAR(std::hypot(radial[14].x, radial[14].y), ri + t, 1e-12);      // centre at full height
+  EXPECT_NEAR(std::hypot(radial[0].x, radial[0].y), ri + t * 0.5, 1e-12);  // edge thinned by c
   EXPECT_NEAR(std::atan2(radial[0].y, radial[0].x), -h, 1e-12);
-  EXPECT_NEAR(std::hypot(radial[29].x, radial[29].y), ri, 1e-12);            // inner arc
+  EXPECT_NEAR(std::hypot(radial[29].x, radial[29].y), ri, 1e-12);  // inner arc
 
   auto flat = g.copyWith({.magnetType = MagnetType::flat}).magnetSection();
   EXPECT_DOUBLE_EQ(flat[0].x, ri * std::cos(h));
@@ -302,8 +320,7 @@ TEST(GeometryValidation, FirstFailingTestGivesItsMessage) {
       {"default", d, nullptr},
       {"outer default", outerRotor(), nullptr},
       {"stator od", d.copyWith({.statorOuterDmm = 0.0}), "Stator OD must be > 0"},
-      {"outer inner d", outerRotor({.statorInnerDmm = -1.0, .toothDepthMm = 60.0}),
-       "Stator inner \u00D8 must be > 0"},
+      {"outer inner d", outerRotor({.statorInnerDmm = -1.0, .toothDepthMm = 60.0}), "Stator inner \u00D8 must be > 0"},
       {"outer bore", outerRotor({.toothDepthMm = -1.0}), "Stator bore must exceed inner \u00D8"},
       {"outer rotor od", outerRotor({.rotorOuterDmm = 83.0}), "Rotor OD must exceed stator bore"},
       {"outer yoke width", outerRotor({.rotorYokeWidthMm = 0.0}), "Rotor yoke width must be > 0"},

@@ -66,7 +66,7 @@ TEST(JsonRead, KindsAreCheckedAndNamed) {
   using namespace json_read;
   EXPECT_EQ(requiredInt(obj, "i"), 24);
   EXPECT_EQ(requiredInt(obj, "neg"), -5);
-  EXPECT_DOUBLE_EQ(requiredDouble(obj, "i"), 24.0);  // real fields take integers
+  EXPECT_DOUBLE_EQ(requiredDouble(obj, "i"), 24.0);      // real fields take integers
   EXPECT_DOUBLE_EQ(optionalDouble(obj, "n", 7.0), 7.0);  // null takes the default
   EXPECT_EQ(optionalInt(obj, "missing", 3), 3);
   EXPECT_TRUE(optionalBool(obj, "b", false));
@@ -76,11 +76,11 @@ TEST(JsonRead, KindsAreCheckedAndNamed) {
     std::function<void()> read;
   };
   const Bad bad[] = {
-      {"f", [&] { requiredInt(obj, "f"); }},       // 24.0 is not an integer
+      {"f", [&] { requiredInt(obj, "f"); }},  // 24.0 is not an integer
       {"s", [&] { requiredDouble(obj, "s"); }},
-      {"n", [&] { requiredDouble(obj, "n"); }},    // required and null
+      {"n", [&] { requiredDouble(obj, "n"); }},  // required and null
       {"missing", [&] { requiredInt(obj, "missing"); }},
-      {"big", [&] { requiredInt(obj, "big"); }},   // does not fit an int
+      {"big", [&] { requiredInt(obj, "big"); }},  // does not fit an int
       {"i", [&] { optionalBool(obj, "i", true); }},
       {"b", [&] { optionalString(obj, "b", ""); }},
   };
@@ -96,7 +96,6 @@ TEST(JsonRead, KindsAreCheckedAndNamed) {
   }
   EXPECT_THROW(object(Json::array(), "geometry"), JsonTypeError);
 }
-
 
 // Outside text: the nesting limit holds before anything is built, brackets in
 // strings do not count, and a text that is not JSON gets a plain message that

@@ -50,7 +50,8 @@ TEST(PerformanceConfig, VoltageNoteNamesTheModulationLimits) {
   // Written with the characters themselves, so a wrong escape in the source shows.
   EXPECT_STREQ(PwmTypeApi::voltageNote(PwmType::spaceVector),
                "Peak line (L-L) = Vdc; peak phase = Vdc/√3 ≈ 0.577 × Vdc");
-  EXPECT_STREQ(PwmTypeApi::voltageNote(PwmType::sineTriangle), "Peak line (L-L) = (√3/2) × Vdc; peak phase = 0.5 × Vdc");
+  EXPECT_STREQ(PwmTypeApi::voltageNote(PwmType::sineTriangle),
+               "Peak line (L-L) = (√3/2) × Vdc; peak phase = 0.5 × Vdc");
 }
 
 TEST(PerformanceConfig, DefaultsAreThoseOfTheDefaultDesign) {
@@ -93,8 +94,7 @@ TEST(PerformanceConfig, JsonFormKeepsOrderAndRoundTrips) {
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"pwm_type", "dc_bus_margin_pct", "max_dc_current_a", "sweep_mode",
                                             "peak_current_range", "phase_advance_range", "id_range", "iq_range",
-                                            "speed_range", "strategy", "constant_phase_advance_deg",
-                                            "quadrant"}));
+                                            "speed_range", "strategy", "constant_phase_advance_deg", "quadrant"}));
   EXPECT_EQ(writeJson(j["speed_range"], JsonLayout::compact), R"({"min":100.0,"max":200.0,"steps":2})");
   EXPECT_EQ(j["pwm_type"], "sine_triangle");
   EXPECT_EQ(j["sweep_mode"], "id_iq");

@@ -23,8 +23,8 @@ ProjectFile editedProject() {
   p.mesh = p.mesh.copyWith({.radialLayers = 20});
   p.emSolve = p.emSolve.copyWith({.stackingFactor = 0.95});
   p.losses = p.losses.copyWith({.windageLossEnable = true});
-  p.performance = p.performance.copyWith({.speedRange = SweepRange{1000.0, 9000.0, 9},
-                                          .strategy = ControlStrategy::maxEfficiency});
+  p.performance =
+      p.performance.copyWith({.speedRange = SweepRange{1000.0, 9000.0, 9}, .strategy = ControlStrategy::maxEfficiency});
   p.cloudId = 42;
   return p;
 }
@@ -43,9 +43,8 @@ TEST(ProjectFile, BlankProjectText) {
 
 TEST(ProjectFile, KeysInFileOrder) {
   const std::vector<std::string> sections = {
-      "format_version", "sector_version",    "name",            "geometry", "winding_config",
-      "coil_config",    "machine_materials", "operating_point", "mesh",     "em_solve",
-      "losses",         "performance"};
+      "format_version",    "sector_version",  "name", "geometry", "winding_config", "coil_config",
+      "machine_materials", "operating_point", "mesh", "em_solve", "losses",         "performance"};
   EXPECT_EQ(keysOf(blankJson()), sections);
   std::vector<std::string> withCloud = sections;
   withCloud.push_back("cloud_id");
@@ -131,8 +130,8 @@ TEST(ProjectFile, VersionIsCheckedBeforeAnySection) {
 }
 
 TEST(ProjectFile, EverySectionIsRequired) {
-  for (const char* key : {"geometry", "winding_config", "coil_config", "machine_materials", "operating_point",
-                          "mesh", "em_solve", "losses"}) {
+  for (const char* key : {"geometry", "winding_config", "coil_config", "machine_materials", "operating_point", "mesh",
+                          "em_solve", "losses"}) {
     SCOPED_TRACE(key);
     for (const Json& replacement : {Json(), Json(Json::array()), Json("text"), Json(3)}) {
       Json j = blankJson();

@@ -20,20 +20,29 @@ class RandomJson {
 
   Json value(int depth) {
     switch (pick(depth > 0 ? 10 : 8)) {
-      case 0: return nullptr;
-      case 1: return pick(2) == 0;
-      case 2: return static_cast<int>(rng_()) >> pick(31);
-      case 3: return special();
-      case 4: return std::uniform_real_distribution<double>(-1e3, 1e3)(rng_);
-      case 5: return text();
-      case 6: return static_cast<std::int64_t>(rng_()) << 20;
-      case 7: return static_cast<double>(pick(100));  // whole reals, e.g. 24.0
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(2) == 0;
+      case 2:
+        return static_cast<int>(rng_()) >> pick(31);
+      case 3:
+        return special();
+      case 4:
+        return std::uniform_real_distribution<double>(-1e3, 1e3)(rng_);
+      case 5:
+        return text();
+      case 6:
+        return static_cast<std::int64_t>(rng_()) << 20;
+      case 7:
+        return static_cast<double>(pick(100));  // whole reals, e.g. 24.0
       case 8: {
         Json a = Json::array();
         for (int i = 0, n = pick(5); i < n; ++i) a.push_back(value(depth - 1));
         return a;
       }
-      default: return object(depth - 1, {});
+      default:
+        return object(depth - 1, {});
     }
   }
 
@@ -56,8 +65,8 @@ class RandomJson {
     return table[pick(10)];
   }
   std::string text() {
-    const char* table[] = {"", "single", "delta", "metric", "open_circuit", "phase_advance",
-                           "outerRotor", "flat", "tapered_roller", "x\u00D8", "none"};
+    const char* table[] = {"",           "single", "delta",          "metric",  "open_circuit", "phase_advance",
+                           "outerRotor", "flat",   "tapered_roller", "x\u00D8", "none"};
     return table[pick(11)];
   }
   std::mt19937 rng_;

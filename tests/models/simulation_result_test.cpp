@@ -15,7 +15,6 @@
 namespace corvane {
 namespace {
 
-
 TEST(SimulationResultJson, ValidResultReadsWithDefaultsAndFallbacks) {
   const SimulationResult r = SimulationResult::fromJson(testing::validResultJson());
   EXPECT_EQ(r.summary.avgTorqueNm, 2.5);
@@ -74,24 +73,42 @@ TEST(SimulationSummaryJson, FallbackChainsAndDefaults) {
     double expected;
   };
   const Case cases[] = {
-      {.name = "ld_h null falls back to ld_load_h", .input = {{"ld_h", nullptr}, {"ld_load_h", 0.002}},
-       .field = [](const auto& s) { return s.ldH; }, .expected = 0.002},
-      {.name = "ld_no_load_h is the last fallback", .input = {{"ld_no_load_h", 0.003}},
-       .field = [](const auto& s) { return s.ldH; }, .expected = 0.003},
-      {.name = "ld_h wins over its fallbacks", .input = {{"ld_h", 0.001}, {"ld_load_h", 0.002}},
-       .field = [](const auto& s) { return s.ldH; }, .expected = 0.001},
-      {.name = "no d-axis key gives 0", .input = {{"lq_h", 0.5}}, .field = [](const auto& s) { return s.ldH; },
+      {.name = "ld_h null falls back to ld_load_h",
+       .input = {{"ld_h", nullptr}, {"ld_load_h", 0.002}},
+       .field = [](const auto& s) { return s.ldH; },
+       .expected = 0.002},
+      {.name = "ld_no_load_h is the last fallback",
+       .input = {{"ld_no_load_h", 0.003}},
+       .field = [](const auto& s) { return s.ldH; },
+       .expected = 0.003},
+      {.name = "ld_h wins over its fallbacks",
+       .input = {{"ld_h", 0.001}, {"ld_load_h", 0.002}},
+       .field = [](const auto& s) { return s.ldH; },
+       .expected = 0.001},
+      {.name = "no d-axis key gives 0",
+       .input = {{"lq_h", 0.5}},
+       .field = [](const auto& s) { return s.ldH; },
        .expected = 0.0},
-      {.name = "lq_load_h", .input = {{"lq_load_h", 0.004}}, .field = [](const auto& s) { return s.lqH; },
+      {.name = "lq_load_h",
+       .input = {{"lq_load_h", 0.004}},
+       .field = [](const auto& s) { return s.lqH; },
        .expected = 0.004},
-      {.name = "peak_torque_vw_nm fallback", .input = {{"peak_torque_vw_nm", 5}},
-       .field = [](const auto& s) { return s.peakTorqueNm; }, .expected = 5.0},
-      {.name = "integer accepted as real", .input = {{"efficiency_pct", 95}},
-       .field = [](const auto& s) { return s.efficiencyPct; }, .expected = 95.0},
-      {.name = "dropped keys are read but not kept", .input = {{"peak_b_t", 1.9}, {"thd_terminal_pct", 3}},
-       .field = [](const auto& s) { return s.bPeakAirgapT; }, .expected = 0.0},
-      {.name = "last field", .input = {{"peak_fund_terminal_line_v", 48.0}},
-       .field = [](const auto& s) { return s.peakFundTerminalLineV; }, .expected = 48.0},
+      {.name = "peak_torque_vw_nm fallback",
+       .input = {{"peak_torque_vw_nm", 5}},
+       .field = [](const auto& s) { return s.peakTorqueNm; },
+       .expected = 5.0},
+      {.name = "integer accepted as real",
+       .input = {{"efficiency_pct", 95}},
+       .field = [](const auto& s) { return s.efficiencyPct; },
+       .expected = 95.0},
+      {.name = "dropped keys are read but not kept",
+       .input = {{"peak_b_t", 1.9}, {"thd_terminal_pct", 3}},
+       .field = [](const auto& s) { return s.bPeakAirgapT; },
+       .expected = 0.0},
+      {.name = "last field",
+       .input = {{"peak_fund_terminal_line_v", 48.0}},
+       .field = [](const auto& s) { return s.peakFundTerminalLineV; },
+       .expected = 48.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,17 +168,32 @@ TEST(SimulationResultJson, MalformedAnswersNameTheKey) {
       {"summary text value", [](Json& j) { j["summary"]["avg_torque_nm"] = "x"; }, "summary.avg_torque_nm"},
       {"dropped key must be a number", [](Json& j) { j["summary"]["thd_terminal_pct"] = "n/a"; },
        "summary.thd_terminal_pct"},
-      {"fallback read only when earlier key absent", [](Json& j) { j["summary"]["ld_load_h"] = "x"; j["summary"]["ld_h"] = nullptr; },
+      {"fallback read only when earlier key absent",
+       [](Json& j) {
+         j["summary"]["ld_load_h"] = "x";
+         j["summary"]["ld_h"] = nullptr;
+       },
        "summary.ld_load_h"},
       {"waveforms missing", [](Json& j) { j.erase("waveforms"); }, "waveforms"},
       {"torque missing", [](Json& j) { j["waveforms"].erase("torque_nm"); }, "waveforms.torque_nm"},
       {"emf null", [](Json& j) { j["waveforms"]["emf_c_v"] = nullptr; }, "waveforms.emf_c_v"},
-      {"list holds text", [](Json& j) { j["waveforms"]["flux_b_wb"] = {0.1, "x"}; }, "waveforms.flux_b_wb"},
+      {"list holds text",
+       [](Json& j) {
+         j["waveforms"]["flux_b_wb"] = {0.1, "x"};
+       },
+       "waveforms.flux_b_wb"},
       {"list is a number", [](Json& j) { j["waveforms"]["emf_a_v"] = 1.0; }, "waveforms.emf_a_v"},
       {"short waveform", [](Json& j) { j["waveforms"]["emf_b_v"] = {1.0}; }, "waveforms.emf_b_v"},
       {"short time axis", [](Json& j) { j["waveforms"]["time_s"] = {1.0}; }, "waveforms.time_s"},
-      {"long shaft torque", [](Json& j) { j["waveforms"]["mech_torque_nm"] = {1, 2, 3}; }, "waveforms.mech_torque_nm"},
-      {"sector torque not nested", [](Json& j) { j["waveforms"]["sector_torque_nm"] = {1, 2}; },
+      {"long shaft torque",
+       [](Json& j) {
+         j["waveforms"]["mech_torque_nm"] = {1, 2, 3};
+       },
+       "waveforms.mech_torque_nm"},
+      {"sector torque not nested",
+       [](Json& j) {
+         j["waveforms"]["sector_torque_nm"] = {1, 2};
+       },
        "waveforms.sector_torque_nm"},
       {"mesh missing", [](Json& j) { j.erase("mesh"); }, "mesh"},
       {"n_nodes real", [](Json& j) { j["mesh"]["n_nodes"] = 12.0; }, "mesh.n_nodes"},
@@ -175,7 +207,11 @@ TEST(SimulationResultJson, MalformedAnswersNameTheKey) {
       {"n_elems disagrees", [](Json& j) { j["mesh"]["n_elems"] = 3; }, "mesh.triangles"},
       {"n_nodes disagrees", [](Json& j) { j["mesh"]["n_nodes"] = 5; }, "mesh.nodes_xy_mm"},
       {"regions short", [](Json& j) { j["mesh"]["regions"] = {1}; }, "mesh.regions"},
-      {"region real", [](Json& j) { j["mesh"]["regions"] = {1, 3.0}; }, "mesh.regions"},
+      {"region real",
+       [](Json& j) {
+         j["mesh"]["regions"] = {1, 3.0};
+       },
+       "mesh.regions"},
       {"node coordinate text", [](Json& j) { j["mesh"]["nodes_xy_mm"][0] = "0"; }, "mesh.nodes_xy_mm"},
       {"field frames missing", [](Json& j) { j.erase("field_frames"); }, "field_frames"},
       {"field frames object", [](Json& j) { j["field_frames"] = Json::object(); }, "field_frames"},
@@ -188,10 +224,12 @@ TEST(SimulationResultJson, MalformedAnswersNameTheKey) {
        "field_frames[0].angle_elec_rad"},
       {"frame bmag short", [](Json& j) { j["field_frames"][1]["bmag_t"] = {1.0}; }, "field_frames[1].bmag_t"},
       {"frame az long", [](Json& j) { j["field_frames"][0]["az"].push_back(1.0); }, "field_frames[0].az"},
-      {"frame eddy short", [](Json& j) { j["field_frames"][0]["jeddy_a_m2"] = {1.0}; },
-       "field_frames[0].jeddy_a_m2"},
+      {"frame eddy short", [](Json& j) { j["field_frames"][0]["jeddy_a_m2"] = {1.0}; }, "field_frames[0].jeddy_a_m2"},
       {"sector frames not a list", [](Json& j) { j["sector_field_frames"] = 1; }, "sector_field_frames"},
-      {"sector entry not a list", [](Json& j) { j["sector_field_frames"] = {j["field_frames"], 7}; },
+      {"sector entry not a list",
+       [](Json& j) {
+         j["sector_field_frames"] = {j["field_frames"], 7};
+       },
        "sector_field_frames[1]"},
       {"sector frame short az",
        [](Json& j) {
@@ -262,19 +300,27 @@ TEST(SimulationResultJson, FuzzedAnswersNeverBreakTheParser) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::function<Json(int)> randomValue = [&](int depth) -> Json {
     switch (pick(depth > 0 ? 9 : 7)) {
-      case 0: return nullptr;
-      case 1: return pick(2) == 0;
-      case 2: return pick(9) - 2;
-      case 3: return static_cast<double>(pick(5));
-      case 4: return "x";
-      case 5: return 1e300;
-      case 6: return static_cast<std::int64_t>(rng()) << 24;
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(2) == 0;
+      case 2:
+        return pick(9) - 2;
+      case 3:
+        return static_cast<double>(pick(5));
+      case 4:
+        return "x";
+      case 5:
+        return 1e300;
+      case 6:
+        return static_cast<std::int64_t>(rng()) << 24;
       case 7: {
         Json a = Json::array();
         for (int i = 0, n = pick(5); i < n; ++i) a.push_back(randomValue(depth - 1));
         return a;
       }
-      default: return Json::object({{"step", randomValue(depth - 1)}});
+      default:
+        return Json::object({{"step", randomValue(depth - 1)}});
     }
   };
   // Every node of the tree, so that a mutation can reach any depth.

@@ -33,7 +33,9 @@ class AppStateTest : public QObject {
     const Case cases[] = {
         {.name = "36 slots", .change = {.slots = 36}, .layers = WindingLayers::double_, .pitch = 9},
         {.name = "5 pole pairs", .change = {.polePairs = 5}, .layers = WindingLayers::double_, .pitch = 2},
-        {.name = "single layer 36/2", .change = {.slots = 36}, .layers = WindingLayers::single,
+        {.name = "single layer 36/2",
+         .change = {.slots = 36},
+         .layers = WindingLayers::single,
          .pitch = singleLayerPitch(36, 4)},
     };
     for (const auto& c : cases) {

@@ -49,8 +49,8 @@ struct Fixture {
   int workers = 1;
   PerformanceRunController sweep{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
                                   [this] { return config; }, [this] { return dcBus; }, [this] { return workers; }}};
-  SimulationController single{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
-                               [] { return QString(); }}};
+  SimulationController single{
+      {&cancel, [this] { return runner; }, [] { return defaultPayload(); }, [] { return QString(); }}};
 
   // The points being solved, by point index (runs start in point order).
   std::vector<std::size_t> inFlight() const {
@@ -193,7 +193,7 @@ class PerformanceControllerTest : public QObject {
       QCOMPARE(s.progress, 0.0);
       QCOMPARE(s.total, 10);
       QCOMPARE(s.map.size(), std::size_t(c.solvedFirst));  // built from the points solved so far
-      QVERIFY2(inFlight->ended, c.name);                    // the running point's worker is stopped
+      QVERIFY2(inFlight->ended, c.name);                   // the running point's worker is stopped
       QCOMPARE(f.cancel.value(), false);
       QCOMPARE(static_cast<int>(f.runner->all.size()), c.solvedFirst + 1);
     }
@@ -423,13 +423,11 @@ class PerformanceControllerTest : public QObject {
       bool runnerSeesIt;  // the runner reports the cancellation instead of cancel()
       int done;
     };
-    for (const Case& c : {Case{.name = "none finished", .finishedFirst = {}, .runnerSeesIt = false, .done = 0},
-                          Case{.name = "later ones finished", .finishedFirst = {1, 2}, .runnerSeesIt = false,
-                               .done = 0},
-                          Case{.name = "first and third finished", .finishedFirst = {0, 2}, .runnerSeesIt = false,
-                               .done = 1},
-                          Case{.name = "seen by the runner", .finishedFirst = {0, 1}, .runnerSeesIt = true,
-                               .done = 2}}) {
+    for (const Case& c :
+         {Case{.name = "none finished", .finishedFirst = {}, .runnerSeesIt = false, .done = 0},
+          Case{.name = "later ones finished", .finishedFirst = {1, 2}, .runnerSeesIt = false, .done = 0},
+          Case{.name = "first and third finished", .finishedFirst = {0, 2}, .runnerSeesIt = false, .done = 1},
+          Case{.name = "seen by the runner", .finishedFirst = {0, 1}, .runnerSeesIt = true, .done = 2}}) {
       Fixture f;
       f.workers = 4;
       f.sweep.solve();
@@ -487,9 +485,9 @@ class PerformanceControllerTest : public QObject {
       const char* stored;  // nullptr: nothing stored
       int expected;
     };
-    for (const Case& c : {Case{nullptr, cores}, Case{"1", 1}, Case{"3", 3}, Case{" 2 ", 2}, Case{"0", cores},
-                          Case{"-4", cores}, Case{"2.5", cores}, Case{"many", cores}, Case{"99999999999", cores},
-                          Case{"100000", 256}}) {
+    for (const Case& c :
+         {Case{nullptr, cores}, Case{"1", 1}, Case{"3", 3}, Case{" 2 ", 2}, Case{"0", cores}, Case{"-4", cores},
+          Case{"2.5", cores}, Case{"many", cores}, Case{"99999999999", cores}, Case{"100000", 256}}) {
       QTemporaryDir dir;
       Preferences prefs(dir.filePath("prefs.ini"));
       if (c.stored) prefs.setString(kSweepWorkersKey, QString::fromLatin1(c.stored));

@@ -57,9 +57,9 @@ class FailingNthRunner : public SimulationRunner {
 };
 
 // Three speeds x 10, 30 and 50 A at no advance: nine points, all kept.
-const PerformanceConfig kThreeByThree = PerformanceConfig{}.copyWith(
-    {.peakCurrentRange = SweepRange{10, 50, 3}, .phaseAdvanceRange = SweepRange{0, 0, 1},
-     .speedRange = SweepRange{500, 1500, 3}});
+const PerformanceConfig kThreeByThree = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 50, 3},
+                                                                      .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                                                      .speedRange = SweepRange{500, 1500, 3}});
 
 struct SweepRecord {
   PerformanceRunState last;
@@ -101,7 +101,8 @@ struct RunOutcome {
 RunOutcome runOnce(SimulationRunner& runner, const Json& payload) {
   RunOutcome out;
   bool ended = false;
-  auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
+  auto run = runner.runWithProgress(
+      payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
   QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
   QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
     out.failure = f;
@@ -140,9 +141,10 @@ class PerformanceSweepTest : public QObject {
         {.speedRpm = speed, .currentMode = CurrentMode::phaseAdvance, .iqA = amplitude, .phaseAdvanceDeg = advance}));
     const Json single = f.app.requestPayloadProvider.value();
 
-    const auto points = generateSweepPoints(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{amplitude, amplitude, 1},
-                                                                          .phaseAdvanceRange = SweepRange{advance, advance, 1},
-                                                                          .speedRange = SweepRange{speed, speed, 1}}));
+    const auto points =
+        generateSweepPoints(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{amplitude, amplitude, 1},
+                                                          .phaseAdvanceRange = SweepRange{advance, advance, 1},
+                                                          .speedRange = SweepRange{speed, speed, 1}}));
     QCOMPARE(points.size(), std::size_t{1});
     const Json point = payloadForPoint(single, points[0]);
 
@@ -172,9 +174,9 @@ class PerformanceSweepTest : public QObject {
   void cancelStopsTheRunningPoint() {
     Fixture f;
     f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
-    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
-        {.peakCurrentRange = SweepRange{20, 20, 1}, .phaseAdvanceRange = SweepRange{0, 0, 1},
-         .speedRange = SweepRange{1000, 2000, 2}}));
+    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
+                                                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                                                       .speedRange = SweepRange{1000, 2000, 2}}));
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;
     t.start();
@@ -246,9 +248,9 @@ class PerformanceSweepTest : public QObject {
   void cancelEndsEveryWorkerButNotTheSingleRun() {
     Fixture f(std::make_shared<LocalEngine>(), 4);
     f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
-    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
-        {.peakCurrentRange = SweepRange{20, 20, 1}, .phaseAdvanceRange = SweepRange{0, 0, 1},
-         .speedRange = SweepRange{1000, 8000, 8}}));
+    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
+                                                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                                                       .speedRange = SweepRange{1000, 8000, 8}}));
     f.app.simulationProvider.run();
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;

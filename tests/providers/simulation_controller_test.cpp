@@ -16,7 +16,9 @@ struct Fixture {
   SimulationCancelNotifier cancel;
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   SimulationController controller{{&cancel, [this] { return runner; },
-                                   [] { return Json::object({{"geometry", Json::object()}}); },
+                                   [] {
+                                     return Json::object({{"geometry", Json::object()}});
+                                   },
                                    [] { return QStringLiteral("http://127.0.0.1:8000"); }}};
 };
 
@@ -94,9 +96,9 @@ class SimulationControllerTest : public QObject {
       QString text;
       QString shown;
     };
-    const QString spanish =
-        QStringLiteral("No se pudo conectar con la API en http://127.0.0.1:8000.\nEjecut\u00E1 ostrel.py (o "
-                       "ostrel_handy.py) y dej\u00E1 esa ventana abierta.");
+    const QString spanish = QStringLiteral(
+        "No se pudo conectar con la API en http://127.0.0.1:8000.\nEjecut\u00E1 ostrel.py (o "
+        "ostrel_handy.py) y dej\u00E1 esa ventana abierta.");
     const Case cases[] = {
         {"SocketException: Failed host lookup: 'api'", spanish},
         {"Connection refused", spanish},

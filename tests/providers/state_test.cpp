@@ -24,7 +24,12 @@ class StateTest : public QObject {
     StateCell<int> a(3);
     StateCell<int> b(4);
     int computations = 0;
-    DerivedCell<bool> sumIsOdd([&] { ++computations; return (a.value() + b.value()) % 2 == 1; }, {&a, &b});
+    DerivedCell<bool> sumIsOdd(
+        [&] {
+          ++computations;
+          return (a.value() + b.value()) % 2 == 1;
+        },
+        {&a, &b});
     QSignalSpy spy(&sumIsOdd, &Cell::changed);
     QCOMPARE(sumIsOdd.value(), true);
     a.set(5);  // 9: still odd, no notification
@@ -40,7 +45,12 @@ class StateTest : public QObject {
   void unwatchedDerivedCellIsLazy() {
     StateCell<int> a(1);
     int computations = 0;
-    DerivedCell<int> twice([&] { ++computations; return 2 * a.value(); }, {&a});
+    DerivedCell<int> twice(
+        [&] {
+          ++computations;
+          return 2 * a.value();
+        },
+        {&a});
     a.set(2);
     a.set(3);
     QCOMPARE(computations, 0);
@@ -53,8 +63,18 @@ class StateTest : public QObject {
   void unwatchedChainStaysLazy() {
     StateCell<int> a(1);
     int inner = 0, outer = 0;
-    DerivedCell<int> b([&] { ++inner; return a.value() + 1; }, {&a});
-    DerivedCell<int> c([&] { ++outer; return b.value() * 10; }, {&a, &b});
+    DerivedCell<int> b(
+        [&] {
+          ++inner;
+          return a.value() + 1;
+        },
+        {&a});
+    DerivedCell<int> c(
+        [&] {
+          ++outer;
+          return b.value() * 10;
+        },
+        {&a, &b});
     for (int v = 2; v < 6; ++v) a.set(v);
     QCOMPARE(inner, 0);
     QCOMPARE(outer, 0);
@@ -87,12 +107,9 @@ class StateTest : public QObject {
       ThemeMode expected;
     };
     const Case cases[] = {
-        {std::nullopt, ThemeMode::dark},
-        {QString("dark"), ThemeMode::dark},
-        {QString("light"), ThemeMode::light},
-        {QString("system"), ThemeMode::system},
-        {QString("LIGHT"), ThemeMode::dark},
-        {QString(""), ThemeMode::dark},
+        {std::nullopt, ThemeMode::dark},      {QString("dark"), ThemeMode::dark},
+        {QString("light"), ThemeMode::light}, {QString("system"), ThemeMode::system},
+        {QString("LIGHT"), ThemeMode::dark},  {QString(""), ThemeMode::dark},
     };
     for (const auto& c : cases) {
       Preferences prefs(ini);

@@ -106,7 +106,8 @@ class AccountsProjectsTest : public QObject {
     const auto logins = env.server.requestsTo("/auth/login");
     QCOMPARE(logins.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(logins[0].json().at("email").get<std::string>()), QString::fromLatin1(kEmail));
-    QCOMPARE(QString::fromStdString(logins[0].json().at("password").get<std::string>()), QString::fromLatin1(kPassword));
+    QCOMPARE(QString::fromStdString(logins[0].json().at("password").get<std::string>()),
+             QString::fromLatin1(kPassword));
     QVERIFY(env.server.requestsTo("/health").at(0).atMs <= logins[0].atMs);
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     QMenu* overflow = env.app->home()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
@@ -117,10 +118,11 @@ class AccountsProjectsTest : public QObject {
     QTest::addColumn<QString>("server");     // typed into the server field ("<test>": the test server)
     QTest::addColumn<QByteArray>("detail");  // scripted refusal of the sign-in, empty: none
     QTest::addColumn<QString>("banner");
-    QTest::addColumn<QString>("base");       // the API base afterwards
+    QTest::addColumn<QString>("base");  // the API base afterwards
     QTest::addColumn<bool>("loginSent");
     QTest::newRow("unreachable") << QStringLiteral("127.0.0.1:1/") << QByteArray()
-                                 << QStringLiteral("Cannot reach http://127.0.0.1:1. Check your network connection and try again.")
+                                 << QStringLiteral(
+                                        "Cannot reach http://127.0.0.1:1. Check your network connection and try again.")
                                  << QStringLiteral("http://127.0.0.1:1") << false;
     QTest::newRow("refused") << QStringLiteral("<test>/") << QByteArray("Incorrect email or password")
                              << QStringLiteral("Incorrect email or password") << QStringLiteral("<test>") << true;
@@ -137,10 +139,15 @@ class AccountsProjectsTest : public QObject {
     AppEnv env;
     server.replace(QStringLiteral("<test>"), env.server.base());
     base.replace(QStringLiteral("<test>"), env.server.base());
-    if (!detail.isEmpty()) env.server.script("POST", "/auth/login", ScriptedReply{401, QByteArray("{\"detail\":") + jsonString(detail) + "}"});
+    if (!detail.isEmpty())
+      env.server.script("POST", "/auth/login",
+                        ScriptedReply{401, QByteArray("{\"detail\":") + jsonString(detail) + "}"});
     const QString before = env.state->resolvedApiBase;
     bool answered = false, answer = true;
-    showLoginDialog(env.home(), *env.state, [&](bool ok) { answered = true; answer = ok; });
+    showLoginDialog(env.home(), *env.state, [&](bool ok) {
+      answered = true;
+      answer = ok;
+    });
     auto* d = AppEnv::waitDialog<LoginDialog>();
     submitLogin(d, QString::fromLatin1(kEmail), QStringLiteral("wrong"), server);
     QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
@@ -153,7 +160,8 @@ class AccountsProjectsTest : public QObject {
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(env.state->resolvedApiBase, base.isEmpty() ? before : base);
     QCOMPARE(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint"))),
-             QStringLiteral("Default: ") + env.state->resolvedApiBase + QStringLiteral(". Change only for a custom backend."));
+             QStringLiteral("Default: ") + env.state->resolvedApiBase +
+                 QStringLiteral(". Change only for a custom backend."));
     QCOMPARE(!env.server.requestsTo("/auth/login").empty(), loginSent);
     QVERIFY(!env.state->cloud.authProvider.value().signedIn());
     // "Register" flips the mode, clears the banner and keeps the typed texts.
@@ -173,9 +181,11 @@ class AccountsProjectsTest : public QObject {
     auto* d = AppEnv::waitDialog<LoginDialog>();
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("   "));
     QCOMPARE(env.state->resolvedApiBase, QStringLiteral("http://127.0.0.1:8000"));
-    QVERIFY(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint"))).contains(QStringLiteral("http://127.0.0.1:8000")));
+    QVERIFY(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint")))
+                .contains(QStringLiteral("http://127.0.0.1:8000")));
     QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
-    QCOMPARE(env.prefs.getString(QStringLiteral("corvane_api_base")).value_or(QString()), QStringLiteral("http://127.0.0.1:8000"));
+    QCOMPARE(env.prefs.getString(QStringLiteral("corvane_api_base")).value_or(QString()),
+             QStringLiteral("http://127.0.0.1:8000"));
   }
 
   void busyDialogIgnoresEscCloseAndItsButtons() {
@@ -215,9 +225,12 @@ class AccountsProjectsTest : public QObject {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("name");  // the project name afterwards
-    QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("Save") << false << QStringLiteral("Untitled");
-    QTest::newRow("cancelled") << QStringLiteral("Rotor B") << QStringLiteral("Cancel") << false << QStringLiteral("Untitled");
-    QTest::newRow("trimmed") << QStringLiteral("  Rotor B \t") << QStringLiteral("Save") << true << QStringLiteral("Rotor B");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("Save") << false
+                                 << QStringLiteral("Untitled");
+    QTest::newRow("cancelled") << QStringLiteral("Rotor B") << QStringLiteral("Cancel") << false
+                               << QStringLiteral("Untitled");
+    QTest::newRow("trimmed") << QStringLiteral("  Rotor B \t") << QStringLiteral("Save") << true
+                             << QStringLiteral("Rotor B");
   }
   void projectNameIsTrimmedAndBlankMeansCancelled() {
     QFETCH(QString, typed);
@@ -243,10 +256,12 @@ class AccountsProjectsTest : public QObject {
     QCOMPARE(result->value(), saved);
     QCOMPARE(env.state->cloud.projectMetaProvider.value().name, name);
     const auto posts = env.server.requestsTo("/projects");
-    const bool uploaded = std::any_of(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
+    const bool uploaded =
+        std::any_of(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
     QCOMPARE(uploaded, saved);
     if (saved) {
-      const auto post = *std::find_if(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
+      const auto post =
+          *std::find_if(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
       QCOMPARE(QString::fromStdString(post.json().at("name").get<std::string>()), name);
     }
   }
@@ -298,7 +313,8 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(c->findChild<QLabel*>() != nullptr);
     bool literal = false;
     for (QLabel* l : c->findChildren<QLabel*>()) {
-      if (l->text() == QStringLiteral("Remove \"<i>Rotor</i>\" from your cloud library.")) literal = l->textFormat() == Qt::PlainText;
+      if (l->text() == QStringLiteral("Remove \"<i>Rotor</i>\" from your cloud library."))
+        literal = l->textFormat() == Qt::PlainText;
     }
     QVERIFY(literal);
     screenshot(c, QStringLiteral("delete_confirm_dark"));
@@ -311,8 +327,10 @@ class AccountsProjectsTest : public QObject {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     QTest::newRow("local") << QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9)) << QStringLiteral("2026-03-05 07:04");
-    QTest::newRow("from UTC") << QDateTime(QDate(2026, 3, 5), QTime(6, 4, 9), Qt::UTC) << QStringLiteral("2026-03-05 07:04");
-    QTest::newRow("midnight crossing") << QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC) << QStringLiteral("2027-01-01 00:30");
+    QTest::newRow("from UTC") << QDateTime(QDate(2026, 3, 5), QTime(6, 4, 9), Qt::UTC)
+                              << QStringLiteral("2026-03-05 07:04");
+    QTest::newRow("midnight crossing") << QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC)
+                                       << QStringLiteral("2027-01-01 00:30");
     QTest::newRow("small year") << QDateTime(QDate(999, 1, 2), QTime(3, 4)) << QStringLiteral("0999-01-02 03:04");
     QTest::newRow("invalid") << QDateTime() << QStringLiteral("—");
   }
@@ -343,7 +361,8 @@ class AccountsProjectsTest : public QObject {
     shoot(env, QStringLiteral("projects_empty_dark"));
 
     // Loading, then an error with Retry, then the list.
-    env.server.script("GET", "/projects", ScriptedReply{500, R"({"detail":"Database down"})", "application/json", 400}, 1);
+    env.server.script("GET", "/projects", ScriptedReply{500, R"({"detail":"Database down"})", "application/json", 400},
+                      1);
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
     QVERIFY(env.state->cloud.cloudProjectsProvider.value().isLoading());
     shoot(env, QStringLiteral("projects_loading_dark"));
@@ -357,7 +376,8 @@ class AccountsProjectsTest : public QObject {
     const auto titles = page->findChildren<QLabel*>(QStringLiteral("tileTitle"));
     QCOMPARE(titles.at(0)->text(), QStringLiteral("Rotor <b>A</b>"));
     QCOMPARE(titles.at(0)->textFormat(), Qt::PlainText);
-    QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("tileSubtitle")).at(0)->text(), QStringLiteral("Updated 2026-03-05 07:04"));
+    QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("tileSubtitle")).at(0)->text(),
+             QStringLiteral("Updated 2026-03-05 07:04"));
   }
 
   void openingATileAppliesItOnceAndClosesThePage() {
@@ -366,16 +386,20 @@ class AccountsProjectsTest : public QObject {
     const ProjectFile design = editedDesign(*env.state);
     const int a = storeProject(env, "Rotor A", design);
     const int b = storeProject(env, "Rotor B", ProjectFile{});
-    env.server.script("GET", "/projects/" + QByteArray::number(a), ScriptedReply{200, [&] {
-                        Json j{{"id", a}, {"name", "Rotor A"}, {"data", design.toJson()}};
-                        return QByteArray::fromStdString(writeJson(j, JsonLayout::compact));
-                      }(), "application/json", 400});
+    env.server.script("GET", "/projects/" + QByteArray::number(a),
+                      ScriptedReply{200,
+                                    [&] {
+                                      Json j{{"id", a}, {"name", "Rotor A"}, {"data", design.toJson()}};
+                                      return QByteArray::fromStdString(writeJson(j, JsonLayout::compact));
+                                    }(),
+                                    "application/json", 400});
     ProjectsScreen* page = openLibrary(env);
     QVERIFY(page);
     QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));
     QPointer<ProjectsScreen> guard(page);
     auto tileOf = [&](int id) -> ProjectTile* {
-      for (ProjectTile* t : page->tiles()) if (t->projectId() == id) return t;
+      for (ProjectTile* t : page->tiles())
+        if (t->projectId() == id) return t;
       return nullptr;
     };
     QTest::mouseClick(tileOf(a), Qt::LeftButton);
@@ -485,7 +509,8 @@ class AccountsProjectsTest : public QObject {
     env.state->resolvedApiBase = env.server.base();
     QVERIFY(env.signIn());
     storeProject(env, "Rotor A", ProjectFile{});
-    storeProject(env, "A very long project name that goes on and on well past the width of any narrow window", ProjectFile{});
+    storeProject(env, "A very long project name that goes on and on well past the width of any narrow window",
+                 ProjectFile{});
     env.state->cloud.projectMetaProvider.setCloudId(100);
     ProjectsScreen* page = openLibrary(env);
     QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 5000));

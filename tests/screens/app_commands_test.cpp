@@ -143,7 +143,7 @@ class AppCommandsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::error; }, 2000));
     QCOMPARE(both(), std::pair(false, false));  // failed
     env.finishRun();
-    QCOMPARE(both(), std::pair(true, true));    // finished
+    QCOMPARE(both(), std::pair(true, true));  // finished
     openMenuAndShoot(env, QStringLiteral("Export"), QStringLiteral("menu_export_after_run_dark"));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("New project")));
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
@@ -216,11 +216,15 @@ class AppCommandsTest : public QObject {
     };
     const ResultPtr result = env.state->simulationProvider.value().result;
     const std::vector<Case> cases = {
-        {.item = "Winding pattern (CSV)", .file = "winding_24S_4P.csv",
-         .expected = csvBytes(exportWindingPattern(env.state->windingLayoutProvider.value())), .success = {}},
+        {.item = "Winding pattern (CSV)",
+         .file = "winding_24S_4P.csv",
+         .expected = csvBytes(exportWindingPattern(env.state->windingLayoutProvider.value())),
+         .success = {}},
         {.item = "Geometry radial (DXF)", .file = "geometry_24S_4P.dxf", .expected = {}, .success = "DXF exported"},
         {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
-        {.item = "Results (CSV)", .file = "fea_results.csv", .expected = csvBytes(exportResultsCsv(*result)),
+        {.item = "Results (CSV)",
+         .file = "fea_results.csv",
+         .expected = csvBytes(exportResultsCsv(*result)),
          .success = {}},
     };
     for (const Case& c : cases) {
@@ -261,7 +265,11 @@ class AppCommandsTest : public QObject {
     // folder should be; file permissions would not stop a root test run):
     // the error names the file and the existing file stays as it was.
     const QString notAFolder = env.path(QStringLiteral("exports"));
-    { QFile f(notAFolder); QVERIFY(f.open(QIODevice::WriteOnly)); f.write("old"); }
+    {
+      QFile f(notAFolder);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
     env.dialogs.answers.push_back(notAFolder + QStringLiteral("/winding_24S_4P.csv"));
     env.menuBar()->action(QStringLiteral("Winding pattern (CSV)"))->trigger();
     QVERIFY(QTest::qWaitFor([&] { return env.snackText().contains(QStringLiteral("winding_24S_4P.csv")); }, 5000));
@@ -305,7 +313,11 @@ class AppCommandsTest : public QObject {
     const QString newer = env.path(QStringLiteral("newer.motproj"));
     Json j = saved.toJson();
     j["format_version"] = 2;
-    { QFile f(newer); QVERIFY(f.open(QIODevice::WriteOnly)); f.write(QByteArray::fromStdString(writeJson(j, JsonLayout::compact))); }
+    {
+      QFile f(newer);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray::fromStdString(writeJson(j, JsonLayout::compact)));
+    }
     QString expectedMessage;
     try {
       ProjectFile::fromJson(j);
@@ -345,7 +357,11 @@ class AppCommandsTest : public QObject {
     const int cloud = 7;
     env.server.projects[cloud] = {1, "Stored", ProjectFile{}.toJson(), "2026-03-05T06:04:09Z"};
     const QString file = env.path(QStringLiteral("blank.motproj"));
-    { QFile f(file); QVERIFY(f.open(QIODevice::WriteOnly)); f.write(QByteArray::fromStdString(ProjectFile{}.toJsonString())); }
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray::fromStdString(ProjectFile{}.toJsonString()));
+    }
     const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
     if (edited) env.state->geometryProvider.update(edit);
     const Geometry before = env.state->geometryProvider.value();
@@ -365,11 +381,13 @@ class AppCommandsTest : public QObject {
     if (!answer.isEmpty()) {
       AppDialog* q = AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
       QVERIFY(q);
-      if (command == QStringLiteral("new") && answer == QStringLiteral("Save")) screenshot(q, QStringLiteral("unsaved_question_dark"));
+      if (command == QStringLiteral("new") && answer == QStringLiteral("Save"))
+        screenshot(q, QStringLiteral("unsaved_question_dark"));
       QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), answer));
       if (answer == QStringLiteral("Save")) {
         QVERIFY(AppEnv::answerName(QStringLiteral("Kept")));
-        QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.projectMetaProvider.value().cloudId.has_value(); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return env.state->cloud.projectMetaProvider.value().cloudId.has_value(); }, 5000));
       }
     } else {
       QTest::qWait(50);
@@ -460,7 +478,8 @@ class AppCommandsTest : public QObject {
     QVERIFY2(!bar->geometry().intersects(run), "the snack bar covers the Run button");
     env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = -3}));
     QVERIFY(env.chooseFromOverflow(QStringLiteral("Export geometry DXF")));
-    QVERIFY(QTest::qWaitFor([&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 3000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 3000));
     env.app->resize(1280, 800);
     QTest::qWait(30);
     shoot(env, QStringLiteral("snack_error_wide_") + theme);

@@ -100,8 +100,10 @@ struct AppEnv {
 
   bool signIn() {
     bool ended = false, ok = false;
-    state->cloud.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword),
-                                    [&](Outcome<void> o) { ended = true; ok = o.ok(); });
+    state->cloud.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
+      ended = true;
+      ok = o.ok();
+    });
     return QTest::qWaitFor([&] { return ended; }, 5000) && ok;
   }
 

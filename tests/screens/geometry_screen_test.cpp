@@ -113,13 +113,18 @@ class GeometryScreenTest : public QObject {
     Fixture f;
     f.view(GeometryView::radial);
     GeometryScreen& s = f.screen();
-    const QStringList inner = {QStringLiteral("Outer Ø"), QStringLiteral("Inner (bore) Ø"), QStringLiteral("Rotor inner Ø")};
+    const QStringList inner = {QStringLiteral("Outer Ø"), QStringLiteral("Inner (bore) Ø"),
+                               QStringLiteral("Rotor inner Ø")};
     const QStringList outer = {QStringLiteral("Stator bore Ø"), QStringLiteral("Rotor yoke width"),
                                QStringLiteral("Rotor outer Ø")};
-    const QStringList both = {QStringLiteral("Tooth width"), QStringLiteral("Tooth depth"),
-                              QStringLiteral("Slot opening"), QStringLiteral("Tooth tip depth"),
-                              QStringLiteral("Tooth angle"), QStringLiteral("Slot bottom fillet"),
-                              QStringLiteral("Magnet thickness / depth"), QStringLiteral("Magnet angular extent")};
+    const QStringList both = {QStringLiteral("Tooth width"),
+                              QStringLiteral("Tooth depth"),
+                              QStringLiteral("Slot opening"),
+                              QStringLiteral("Tooth tip depth"),
+                              QStringLiteral("Tooth angle"),
+                              QStringLiteral("Slot bottom fillet"),
+                              QStringLiteral("Magnet thickness / depth"),
+                              QStringLiteral("Magnet angular extent")};
     const auto check = [&](bool isOuter) {
       for (const QString& l : inner) QVERIFY2((s.numberField(l) != nullptr) == !isOuter, qPrintable(l));
       for (const QString& l : outer) QVERIFY2((s.numberField(l) != nullptr) == isOuter, qPrintable(l));
@@ -373,12 +378,26 @@ class GeometryScreenTest : public QObject {
     add([](Geometry& g) { g.polePairs = 0; });
     add([](Geometry& g) { g.polePairs = -3; });
     add([](Geometry& g) { g.polePairs = std::numeric_limits<int>::max(); });
-    add([&](Geometry& g) { g.statorOuterDmm = nan; g.statorInnerDmm = nan; g.rotorOuterDmm = nan; });
-    add([](Geometry& g) { g.statorInnerDmm = -50; g.rotorInnerDmm = -5; });
+    add([&](Geometry& g) {
+      g.statorOuterDmm = nan;
+      g.statorInnerDmm = nan;
+      g.rotorOuterDmm = nan;
+    });
+    add([](Geometry& g) {
+      g.statorInnerDmm = -50;
+      g.rotorInnerDmm = -5;
+    });
     add([](Geometry& g) { g.statorInnerDmm = 400; });  // the bore outside the stator
-    add([](Geometry& g) { g.skewSectors = std::numeric_limits<int>::max(); g.skewInterSectorAngleDeg = 3; });
+    add([](Geometry& g) {
+      g.skewSectors = std::numeric_limits<int>::max();
+      g.skewInterSectorAngleDeg = 3;
+    });
     add([](Geometry& g) { g.skewSectors = -4; });
-    add([](Geometry& g) { g.slots = 3 * 1000 * 1000; g.statorOuterDmm = 1e7; g.statorInnerDmm = 9e6; });
+    add([](Geometry& g) {
+      g.slots = 3 * 1000 * 1000;
+      g.statorOuterDmm = 1e7;
+      g.statorInnerDmm = 9e6;
+    });
     Fixture f;
     f.state.geometrySkewPreviewProvider.set(std::numeric_limits<int>::min());
     for (const Geometry& g : bad) {
@@ -417,36 +436,108 @@ class GeometryScreenTest : public QObject {
     std::vector<Case> cases;
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       const char* t = mode == ThemeMode::dark ? "dark" : "light";
-      const auto name = [t](const char* base) { return QStringLiteral("geometry_%1_%2.png").arg(QLatin1String(base), QLatin1String(t)); };
+      const auto name = [t](const char* base) {
+        return QStringLiteral("geometry_%1_%2.png").arg(QLatin1String(base), QLatin1String(t));
+      };
       (void)name;
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = Geometry{},
-                       .sector = 0, .editor = false, .name = "general_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = Geometry{},
-                       .sector = 0, .editor = false, .name = "radial_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = skewed, .sector = 2,
-                       .editor = false, .name = "radial_skew3_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = breadloaf,
-                       .sector = 0, .editor = false, .name = "radial_breadloaf_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::axial, .geometry = skewed, .sector = 0,
-                       .editor = false, .name = "axial_skew3_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = invalidGeometry(),
-                       .sector = 0, .editor = false, .name = "general_invalid_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = invalidGeometry(),
-                       .sector = 0, .editor = false, .name = "radial_invalid_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::radial, .geometry = outerRotor(),
-                       .sector = 0, .editor = false, .name = "radial_outer_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::axial, .geometry = outerRotor(),
-                       .sector = 0, .editor = false, .name = "axial_outer_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::general, .geometry = Geometry{},
-                       .sector = 0, .editor = true, .name = "editor_1280"});
-      cases.push_back({.mode = mode, .size = {1280, 800}, .view = GeometryView::threeD, .geometry = Geometry{},
-                       .sector = 0, .editor = false, .name = "threed_1280"});
-      cases.push_back({.mode = mode, .size = {600, 900}, .view = GeometryView::general, .geometry = Geometry{},
-                       .sector = 0, .editor = false, .name = "general_600"});
-      cases.push_back({.mode = mode, .size = {600, 900}, .view = GeometryView::radial, .geometry = skewed, .sector = 1,
-                       .editor = false, .name = "radial_600"});
-      cases.push_back({.mode = mode, .size = {820, 800}, .view = GeometryView::radial, .geometry = Geometry{},
-                       .sector = 0, .editor = false, .name = "radial_820"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::general,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "general_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::radial,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::radial,
+                       .geometry = skewed,
+                       .sector = 2,
+                       .editor = false,
+                       .name = "radial_skew3_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::radial,
+                       .geometry = breadloaf,
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_breadloaf_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::axial,
+                       .geometry = skewed,
+                       .sector = 0,
+                       .editor = false,
+                       .name = "axial_skew3_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::general,
+                       .geometry = invalidGeometry(),
+                       .sector = 0,
+                       .editor = false,
+                       .name = "general_invalid_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::radial,
+                       .geometry = invalidGeometry(),
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_invalid_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::radial,
+                       .geometry = outerRotor(),
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_outer_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::axial,
+                       .geometry = outerRotor(),
+                       .sector = 0,
+                       .editor = false,
+                       .name = "axial_outer_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::general,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = true,
+                       .name = "editor_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {1280, 800},
+                       .view = GeometryView::threeD,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "threed_1280"});
+      cases.push_back({.mode = mode,
+                       .size = {600, 900},
+                       .view = GeometryView::general,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "general_600"});
+      cases.push_back({.mode = mode,
+                       .size = {600, 900},
+                       .view = GeometryView::radial,
+                       .geometry = skewed,
+                       .sector = 1,
+                       .editor = false,
+                       .name = "radial_600"});
+      cases.push_back({.mode = mode,
+                       .size = {820, 800},
+                       .view = GeometryView::radial,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_820"});
     }
     for (const Case& c : cases) {
       Fixture f;

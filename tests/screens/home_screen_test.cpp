@@ -83,7 +83,7 @@ class HomeScreenTest : public QObject {
       bool wide;
       bool extended;
     };
-    const Case cases[] = {{600, false, false},  {819, false, false}, {820, true, false},
+    const Case cases[] = {{600, false, false}, {819, false, false}, {820, true, false},
                           {1179, true, false}, {1180, true, true},  {1600, true, true}};
     Fixture f;
     for (const Case& c : cases) {
@@ -383,9 +383,15 @@ class HomeScreenTest : public QObject {
         {.mode = ThemeMode::light, .size = {1280, 800}, .tab = 0, .running = false, .name = "home_1280x800_light.png"},
         {.mode = ThemeMode::dark, .size = {600, 900}, .tab = 4, .running = false, .name = "home_600x900_dark.png"},
         {.mode = ThemeMode::light, .size = {600, 900}, .tab = 4, .running = false, .name = "home_600x900_light.png"},
-        {.mode = ThemeMode::dark, .size = {1000, 700}, .tab = 4, .running = true,
+        {.mode = ThemeMode::dark,
+         .size = {1000, 700},
+         .tab = 4,
+         .running = true,
          .name = "home_1000x700_running_dark.png"},
-        {.mode = ThemeMode::light, .size = {1000, 700}, .tab = 4, .running = true,
+        {.mode = ThemeMode::light,
+         .size = {1000, 700},
+         .tab = 4,
+         .running = true,
          .name = "home_1000x700_running_light.png"},
     };
     for (const Case& c : cases) {

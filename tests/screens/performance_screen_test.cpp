@@ -234,7 +234,9 @@ class PerformanceScreenTest : public QObject {
         {.range = {10, 80, 0}, .decimals = 1, .unit = "A", .hint = QStringLiteral("Step size: single point")},
         {.range = {500, 6000, 6}, .decimals = 0, .unit = "rpm", .hint = QStringLiteral("Step size: 1100 rpm")},
         {.range = {0, 1, 3}, .decimals = 2, .unit = "", .hint = QStringLiteral("Step size: 0.50")},
-        {.range = {std::numeric_limits<double>::quiet_NaN(), 1, 3}, .decimals = 1, .unit = "A",
+        {.range = {std::numeric_limits<double>::quiet_NaN(), 1, 3},
+         .decimals = 1,
+         .unit = "A",
          .hint = QStringLiteral("Step size: NaN A")},
     };
     for (const Case& c : cases) QCOMPARE(stepSizeHint(c.range, c.decimals, QString::fromLatin1(c.unit)), c.hint);
@@ -255,10 +257,10 @@ class PerformanceScreenTest : public QObject {
   void rangesFromAProject() {
     Fixture f;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    f.state.performance.performanceConfigProvider.set(PerformanceConfig{}.copyWith(
-        {.peakCurrentRange = SweepRange{nan, 80, 4},
-         .phaseAdvanceRange = SweepRange{60, 0, std::numeric_limits<int>::max()},
-         .speedRange = SweepRange{1e308, -1e308, -7}}));
+    f.state.performance.performanceConfigProvider.set(
+        PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{nan, 80, 4},
+                                      .phaseAdvanceRange = SweepRange{60, 0, std::numeric_limits<int>::max()},
+                                      .speedRange = SweepRange{1e308, -1e308, -7}}));
     DrivePage& d = f.drive();
     QCOMPARE(d.peakCurrentRange()->hintLabel()->text(), QStringLiteral("Step size: NaN A"));
     QVERIFY(d.phaseAdvanceRange()->hintLabel()->text().startsWith(QStringLiteral("Step size: -0.0")));
@@ -318,11 +320,9 @@ class PerformanceScreenTest : public QObject {
     QCOMPARE(f.config().quadrant, QuadrantMode::both);
     // The point count follows every edit: 4 currents x 4 advances x 6 speeds
     // in both quadrants.
-    QCOMPARE(d.pointCount()->value(),
-             QString::number(f.state.performance.performancePointCountProvider.value()));
+    QCOMPARE(d.pointCount()->value(), QString::number(f.state.performance.performancePointCountProvider.value()));
     type(d.speedRange()->stepsField(), QStringLiteral("2"));
-    QCOMPARE(d.pointCount()->value(),
-             QString::number(f.state.performance.performancePointCountProvider.value()));
+    QCOMPARE(d.pointCount()->value(), QString::number(f.state.performance.performancePointCountProvider.value()));
   }
 
   void solveNeedsAValidDesignAndNoSweep() {
@@ -351,11 +351,9 @@ class PerformanceScreenTest : public QObject {
     QVERIFY(!f.drive().cancelButton()->isHidden());
     QVERIFY(!f.drive().progress()->isHidden());
     const PerformanceRunState& s = f.run().value();
-    QCOMPARE(f.drive().countsLabel()->text(),
-             QStringLiteral("FEA 0/%1 \u00b7 skipped %2").arg(s.total).arg(s.skipped));
+    QCOMPARE(f.drive().countsLabel()->text(), QStringLiteral("FEA 0/%1 \u00b7 skipped %2").arg(s.total).arg(s.skipped));
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>());
-    QCOMPARE(f.drive().countsLabel()->text(),
-             QStringLiteral("FEA 1/%1 \u00b7 skipped %2").arg(s.total).arg(s.skipped));
+    QCOMPARE(f.drive().countsLabel()->text(), QStringLiteral("FEA 1/%1 \u00b7 skipped %2").arg(s.total).arg(s.skipped));
     QCOMPARE(f.drive().progress()->value(), std::optional<double>(1.0 / s.total));
   }
 
@@ -622,8 +620,8 @@ class PerformanceScreenTest : public QObject {
     for (const bool dark : {true, false}) {
       AppColors::setPalette(dark ? AppPalette::dark() : AppPalette::light());
       const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-      for (const PerformanceMapField field : {PerformanceMapField::efficiency, PerformanceMapField::totalLoss,
-                                              PerformanceMapField::iRms}) {
+      for (const PerformanceMapField field :
+           {PerformanceMapField::efficiency, PerformanceMapField::totalLoss, PerformanceMapField::iRms}) {
         QFile png(QDir(artefactDir())
                       .filePath(QStringLiteral("sweep_map_%1_%2.png")
                                     .arg(QString::fromLatin1(PerformanceMapFieldApi::key(field)), theme)));
@@ -642,7 +640,8 @@ class PerformanceScreenTest : public QObject {
           af.env.state.performance.performanceMapFieldProvider.set(field);
           ContourMap* m = af.fixture.screen->resultPage()->map();
           const bool right = field != PerformanceMapField::totalLoss;
-          QTest::mouseClick(m, Qt::LeftButton, {}, right ? QPoint(m->width() - 60, m->height() / 2) : QPoint(m->width() / 2, 20));
+          QTest::mouseClick(m, Qt::LeftButton, {},
+                            right ? QPoint(m->width() - 60, m->height() / 2) : QPoint(m->width() / 2, 20));
           QTest::qWait(300);
           const QString name = QStringLiteral("performance_sweep_%1_%2x%3_%4.png")
                                    .arg(QString::fromLatin1(PerformanceMapFieldApi::key(field)))

@@ -185,8 +185,7 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(int(losses.size()), 1);
     QCOMPARE(numericalSections(NumericalCategory::voltage, *r, in)[0].title, QStringLiteral("Back-EMF (no-load)"));
     in.op = in.op.copyWith({.studyType = StudyType::load});
-    QCOMPARE(numericalSections(NumericalCategory::voltage, *r, in)[0].title,
-             QStringLiteral("Terminal voltage (load)"));
+    QCOMPARE(numericalSections(NumericalCategory::voltage, *r, in)[0].title, QStringLiteral("Terminal voltage (load)"));
   }
 
   void motoringAndConnectionTexts() {
@@ -203,7 +202,8 @@ class ResultsReadoutsTest : public QObject {
     auto winding = numericalSections(NumericalCategory::winding, *r, in);
     QCOMPARE(rowOf(winding, "Phase resistance R_φ")->description,
              QStringLiteral("Winding temperature; Delta (Δ) connection."));
-    QCOMPARE(rowOf(winding, "Line resistance R_LL")->description, QStringLiteral("Line resistance for delta connection."));
+    QCOMPARE(rowOf(winding, "Line resistance R_LL")->description,
+             QStringLiteral("Line resistance for delta connection."));
     in.connection = WindingConnection::wye;
     winding = numericalSections(NumericalCategory::winding, *r, in);
     QCOMPARE(rowOf(winding, "Phase resistance R_φ")->description,
@@ -457,20 +457,48 @@ class ResultsReadoutsTest : public QObject {
     std::vector<Case> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
       for (int c = 0; c < 8; ++c)
-        cases.push_back({.name = "numerical", .size = size, .page = ResultsPage::numerical,
-                         .category = static_cast<NumericalCategory>(c), .domain = ResultsDomain::elecAngle,
-                         .lineToLine = false, .openCircuit = false});
-      cases.push_back({.name = "numerical_open", .size = size, .page = ResultsPage::numerical,
-                       .category = NumericalCategory::voltage, .domain = ResultsDomain::elecAngle, .lineToLine = false,
+        cases.push_back({.name = "numerical",
+                         .size = size,
+                         .page = ResultsPage::numerical,
+                         .category = static_cast<NumericalCategory>(c),
+                         .domain = ResultsDomain::elecAngle,
+                         .lineToLine = false,
+                         .openCircuit = false});
+      cases.push_back({.name = "numerical_open",
+                       .size = size,
+                       .page = ResultsPage::numerical,
+                       .category = NumericalCategory::voltage,
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
                        .openCircuit = true});
-      cases.push_back({.name = "graphics_angle", .size = size, .page = ResultsPage::graphics, .category = {},
-                       .domain = ResultsDomain::elecAngle, .lineToLine = false, .openCircuit = false});
-      cases.push_back({.name = "graphics_lines", .size = size, .page = ResultsPage::graphics, .category = {},
-                       .domain = ResultsDomain::elecAngle, .lineToLine = true, .openCircuit = false});
-      cases.push_back({.name = "graphics_time", .size = size, .page = ResultsPage::graphics, .category = {},
-                       .domain = ResultsDomain::time, .lineToLine = false, .openCircuit = false});
-      cases.push_back({.name = "graphics_frequency", .size = size, .page = ResultsPage::graphics, .category = {},
-                       .domain = ResultsDomain::frequency, .lineToLine = false, .openCircuit = false});
+      cases.push_back({.name = "graphics_angle",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_lines",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = true,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_time",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::time,
+                       .lineToLine = false,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_frequency",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::frequency,
+                       .lineToLine = false,
+                       .openCircuit = false});
     }
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       for (const Case& c : cases) {
@@ -478,7 +506,8 @@ class ResultsReadoutsTest : public QObject {
         f.state.themeModeProvider.set(mode);
         f.settle();
         if (c.openCircuit)
-          f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+          f.state.operatingProvider.set(
+              f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
         f.screen().viewState().category = c.category;
         f.screen().viewState().domain = c.domain;
         f.screen().viewState().lineToLine = c.lineToLine;

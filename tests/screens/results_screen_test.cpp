@@ -30,8 +30,8 @@
 #include "widgets/inputs.h"
 
 using namespace corvane;
-using corvane::testing::FieldResultOptions;
 using corvane::testing::fieldResult;
+using corvane::testing::FieldResultOptions;
 using corvane::testing::ScriptedRunner;
 
 namespace {
@@ -285,28 +285,44 @@ class ResultsScreenTest : public QObject {
         {.name = "failure", .state = State::failure, .result = nullptr, .setUp = {}},
         {.name = "empty", .state = State::empty, .result = nullptr, .setUp = {}},
         {.name = "fea_b", .state = State::result, .result = defaultResult_, .setUp = {}},
-        {.name = "fea_br", .state = State::result, .result = defaultResult_,
+        {.name = "fea_br",
+         .state = State::result,
+         .result = defaultResult_,
          .setUp = [](FeaFieldViewer& v) { v.chooseComponent(BFieldComponent::radial); }},
-        {.name = "fea_mur", .state = State::result, .result = defaultResult_,
+        {.name = "fea_mur",
+         .state = State::result,
+         .result = defaultResult_,
          .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::mur); }},
-        {.name = "fea_h", .state = State::result, .result = defaultResult_,
+        {.name = "fea_h",
+         .state = State::result,
+         .result = defaultResult_,
          .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::h); }},
-        {.name = "fea_eddy", .state = State::result, .result = defaultResult_,
+        {.name = "fea_eddy",
+         .state = State::result,
+         .result = defaultResult_,
          .setUp = [](FeaFieldViewer& v) { v.chooseQuantity(FieldQuantity::eddyJ); }},
-        {.name = "fea_mesh", .state = State::result, .result = defaultResult_,
+        {.name = "fea_mesh",
+         .state = State::result,
+         .result = defaultResult_,
          .setUp = [](FeaFieldViewer& v) { v.toggleMesh(); }},
-        {.name = "fea_probe", .state = State::result, .result = defaultResult_,
-         .setUp = [](FeaFieldViewer& v) {
-           const QSize s = v.fieldView()->size();
-           v.tapField(QPointF(s.width() * 0.55, s.height() * 0.35));
-         }},
-        {.name = "fea_zoom3_probe", .state = State::result, .result = defaultResult_,
-         .setUp = [](FeaFieldViewer& v) {
-           const QSize s = v.fieldView()->size();
-           const QPointF at(s.width() * 0.5, s.height() * 0.4);
-           v.tapField(at);
-           v.fieldView()->viewport().setScaleAbout(at, 3);
-         }},
+        {.name = "fea_probe",
+         .state = State::result,
+         .result = defaultResult_,
+         .setUp =
+             [](FeaFieldViewer& v) {
+               const QSize s = v.fieldView()->size();
+               v.tapField(QPointF(s.width() * 0.55, s.height() * 0.35));
+             }},
+        {.name = "fea_zoom3_probe",
+         .state = State::result,
+         .result = defaultResult_,
+         .setUp =
+             [](FeaFieldViewer& v) {
+               const QSize s = v.fieldView()->size();
+               const QPointF at(s.width() * 0.5, s.height() * 0.4);
+               v.tapField(at);
+               v.fieldView()->viewport().setScaleAbout(at, 3);
+             }},
         {.name = "fea_skewed", .state = State::result, .result = skewed, .setUp = {}},
     };
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
@@ -355,8 +371,7 @@ class ResultsScreenTest : public QObject {
     AppState state(prefs, std::make_shared<LocalEngine>());
     CorvaneApp app(state);
     QCoreApplication::processEvents();
-    state.meshProvider.set(
-        MeshOptions{}.copyWith({.radialLayers = 120, .airgapRadialLayers = 48, .rotorSteps = 2}));
+    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 120, .airgapRadialLayers = 48, .rotorSteps = 2}));
     state.simulationProvider.run();
     QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 3600000);
     QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);

@@ -147,8 +147,8 @@ class SetupScreenTest : public QObject {
     QVERIFY(density->value().endsWith(QStringLiteral(" A/mm²")));
     QCOMPARE(density->value(),
              QString::number(*f.state.currentDensityProvider.value(), 'f', 2) + QStringLiteral(" A/mm²"));
-    f.state.coilConfigProvider.set(f.state.coilConfigProvider.value().copyWith({.unit = ConductorUnit::metric,
-                                                                                .conductorDiaMm = 0}));
+    f.state.coilConfigProvider.set(
+        f.state.coilConfigProvider.value().copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0}));
     f.settle();
     QCOMPARE(density->value(), QStringLiteral("\u2014"));
   }
@@ -177,24 +177,48 @@ class SetupScreenTest : public QObject {
     };
     const MeshOptions d;
     const Case cases[] = {
-        {.stepper = "angularDivisions", .start = d, .plus = true, .field = &MeshOptions::angularDivisions,
+        {.stepper = "angularDivisions",
+         .start = d,
+         .plus = true,
+         .field = &MeshOptions::angularDivisions,
          .expected = 180},
-        {.stepper = "angularDivisions", .start = d, .plus = false, .field = &MeshOptions::angularDivisions,
+        {.stepper = "angularDivisions",
+         .start = d,
+         .plus = false,
+         .field = &MeshOptions::angularDivisions,
          .expected = 156},
         {.stepper = "rotorSteps", .start = d, .plus = true, .field = &MeshOptions::rotorSteps, .expected = 42},
         {.stepper = "rotorSteps", .start = d, .plus = false, .field = &MeshOptions::rotorSteps, .expected = 38},
-        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 30}), .plus = true,
-         .field = &MeshOptions::radialLayers, .expected = 34},
-        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 30}), .plus = false,
-         .field = &MeshOptions::radialLayers, .expected = 26},
-        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 16}), .plus = false,
-         .field = &MeshOptions::radialLayers, .expected = 16},
-        {.stepper = "radialLayers", .start = d.copyWith({.radialLayers = 120}), .plus = true,
-         .field = &MeshOptions::radialLayers, .expected = 120},
-        {.stepper = "angularDivisions", .start = d.copyWith({.angularDivisions = 500}), .plus = true,
-         .field = &MeshOptions::angularDivisions, .expected = 480},
-        {.stepper = "angularDivisions", .start = d.copyWith({.angularDivisions = 500}), .plus = false,
-         .field = &MeshOptions::angularDivisions, .expected = 480},
+        {.stepper = "radialLayers",
+         .start = d.copyWith({.radialLayers = 30}),
+         .plus = true,
+         .field = &MeshOptions::radialLayers,
+         .expected = 34},
+        {.stepper = "radialLayers",
+         .start = d.copyWith({.radialLayers = 30}),
+         .plus = false,
+         .field = &MeshOptions::radialLayers,
+         .expected = 26},
+        {.stepper = "radialLayers",
+         .start = d.copyWith({.radialLayers = 16}),
+         .plus = false,
+         .field = &MeshOptions::radialLayers,
+         .expected = 16},
+        {.stepper = "radialLayers",
+         .start = d.copyWith({.radialLayers = 120}),
+         .plus = true,
+         .field = &MeshOptions::radialLayers,
+         .expected = 120},
+        {.stepper = "angularDivisions",
+         .start = d.copyWith({.angularDivisions = 500}),
+         .plus = true,
+         .field = &MeshOptions::angularDivisions,
+         .expected = 480},
+        {.stepper = "angularDivisions",
+         .start = d.copyWith({.angularDivisions = 500}),
+         .plus = false,
+         .field = &MeshOptions::angularDivisions,
+         .expected = 480},
     };
     for (const Case& c : cases) {
       f.state.meshProvider.set(c.start);
@@ -237,8 +261,8 @@ class SetupScreenTest : public QObject {
     Fixture f;
     f.page(SetupPage::losses);
     clickSegment(f.find<QWidget>("lossSubPage"), 1);
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.bearingLossFront = false,
-                                                                        .bearingLossRear = false}));
+    f.state.lossesProvider.set(
+        f.state.lossesProvider.value().copyWith({.bearingLossFront = false, .bearingLossRear = false}));
     f.settle();
     auto* front = f.find<InteractiveLineChart>("frontBearingChart");
     auto* rear = f.find<InteractiveLineChart>("rearBearingChart");
@@ -485,17 +509,28 @@ class SetupScreenTest : public QObject {
     };
     const std::vector<Case> cases = {
         {.name = "study_idiq", .page = SetupPage::study, .sub = -1, .setUp = [](Fixture&) {}},
-        {.name = "study_advance", .page = SetupPage::study, .sub = -1,
-         .setUp = [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance})); }},
-        {.name = "study_open", .page = SetupPage::study, .sub = -1,
-         .setUp = [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit})); }},
+        {.name = "study_advance",
+         .page = SetupPage::study,
+         .sub = -1,
+         .setUp =
+             [](Fixture& f) {
+               f.state.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance}));
+             }},
+        {.name = "study_open",
+         .page = SetupPage::study,
+         .sub = -1,
+         .setUp =
+             [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit})); }},
         {.name = "em_solve", .page = SetupPage::emSolve, .sub = -1, .setUp = [](Fixture&) {}},
         {.name = "losses_em", .page = SetupPage::losses, .sub = 0, .setUp = [](Fixture&) {}},
-        {.name = "losses_bearing", .page = SetupPage::losses, .sub = 1,
-         .setUp = [](Fixture& f) {
-           auto* c = f.find<InteractiveLineChart>("frontBearingChart");
-           c->tapAt(QPointF(c->plot()->width() * 0.7, 60));
-         }},
+        {.name = "losses_bearing",
+         .page = SetupPage::losses,
+         .sub = 1,
+         .setUp =
+             [](Fixture& f) {
+               auto* c = f.find<InteractiveLineChart>("frontBearingChart");
+               c->tapAt(QPointF(c->plot()->width() * 0.7, 60));
+             }},
         {.name = "losses_windage", .page = SetupPage::losses, .sub = 2, .setUp = [](Fixture&) {}},
         {.name = "weight", .page = SetupPage::weight, .sub = -1, .setUp = [](Fixture&) {}},
         {.name = "materials_magnet", .page = SetupPage::database, .sub = 0, .setUp = [](Fixture&) {}},

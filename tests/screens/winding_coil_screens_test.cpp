@@ -83,7 +83,8 @@ class WindingCoilScreensTest : public QObject {
     Fixture f;
     f.geometry(24, 2);  // double layer carries 1, 2, 4 paths
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.parallelPaths = 2, .visibleParallelPaths = OrderedIntSet{1}}));
+    f.state.windingConfigProvider.set(
+        f.windingConfig().copyWith({.parallelPaths = 2, .visibleParallelPaths = OrderedIntSet{1}}));
     f.settle();
     QCOMPARE(int(s.pathChips().size()), 2);
     click(s.pathStepper()->plusButton());
@@ -110,7 +111,8 @@ class WindingCoilScreensTest : public QObject {
     Fixture f;
     f.geometry(12, 2);  // double 1, 2, 4; single 1, 2
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.parallelPaths = 4, .visibleParallelPaths = OrderedIntSet{1, 3}}));
+    f.state.windingConfigProvider.set(
+        f.windingConfig().copyWith({.parallelPaths = 4, .visibleParallelPaths = OrderedIntSet{1, 3}}));
     f.settle();
     clickSegment(s.layersToggle(), 0);
     QCOMPARE(f.windingConfig().layers, WindingLayers::single);
@@ -195,8 +197,8 @@ class WindingCoilScreensTest : public QObject {
   void badProjectValues() {
     Fixture f;
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith(
-        {.coilPitch = 0, .parallelPaths = 7, .visibleParallelPaths = OrderedIntSet{9, 1}}));
+    f.state.windingConfigProvider.set(
+        f.windingConfig().copyWith({.coilPitch = 0, .parallelPaths = 7, .visibleParallelPaths = OrderedIntSet{9, 1}}));
     f.settle();
     QCOMPARE(int(s.pathChips().size()), 7);  // the chips follow the stored count
     QVERIFY(s.pathStepper()->shownValue() <= 7);
@@ -210,8 +212,8 @@ class WindingCoilScreensTest : public QObject {
     QCOMPARE(f.windingConfig().parallelPaths, 7);
 
     CoilScreen& c = f.coil();
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 0, .unit = ConductorUnit::metric,
-                                                            .conductorDiaMm = std::nan("")}));
+    f.state.coilConfigProvider.set(
+        f.coilConfig().copyWith({.turnsPerCoil = 0, .unit = ConductorUnit::metric, .conductorDiaMm = std::nan("")}));
     f.settle();
     QVERIFY(!renderWidgetImage(c, QSize(600, 800)).isNull());
     click(c.turns()->plusButton());
@@ -304,42 +306,84 @@ class WindingCoilScreensTest : public QObject {
     };
     auto view = [](WindingView v) { return [v](Fixture& f) { f.state.windingViewProvider.set(v); }; };
     const std::vector<Case> cases = {
-        {.name = "winding_radial", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_radial",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = view(WindingView::radial)},
-        {.name = "winding_linear", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_linear",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = view(WindingView::linear)},
-        {.name = "winding_kw", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_kw",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = view(WindingView::factor)},
-        {.name = "winding_mmf", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_mmf",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = view(WindingView::harmonics)},
-        {.name = "winding_phasors", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_phasors",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = view(WindingView::phasors)},
-        {.name = "winding_12s10p_paths", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
-         .setUp = [](Fixture& f) {
-           f.geometry(12, 5);
-           f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1, .parallelPaths = 2}));
-         }},
-        {.name = "winding_phase_b_hidden", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
-         .setUp = [](Fixture& f) { f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}})); }},
-        {.name = "winding_single_banner", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1,
-         .setUp = [](Fixture& f) {
-           f.state.windingConfigProvider.set(
-               f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
-         }},
-        {.name = "winding_infeasible", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 1,
+        {.name = "winding_12s10p_paths",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(12, 5);
+               f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1, .parallelPaths = 2}));
+             }},
+        {.name = "winding_phase_b_hidden",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}}));
+             }},
+        {.name = "winding_single_banner",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.state.windingConfigProvider.set(
+                   f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
+             }},
+        {.name = "winding_infeasible",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 1,
          .setUp = [](Fixture& f) { f.geometry(7, 3); }},
-        {.name = "winding_radial_narrow", .mode = ThemeMode::light, .size = {600, 900}, .tab = 1,
+        {.name = "winding_radial_narrow",
+         .mode = ThemeMode::light,
+         .size = {600, 900},
+         .tab = 1,
          .setUp = view(WindingView::radial)},
         {.name = "coil_default", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
         {.name = "coil_default", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
-        {.name = "coil_no_fit", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 2,
+        {.name = "coil_no_fit",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 2,
          .setUp = [](Fixture& f) { f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 90})); }},
-        {.name = "coil_metric_aluminium", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 2,
-         .setUp = [](Fixture& f) {
-           f.state.coilConfigProvider.set(f.coilConfig().copyWith({.unit = ConductorUnit::metric}));
-           f.state.machineMaterialsProvider.set(
-               f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
-         }},
+        {.name = "coil_metric_aluminium",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 2,
+         .setUp =
+             [](Fixture& f) {
+               f.state.coilConfigProvider.set(f.coilConfig().copyWith({.unit = ConductorUnit::metric}));
+               f.state.machineMaterialsProvider.set(
+                   f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
+             }},
         {.name = "coil_narrow", .mode = ThemeMode::dark, .size = {600, 900}, .tab = 2, .setUp = [](Fixture&) {}},
     };
     for (const Case& c : cases) {

@@ -29,8 +29,7 @@ class WindingEditsTest : public QObject {
     QTest::newRow("4 {1,2,3} -> 1 leaves none (all)") << 4 << OrderedIntSet{1, 2, 3} << 1 << OrderedIntSet{};
     QTest::newRow("empty set means every old path") << 2 << OrderedIntSet{} << 3 << OrderedIntSet{0, 1, 2};
     QTest::newRow("shrinking drops high paths") << 4 << OrderedIntSet{3, 0} << 2 << OrderedIntSet{0};
-    QTest::newRow("indices beyond the count from a project") << 2 << OrderedIntSet{7, 1} << 3
-                                                             << OrderedIntSet{1, 2};
+    QTest::newRow("indices beyond the count from a project") << 2 << OrderedIntSet{7, 1} << 3 << OrderedIntSet{1, 2};
   }
   void pathCount() {
     QFETCH(int, count);

@@ -201,40 +201,87 @@ class ApiClientTest : public QObject {
       QString error;  // exact ApiException text, or empty for a type error
     };
     const Case cases[] = {
-        {.name = "submit 200", .method = "POST", .path = "/simulation/run", .reply = {200, R"({"task_id":"t"})"},
+        {.name = "submit 200",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {200, R"({"task_id":"t"})"},
          .error = R"(Submit failed (200): {"task_id":"t"})"},
-        {.name = "submit 500", .method = "POST", .path = "/simulation/run", .reply = {500, "boom", "text/plain"},
+        {.name = "submit 500",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {500, "boom", "text/plain"},
          .error = "Submit failed (500): boom"},
-        {.name = "submit long text", .method = "POST", .path = "/simulation/run",
+        {.name = "submit long text",
+         .method = "POST",
+         .path = "/simulation/run",
          .reply = {500, "\n" + QByteArray(300, 'y') + "\n", "text/plain"},
          .error = "Submit failed (500): " + QString(200, QLatin1Char('y'))},
-        {.name = "submit text in lines", .method = "POST", .path = "/simulation/run",
-         .reply = {500, "no\r\nworker", "text/plain"}, .error = "Submit failed (500): no  worker"},
-        {.name = "submit HTML page", .method = "POST", .path = "/simulation/run",
-         .reply = {500, "<html><body>Internal error</body></html>", "text/html"}, .error = "Submit failed (500)"},
-        {.name = "submit HTML without its type", .method = "POST", .path = "/simulation/run",
-         .reply = {500, "  <!DOCTYPE html><p>x</p>", ""}, .error = "Submit failed (500)"},
-        {.name = "submit not JSON", .method = "POST", .path = "/simulation/run", .reply = {202, "task-1", "text/plain"},
+        {.name = "submit text in lines",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {500, "no\r\nworker", "text/plain"},
+         .error = "Submit failed (500): no  worker"},
+        {.name = "submit HTML page",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {500, "<html><body>Internal error</body></html>", "text/html"},
+         .error = "Submit failed (500)"},
+        {.name = "submit HTML without its type",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {500, "  <!DOCTYPE html><p>x</p>", ""},
+         .error = "Submit failed (500)"},
+        {.name = "submit not JSON",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {202, "task-1", "text/plain"},
          .error = "Submit failed (202): the answer is not valid JSON"},
-        {.name = "result HTML page", .method = "GET", .path = "/simulation/task-1/result",
-         .reply = {502, "<html>Bad gateway</html>", "text/html"}, .error = "Result failed (502)"},
-        {.name = "submit without id", .method = "POST", .path = "/simulation/run", .reply = {202, R"({"id":"t"})"},
+        {.name = "result HTML page",
+         .method = "GET",
+         .path = "/simulation/task-1/result",
+         .reply = {502, "<html>Bad gateway</html>", "text/html"},
+         .error = "Result failed (502)"},
+        {.name = "submit without id",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {202, R"({"id":"t"})"},
          .error = {}},
-        {.name = "submit numeric id", .method = "POST", .path = "/simulation/run", .reply = {202, R"({"task_id":7})"},
+        {.name = "submit numeric id",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {202, R"({"task_id":7})"},
          .error = {}},
-        {.name = "submit dot id", .method = "POST", .path = "/simulation/run", .reply = {202, R"({"task_id":".."})"},
+        {.name = "submit dot id",
+         .method = "POST",
+         .path = "/simulation/run",
+         .reply = {202, R"({"task_id":".."})"},
          .error = {}},
         {.name = "submit list", .method = "POST", .path = "/simulation/run", .reply = {202, R"([1])"}, .error = {}},
-        {.name = "status 404", .method = "GET", .path = "/simulation/task-1/status",
-         .reply = {404, R"({"detail":"gone"})"}, .error = "Status failed (404)"},
-        {.name = "status list", .method = "GET", .path = "/simulation/task-1/status", .reply = {200, "[]"},
+        {.name = "status 404",
+         .method = "GET",
+         .path = "/simulation/task-1/status",
+         .reply = {404, R"({"detail":"gone"})"},
+         .error = "Status failed (404)"},
+        {.name = "status list",
+         .method = "GET",
+         .path = "/simulation/task-1/status",
+         .reply = {200, "[]"},
          .error = {}},
-        {.name = "result 500", .method = "GET", .path = "/simulation/task-1/result",
-         .reply = {500, "oops", "text/plain"}, .error = "Result failed (500): oops"},
-        {.name = "result missing", .method = "GET", .path = "/simulation/task-1/result",
-         .reply = {200, R"({"data":{}})"}, .error = {}},
-        {.name = "result not object", .method = "GET", .path = "/simulation/task-1/result",
-         .reply = {200, R"({"result":[1]})"}, .error = {}},
+        {.name = "result 500",
+         .method = "GET",
+         .path = "/simulation/task-1/result",
+         .reply = {500, "oops", "text/plain"},
+         .error = "Result failed (500): oops"},
+        {.name = "result missing",
+         .method = "GET",
+         .path = "/simulation/task-1/result",
+         .reply = {200, R"({"data":{}})"},
+         .error = {}},
+        {.name = "result not object",
+         .method = "GET",
+         .path = "/simulation/task-1/result",
+         .reply = {200, R"({"result":[1]})"},
+         .error = {}},
     };
     for (const Case& c : cases) {
       ApiTestServer server;
@@ -254,11 +301,20 @@ class ApiClientTest : public QObject {
       };
       bool done = false;
       if (c.method == "POST") {
-        client.submit(Json::object(), &ctx, [&](Outcome<QString> o) { done = true; if (!o.ok()) record(o.error()); });
+        client.submit(Json::object(), &ctx, [&](Outcome<QString> o) {
+          done = true;
+          if (!o.ok()) record(o.error());
+        });
       } else if (c.path.endsWith("/status")) {
-        client.status("task-1", &ctx, [&](Outcome<Json> o) { done = true; if (!o.ok()) record(o.error()); });
+        client.status("task-1", &ctx, [&](Outcome<Json> o) {
+          done = true;
+          if (!o.ok()) record(o.error());
+        });
       } else {
-        client.result("task-1", &ctx, [&](Outcome<ResultPtr> o) { done = true; if (!o.ok()) record(o.error()); });
+        client.result("task-1", &ctx, [&](Outcome<ResultPtr> o) {
+          done = true;
+          if (!o.ok()) record(o.error());
+        });
       }
       QVERIFY2(QTest::qWaitFor([&] { return done; }, 8000), c.name);
       if (c.error.isEmpty()) {
@@ -421,7 +477,8 @@ class ApiClientTest : public QObject {
     };
     const Case cases[] = {
         {"error without message", {statusOf("error", 0.3)}, "Simulation failed"},
-        {"error with null message", {Json{{"state", "error"}, {"progress", 0.3}, {"message", nullptr}}},
+        {"error with null message",
+         {Json{{"state", "error"}, {"progress", 0.3}, {"message", nullptr}}},
          "Simulation failed"},
         {"error with number", {Json{{"state", "error"}, {"progress", 0.3}, {"message", 42}}}, "42"},
         {"error with text", {Json{{"state", "error"}, {"progress", 0}, {"message", "Mesh failed"}}}, "Mesh failed"},
@@ -523,8 +580,8 @@ class ApiClientTest : public QObject {
     server.taskResult = validResultJson();
     auto client = std::make_shared<ApiClient>(server.base());
     SimulationCancelNotifier cancel;
-    SimulationController controller({&cancel, [client] { return client; }, [] { return Json::object(); },
-                                     [&] { return server.base(); }});
+    SimulationController controller(
+        {&cancel, [client] { return client; }, [] { return Json::object(); }, [&] { return server.base(); }});
     controller.run();
     QVERIFY(QTest::qWaitFor([&] { return controller.value().phase != RunPhase::running; }, 8000));
     QCOMPARE(controller.value().phase, RunPhase::done);

@@ -30,10 +30,10 @@ namespace corvane::testing {
 
 struct RecordedRequest {
   QByteArray method;
-  QByteArray path;                      // as sent, percent-encoding kept
-  QMap<QByteArray, QByteArray> headers; // names in lower case
+  QByteArray path;                       // as sent, percent-encoding kept
+  QMap<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray body;
-  qint64 atMs = 0;                      // since the server started
+  qint64 atMs = 0;  // since the server started
 
   bool has(const QByteArray& name) const { return headers.contains(name.toLower()); }
   QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
@@ -54,8 +54,8 @@ struct ScriptedReply {
   QByteArray body;
   QByteArray contentType = "application/json";
   int delayMs = 0;
-  bool hang = false;     // never answer
-  QByteArray location;   // sent as Location (a redirect when the status is 3xx)
+  bool hang = false;    // never answer
+  QByteArray location;  // sent as Location (a redirect when the status is 3xx)
   Flow flow = Flow::whole;
   qint64 generatedBytes = 0;
 };
@@ -282,7 +282,8 @@ class ApiTestServer {
     }
     if (r.method == "GET" && path == "/auth/me") {
       for (const auto& [email, user] : users_) {
-        if (r.header("authorization") == "Bearer " + tokenFor(email)) return json(200, Json{{"id", user.id}, {"email", email}});
+        if (r.header("authorization") == "Bearer " + tokenFor(email))
+          return json(200, Json{{"id", user.id}, {"email", email}});
       }
       return detail(401, "Not authenticated");
     }
@@ -292,7 +293,8 @@ class ApiTestServer {
       ++statusIndex_;
       return json(200, st);
     }
-    if (r.method == "GET" && path == "/simulation/" + taskId + "/result") return json(200, Json{{"result", taskResult}});
+    if (r.method == "GET" && path == "/simulation/" + taskId + "/result")
+      return json(200, Json{{"result", taskResult}});
     if (path == "/projects" || path.startsWith("/projects/")) return projectsApi(r, path);
     return detail(404, "Not Found");
   }

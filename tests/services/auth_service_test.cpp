@@ -59,7 +59,9 @@ struct Fixture {
     if (!decoded || decoded->first != base) return std::nullopt;
     return decoded->second;
   }
-  void storeToken(const QString& base, const QByteArray& token) { store.entries[kTokenKey] = encodeStoredToken(base, token); }
+  void storeToken(const QString& base, const QByteArray& token) {
+    store.entries[kTokenKey] = encodeStoredToken(base, token);
+  }
 };
 
 HttpResponse response(int status, const QByteArray& body, const QByteArray& type = "application/json") {
@@ -99,9 +101,11 @@ class AuthServiceTest : public QObject {
     const QPair<std::exception_ptr, QString> cases[] = {
         {std::make_exception_ptr(AuthException("Wrong password")), "Wrong password"},
         {std::make_exception_ptr(HttpClientException("Host not found")), kUnreachableServerText},
-        {std::make_exception_ptr(std::runtime_error("OS Error: Connection refused, errno = 111")), kUnreachableServerText},
+        {std::make_exception_ptr(std::runtime_error("OS Error: Connection refused, errno = 111")),
+         kUnreachableServerText},
         {std::make_exception_ptr(std::runtime_error("SocketException: reset")), kUnreachableServerText},
-        {std::make_exception_ptr(JsonTypeError("access_token", "a text")), "Type error: \"access_token\" must be a text"},
+        {std::make_exception_ptr(JsonTypeError("access_token", "a text")),
+         "Type error: \"access_token\" must be a text"},
     };
     for (const auto& [error, text] : cases) QCOMPARE(authRequestError(error), text);
   }
@@ -158,16 +162,23 @@ class AuthServiceTest : public QObject {
       bool registering = false;
     };
     const Case cases[] = {
-        {.name = "wrong password", .reply = {401, R"({"detail":"Incorrect email or password"})"},
+        {.name = "wrong password",
+         .reply = {401, R"({"detail":"Incorrect email or password"})"},
          .error = "Incorrect email or password"},
-        {.name = "200 without token", .reply = {200, R"({"token":"x"})"},
+        {.name = "200 without token",
+         .reply = {200, R"({"token":"x"})"},
          .error = "Type error: \"access_token\" must be a text"},
         {.name = "login 201", .reply = {201, R"({"access_token":"x"})"}, .error = "Request failed (201)"},
-        {.name = "register 201", .reply = {201, R"({"access_token":"x"})"}, .error = "Request failed (201)",
+        {.name = "register 201",
+         .reply = {201, R"({"access_token":"x"})"},
+         .error = "Request failed (201)",
          .registering = true},
-        {.name = "register refused", .reply = {400, R"({"detail":"Email already registered"})"},
-         .error = "Email already registered", .registering = true},
-        {.name = "redirected elsewhere", .reply = {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"},
+        {.name = "register refused",
+         .reply = {400, R"({"detail":"Email already registered"})"},
+         .error = "Email already registered",
+         .registering = true},
+        {.name = "redirected elsewhere",
+         .reply = {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"},
          .error = kUnreachableServerText},
     };
     for (const Case& c : cases) {
@@ -352,7 +363,8 @@ class AuthServiceTest : public QObject {
       QVERIFY(done.wait(5000));
       QVERIFY(t.elapsed() < 3000);
       QCOMPARE(authRequestError(done.outcome->error()), QStringLiteral("The sign-in timed out after 1 s"));
-      QCOMPARE(f.controller->value(), (AuthState{false, std::nullopt, QStringLiteral("The sign-in timed out after 1 s")}));
+      QCOMPARE(f.controller->value(),
+               (AuthState{false, std::nullopt, QStringLiteral("The sign-in timed out after 1 s")}));
     }
     // The defaults: ten seconds for every sign-in request.
     QCOMPARE(AuthLimits{}.timeoutMs, 10000);
@@ -381,12 +393,17 @@ class AuthServiceTest : public QObject {
       QString error;
     };
     const Case cases[] = {
-        {"HTML error page", {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"}, "Request failed (502)"},
+        {"HTML error page",
+         {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
+         "Request failed (502)"},
         {"not JSON", {200, "<html>ok</html>", "text/html"}, "Request failed (200): the answer is not valid JSON"},
-        {"nested", {200, QByteArray(100, '[') + QByteArray(100, ']')}, "Request failed (200): the answer is nested too deeply"},
+        {"nested",
+         {200, QByteArray(100, '[') + QByteArray(100, ']')},
+         "Request failed (200): the answer is nested too deeply"},
         {"long detail", {400, "{\"detail\":\"" + QByteArray(5000, 'x') + "\"}"}, QString(200, QLatin1Char('x'))},
         {"detail with line breaks", {400, R"({"detail":"a\nb\tc"})"}, "a b c"},
-        {"too large", {200, QByteArray(100 * 1024, ' ') + "{}"},
+        {"too large",
+         {200, QByteArray(100 * 1024, ' ') + "{}"},
          "The server's answer to the sign-in is larger than 64 KiB"},
     };
     for (const Case& c : cases) {

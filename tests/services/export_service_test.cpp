@@ -198,15 +198,14 @@ class ExportServiceTest : public QObject {
     withBt.airgapAngleDeg = std::vector<double>{0.0, 90.0};
     withBt.airgapBrT = std::vector<double>{0.5, -0.5};
     withBt.airgapBtT = std::vector<double>{0.01};  // shorter: the integer 0 after it
-    QTest::newRow("airgap, tangential short")
-        << withBt
-        << head +
-               "0.0,0.0,NaN,9.0,0.1,-0.1,0.0,1.0,4.0,7.0\n"
-               "2.5,0.001,1.5e-7,8.0,0.2,-0.2,0.0,2.0,5.0,8.0\n"
-               "3000.0,0.002,3000.0,7.0,0.3,-0.3,0.0,3.0,6.0,9.0\n"
-               "\n# Airgap flux density\nangle_deg,br_t,bt_t\n"
-               "0.0,0.5,0.01\n"
-               "90.0,-0.5,0\n";
+    QTest::newRow("airgap, tangential short") << withBt
+                                              << head +
+                                                     "0.0,0.0,NaN,9.0,0.1,-0.1,0.0,1.0,4.0,7.0\n"
+                                                     "2.5,0.001,1.5e-7,8.0,0.2,-0.2,0.0,2.0,5.0,8.0\n"
+                                                     "3000.0,0.002,3000.0,7.0,0.3,-0.3,0.0,3.0,6.0,9.0\n"
+                                                     "\n# Airgap flux density\nangle_deg,br_t,bt_t\n"
+                                                     "0.0,0.5,0.01\n"
+                                                     "90.0,-0.5,0\n";
 
     SimulationResult noBt = base;
     noBt.airgapAngleDeg = std::vector<double>{45.0};
@@ -221,13 +220,14 @@ class ExportServiceTest : public QObject {
 
     SimulationResult empty;
     QTest::newRow("no steps") << empty
-                              << QByteArray("# Summary\nmetric,value,unit\n"
-                                            "avg_torque_nm,0.0,N\xC2\xB7m\npeak_torque_nm,0.0,N\xC2\xB7m\n"
-                                            "torque_ripple_pct,0.0,%\nefficiency_pct,0.0,%\n"
-                                            "input_power_w,0.0,W\noutput_power_w,0.0,W\ncore_loss_w,0.0,W\n"
-                                            "copper_loss_w,0.0,W\nld_h,0.0,H\nlq_h,0.0,H\n"
-                                            "b_peak_airgap_t,0.0,T\nrms_back_emf_line_v,0.0,V\n"
-                                            "\n# Waveforms\n") +
+                              << QByteArray(
+                                     "# Summary\nmetric,value,unit\n"
+                                     "avg_torque_nm,0.0,N\xC2\xB7m\npeak_torque_nm,0.0,N\xC2\xB7m\n"
+                                     "torque_ripple_pct,0.0,%\nefficiency_pct,0.0,%\n"
+                                     "input_power_w,0.0,W\noutput_power_w,0.0,W\ncore_loss_w,0.0,W\n"
+                                     "copper_loss_w,0.0,W\nld_h,0.0,H\nlq_h,0.0,H\n"
+                                     "b_peak_airgap_t,0.0,T\nrms_back_emf_line_v,0.0,V\n"
+                                     "\n# Waveforms\n") +
                                      "angle_elec_rad,time_s,torque_nm,mech_torque_nm,flux_a_wb,flux_b_wb,"
                                      "flux_c_wb,emf_a_v,emf_b_v,emf_c_v\n";
   }
@@ -355,8 +355,8 @@ class ExportServiceTest : public QObject {
     // The reals in the order the files hold them.
     std::vector<double> expected;
     const SimulationSummary& s = result.summary;
-    for (double v : {s.avgTorqueNm, s.peakTorqueNm, s.torqueRipplePct, s.efficiencyPct, s.inputPowerW,
-                     s.outputPowerW, s.coreLossW, s.copperLossW, s.ldH, s.lqH, s.bPeakAirgapT, s.rmsBackEmfLineV})
+    for (double v : {s.avgTorqueNm, s.peakTorqueNm, s.torqueRipplePct, s.efficiencyPct, s.inputPowerW, s.outputPowerW,
+                     s.coreLossW, s.copperLossW, s.ldH, s.lqH, s.bPeakAirgapT, s.rmsBackEmfLineV})
       expected.push_back(v);
     const Waveforms& w = result.waveforms;
     for (std::size_t i = 0; i < 3; ++i) {

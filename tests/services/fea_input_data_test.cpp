@@ -56,13 +56,20 @@ class FeaInputDataTest : public QObject {
         // Positive advance weakens the field: id = +A sin(beta).
         {.name = "advance 30",
          .op = base.copyWith({.currentMode = CurrentMode::phaseAdvance, .iqA = 20.0, .phaseAdvanceDeg = 30.0}),
-         .id = 9.999999999999998, .iq = 17.320508075688775, .current = 20.0},
+         .id = 9.999999999999998,
+         .iq = 17.320508075688775,
+         .current = 20.0},
         {.name = "negative amplitude",
          .op = base.copyWith({.currentMode = CurrentMode::phaseAdvance, .iqA = -20.0, .phaseAdvanceDeg = 30.0}),
-         .id = -9.999999999999998, .iq = -17.320508075688775, .current = 20.0},
+         .id = -9.999999999999998,
+         .iq = -17.320508075688775,
+         .current = 20.0},
         {.name = "direct", .op = base.copyWith({.idA = -3.0, .iqA = 4.0}), .id = -3.0, .iq = 4.0, .current = 5.0},
-        {.name = "open circuit", .op = base.copyWith({.studyType = StudyType::openCircuit, .idA = -3.0, .iqA = 4.0}),
-         .id = 0.0, .iq = 0.0, .current = 0.0},
+        {.name = "open circuit",
+         .op = base.copyWith({.studyType = StudyType::openCircuit, .idA = -3.0, .iqA = 4.0}),
+         .id = 0.0,
+         .iq = 0.0,
+         .current = 0.0},
     };
     for (const auto& c : cases) {
       const FeaInputData d = FeaInputData::fromPayload(defaultPayload(c.op));

@@ -43,7 +43,7 @@ struct Services {
   std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
   ApiClient api{server.base(), std::nullopt, http,
                 ApiLimits{kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs, kSmallAnswerBytes, kLargeCap}};
-  AuthService auth{[this] { return server.base(); }, http, store, prefs, nullptr,
+  AuthService auth{[this] { return server.base(); },         http, store, prefs, nullptr,
                    AuthLimits{kTimeoutMs, kSmallAnswerBytes}};
   ProjectService projects{auth, http, dialogs, nullptr,
                           ProjectLimits{kTimeoutMs, kLargeCap, kLargeCap, kSmallAnswerBytes}};
@@ -69,29 +69,70 @@ Done<T> forward(Awaited<bool>& sink) {
 
 std::vector<Endpoint> endpoints() {
   return {
-      {.name = "submit", .method = "POST", .path = "/simulation/run", .successStatus = 202, .cap = kSmallAnswerBytes,
-       .what = "the submit request", .failed = "Submit failed",
+      {.name = "submit",
+       .method = "POST",
+       .path = "/simulation/run",
+       .successStatus = 202,
+       .cap = kSmallAnswerBytes,
+       .what = "the submit request",
+       .failed = "Submit failed",
        .call = [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); }},
-      {.name = "status", .method = "GET", .path = "/simulation/t/status", .successStatus = 200,
-       .cap = kSmallAnswerBytes, .what = "the status request", .failed = "Status failed",
+      {.name = "status",
+       .method = "GET",
+       .path = "/simulation/t/status",
+       .successStatus = 200,
+       .cap = kSmallAnswerBytes,
+       .what = "the status request",
+       .failed = "Status failed",
        .call = [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); }},
-      {.name = "result", .method = "GET", .path = "/simulation/t/result", .successStatus = 200, .cap = kLargeCap,
-       .what = "the result request", .failed = "Result failed",
+      {.name = "result",
+       .method = "GET",
+       .path = "/simulation/t/result",
+       .successStatus = 200,
+       .cap = kLargeCap,
+       .what = "the result request",
+       .failed = "Result failed",
        .call = [](Services& s, Awaited<bool>& a) { s.api.result("t", &s.context, forward<ResultPtr>(a)); }},
-      {.name = "login", .method = "POST", .path = "/auth/login", .successStatus = 200, .cap = kSmallAnswerBytes,
-       .what = "the sign-in", .failed = "Request failed",
+      {.name = "login",
+       .method = "POST",
+       .path = "/auth/login",
+       .successStatus = 200,
+       .cap = kSmallAnswerBytes,
+       .what = "the sign-in",
+       .failed = "Request failed",
        .call = [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); }},
-      {.name = "me", .method = "GET", .path = "/auth/me", .successStatus = 200, .cap = kSmallAnswerBytes,
-       .what = "the user request", .failed = "Request failed",
+      {.name = "me",
+       .method = "GET",
+       .path = "/auth/me",
+       .successStatus = 200,
+       .cap = kSmallAnswerBytes,
+       .what = "the user request",
+       .failed = "Request failed",
        .call = [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); }},
-      {.name = "list", .method = "GET", .path = "/projects", .successStatus = 200, .cap = kLargeCap,
-       .what = "the cloud request", .failed = "Request failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
-      {.name = "load", .method = "GET", .path = "/projects/3", .successStatus = 200, .cap = kLargeCap,
-       .what = "the cloud request", .failed = "Request failed",
+      {.name = "list",
+       .method = "GET",
+       .path = "/projects",
+       .successStatus = 200,
+       .cap = kLargeCap,
+       .what = "the cloud request",
+       .failed = "Request failed",
+       .call = [](Services& s,
+                  Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
+      {.name = "load",
+       .method = "GET",
+       .path = "/projects/3",
+       .successStatus = 200,
+       .cap = kLargeCap,
+       .what = "the cloud request",
+       .failed = "Request failed",
        .call = [](Services& s, Awaited<bool>& a) { s.projects.loadCloud(3, forward<ProjectFile>(a)); }},
-      {.name = "create", .method = "POST", .path = "/projects", .successStatus = 201, .cap = kSmallAnswerBytes,
-       .what = "the cloud request", .failed = "Request failed",
+      {.name = "create",
+       .method = "POST",
+       .path = "/projects",
+       .successStatus = 201,
+       .cap = kSmallAnswerBytes,
+       .what = "the cloud request",
+       .failed = "Request failed",
        .call = [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); }},
   };
 }
@@ -108,36 +149,53 @@ struct Hostile {
 std::vector<Hostile> hostileAnswers() {
   return {
       {.name = "endless chunked body",
-       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked}; },
+       .reply =
+           [](const Endpoint& e) {
+             return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked};
+           },
        .expect = Expect::tooLarge},
       {.name = "huge valid JSON over the cap",
-       .reply = [](const Endpoint& e) {
-         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, e.cap + kMiB};
-       },
+       .reply =
+           [](const Endpoint& e) {
+             return ScriptedReply{e.successStatus, {}, "application/json",  0,
+                                  false,           {}, Flow::generatedList, e.cap + kMiB};
+           },
        .expect = Expect::tooLarge},
       {.name = "huge valid JSON under the cap",
-       .reply = [](const Endpoint& e) {
-         return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::generatedList, kUnderCapBytes};
-       },
-       .expect = Expect::typeError, .largeCapsOnly = true},
+       .reply =
+           [](const Endpoint& e) {
+             return ScriptedReply{e.successStatus, {}, "application/json",  0,
+                                  false,           {}, Flow::generatedList, kUnderCapBytes};
+           },
+       .expect = Expect::typeError,
+       .largeCapsOnly = true},
       {.name = "slow loris",
-       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond}; },
+       .reply =
+           [](const Endpoint& e) {
+             return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond};
+           },
        .expect = Expect::timedOut},
       {.name = "silent server",
-       .reply = [](const Endpoint& e) { return ScriptedReply{e.successStatus, {}, "application/json", 0, true}; },
+       .reply =
+           [](const Endpoint& e) {
+             return ScriptedReply{e.successStatus, {}, "application/json", 0, true};
+           },
        .expect = Expect::timedOut},
       {.name = "deeply nested",
-       .reply = [](const Endpoint& e) {
-         const qint64 depth = std::min<qint64>(e.cap / 2 - 16, 4 * kMiB);
-         return ScriptedReply{e.successStatus, QByteArray(depth, '[') + QByteArray(depth, ']')};
-       },
+       .reply =
+           [](const Endpoint& e) {
+             const qint64 depth = std::min<qint64>(e.cap / 2 - 16, 4 * kMiB);
+             return ScriptedReply{e.successStatus, QByteArray(depth, '[') + QByteArray(depth, ']')};
+           },
        .expect = Expect::tooDeep},
       {.name = "HTML error page",
-       .reply = [](const Endpoint&) {
-         return ScriptedReply{502, "<!DOCTYPE html><html><head><title>502</title></head><body><h1>Bad Gateway</h1>" +
-                                       QByteArray(200000, ' ') + "</body></html>",
-                              "text/html"};
-       },
+       .reply =
+           [](const Endpoint&) {
+             return ScriptedReply{502,
+                                  "<!DOCTYPE html><html><head><title>502</title></head><body><h1>Bad Gateway</h1>" +
+                                      QByteArray(200000, ' ') + "</body></html>",
+                                  "text/html"};
+           },
        .expect = Expect::refused},
   };
 }

@@ -43,7 +43,8 @@ struct RunOutcome {
 
 RunOutcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs = 120000) {
   RunOutcome out;
-  auto run = runner.runWithProgress(payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
+  auto run = runner.runWithProgress(
+      payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
   QObject::connect(run.get(), &RunStream::progress, [&](double p) { out.progress.push_back(p); });
   QObject::connect(run.get(), &RunStream::finished, [&] { out.ended = true; });
   QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
@@ -100,7 +101,8 @@ class LocalEngineTest : public QObject {
     const auto [meanB, ampB] = swing(r.waveforms.fluxBWb);
     const auto [meanC, ampC] = swing(r.waveforms.fluxCWb);
     QVERIFY(ampA > 0.0);
-    for (double mean : {meanA, meanB, meanC}) QVERIFY2(std::fabs(mean) < 0.02 * ampA, qPrintable(QString::number(mean)));
+    for (double mean : {meanA, meanB, meanC})
+      QVERIFY2(std::fabs(mean) < 0.02 * ampA, qPrintable(QString::number(mean)));
     for (double amp : {ampB, ampC}) QVERIFY2(std::fabs(amp - ampA) < 0.02 * ampA, qPrintable(QString::number(amp)));
     QVERIFY(r.summary.peakFundEmfLineV > 0.0);
     QVERIFY(!out.progress.empty());
@@ -190,7 +192,8 @@ class LocalEngineTest : public QObject {
     for (const Case& c : cases) {
       QByteArray octal;
       for (unsigned char b : c.head) octal += "\\" + QByteArray::number(b, 8).rightJustified(3, '0');
-      LocalEngine engine(script(dir, QString("h%1").arg(i++), "cat > /dev/null; printf '" + octal + "'; cat /dev/zero"));
+      LocalEngine engine(
+          script(dir, QString("h%1").arg(i++), "cat > /dev/null; printf '" + octal + "'; cat /dev/zero"));
       PeakMemory memory;
       QElapsedTimer t;
       t.start();
@@ -213,9 +216,8 @@ class LocalEngineTest : public QObject {
                                 "\\000\\000\\000\\000\\000\\000\\340\\077'; while :; do :; done");
     SimulationCancelNotifier flag;
     auto engine = std::make_shared<LocalEngine>(busy);
-    SimulationController controller({&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] {
-                                       return QString();
-                                     }});
+    SimulationController controller(
+        {&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] { return QString(); }});
     for (int round = 0; round < 5; ++round) {  // repeated Run/Cancel piles nothing up
       controller.run();
       QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
@@ -236,9 +238,8 @@ class LocalEngineTest : public QObject {
   void cancellingARealRunEndsTheSolver() {
     SimulationCancelNotifier flag;
     auto engine = std::make_shared<LocalEngine>();
-    SimulationController controller({&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] {
-                                       return QString();
-                                     }});
+    SimulationController controller(
+        {&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] { return QString(); }});
     controller.run();
     QTRY_VERIFY_WITH_TIMEOUT(controller.value().progress > 0.0, 60000);
     QCOMPARE(livingChildren(), 1);
@@ -251,7 +252,8 @@ class LocalEngineTest : public QObject {
     LocalEngine engine;
     bool gotResult = false;
     bool ended = false;
-    auto run = engine.runWithProgress(payloadFor(), [&](ResultPtr) { gotResult = true; }, [] { return false; });
+    auto run = engine.runWithProgress(
+        payloadFor(), [&](ResultPtr) { gotResult = true; }, [] { return false; });
     RunStream* stream = run.get();
     QObject::connect(stream, &RunStream::progress, [&](double) { stream->unsubscribe(); });
     QObject::connect(stream, &RunStream::finished, [&] { ended = true; });

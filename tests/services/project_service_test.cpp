@@ -64,7 +64,8 @@ struct Fixture {
 
   // Every design cell and the sweep settings away from their defaults.
   void editDesign(double stack) {
-    app.geometryProvider.update(app.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
+    app.geometryProvider.update(
+        app.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
     app.windingConfigProvider.set(app.windingConfigProvider.value().copyWith({.parallelPaths = 3}));
     app.coilConfigProvider.set(app.coilConfigProvider.value().copyWith({.conductorDiaMm = 0.71}));
     app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.magnetKey = "N35"}));
@@ -208,7 +209,8 @@ class ProjectServiceTest : public QObject {
     Fixture f;
     const QString deepPath = f.path("deep.motproj");
     QVERIFY(writeAll(deepPath, "{\"geometry\": " + QByteArray(20'000'000, '[')));
-    QVERIFY(writeAll(f.path("nested.motproj"), "{\"geometry\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}"));
+    QVERIFY(writeAll(f.path("nested.motproj"),
+                     "{\"geometry\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}"));
     {
       QByteArray flat = "[";
       flat.reserve(60'000'010);
@@ -250,9 +252,8 @@ class ProjectServiceTest : public QObject {
       QVERIFY2(opened.waitLive(5000), qPrintable(c.path));
       QVERIFY2(!opened.ok(), qPrintable(c.path));
       const QString text = opened.errorText();
-      const bool matches = c.error.endsWith(QLatin1String("..."))
-                               ? text.startsWith(c.error.chopped(3))
-                               : text == c.error;
+      const bool matches =
+          c.error.endsWith(QLatin1String("...")) ? text.startsWith(c.error.chopped(3)) : text == c.error;
       QVERIFY2(matches, qPrintable(c.path + ": " + text));
       // A parsed flat list of one-digit numbers takes 16 bytes for every 2
       // bytes of text: the bound is that many times the cap, plus what any
@@ -419,15 +420,30 @@ class ProjectServiceTest : public QObject {
       QString error;
     };
     const Case cases[] = {
-        {.name = "POST 200", .method = "POST", .path = "/projects", .reply = {200, R"({"id":3})"},
+        {.name = "POST 200",
+         .method = "POST",
+         .path = "/projects",
+         .reply = {200, R"({"id":3})"},
          .error = "Request failed (200)"},
-        {.name = "PUT 201", .method = "PUT", .path = "/projects/9", .reply = {201, R"({"id":9})"},
+        {.name = "PUT 201",
+         .method = "PUT",
+         .path = "/projects/9",
+         .reply = {201, R"({"id":9})"},
          .error = "Request failed (201)"},
-        {.name = "DELETE 200", .method = "DELETE", .path = "/projects/9", .reply = {200, "{}"},
+        {.name = "DELETE 200",
+         .method = "DELETE",
+         .path = "/projects/9",
+         .reply = {200, "{}"},
          .error = "Request failed (200)"},
-        {.name = "GET 404", .method = "GET", .path = "/projects/9", .reply = {404, R"({"detail":"Project not found"})"},
+        {.name = "GET 404",
+         .method = "GET",
+         .path = "/projects/9",
+         .reply = {404, R"({"detail":"Project not found"})"},
          .error = "Project not found"},
-        {.name = "list 401", .method = "GET", .path = "/projects", .reply = {401, R"({"detail":"Not authenticated"})"},
+        {.name = "list 401",
+         .method = "GET",
+         .path = "/projects",
+         .reply = {401, R"({"detail":"Not authenticated"})"},
          .error = "Not authenticated"},
     };
     for (const Case& c : cases) {
@@ -435,7 +451,9 @@ class ProjectServiceTest : public QObject {
       QVERIFY(f.signIn());
       f.server.script(c.method, c.path, c.reply);
       Awaited<void> done;
-      auto finish = [&](auto outcome) { done.done()(outcome.ok() ? Outcome<void>::success() : Outcome<void>::failure(outcome.error())); };
+      auto finish = [&](auto outcome) {
+        done.done()(outcome.ok() ? Outcome<void>::success() : Outcome<void>::failure(outcome.error()));
+      };
       if (c.method == "POST") {
         f.service().syncCloud(ProjectFile{}, [&](Outcome<int> o) { finish(o); });
       } else if (c.method == "PUT") {
@@ -469,8 +487,7 @@ class ProjectServiceTest : public QObject {
         {"unparsable date", "/projects", R"([{"id":1,"name":"a","updated_at":"yesterday"}])"},
         {"data not an object", "/projects/4", R"({"id":4,"name":"a","data":[]})"},
         {"name missing", "/projects/4", "{\"id\":4,\"data\":" + compact(project) + "}"},
-        {"newer project", "/projects/4",
-         "{\"id\":4,\"name\":\"a\",\"data\":" + compact(newer) + "}"},
+        {"newer project", "/projects/4", "{\"id\":4,\"name\":\"a\",\"data\":" + compact(newer) + "}"},
     };
     for (const Case& c : cases) {
       Fixture f;
@@ -487,7 +504,8 @@ class ProjectServiceTest : public QObject {
         });
       }
       QVERIFY2(done.wait(), c.name);
-      QVERIFY2(!done.ok() && !done.failedWith<ProjectException>(), qPrintable(QString::fromLatin1(c.name) + ": " + done.errorText()));
+      QVERIFY2(!done.ok() && !done.failedWith<ProjectException>(),
+               qPrintable(QString::fromLatin1(c.name) + ": " + done.errorText()));
     }
     // The list cell shows such a failure as its error.
     Fixture f;
@@ -514,10 +532,12 @@ class ProjectServiceTest : public QObject {
 
     f.server.projects[7] = {1, "Theirs", Json::object(), "2026-12-15T09:00:00Z"};
     QVERIFY(f.signIn());
-    QVERIFY(QTest::qWaitFor([&] {
-      const auto& v = f.cloud->cloudProjectsProvider.value();
-      return v.hasValue() && v.data->size() == 1;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const auto& v = f.cloud->cloudProjectsProvider.value();
+          return v.hasValue() && v.data->size() == 1;
+        },
+        5000));
     Awaited<void> out;
     f.cloud->authProvider.logout(out.done());
     QVERIFY(out.wait());
@@ -558,8 +578,9 @@ class ProjectServiceTest : public QObject {
     file.windingConfig = file.windingConfig.copyWith({.coilPitch = 4});
     file.cloudId = 5;
     f.cloud->applyProjectFile(file);
-    QCOMPARE(order, (std::vector<std::string>{"geometry", "winding", "winding", "coil", "materials", "operating", "mesh",
-                                               "emSolve", "losses", "performance", "meta", "meta", "run", "sweep"}));
+    QCOMPARE(order,
+             (std::vector<std::string>{"geometry", "winding", "winding", "coil", "materials", "operating", "mesh",
+                                       "emSolve", "losses", "performance", "meta", "meta", "run", "sweep"}));
     QCOMPARE(f.app.windingConfigProvider.value(), file.windingConfig);
     QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Twelve", 5}));
   }

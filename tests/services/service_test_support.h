@@ -59,7 +59,6 @@ struct Awaited {
   }
 };
 
-
 inline QByteArray compact(const Json& j) { return QByteArray::fromStdString(writeJson(j, JsonLayout::compact)); }
 
 }  // namespace corvane::testing

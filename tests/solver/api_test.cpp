@@ -11,147 +11,141 @@
 namespace {
 
 struct Handle {
-    void* h;
-    explicit Handle(const FeaInput& in, FeaProgressCallback cb = nullptr, void* user = nullptr)
-        : h(fea_run(&in, cb, user)) {}
-    ~Handle() { fea_free(h); }
+  void* h;
+  explicit Handle(const FeaInput& in, FeaProgressCallback cb = nullptr, void* user = nullptr)
+      : h(fea_run(&in, cb, user)) {}
+  ~Handle() { fea_free(h); }
 };
 
-TEST(Api, NullHandle)
-{
-    EXPECT_EQ(fea_n_steps(nullptr), 0);
-    EXPECT_EQ(fea_n_nodes(nullptr), 0);
-    EXPECT_EQ(fea_n_elems(nullptr), 0);
-    EXPECT_EQ(fea_n_skew_sectors(nullptr), 1);
-    for (auto f : {fea_avg_torque, fea_avg_torque_vw, fea_torque_ripple, fea_torque_vw_ripple,
-                   fea_park_gamma, fea_ld_incremental, fea_lq_incremental})
-        EXPECT_EQ(f(nullptr), 0.0);
-    EXPECT_EQ(fea_sector_avg_torque(nullptr, 0), 0.0);
-    double buf[4] = {7, 7, 7, 7};
-    EXPECT_EQ(fea_get_az(nullptr, 0, buf), 1);
-    EXPECT_EQ(fea_get_bfield(nullptr, 0, buf, buf, buf), 1);
-    EXPECT_EQ(fea_get_sector_az(nullptr, 0, 0, buf), 1);
-    EXPECT_EQ(fea_get_sector_bfield(nullptr, 0, 0, buf, buf, buf), 1);
-    fea_get_sector_torque(nullptr, 0, buf);
-    fea_get_angle(nullptr, buf);
-    EXPECT_EQ(buf[0], 7.0);
-    fea_free(nullptr);
-    EXPECT_EQ(fea_run(nullptr, nullptr, nullptr), nullptr);
+TEST(Api, NullHandle) {
+  EXPECT_EQ(fea_n_steps(nullptr), 0);
+  EXPECT_EQ(fea_n_nodes(nullptr), 0);
+  EXPECT_EQ(fea_n_elems(nullptr), 0);
+  EXPECT_EQ(fea_n_skew_sectors(nullptr), 1);
+  for (auto f : {fea_avg_torque, fea_avg_torque_vw, fea_torque_ripple, fea_torque_vw_ripple, fea_park_gamma,
+                 fea_ld_incremental, fea_lq_incremental})
+    EXPECT_EQ(f(nullptr), 0.0);
+  EXPECT_EQ(fea_sector_avg_torque(nullptr, 0), 0.0);
+  double buf[4] = {7, 7, 7, 7};
+  EXPECT_EQ(fea_get_az(nullptr, 0, buf), 1);
+  EXPECT_EQ(fea_get_bfield(nullptr, 0, buf, buf, buf), 1);
+  EXPECT_EQ(fea_get_sector_az(nullptr, 0, 0, buf), 1);
+  EXPECT_EQ(fea_get_sector_bfield(nullptr, 0, 0, buf, buf, buf), 1);
+  fea_get_sector_torque(nullptr, 0, buf);
+  fea_get_angle(nullptr, buf);
+  EXPECT_EQ(buf[0], 7.0);
+  fea_free(nullptr);
+  EXPECT_EQ(fea_run(nullptr, nullptr, nullptr), nullptr);
 }
 
 // The default design on a coarse mesh: every run now solves the field.
-FeaInput coarse_input()
-{
-    FeaInput in = solver_test::default_input();
-    in.radial_layers = 9;
-    in.airgap_layers = 2;
-    return in;
+FeaInput coarse_input() {
+  FeaInput in = solver_test::default_input();
+  in.radial_layers = 9;
+  in.airgap_layers = 2;
+  return in;
 }
 
-TEST(Api, MeshOnlyResult)
-{
-    const FeaInput in = coarse_input();
-    Handle r(in);
-    ASSERT_NE(r.h, nullptr);
-    const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
-    EXPECT_GT(nn, 100);
-    EXPECT_GT(ne, nn);
-    EXPECT_EQ(ns, 30);
-    EXPECT_EQ(fea_n_skew_sectors(r.h), 1);
-    std::vector<double> nodes(2 * nn);
-    std::vector<int32_t> tris(3 * ne), regions(ne);
-    fea_get_nodes(r.h, nodes.data());
-    fea_get_tris(r.h, tris.data());
-    fea_get_regions(r.h, regions.data());
-    for (int t : tris) ASSERT_TRUE(t >= 0 && t < nn);
-    int seen[7] = {};
-    for (int g : regions) {
-        ASSERT_TRUE(g >= 0 && g <= 5);
-        ++seen[g];
-    }
-    for (int g : {1, 2, 3, 4, 5}) EXPECT_GT(seen[g], 0) << g;
-    for (int i = 0; i < nn; ++i) EXPECT_LE(std::hypot(nodes[2 * i], nodes[2 * i + 1]), 0.05 + 1e-9);
-    std::vector<double> angle(ns);
-    fea_get_angle(r.h, angle.data());
-    for (int k = 0; k < ns; ++k) EXPECT_DOUBLE_EQ(angle[k], 2 * M_PI * k / ns);
+TEST(Api, MeshOnlyResult) {
+  const FeaInput in = coarse_input();
+  Handle r(in);
+  ASSERT_NE(r.h, nullptr);
+  const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
+  EXPECT_GT(nn, 100);
+  EXPECT_GT(ne, nn);
+  EXPECT_EQ(ns, 30);
+  EXPECT_EQ(fea_n_skew_sectors(r.h), 1);
+  std::vector<double> nodes(2 * nn);
+  std::vector<int32_t> tris(3 * ne), regions(ne);
+  fea_get_nodes(r.h, nodes.data());
+  fea_get_tris(r.h, tris.data());
+  fea_get_regions(r.h, regions.data());
+  for (int t : tris) ASSERT_TRUE(t >= 0 && t < nn);
+  int seen[7] = {};
+  for (int g : regions) {
+    ASSERT_TRUE(g >= 0 && g <= 5);
+    ++seen[g];
+  }
+  for (int g : {1, 2, 3, 4, 5}) EXPECT_GT(seen[g], 0) << g;
+  for (int i = 0; i < nn; ++i) EXPECT_LE(std::hypot(nodes[2 * i], nodes[2 * i + 1]), 0.05 + 1e-9);
+  std::vector<double> angle(ns);
+  fea_get_angle(r.h, angle.data());
+  for (int k = 0; k < ns; ++k) EXPECT_DOUBLE_EQ(angle[k], 2 * M_PI * k / ns);
 }
 
-TEST(Api, IndexedGettersCheckRanges)
-{
-    FeaInput in = coarse_input();
-    in.rotor_steps = 4;
-    Handle r(in);
-    ASSERT_NE(r.h, nullptr);
-    const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
-    std::vector<double> a(nn, 5.0), b(ne, 5.0), c(ne, 5.0), m(ne, 5.0);
-    for (int step : {-1, ns}) {
-        EXPECT_EQ(fea_get_az(r.h, step, a.data()), 1);
-        EXPECT_EQ(fea_get_bfield(r.h, step, b.data(), c.data(), m.data()), 1);
-        EXPECT_EQ(fea_get_sector_az(r.h, step, 0, a.data()), 1);
-    }
-    EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, a.data()), 1);
-    EXPECT_EQ(fea_get_sector_az(r.h, 0, -1, a.data()), 1);
-    EXPECT_EQ(fea_get_sector_bfield(r.h, 0, 1, b.data(), c.data(), m.data()), 1);
-    EXPECT_EQ(a[0], 5.0);  // untouched on failure
-    EXPECT_EQ(b[0], 5.0);
-    // Null outputs are skipped.
-    EXPECT_EQ(fea_get_bfield(r.h, 0, nullptr, nullptr, m.data()), 0);
-    EXPECT_NE(m[0], 5.0);  // written
-    EXPECT_EQ(b[0], 5.0);
-    // One sector: the sector getters give the per-step arrays.
-    std::vector<double> s(nn, 9.0);
-    EXPECT_EQ(fea_get_sector_az(r.h, ns - 1, 0, s.data()), 0);
-    EXPECT_EQ(fea_get_az(r.h, ns - 1, a.data()), 0);
-    EXPECT_EQ(s, a);
-    EXPECT_EQ(fea_sector_avg_torque(r.h, 16), 0.0);
-    std::vector<double> t(ns, 3.0);
-    fea_get_sector_torque(r.h, 0, t.data());  // no sector series: nothing written
-    EXPECT_EQ(t[0], 3.0);
-    std::vector<double> t1(ns), t2(ns);
-    fea_get_torque(r.h, t1.data());
-    fea_get_torque_vw(r.h, t2.data());
-    EXPECT_EQ(t1, t2);
-    EXPECT_EQ(fea_avg_torque(r.h), fea_avg_torque_vw(r.h));
-    EXPECT_EQ(fea_torque_ripple(r.h), fea_torque_vw_ripple(r.h));
+TEST(Api, IndexedGettersCheckRanges) {
+  FeaInput in = coarse_input();
+  in.rotor_steps = 4;
+  Handle r(in);
+  ASSERT_NE(r.h, nullptr);
+  const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h), ns = fea_n_steps(r.h);
+  std::vector<double> a(nn, 5.0), b(ne, 5.0), c(ne, 5.0), m(ne, 5.0);
+  for (int step : {-1, ns}) {
+    EXPECT_EQ(fea_get_az(r.h, step, a.data()), 1);
+    EXPECT_EQ(fea_get_bfield(r.h, step, b.data(), c.data(), m.data()), 1);
+    EXPECT_EQ(fea_get_sector_az(r.h, step, 0, a.data()), 1);
+  }
+  EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, a.data()), 1);
+  EXPECT_EQ(fea_get_sector_az(r.h, 0, -1, a.data()), 1);
+  EXPECT_EQ(fea_get_sector_bfield(r.h, 0, 1, b.data(), c.data(), m.data()), 1);
+  EXPECT_EQ(a[0], 5.0);  // untouched on failure
+  EXPECT_EQ(b[0], 5.0);
+  // Null outputs are skipped.
+  EXPECT_EQ(fea_get_bfield(r.h, 0, nullptr, nullptr, m.data()), 0);
+  EXPECT_NE(m[0], 5.0);  // written
+  EXPECT_EQ(b[0], 5.0);
+  // One sector: the sector getters give the per-step arrays.
+  std::vector<double> s(nn, 9.0);
+  EXPECT_EQ(fea_get_sector_az(r.h, ns - 1, 0, s.data()), 0);
+  EXPECT_EQ(fea_get_az(r.h, ns - 1, a.data()), 0);
+  EXPECT_EQ(s, a);
+  EXPECT_EQ(fea_sector_avg_torque(r.h, 16), 0.0);
+  std::vector<double> t(ns, 3.0);
+  fea_get_sector_torque(r.h, 0, t.data());  // no sector series: nothing written
+  EXPECT_EQ(t[0], 3.0);
+  std::vector<double> t1(ns), t2(ns);
+  fea_get_torque(r.h, t1.data());
+  fea_get_torque_vw(r.h, t2.data());
+  EXPECT_EQ(t1, t2);
+  EXPECT_EQ(fea_avg_torque(r.h), fea_avg_torque_vw(r.h));
+  EXPECT_EQ(fea_torque_ripple(r.h), fea_torque_vw_ripple(r.h));
 }
 
 void record(double f, void* user) { static_cast<std::vector<double>*>(user)->push_back(f); }
 
-TEST(Api, ClampedRunAndProgress)
-{
-    // The radial-layer clamp (8 -> 40) is covered by the record tests; a
-    // coarse mesh keeps these 30 x 16 solves quick.
-    FeaInput in = coarse_input();
-    in.airgap_layers = 0;
-    in.rotor_steps = 0;
-    in.coil_pitch = 0;
-    in.parallel_paths = 0;
-    in.skew_sectors = 40;
-    std::vector<double> fractions;
-    Handle r(in, record, &fractions);
-    ASSERT_NE(r.h, nullptr);
-    EXPECT_EQ(fea_n_steps(r.h), 30);
-    EXPECT_EQ(fea_n_skew_sectors(r.h), 16);
-    ASSERT_EQ(fractions.size(), 30u);
-    for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
-    EXPECT_EQ(fractions.back(), 1.0);
-    std::vector<double> a(fea_n_nodes(r.h), 4.0);
-    EXPECT_EQ(fea_get_sector_az(r.h, 29, 15, a.data()), 0);
-    EXPECT_EQ(fea_get_sector_az(r.h, 29, 16, a.data()), 1);
+TEST(Api, ClampedRunAndProgress) {
+  // The radial-layer clamp (8 -> 40) is covered by the record tests; a
+  // coarse mesh keeps these 30 x 16 solves quick.
+  FeaInput in = coarse_input();
+  in.airgap_layers = 0;
+  in.rotor_steps = 0;
+  in.coil_pitch = 0;
+  in.parallel_paths = 0;
+  in.skew_sectors = 40;
+  std::vector<double> fractions;
+  Handle r(in, record, &fractions);
+  ASSERT_NE(r.h, nullptr);
+  EXPECT_EQ(fea_n_steps(r.h), 30);
+  EXPECT_EQ(fea_n_skew_sectors(r.h), 16);
+  ASSERT_EQ(fractions.size(), 30u);
+  for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
+  EXPECT_EQ(fractions.back(), 1.0);
+  std::vector<double> a(fea_n_nodes(r.h), 4.0);
+  EXPECT_EQ(fea_get_sector_az(r.h, 29, 15, a.data()), 0);
+  EXPECT_EQ(fea_get_sector_az(r.h, 29, 16, a.data()), 1);
 }
 
-TEST(Api, RejectedInputGivesNoHandleAndNoProgress)
-{
-    std::vector<FeaInput> bad(4, solver_test::default_input());
-    bad[0].slots = 0;
-    bad[1].stator_inner_d_m = std::numeric_limits<double>::quiet_NaN();
-    bad[2].iq_a = std::numeric_limits<double>::infinity();
-    bad[3].rotor_steps = 2000000000;  // result arrays beyond memory
-    for (const FeaInput& in : bad) {
-        std::vector<double> fractions;
-        EXPECT_EQ(fea_run(&in, record, &fractions), nullptr);
-        EXPECT_TRUE(fractions.empty());
-    }
+TEST(Api, RejectedInputGivesNoHandleAndNoProgress) {
+  std::vector<FeaInput> bad(4, solver_test::default_input());
+  bad[0].slots = 0;
+  bad[1].stator_inner_d_m = std::numeric_limits<double>::quiet_NaN();
+  bad[2].iq_a = std::numeric_limits<double>::infinity();
+  bad[3].rotor_steps = 2000000000;  // result arrays beyond memory
+  for (const FeaInput& in : bad) {
+    std::vector<double> fractions;
+    EXPECT_EQ(fea_run(&in, record, &fractions), nullptr);
+    EXPECT_TRUE(fractions.empty());
+  }
 }
 
 }  // namespace

@@ -22,289 +22,289 @@ using field_test::Machine;
 // give the same system bit for bit.
 void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
                         const double* pot, const double currents[3], CsrMatrix& a, double* rhs, int newton) {
-    csr_zero(a);
-    for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
-    const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-    const MaterialRecord& magnet = materials[REGION_MAGNET];
-    for (int32_t e = 0; e < mesh.n_elems; ++e) {
-        const int32_t reg = mesh.region[e];
-        if (reg <= REGION_NONE || reg > REGION_VOID) continue;
-        const ElementGradient& g = grads[e];
-        const double d = g.area;
-        if (!(d >= DEGENERATE_AREA)) continue;
-        int32_t rows[3];
-        double sg[3], av[3];
-        for (int m = 0; m < 3; ++m) {
-            const int32_t node = mesh.tris[3 * e + m];
-            rows[m] = mesh.dof[node];
-            sg[m] = mesh.dof_sign[node];
-            av[m] = pot[node];
-        }
-        const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
-        const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
-        const double b2 = bx * bx + by * by;
-        double nu = 0.0, dnu = 0.0;
-        material_reluctivity(materials[reg], b2, &nu, &dnu);
-        double f[3] = {0.0, 0.0, 0.0};
-        if (reg == REGION_COIL && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
-            const double fm = currents[mesh.phase[e]] * mesh.turns_density[e] / paths * d / 3.0;
-            f[0] = f[1] = f[2] = fm;
-        } else if (reg == REGION_MAGNET) {
-            const double mx = magnet.remanence * mesh.mag_x[e], my = magnet.remanence * mesh.mag_y[e];
-            double nu_mag = 0.0;
-            material_reluctivity(magnet, b2, &nu_mag, nullptr);
-            for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
-        }
-        double k_loc[9], r_loc[3];
-        element_local_system(g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
-        for (int m = 0; m < 3; ++m) {
-            rhs[rows[m]] += sg[m] * r_loc[m];
-            for (int n = 0; n < 3; ++n) {
-                const int32_t s = csr_find(a, rows[m], rows[n]);
-                ASSERT_NE(s, CSR_NONE);
-                a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
-            }
-        }
+  csr_zero(a);
+  for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
+  const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
+  const MaterialRecord& magnet = materials[REGION_MAGNET];
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    const int32_t reg = mesh.region[e];
+    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    const ElementGradient& g = grads[e];
+    const double d = g.area;
+    if (!(d >= DEGENERATE_AREA)) continue;
+    int32_t rows[3];
+    double sg[3], av[3];
+    for (int m = 0; m < 3; ++m) {
+      const int32_t node = mesh.tris[3 * e + m];
+      rows[m] = mesh.dof[node];
+      sg[m] = mesh.dof_sign[node];
+      av[m] = pot[node];
     }
-    std::vector<char> is_bc(a.n, 0);
-    for (int32_t i = 0; i < mesh.n_nodes; ++i)
-        if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
-    for (int32_t r = 0; r < a.n; ++r) {
-        if (!is_bc[r]) continue;
-        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
-            if (a.col_idx[k] == r) continue;
-            const int32_t t = csr_find(a, a.col_idx[k], r);
-            if (t != CSR_NONE) a.values[t] = 0.0;
-        }
-        for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) a.values[k] = a.col_idx[k] == r ? 1.0 : 0.0;
-        rhs[r] = 0.0;
+    const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
+    const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
+    const double b2 = bx * bx + by * by;
+    double nu = 0.0, dnu = 0.0;
+    material_reluctivity(materials[reg], b2, &nu, &dnu);
+    double f[3] = {0.0, 0.0, 0.0};
+    if (reg == REGION_COIL && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
+      const double fm = currents[mesh.phase[e]] * mesh.turns_density[e] / paths * d / 3.0;
+      f[0] = f[1] = f[2] = fm;
+    } else if (reg == REGION_MAGNET) {
+      const double mx = magnet.remanence * mesh.mag_x[e], my = magnet.remanence * mesh.mag_y[e];
+      double nu_mag = 0.0;
+      material_reluctivity(magnet, b2, &nu_mag, nullptr);
+      for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
     }
+    double k_loc[9], r_loc[3];
+    element_local_system(g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+    for (int m = 0; m < 3; ++m) {
+      rhs[rows[m]] += sg[m] * r_loc[m];
+      for (int n = 0; n < 3; ++n) {
+        const int32_t s = csr_find(a, rows[m], rows[n]);
+        ASSERT_NE(s, CSR_NONE);
+        a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
+      }
+    }
+  }
+  std::vector<char> is_bc(a.n, 0);
+  for (int32_t i = 0; i < mesh.n_nodes; ++i)
+    if (mesh.on_outer_boundary[i] != 0) is_bc[mesh.dof[i]] = 1;
+  for (int32_t r = 0; r < a.n; ++r) {
+    if (!is_bc[r]) continue;
+    for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
+      if (a.col_idx[k] == r) continue;
+      const int32_t t = csr_find(a, a.col_idx[k], r);
+      if (t != CSR_NONE) a.values[t] = 0.0;
+    }
+    for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) a.values[k] = a.col_idx[k] == r ? 1.0 : 0.0;
+    rhs[r] = 0.0;
+  }
 }
 
 TEST(ElementGradient, OrientationAndLinearField) {
-    // Counter-clockwise and clockwise storage of one triangle.
-    const ElementGradient ccw = element_gradient(0, 0, 2, 0, 0, 1);
-    const ElementGradient cw = element_gradient(0, 0, 0, 1, 2, 0);
-    EXPECT_DOUBLE_EQ(ccw.area, 1.0);
-    EXPECT_DOUBLE_EQ(cw.area, 1.0);
-    // Node 1 of ccw is node 2 of cw and vice versa.
-    EXPECT_DOUBLE_EQ(ccw.b[0], cw.b[0]);
-    EXPECT_DOUBLE_EQ(ccw.c[0], cw.c[0]);
-    EXPECT_DOUBLE_EQ(ccw.b[1], cw.b[2]);
-    EXPECT_DOUBLE_EQ(ccw.c[1], cw.c[2]);
-    EXPECT_DOUBLE_EQ(ccw.b[2], cw.b[1]);
-    EXPECT_DOUBLE_EQ(ccw.c[2], cw.c[1]);
-    // A = 3x + 5y + 7 in either orientation gives grad A = (3, 5).
-    for (const ElementGradient* g : {&ccw}) {
-        const double a[3] = {7, 13, 12};
-        const double dx = (g->b[0] * a[0] + g->b[1] * a[1] + g->b[2] * a[2]) / (2 * g->area);
-        const double dy = (g->c[0] * a[0] + g->c[1] * a[1] + g->c[2] * a[2]) / (2 * g->area);
-        EXPECT_DOUBLE_EQ(dx, 3.0);
-        EXPECT_DOUBLE_EQ(dy, 5.0);
-    }
-    const double acw[3] = {7, 12, 13};
-    EXPECT_DOUBLE_EQ((cw.b[0] * acw[0] + cw.b[1] * acw[1] + cw.b[2] * acw[2]) / (2 * cw.area), 3.0);
+  // Counter-clockwise and clockwise storage of one triangle.
+  const ElementGradient ccw = element_gradient(0, 0, 2, 0, 0, 1);
+  const ElementGradient cw = element_gradient(0, 0, 0, 1, 2, 0);
+  EXPECT_DOUBLE_EQ(ccw.area, 1.0);
+  EXPECT_DOUBLE_EQ(cw.area, 1.0);
+  // Node 1 of ccw is node 2 of cw and vice versa.
+  EXPECT_DOUBLE_EQ(ccw.b[0], cw.b[0]);
+  EXPECT_DOUBLE_EQ(ccw.c[0], cw.c[0]);
+  EXPECT_DOUBLE_EQ(ccw.b[1], cw.b[2]);
+  EXPECT_DOUBLE_EQ(ccw.c[1], cw.c[2]);
+  EXPECT_DOUBLE_EQ(ccw.b[2], cw.b[1]);
+  EXPECT_DOUBLE_EQ(ccw.c[2], cw.c[1]);
+  // A = 3x + 5y + 7 in either orientation gives grad A = (3, 5).
+  for (const ElementGradient* g : {&ccw}) {
+    const double a[3] = {7, 13, 12};
+    const double dx = (g->b[0] * a[0] + g->b[1] * a[1] + g->b[2] * a[2]) / (2 * g->area);
+    const double dy = (g->c[0] * a[0] + g->c[1] * a[1] + g->c[2] * a[2]) / (2 * g->area);
+    EXPECT_DOUBLE_EQ(dx, 3.0);
+    EXPECT_DOUBLE_EQ(dy, 5.0);
+  }
+  const double acw[3] = {7, 12, 13};
+  EXPECT_DOUBLE_EQ((cw.b[0] * acw[0] + cw.b[1] * acw[1] + cw.b[2] * acw[2]) / (2 * cw.area), 3.0);
 }
 
 // A potential with some structure: the open-circuit solution, so that the
 // iron is partly saturated where the Jacobian matters.
 std::vector<double> solved_potential(Machine& m) {
-    std::vector<double> a = m.zero_potential();
-    const double cur[3] = {0, 0, 0};
-    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data());
-    return a;
+  std::vector<double> a = m.zero_potential();
+  const double cur[3] = {0, 0, 0};
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data());
+  return a;
 }
 
 TEST(Assembly, LinearNewtonSystemIsPicardSystemMinusResidualTerm) {
-    Machine m(solver_test::default_input(), false);
-    ASSERT_TRUE(m.ok);
-    std::vector<double> a = solved_potential(m);
-    for (double& v : a) v *= 0.7;  // not the solution: the residual term is non-zero
-    const double cur[3] = {3, -1, -2};
-    const int n = m.mesh.n_dof;
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 0);
-    std::vector<double> kp(m.work.matrix.values, m.work.matrix.values + m.work.matrix.nnz);
-    std::vector<double> fp(m.work.rhs, m.work.rhs + n);
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
-    for (int k = 0; k < m.work.matrix.nnz; ++k)
-        ASSERT_NEAR(m.work.matrix.values[k], kp[k], 1e-9 * std::fabs(kp[k]) + 1e-9);
-    // Newton rhs = f - K A, with A as DOF values.
-    std::vector<double> x(n, 0.0), kx(n);
-    for (int i = 0; i < m.mesh.n_nodes; ++i) x[m.mesh.dof[i]] = m.mesh.dof_sign[i] * a[i];
-    CsrMatrix kmat = m.work.matrix;  // same structure, Picard values
-    std::vector<double> vals = kp;
-    kmat.values = vals.data();
-    csr_multiply(kmat, x.data(), kx.data());
-    double scale = 0;
-    for (int i = 0; i < n; ++i) scale = std::fmax(scale, std::fabs(fp[i]) + std::fabs(kx[i]));
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(m.work.rhs[i], fp[i] - kx[i], 1e-9 * scale) << "dof " << i;
+  Machine m(solver_test::default_input(), false);
+  ASSERT_TRUE(m.ok);
+  std::vector<double> a = solved_potential(m);
+  for (double& v : a) v *= 0.7;  // not the solution: the residual term is non-zero
+  const double cur[3] = {3, -1, -2};
+  const int n = m.mesh.n_dof;
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 0);
+  std::vector<double> kp(m.work.matrix.values, m.work.matrix.values + m.work.matrix.nnz);
+  std::vector<double> fp(m.work.rhs, m.work.rhs + n);
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
+  for (int k = 0; k < m.work.matrix.nnz; ++k)
+    ASSERT_NEAR(m.work.matrix.values[k], kp[k], 1e-9 * std::fabs(kp[k]) + 1e-9);
+  // Newton rhs = f - K A, with A as DOF values.
+  std::vector<double> x(n, 0.0), kx(n);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) x[m.mesh.dof[i]] = m.mesh.dof_sign[i] * a[i];
+  CsrMatrix kmat = m.work.matrix;  // same structure, Picard values
+  std::vector<double> vals = kp;
+  kmat.values = vals.data();
+  csr_multiply(kmat, x.data(), kx.data());
+  double scale = 0;
+  for (int i = 0; i < n; ++i) scale = std::fmax(scale, std::fabs(fp[i]) + std::fabs(kx[i]));
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(m.work.rhs[i], fp[i] - kx[i], 1e-9 * scale) << "dof " << i;
 }
 
 TEST(Assembly, NewtonJacobianMatchesFiniteDifferenceOfResidual) {
-    Machine m(solver_test::default_input(), true);
-    ASSERT_TRUE(m.ok);
-    std::vector<double> a = solved_potential(m);
-    for (double& v : a) v *= 1.6;  // push the teeth into saturation
-    const double cur[3] = {20, -5, -15};
-    const int n = m.mesh.n_dof;
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
-    std::vector<double> jv(n);
-    std::vector<double> v(n);
-    for (int i = 0; i < n; ++i) v[i] = std::sin(0.37 * i + 0.1);
-    csr_multiply(m.work.matrix, v.data(), jv.data());
-    // residual rhs(A) = f - K(A) A; d rhs / dx = -J.
-    double amax = 0;
-    for (double t : a) amax = std::fmax(amax, std::fabs(t));
-    const double eps = 1e-6 * amax;
-    std::vector<double> rp(n), rm(n), ap(a), am(a);
-    for (int i = 0; i < m.mesh.n_nodes; ++i) {
-        ap[i] += eps * m.mesh.dof_sign[i] * v[m.mesh.dof[i]];
-        am[i] -= eps * m.mesh.dof_sign[i] * v[m.mesh.dof[i]];
-    }
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, ap.data(), cur, 1);
-    rp.assign(m.work.rhs, m.work.rhs + n);
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, am.data(), cur, 1);
-    rm.assign(m.work.rhs, m.work.rhs + n);
-    double err = 0, ref = 0;
-    for (int i = 0; i < n; ++i) {
-        const double fd = -(rp[i] - rm[i]) / (2 * eps);
-        err = std::fmax(err, std::fabs(fd - jv[i]));
-        ref = std::fmax(ref, std::fabs(jv[i]));
-    }
-    // The B-H table is piecewise linear, so elements crossing a knot add a
-    // little finite-difference error; a wrong derivative term is O(1).
-    EXPECT_LT(err, 1e-3 * ref);
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  std::vector<double> a = solved_potential(m);
+  for (double& v : a) v *= 1.6;  // push the teeth into saturation
+  const double cur[3] = {20, -5, -15};
+  const int n = m.mesh.n_dof;
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
+  std::vector<double> jv(n);
+  std::vector<double> v(n);
+  for (int i = 0; i < n; ++i) v[i] = std::sin(0.37 * i + 0.1);
+  csr_multiply(m.work.matrix, v.data(), jv.data());
+  // residual rhs(A) = f - K(A) A; d rhs / dx = -J.
+  double amax = 0;
+  for (double t : a) amax = std::fmax(amax, std::fabs(t));
+  const double eps = 1e-6 * amax;
+  std::vector<double> rp(n), rm(n), ap(a), am(a);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) {
+    ap[i] += eps * m.mesh.dof_sign[i] * v[m.mesh.dof[i]];
+    am[i] -= eps * m.mesh.dof_sign[i] * v[m.mesh.dof[i]];
+  }
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, ap.data(), cur, 1);
+  rp.assign(m.work.rhs, m.work.rhs + n);
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, am.data(), cur, 1);
+  rm.assign(m.work.rhs, m.work.rhs + n);
+  double err = 0, ref = 0;
+  for (int i = 0; i < n; ++i) {
+    const double fd = -(rp[i] - rm[i]) / (2 * eps);
+    err = std::fmax(err, std::fabs(fd - jv[i]));
+    ref = std::fmax(ref, std::fabs(jv[i]));
+  }
+  // The B-H table is piecewise linear, so elements crossing a knot add a
+  // little finite-difference error; a wrong derivative term is O(1).
+  EXPECT_LT(err, 1e-3 * ref);
 }
 
 TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
-    Machine m(solver_test::default_input(), true);
-    ASSERT_TRUE(m.ok);
-    std::vector<double> a = solved_potential(m);
-    const double cur[3] = {7, -3, -4};
-    const int n = m.mesh.n_dof;
-    for (int newton : {0, 1}) {
-        CsrMatrix ref;
-        ASSERT_EQ(build_dof_pattern(m.mesh, ref), 0);
-        std::vector<double> rhs(n);
-        reference_assembly(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
-        assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, newton);
-        apply_dirichlet_ws(m.work);
-        ASSERT_EQ(ref.nnz, m.work.matrix.nnz);
-        for (int k = 0; k < ref.nnz; ++k) ASSERT_EQ(ref.values[k], m.work.matrix.values[k]) << k;
-        for (int i = 0; i < n; ++i) ASSERT_EQ(rhs[i], m.work.rhs[i]) << i;
-        csr_free(&ref);
-    }
-    // And a whole solve with its own workspace equals one with the shared one.
-    std::vector<double> a1 = m.zero_potential(), a2 = m.zero_potential();
-    SolveTally r1, r2;
-    const int s1 = solve_field(m.mesh, m.mats, m.grads, m.settings, cur, a1.data(), &r1);
-    const int s2 = solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a2.data(), &r2);
-    EXPECT_EQ(s1, s2);
-    EXPECT_EQ(r1.linear_solves, r2.linear_solves);
-    for (int i = 0; i < m.mesh.n_nodes; ++i) ASSERT_EQ(a1[i], a2[i]);
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  std::vector<double> a = solved_potential(m);
+  const double cur[3] = {7, -3, -4};
+  const int n = m.mesh.n_dof;
+  for (int newton : {0, 1}) {
+    CsrMatrix ref;
+    ASSERT_EQ(build_dof_pattern(m.mesh, ref), 0);
+    std::vector<double> rhs(n);
+    reference_assembly(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
+    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, newton);
+    apply_dirichlet_ws(m.work);
+    ASSERT_EQ(ref.nnz, m.work.matrix.nnz);
+    for (int k = 0; k < ref.nnz; ++k) ASSERT_EQ(ref.values[k], m.work.matrix.values[k]) << k;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(rhs[i], m.work.rhs[i]) << i;
+    csr_free(&ref);
+  }
+  // And a whole solve with its own workspace equals one with the shared one.
+  std::vector<double> a1 = m.zero_potential(), a2 = m.zero_potential();
+  SolveTally r1, r2;
+  const int s1 = solve_field(m.mesh, m.mats, m.grads, m.settings, cur, a1.data(), &r1);
+  const int s2 = solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a2.data(), &r2);
+  EXPECT_EQ(s1, s2);
+  EXPECT_EQ(r1.linear_solves, r2.linear_solves);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) ASSERT_EQ(a1[i], a2[i]);
 }
 
 TEST(Assembly, DirichletRowsAreIdentityAndMatrixStaysSymmetric) {
-    Machine m(solver_test::default_input(), true);
-    ASSERT_TRUE(m.ok);
-    std::vector<double> a = solved_potential(m);
-    const double cur[3] = {1, 2, -3};
-    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
-    apply_dirichlet_ws(m.work);
-    const CsrMatrix& k = m.work.matrix;
-    ASSERT_GT(m.work.n_bc, 0);
-    for (int i = 0; i < m.work.n_bc; ++i) {
-        const int r = m.work.bc_dofs[i];
-        EXPECT_EQ(m.work.rhs[r], 0.0);
-        for (int s = k.row_ptr[r]; s < k.row_ptr[r + 1]; ++s) EXPECT_EQ(k.values[s], k.col_idx[s] == r ? 1.0 : 0.0);
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  std::vector<double> a = solved_potential(m);
+  const double cur[3] = {1, 2, -3};
+  assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, 1);
+  apply_dirichlet_ws(m.work);
+  const CsrMatrix& k = m.work.matrix;
+  ASSERT_GT(m.work.n_bc, 0);
+  for (int i = 0; i < m.work.n_bc; ++i) {
+    const int r = m.work.bc_dofs[i];
+    EXPECT_EQ(m.work.rhs[r], 0.0);
+    for (int s = k.row_ptr[r]; s < k.row_ptr[r + 1]; ++s) EXPECT_EQ(k.values[s], k.col_idx[s] == r ? 1.0 : 0.0);
+  }
+  double worst = 0, big = 0;
+  for (int r = 0; r < k.n; ++r)
+    for (int s = k.row_ptr[r]; s < k.row_ptr[r + 1]; ++s) {
+      const int t = csr_find(k, k.col_idx[s], r);
+      ASSERT_NE(t, CSR_NONE);
+      worst = std::fmax(worst, std::fabs(k.values[s] - k.values[t]));
+      big = std::fmax(big, std::fabs(k.values[s]));
     }
-    double worst = 0, big = 0;
-    for (int r = 0; r < k.n; ++r)
-        for (int s = k.row_ptr[r]; s < k.row_ptr[r + 1]; ++s) {
-            const int t = csr_find(k, k.col_idx[s], r);
-            ASSERT_NE(t, CSR_NONE);
-            worst = std::fmax(worst, std::fabs(k.values[s] - k.values[t]));
-            big = std::fmax(big, std::fabs(k.values[s]));
-        }
-    EXPECT_LE(worst, 1e-12 * big);  // the Newton Jacobian is symmetric too
+  EXPECT_LE(worst, 1e-12 * big);  // the Newton Jacobian is symmetric too
 }
 
 TEST(SolveField, ZeroSourcesFromZeroStartStayZero) {
-    FeaInput in = solver_test::default_input();
-    in.remanence_t = 0;
-    Machine m(in, true);
-    ASSERT_TRUE(m.ok);
-    std::vector<double> a = m.zero_potential();
-    const double cur[3] = {0, 0, 0};
-    SolveTally rep;
-    EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep), 1);
-    EXPECT_EQ(rep.unconverged, 0);
-    for (double v : a) EXPECT_EQ(v, 0.0);
+  FeaInput in = solver_test::default_input();
+  in.remanence_t = 0;
+  Machine m(in, true);
+  ASSERT_TRUE(m.ok);
+  std::vector<double> a = m.zero_potential();
+  const double cur[3] = {0, 0, 0};
+  SolveTally rep;
+  EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep), 1);
+  EXPECT_EQ(rep.unconverged, 0);
+  for (double v : a) EXPECT_EQ(v, 0.0);
 }
 
 TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
-    Machine m(solver_test::default_input(), true);  // 24 slots, 2 pole pairs: one pole, anti-periodic
-    ASSERT_TRUE(m.ok);
-    ASSERT_EQ(m.mesh.anti_periodic, 1);
-    std::vector<double> a(m.mesh.n_nodes);
-    for (int i = 0; i < m.mesh.n_nodes; ++i) a[i] = 1e-3 * std::cos(3.0 * i);  // inconsistent warm start
-    const double cur[3] = {5, -2, -3};
-    SolveTally rep;
-    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
-    EXPECT_EQ(rep.unconverged, 0);
-    EXPECT_EQ(rep.failed, 0);
-    double amax = 0;
-    for (double v : a) amax = std::fmax(amax, std::fabs(v));
-    ASSERT_GT(amax, 0);
-    int slaves = 0;
-    for (int i = 0; i < m.mesh.n_nodes; ++i) {
-        if (m.mesh.on_outer_boundary[i]) {
-            EXPECT_LE(std::fabs(a[i]), 1e-7 * amax) << i;
-        }
-        if (!m.mesh.is_slave[i]) continue;
-        ++slaves;
-        for (int j = 0; j < m.mesh.n_nodes; ++j)
-            if (!m.mesh.is_slave[j] && m.mesh.dof[j] == m.mesh.dof[i]) {
-                EXPECT_EQ(a[i], -a[j]);
-            }
+  Machine m(solver_test::default_input(), true);  // 24 slots, 2 pole pairs: one pole, anti-periodic
+  ASSERT_TRUE(m.ok);
+  ASSERT_EQ(m.mesh.anti_periodic, 1);
+  std::vector<double> a(m.mesh.n_nodes);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) a[i] = 1e-3 * std::cos(3.0 * i);  // inconsistent warm start
+  const double cur[3] = {5, -2, -3};
+  SolveTally rep;
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
+  EXPECT_EQ(rep.unconverged, 0);
+  EXPECT_EQ(rep.failed, 0);
+  double amax = 0;
+  for (double v : a) amax = std::fmax(amax, std::fabs(v));
+  ASSERT_GT(amax, 0);
+  int slaves = 0;
+  for (int i = 0; i < m.mesh.n_nodes; ++i) {
+    if (m.mesh.on_outer_boundary[i]) {
+      EXPECT_LE(std::fabs(a[i]), 1e-7 * amax) << i;
     }
-    EXPECT_GT(slaves, 0);
+    if (!m.mesh.is_slave[i]) continue;
+    ++slaves;
+    for (int j = 0; j < m.mesh.n_nodes; ++j)
+      if (!m.mesh.is_slave[j] && m.mesh.dof[j] == m.mesh.dof[i]) {
+        EXPECT_EQ(a[i], -a[j]);
+      }
+  }
+  EXPECT_GT(slaves, 0);
 
-    // Starting again from the solution converges at once to the same field.
-    std::vector<double> again = a;
-    SolveTally rep2;
-    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, again.data(), &rep2);
-    EXPECT_LE(rep2.newton_steps, 2);
-    for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], 1e-4 * amax);
+  // Starting again from the solution converges at once to the same field.
+  std::vector<double> again = a;
+  SolveTally rep2;
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, again.data(), &rep2);
+  EXPECT_LE(rep2.newton_steps, 2);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], 1e-4 * amax);
 }
 
 TEST(SolveField, NoNewtonStepsGivesThePicardSolution) {
-    Machine m(solver_test::default_input(), false);
-    ASSERT_TRUE(m.ok);
-    const double cur[3] = {5, -2, -3};
-    std::vector<double> picard = m.zero_potential(), newton = m.zero_potential();
-    SolverSettings s0 = m.settings;
-    s0.max_newton_iterations = 0;
-    SolveTally rep;
-    EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, s0, cur, picard.data(), &rep), 0);
-    EXPECT_EQ(rep.linear_solves, 1);
-    // Linear materials: the Picard solve is already the answer.
-    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, newton.data());
-    double amax = 0;
-    for (double v : newton) amax = std::fmax(amax, std::fabs(v));
-    for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(picard[i], newton[i], 1e-6 * amax);
+  Machine m(solver_test::default_input(), false);
+  ASSERT_TRUE(m.ok);
+  const double cur[3] = {5, -2, -3};
+  std::vector<double> picard = m.zero_potential(), newton = m.zero_potential();
+  SolverSettings s0 = m.settings;
+  s0.max_newton_iterations = 0;
+  SolveTally rep;
+  EXPECT_EQ(solve_field_ws(m.work, m.mesh, m.mats, m.grads, s0, cur, picard.data(), &rep), 0);
+  EXPECT_EQ(rep.linear_solves, 1);
+  // Linear materials: the Picard solve is already the answer.
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, newton.data());
+  double amax = 0;
+  for (double v : newton) amax = std::fmax(amax, std::fabs(v));
+  for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(picard[i], newton[i], 1e-6 * amax);
 }
 
 TEST(SolveField, NonFiniteSourceIsAFailedStateNotGarbage) {
-    Machine m(solver_test::default_input(), true);
-    ASSERT_TRUE(m.ok);
-    const double cur[3] = {std::nan(""), 0, 0};
-    std::vector<double> a = m.zero_potential();
-    SolveTally rep;
-    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
-    EXPECT_EQ(rep.failed, 1);
-    EXPECT_EQ(rep.unconverged, 1);
-    for (double v : a) ASSERT_TRUE(std::isfinite(v));
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  const double cur[3] = {std::nan(""), 0, 0};
+  std::vector<double> a = m.zero_potential();
+  SolveTally rep;
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, a.data(), &rep);
+  EXPECT_EQ(rep.failed, 1);
+  EXPECT_EQ(rep.unconverged, 1);
+  for (double v : a) ASSERT_TRUE(std::isfinite(v));
 }
 
 }  // namespace

@@ -24,56 +24,56 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The default design on a coarse mesh with few rotor steps.
 FeaInput coarse(FeaInput in, int steps) {
-    in.radial_layers = 9;
-    in.airgap_layers = 2;
-    in.rotor_steps = steps;
-    return in;
+  in.radial_layers = 9;
+  in.airgap_layers = 2;
+  in.rotor_steps = steps;
+  return in;
 }
 
 // A result handle released on scope exit.
 struct Analysis {
-    void* h;
-    explicit Analysis(const FeaInput& in, FeaProgressCallback cb = nullptr, void* user = nullptr)
-        : h(fea_run(&in, cb, user)) {}
-    ~Analysis() { fea_free(h); }
-    Analysis(const Analysis&) = delete;
-    Analysis& operator=(const Analysis&) = delete;
-    int n() const { return fea_n_steps(h); }
-    std::vector<double> series(void (*get)(void*, double*)) const {
-        std::vector<double> v(static_cast<size_t>(n()));
-        get(h, v.data());
-        return v;
-    }
-    const FeaRunStats& stats() const { return *fea_run_stats(h); }
+  void* h;
+  explicit Analysis(const FeaInput& in, FeaProgressCallback cb = nullptr, void* user = nullptr)
+      : h(fea_run(&in, cb, user)) {}
+  ~Analysis() { fea_free(h); }
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+  int n() const { return fea_n_steps(h); }
+  std::vector<double> series(void (*get)(void*, double*)) const {
+    std::vector<double> v(static_cast<size_t>(n()));
+    get(h, v.data());
+    return v;
+  }
+  const FeaRunStats& stats() const { return *fea_run_stats(h); }
 };
 
 double max_abs(const std::vector<double>& v) {
-    double m = 0;
-    for (double x : v) m = std::fmax(m, std::fabs(x));
-    return m;
+  double m = 0;
+  for (double x : v) m = std::fmax(m, std::fabs(x));
+  return m;
 }
 
 // Mean power converted from electrical to mechanical form, sum_j i_j dpsi_j/dt,
 // from the reported back-EMF (e = -dpsi/dt) and the phase currents of each step.
 double converted_power(const Analysis& r, const FeaInput& in) {
-    const auto angle = r.series(fea_get_angle);
-    const auto ea = r.series(fea_get_emf_a), eb = r.series(fea_get_emf_b), ec = r.series(fea_get_emf_c);
-    const double gamma = fea_park_gamma(r.h);
-    double p = 0;
-    for (int k = 0; k < r.n(); ++k) {
-        const double e[3] = {ea[k], eb[k], ec[k]};
-        for (int j = 0; j < 3; ++j) {
-            const double phi = angle[k] + gamma - j * 2 * kPi / 3;
-            const double i = -in.iq_a * std::sin(phi) - in.id_a * std::cos(phi);
-            p -= i * e[j];
-        }
+  const auto angle = r.series(fea_get_angle);
+  const auto ea = r.series(fea_get_emf_a), eb = r.series(fea_get_emf_b), ec = r.series(fea_get_emf_c);
+  const double gamma = fea_park_gamma(r.h);
+  double p = 0;
+  for (int k = 0; k < r.n(); ++k) {
+    const double e[3] = {ea[k], eb[k], ec[k]};
+    for (int j = 0; j < 3; ++j) {
+      const double phi = angle[k] + gamma - j * 2 * kPi / 3;
+      const double i = -in.iq_a * std::sin(phi) - in.id_a * std::cos(phi);
+      p -= i * e[j];
     }
-    return p / r.n();
+  }
+  return p / r.n();
 }
 
 struct TopologyCase {
-    const char* name;
-    FeaInput (*input)();
+  const char* name;
+  FeaInput (*input)();
 };
 
 void PrintTo(const TopologyCase& c, std::ostream* os) { *os << c.name; }
@@ -84,23 +84,23 @@ class Motoring : public ::testing::TestWithParam<TopologyCase> {};
 // direction the steps turn it), and the mean torque times the mechanical
 // speed matches the electrical power the EMF and currents imply.
 TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
-    FeaInput in = coarse(GetParam().input(), 24);
-    // The stress integral needs a few element layers across the gap; on the
-    // coarsest meshes its error alone exceeds the few per cent checked here
-    // (the 24-step central difference of the EMF adds about 1 %).
-    in.radial_layers = 12;
-    in.airgap_layers = 3;
-    in.iq_a = 10;
-    in.id_a = -3;
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    const double t = fea_avg_torque(r.h);
-    EXPECT_GT(t, 0.0) << GetParam().name;
-    const double omega = in.speed_rpm * 2 * kPi / 60;
-    const double p = converted_power(r, in);
-    EXPECT_NEAR(t * omega, p, 0.06 * std::fabs(p)) << GetParam().name;
-    EXPECT_EQ(r.stats().steps.unconverged + r.stats().extra.unconverged, 0);
-    EXPECT_EQ(r.stats().steps.failed + r.stats().extra.failed, 0);
+  FeaInput in = coarse(GetParam().input(), 24);
+  // The stress integral needs a few element layers across the gap; on the
+  // coarsest meshes its error alone exceeds the few per cent checked here
+  // (the 24-step central difference of the EMF adds about 1 %).
+  in.radial_layers = 12;
+  in.airgap_layers = 3;
+  in.iq_a = 10;
+  in.id_a = -3;
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  const double t = fea_avg_torque(r.h);
+  EXPECT_GT(t, 0.0) << GetParam().name;
+  const double omega = in.speed_rpm * 2 * kPi / 60;
+  const double p = converted_power(r, in);
+  EXPECT_NEAR(t * omega, p, 0.06 * std::fabs(p)) << GetParam().name;
+  EXPECT_EQ(r.stats().steps.unconverged + r.stats().extra.unconverged, 0);
+  EXPECT_EQ(r.stats().steps.failed + r.stats().extra.failed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
@@ -109,307 +109,313 @@ INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
                          [](const auto& info) { return std::string(info.param.name).substr(0, 5); });
 
 TEST(FeaRun, HalfPeriodSymmetry) {
-    // Half an electrical period turns the rotor by one pole pitch and
-    // reverses the currents: same torque, flux linkage of opposite sign.
-    // 8 steps keep every magnet edge off the element centroids.
-    FeaInput in = coarse(solver_test::default_input(), 8);
-    in.iq_a = 12;
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    const auto t = r.series(fea_get_torque);
-    const double tscale = max_abs(t);
-    for (auto get : {fea_get_flux_a, fea_get_flux_b, fea_get_flux_c}) {
-        const auto f = r.series(get);
-        const double fscale = max_abs(f);
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(f[k], -f[k + 4], 1e-3 * fscale) << k;
-    }
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(t[k], t[k + 4], 2e-3 * tscale) << k;
+  // Half an electrical period turns the rotor by one pole pitch and
+  // reverses the currents: same torque, flux linkage of opposite sign.
+  // 8 steps keep every magnet edge off the element centroids.
+  FeaInput in = coarse(solver_test::default_input(), 8);
+  in.iq_a = 12;
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  const auto t = r.series(fea_get_torque);
+  const double tscale = max_abs(t);
+  for (auto get : {fea_get_flux_a, fea_get_flux_b, fea_get_flux_c}) {
+    const auto f = r.series(get);
+    const double fscale = max_abs(f);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(f[k], -f[k + 4], 1e-3 * fscale) << k;
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(t[k], t[k + 4], 2e-3 * tscale) << k;
 }
 
 TEST(FeaRun, LinearMaterialsScaleAndIgnoreTheWarmStart) {
-    FeaInput in = coarse(solver_test::default_input(), 4);
-    in.steel_nonlinear = 0;
-    in.iq_a = 8;
-    in.id_a = 2;
-    Analysis one(in);
-    FeaInput twice = in;
-    twice.remanence_t *= 2;
-    twice.iq_a *= 2;
-    twice.id_a *= 2;
-    Analysis two(twice);
-    ASSERT_NE(one.h, nullptr);
-    ASSERT_NE(two.h, nullptr);
-    const auto f1 = one.series(fea_get_flux_a), f2 = two.series(fea_get_flux_a);
-    const auto t1 = one.series(fea_get_torque), t2 = two.series(fea_get_torque);
-    const double fs = max_abs(f1), ts = max_abs(t1);
-    for (int k = 0; k < one.n(); ++k) {
-        EXPECT_NEAR(f2[k], 2 * f1[k], 1e-5 * fs);
-        EXPECT_NEAR(t2[k], 4 * t1[k], 1e-4 * ts);
-    }
-    // The same rotor positions reached from other warm starts, on the same
-    // mesh (the step count shapes the rotor's mesh): a second skew sector
-    // one step (45 degrees) ahead meets at step k the position of step
-    // k + 1, coming from the first sector's solution. Open circuit, so the
-    // currents of the steps do not differ.
-    FeaInput idle = in;
-    idle.iq_a = idle.id_a = 0;
-    Analysis plain(idle);
-    FeaInput ahead = idle;
-    ahead.skew_sectors = 2;
-    ahead.sector_angles_deg[1] = 45.0;
-    Analysis skewed(ahead);
-    ASSERT_NE(plain.h, nullptr);
-    ASSERT_NE(skewed.h, nullptr);
-    ASSERT_EQ(fea_n_nodes(skewed.h), fea_n_nodes(plain.h));
-    const auto tp = plain.series(fea_get_torque);
-    std::vector<double> ts1(4);
-    fea_get_sector_torque(skewed.h, 1, ts1.data());
-    const double tps = max_abs(tp);
-    const int nn = fea_n_nodes(plain.h);
-    std::vector<double> ap(nn), as(nn);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(2 * ts1[k], tp[(k + 1) % 4], 1e-4 * tps) << k;
-        ASSERT_EQ(fea_get_az(plain.h, (k + 1) % 4, ap.data()), 0);
-        ASSERT_EQ(fea_get_sector_az(skewed.h, k, 1, as.data()), 0);
-        const double scale = max_abs(ap);
-        for (int i = 0; i < nn; ++i) ASSERT_NEAR(as[i], ap[i], 1e-5 * scale) << k << " node " << i;
-    }
+  FeaInput in = coarse(solver_test::default_input(), 4);
+  in.steel_nonlinear = 0;
+  in.iq_a = 8;
+  in.id_a = 2;
+  Analysis one(in);
+  FeaInput twice = in;
+  twice.remanence_t *= 2;
+  twice.iq_a *= 2;
+  twice.id_a *= 2;
+  Analysis two(twice);
+  ASSERT_NE(one.h, nullptr);
+  ASSERT_NE(two.h, nullptr);
+  const auto f1 = one.series(fea_get_flux_a), f2 = two.series(fea_get_flux_a);
+  const auto t1 = one.series(fea_get_torque), t2 = two.series(fea_get_torque);
+  const double fs = max_abs(f1), ts = max_abs(t1);
+  for (int k = 0; k < one.n(); ++k) {
+    EXPECT_NEAR(f2[k], 2 * f1[k], 1e-5 * fs);
+    EXPECT_NEAR(t2[k], 4 * t1[k], 1e-4 * ts);
+  }
+  // The same rotor positions reached from other warm starts, on the same
+  // mesh (the step count shapes the rotor's mesh): a second skew sector
+  // one step (45 degrees) ahead meets at step k the position of step
+  // k + 1, coming from the first sector's solution. Open circuit, so the
+  // currents of the steps do not differ.
+  FeaInput idle = in;
+  idle.iq_a = idle.id_a = 0;
+  Analysis plain(idle);
+  FeaInput ahead = idle;
+  ahead.skew_sectors = 2;
+  ahead.sector_angles_deg[1] = 45.0;
+  Analysis skewed(ahead);
+  ASSERT_NE(plain.h, nullptr);
+  ASSERT_NE(skewed.h, nullptr);
+  ASSERT_EQ(fea_n_nodes(skewed.h), fea_n_nodes(plain.h));
+  const auto tp = plain.series(fea_get_torque);
+  std::vector<double> ts1(4);
+  fea_get_sector_torque(skewed.h, 1, ts1.data());
+  const double tps = max_abs(tp);
+  const int nn = fea_n_nodes(plain.h);
+  std::vector<double> ap(nn), as(nn);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(2 * ts1[k], tp[(k + 1) % 4], 1e-4 * tps) << k;
+    ASSERT_EQ(fea_get_az(plain.h, (k + 1) % 4, ap.data()), 0);
+    ASSERT_EQ(fea_get_sector_az(skewed.h, k, 1, as.data()), 0);
+    const double scale = max_abs(ap);
+    for (int i = 0; i < nn; ++i) ASSERT_NEAR(as[i], ap[i], 1e-5 * scale) << k << " node " << i;
+  }
 }
 
 TEST(FeaRun, NearSlotlessAirgapFieldMatchesTheMagneticCircuit) {
-    // Closed slots, very permeable linear iron, full-pitch radial magnets on
-    // a large bore (radius 50 x the magnet), so that curvature is small:
-    // under the pole centre B = Br hm / (hm + mu_r g).
-    FeaInput in = solver_test::default_input();
-    in.stator_outer_d_m = 0.44;
-    in.stator_inner_d_m = 0.40;
-    in.rotor_inner_d_m = 0.36;
-    in.tooth_depth_m = 0.012;
-    in.tooth_width_m = 0.012;
-    in.tooth_tip_depth_m = 0.001;
-    in.slots = 48;
-    in.pole_pairs = 8;
-    in.radial_layers = 24;
-    in.airgap_layers = 3;
-    in.rotor_steps = 1;
-    in.steel_nonlinear = 0;
-    in.steel_mu_r = 1e5;
-    in.slot_opening_m = 1e-5;
-    in.magnet_arc_deg = 180;
-    in.magnet_type = 1;
-    in.magnet_reduction = 0;
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    const int ne = fea_n_elems(r.h), nn = fea_n_nodes(r.h);
-    std::vector<double> nodes(2 * nn), bx(ne), by(ne);
-    std::vector<int32_t> tris(3 * ne);
-    fea_get_nodes(r.h, nodes.data());
-    fea_get_tris(r.h, tris.data());
-    ASSERT_EQ(fea_get_bfield(r.h, 0, bx.data(), by.data(), nullptr), 0);
-    // Mean |B_r| of the airgap elements within 15 % of a pole pitch of a
-    // pole centre (pole k centred at -pitch/2 + k pitch).
-    const double r_bore = in.stator_inner_d_m / 2, g = in.airgap_m;
-    const double pitch = kPi / in.pole_pairs;
-    double sum = 0, area = 0;
-    for (int e = 0; e < ne; ++e) {
-        double cx = 0, cy = 0;
-        for (int m = 0; m < 3; ++m) {
-            cx += nodes[2 * tris[3 * e + m]] / 3;
-            cy += nodes[2 * tris[3 * e + m] + 1] / 3;
-        }
-        const double rc = std::hypot(cx, cy);
-        if (rc <= r_bore - g || rc >= r_bore) continue;
-        const double phi = std::atan2(cy, cx);
-        const double centre = -pitch / 2;  // pole 0
-        double d = std::fmod(phi - centre, pitch);
-        if (d < 0) d += pitch;
-        if (d > pitch / 2) d -= pitch;
-        if (std::fabs(d) > 0.15 * pitch) continue;
-        const double br = bx[e] * std::cos(phi) + by[e] * std::sin(phi);
-        sum += std::fabs(br);
-        area += 1;
+  // Closed slots, very permeable linear iron, full-pitch radial magnets on
+  // a large bore (radius 50 x the magnet), so that curvature is small:
+  // under the pole centre B = Br hm / (hm + mu_r g).
+  FeaInput in = solver_test::default_input();
+  in.stator_outer_d_m = 0.44;
+  in.stator_inner_d_m = 0.40;
+  in.rotor_inner_d_m = 0.36;
+  in.tooth_depth_m = 0.012;
+  in.tooth_width_m = 0.012;
+  in.tooth_tip_depth_m = 0.001;
+  in.slots = 48;
+  in.pole_pairs = 8;
+  in.radial_layers = 24;
+  in.airgap_layers = 3;
+  in.rotor_steps = 1;
+  in.steel_nonlinear = 0;
+  in.steel_mu_r = 1e5;
+  in.slot_opening_m = 1e-5;
+  in.magnet_arc_deg = 180;
+  in.magnet_type = 1;
+  in.magnet_reduction = 0;
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  const int ne = fea_n_elems(r.h), nn = fea_n_nodes(r.h);
+  std::vector<double> nodes(2 * nn), bx(ne), by(ne);
+  std::vector<int32_t> tris(3 * ne);
+  fea_get_nodes(r.h, nodes.data());
+  fea_get_tris(r.h, tris.data());
+  ASSERT_EQ(fea_get_bfield(r.h, 0, bx.data(), by.data(), nullptr), 0);
+  // Mean |B_r| of the airgap elements within 15 % of a pole pitch of a
+  // pole centre (pole k centred at -pitch/2 + k pitch).
+  const double r_bore = in.stator_inner_d_m / 2, g = in.airgap_m;
+  const double pitch = kPi / in.pole_pairs;
+  double sum = 0, area = 0;
+  for (int e = 0; e < ne; ++e) {
+    double cx = 0, cy = 0;
+    for (int m = 0; m < 3; ++m) {
+      cx += nodes[2 * tris[3 * e + m]] / 3;
+      cy += nodes[2 * tris[3 * e + m] + 1] / 3;
     }
-    ASSERT_GT(area, 0);
-    const double expected = in.remanence_t * in.magnet_height_m / (in.magnet_height_m + in.recoil_mu_r * g);
-    EXPECT_NEAR(sum / area, expected, 0.02 * expected);
+    const double rc = std::hypot(cx, cy);
+    if (rc <= r_bore - g || rc >= r_bore) continue;
+    const double phi = std::atan2(cy, cx);
+    const double centre = -pitch / 2;  // pole 0
+    double d = std::fmod(phi - centre, pitch);
+    if (d < 0) d += pitch;
+    if (d > pitch / 2) d -= pitch;
+    if (std::fabs(d) > 0.15 * pitch) continue;
+    const double br = bx[e] * std::cos(phi) + by[e] * std::sin(phi);
+    sum += std::fabs(br);
+    area += 1;
+  }
+  ASSERT_GT(area, 0);
+  const double expected = in.remanence_t * in.magnet_height_m / (in.magnet_height_m + in.recoil_mu_r * g);
+  EXPECT_NEAR(sum / area, expected, 0.02 * expected);
 }
 
 TEST(FeaRun, SkewSectorsAtOneAngleEqualTheUnskewedRun) {
-    FeaInput in = coarse(solver_test::default_input(), 4);
-    in.iq_a = 10;
-    Analysis plain(in);
-    FeaInput sk = in;
-    sk.skew_sectors = 3;  // zero step, all explicit angles zero: 3 x L/3 at offset 0
-    Analysis skewed(sk);
-    ASSERT_NE(plain.h, nullptr);
-    ASSERT_NE(skewed.h, nullptr);
-    EXPECT_EQ(fea_n_skew_sectors(skewed.h), 3);
-    const auto t0 = plain.series(fea_get_torque), t1 = skewed.series(fea_get_torque);
-    const auto f0 = plain.series(fea_get_flux_b), f1 = skewed.series(fea_get_flux_b);
-    const double ts = max_abs(t0), fs = max_abs(f0);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(t1[k], t0[k], 1e-3 * ts);
-        EXPECT_NEAR(f1[k], f0[k], 1e-4 * fs);
-    }
-    EXPECT_NEAR(fea_avg_torque(skewed.h), fea_avg_torque(plain.h), 1e-3 * ts);
-    for (int s = 0; s < 3; ++s) EXPECT_NEAR(fea_sector_avg_torque(skewed.h, s), fea_avg_torque(plain.h) / 3, 1e-3 * ts);
+  FeaInput in = coarse(solver_test::default_input(), 4);
+  in.iq_a = 10;
+  Analysis plain(in);
+  FeaInput sk = in;
+  sk.skew_sectors = 3;  // zero step, all explicit angles zero: 3 x L/3 at offset 0
+  Analysis skewed(sk);
+  ASSERT_NE(plain.h, nullptr);
+  ASSERT_NE(skewed.h, nullptr);
+  EXPECT_EQ(fea_n_skew_sectors(skewed.h), 3);
+  const auto t0 = plain.series(fea_get_torque), t1 = skewed.series(fea_get_torque);
+  const auto f0 = plain.series(fea_get_flux_b), f1 = skewed.series(fea_get_flux_b);
+  const double ts = max_abs(t0), fs = max_abs(f0);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(t1[k], t0[k], 1e-3 * ts);
+    EXPECT_NEAR(f1[k], f0[k], 1e-4 * fs);
+  }
+  EXPECT_NEAR(fea_avg_torque(skewed.h), fea_avg_torque(plain.h), 1e-3 * ts);
+  for (int s = 0; s < 3; ++s) EXPECT_NEAR(fea_sector_avg_torque(skewed.h, s), fea_avg_torque(plain.h) / 3, 1e-3 * ts);
 
-    // Two sectors at one equal explicit angle: identical sector series and
-    // fields, each half of the total.
-    FeaInput same = in;
-    same.skew_sectors = 2;
-    same.sector_angles_deg[0] = same.sector_angles_deg[1] = 5.0;
-    Analysis two(same);
-    ASSERT_NE(two.h, nullptr);
-    std::vector<double> s0(4), s1(4);
-    fea_get_sector_torque(two.h, 0, s0.data());
-    fea_get_sector_torque(two.h, 1, s1.data());
-    const auto tt = two.series(fea_get_torque);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(s0[k], s1[k], 1e-3 * ts);
-        EXPECT_DOUBLE_EQ(tt[k], s0[k] + s1[k]);
-    }
-    const int nn = fea_n_nodes(two.h);
-    std::vector<double> a0(nn), a1(nn), am(nn);
-    ASSERT_EQ(fea_get_sector_az(two.h, 2, 0, a0.data()), 0);
-    ASSERT_EQ(fea_get_sector_az(two.h, 2, 1, a1.data()), 0);
-    ASSERT_EQ(fea_get_az(two.h, 2, am.data()), 0);
-    const double as = max_abs(a0);
-    for (int i = 0; i < nn; ++i) {
-        EXPECT_NEAR(a0[i], a1[i], 1e-4 * as);
-        EXPECT_DOUBLE_EQ(am[i], (a0[i] + a1[i]) / 2);  // az holds the sector mean
-    }
+  // Two sectors at one equal explicit angle: identical sector series and
+  // fields, each half of the total.
+  FeaInput same = in;
+  same.skew_sectors = 2;
+  same.sector_angles_deg[0] = same.sector_angles_deg[1] = 5.0;
+  Analysis two(same);
+  ASSERT_NE(two.h, nullptr);
+  std::vector<double> s0(4), s1(4);
+  fea_get_sector_torque(two.h, 0, s0.data());
+  fea_get_sector_torque(two.h, 1, s1.data());
+  const auto tt = two.series(fea_get_torque);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(s0[k], s1[k], 1e-3 * ts);
+    EXPECT_DOUBLE_EQ(tt[k], s0[k] + s1[k]);
+  }
+  const int nn = fea_n_nodes(two.h);
+  std::vector<double> a0(nn), a1(nn), am(nn);
+  ASSERT_EQ(fea_get_sector_az(two.h, 2, 0, a0.data()), 0);
+  ASSERT_EQ(fea_get_sector_az(two.h, 2, 1, a1.data()), 0);
+  ASSERT_EQ(fea_get_az(two.h, 2, am.data()), 0);
+  const double as = max_abs(a0);
+  for (int i = 0; i < nn; ++i) {
+    EXPECT_NEAR(a0[i], a1[i], 1e-4 * as);
+    EXPECT_DOUBLE_EQ(am[i], (a0[i] + a1[i]) / 2);  // az holds the sector mean
+  }
 }
 
 struct OffsetCase {
-    int n, p;
-    double step_deg;
-    std::vector<double> angles_deg;  // explicit angles (first entries)
-    std::vector<double> expected_deg;
+  int n, p;
+  double step_deg;
+  std::vector<double> angles_deg;  // explicit angles (first entries)
+  std::vector<double> expected_deg;
 };
 
 class SkewOffsets : public ::testing::TestWithParam<OffsetCase> {};
 
 TEST_P(SkewOffsets, MechanicalOffsets) {
-    const OffsetCase c = GetParam();
-    FeaInput in;
-    std::memset(&in, 0, sizeof in);
-    in.pole_pairs = c.p;
-    in.skew_step_deg = c.step_deg;
-    for (size_t i = 0; i < c.angles_deg.size(); ++i) in.sector_angles_deg[i] = c.angles_deg[i];
-    double out[16];
-    skew_offsets(in, c.n, out);
-    for (int i = 0; i < 16; ++i) {
-        const double e = i < static_cast<int>(c.expected_deg.size()) ? c.expected_deg[i] * kPi / 180 : 0.0;
-        EXPECT_NEAR(out[i], e, 1e-15) << i;
-    }
+  const OffsetCase c = GetParam();
+  FeaInput in;
+  std::memset(&in, 0, sizeof in);
+  in.pole_pairs = c.p;
+  in.skew_step_deg = c.step_deg;
+  for (size_t i = 0; i < c.angles_deg.size(); ++i) in.sector_angles_deg[i] = c.angles_deg[i];
+  double out[16];
+  skew_offsets(in, c.n, out);
+  for (int i = 0; i < 16; ++i) {
+    const double e = i < static_cast<int>(c.expected_deg.size()) ? c.expected_deg[i] * kPi / 180 : 0.0;
+    EXPECT_NEAR(out[i], e, 1e-15) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, SkewOffsets,
-    ::testing::Values(OffsetCase{.n = 3, .p = 4, .step_deg = 10.0, .angles_deg = {}, .expected_deg = {-2.5, 0.0, 2.5}},
-                      OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {0.0, 5.0}, .expected_deg = {0.0, 5.0}},
-                      OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {}, .expected_deg = {0.0, 0.0}},
-                      OffsetCase{.n = 1, .p = 4, .step_deg = 10.0, .angles_deg = {7.0}, .expected_deg = {0.0}},        // one sector: offset 0
-                      OffsetCase{.n = 4, .p = 0, .step_deg = 6.0, .angles_deg = {}, .expected_deg = {-9.0, -3.0, 3.0, 9.0}}));  // p = 0: step unchanged
+    ::testing::Values(
+        OffsetCase{.n = 3, .p = 4, .step_deg = 10.0, .angles_deg = {}, .expected_deg = {-2.5, 0.0, 2.5}},
+        OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {0.0, 5.0}, .expected_deg = {0.0, 5.0}},
+        OffsetCase{.n = 2, .p = 4, .step_deg = 0.0, .angles_deg = {}, .expected_deg = {0.0, 0.0}},
+        OffsetCase{
+            .n = 1, .p = 4, .step_deg = 10.0, .angles_deg = {7.0}, .expected_deg = {0.0}},  // one sector: offset 0
+        OffsetCase{.n = 4,
+                   .p = 0,
+                   .step_deg = 6.0,
+                   .angles_deg = {},
+                   .expected_deg = {-9.0, -3.0, 3.0, 9.0}}));  // p = 0: step unchanged
 
 TEST(FeaRun, ProgressAndClampedSettings) {
-    FeaInput in = coarse(solver_test::default_input(), 0);  // 0 steps become 30
-    in.coil_pitch = 0;
-    in.parallel_paths = 0;
-    in.radial_layers = 9;
-    std::vector<double> fractions;
-    auto cb = [](double f, void* u) { static_cast<std::vector<double>*>(u)->push_back(f); };
-    Analysis r(in, cb, &fractions);
-    ASSERT_NE(r.h, nullptr);
-    ASSERT_EQ(r.n(), 30);
-    ASSERT_EQ(fractions.size(), 30u);
-    for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
-    const auto angle = r.series(fea_get_angle);
-    for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
-    EXPECT_EQ(r.stats().steps.solves, 30);
-    EXPECT_EQ(r.stats().extra.solves, 5);  // open circuit + four inductance solves
-    EXPECT_GT(fea_ld_incremental(r.h), 0.0);
-    EXPECT_GT(fea_lq_incremental(r.h), 0.0);
-    // Zero current: the Park angle makes the open-circuit flux lie on d.
-    EXPECT_NEAR(fea_avg_torque(r.h), fea_avg_torque_vw(r.h), 0.0);
-    EXPECT_EQ(fea_torque_ripple(r.h), fea_torque_vw_ripple(r.h));
+  FeaInput in = coarse(solver_test::default_input(), 0);  // 0 steps become 30
+  in.coil_pitch = 0;
+  in.parallel_paths = 0;
+  in.radial_layers = 9;
+  std::vector<double> fractions;
+  auto cb = [](double f, void* u) { static_cast<std::vector<double>*>(u)->push_back(f); };
+  Analysis r(in, cb, &fractions);
+  ASSERT_NE(r.h, nullptr);
+  ASSERT_EQ(r.n(), 30);
+  ASSERT_EQ(fractions.size(), 30u);
+  for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
+  const auto angle = r.series(fea_get_angle);
+  for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
+  EXPECT_EQ(r.stats().steps.solves, 30);
+  EXPECT_EQ(r.stats().extra.solves, 5);  // open circuit + four inductance solves
+  EXPECT_GT(fea_ld_incremental(r.h), 0.0);
+  EXPECT_GT(fea_lq_incremental(r.h), 0.0);
+  // Zero current: the Park angle makes the open-circuit flux lie on d.
+  EXPECT_NEAR(fea_avg_torque(r.h), fea_avg_torque_vw(r.h), 0.0);
+  EXPECT_EQ(fea_torque_ripple(r.h), fea_torque_vw_ripple(r.h));
 }
 
 TEST(FeaRun, TwoStepsGiveZeroEmfAndZeroSpeedUsesOneSecond) {
-    FeaInput in = coarse(solver_test::default_input(), 2);
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    for (double e : r.series(fea_get_emf_a)) EXPECT_EQ(e, 0.0);
+  FeaInput in = coarse(solver_test::default_input(), 2);
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  for (double e : r.series(fea_get_emf_a)) EXPECT_EQ(e, 0.0);
 
-    FeaInput still = coarse(solver_test::default_input(), 4);
-    still.speed_rpm = 0;
-    Analysis s(still);
-    ASSERT_NE(s.h, nullptr);
-    const auto f = s.series(fea_get_flux_a), e = s.series(fea_get_emf_a);
-    EXPECT_DOUBLE_EQ(e[1], -(f[2] - f[0]) / (2 * 0.25));  // T = 1 s, dt = 1/4 s
+  FeaInput still = coarse(solver_test::default_input(), 4);
+  still.speed_rpm = 0;
+  Analysis s(still);
+  ASSERT_NE(s.h, nullptr);
+  const auto f = s.series(fea_get_flux_a), e = s.series(fea_get_emf_a);
+  EXPECT_DOUBLE_EQ(e[1], -(f[2] - f[0]) / (2 * 0.25));  // T = 1 s, dt = 1/4 s
 }
 
 TEST(FeaRun, GettersOfOneSectorResultAndBadIndices) {
-    FeaInput in = coarse(solver_test::default_input(), 3);
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h);
-    EXPECT_EQ(fea_n_skew_sectors(r.h), 1);
-    std::vector<double> a(nn), sa(nn), b(ne), sb(ne);
-    ASSERT_EQ(fea_get_az(r.h, 1, a.data()), 0);
-    ASSERT_EQ(fea_get_sector_az(r.h, 1, 0, sa.data()), 0);
-    EXPECT_EQ(a, sa);
-    ASSERT_EQ(fea_get_bfield(r.h, 1, nullptr, nullptr, b.data()), 0);
-    ASSERT_EQ(fea_get_sector_bfield(r.h, 1, 0, nullptr, nullptr, sb.data()), 0);
-    EXPECT_EQ(b, sb);
-    std::vector<double> untouched(nn, 42.0);
-    EXPECT_EQ(fea_get_az(r.h, 3, untouched.data()), 1);
-    EXPECT_EQ(fea_get_az(r.h, -1, untouched.data()), 1);
-    EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, untouched.data()), 1);
-    for (double v : untouched) EXPECT_EQ(v, 42.0);
-    EXPECT_EQ(fea_sector_avg_torque(r.h, 1), 0.0);
+  FeaInput in = coarse(solver_test::default_input(), 3);
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  const int nn = fea_n_nodes(r.h), ne = fea_n_elems(r.h);
+  EXPECT_EQ(fea_n_skew_sectors(r.h), 1);
+  std::vector<double> a(nn), sa(nn), b(ne), sb(ne);
+  ASSERT_EQ(fea_get_az(r.h, 1, a.data()), 0);
+  ASSERT_EQ(fea_get_sector_az(r.h, 1, 0, sa.data()), 0);
+  EXPECT_EQ(a, sa);
+  ASSERT_EQ(fea_get_bfield(r.h, 1, nullptr, nullptr, b.data()), 0);
+  ASSERT_EQ(fea_get_sector_bfield(r.h, 1, 0, nullptr, nullptr, sb.data()), 0);
+  EXPECT_EQ(b, sb);
+  std::vector<double> untouched(nn, 42.0);
+  EXPECT_EQ(fea_get_az(r.h, 3, untouched.data()), 1);
+  EXPECT_EQ(fea_get_az(r.h, -1, untouched.data()), 1);
+  EXPECT_EQ(fea_get_sector_az(r.h, 0, 1, untouched.data()), 1);
+  for (double v : untouched) EXPECT_EQ(v, 42.0);
+  EXPECT_EQ(fea_sector_avg_torque(r.h, 1), 0.0);
 }
 
 // Fundamental (complex amplitude) of a series sampled over one period.
 std::complex<double> fundamental(const std::vector<double>& v) {
-    std::complex<double> s = 0;
-    for (size_t k = 0; k < v.size(); ++k) s += v[k] * std::polar(1.0, -2 * kPi * k / v.size());
-    return s * (2.0 / v.size());
+  std::complex<double> s = 0;
+  for (size_t k = 0; k < v.size(); ++k) s += v[k] * std::polar(1.0, -2 * kPi * k / v.size());
+  return s * (2.0 / v.size());
 }
 
 struct Balance {
-    double spread = 1;      // (max - min) / max of the three fundamentals
-    double angle_err = 180;  // largest deviation of a separation from 120 degrees
+  double spread = 1;       // (max - min) / max of the three fundamentals
+  double angle_err = 180;  // largest deviation of a separation from 120 degrees
 };
 
 // Open-circuit flux linkage of a single-layer winding, 6 steps, coarse mesh.
 Balance phase_balance(FeaInput in, int slots, int pole_pairs, int pitch) {
-    in = coarse(in, 6);
-    in.slots = slots;
-    in.pole_pairs = pole_pairs;
-    in.layers = 1;
-    in.coil_pitch = pitch;
-    in.steel_nonlinear = 0;
-    const double slot_pitch = kPi * in.stator_inner_d_m / slots;
-    in.tooth_width_m = 0.5 * slot_pitch;
-    in.slot_opening_m = 0.25 * slot_pitch;
-    Analysis r(in);
-    Balance b;
-    if (r.h == nullptr) return b;
-    std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
-                                 fundamental(r.series(fea_get_flux_c))};
-    const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
-    const double lo = std::min({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
-    b.spread = hi > 0 ? (hi - lo) / hi : 1;
-    b.angle_err = 0;
-    for (int j = 0; j < 3; ++j)
-        b.angle_err = std::max(b.angle_err, std::fabs(std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi - 120));
-    return b;
+  in = coarse(in, 6);
+  in.slots = slots;
+  in.pole_pairs = pole_pairs;
+  in.layers = 1;
+  in.coil_pitch = pitch;
+  in.steel_nonlinear = 0;
+  const double slot_pitch = kPi * in.stator_inner_d_m / slots;
+  in.tooth_width_m = 0.5 * slot_pitch;
+  in.slot_opening_m = 0.25 * slot_pitch;
+  Analysis r(in);
+  Balance b;
+  if (r.h == nullptr) return b;
+  std::complex<double> f[3] = {fundamental(r.series(fea_get_flux_a)), fundamental(r.series(fea_get_flux_b)),
+                               fundamental(r.series(fea_get_flux_c))};
+  const double hi = std::max({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+  const double lo = std::min({std::abs(f[0]), std::abs(f[1]), std::abs(f[2])});
+  b.spread = hi > 0 ? (hi - lo) / hi : 1;
+  b.angle_err = 0;
+  for (int j = 0; j < 3; ++j)
+    b.angle_err = std::max(b.angle_err, std::fabs(std::fabs(std::arg(f[j] / f[(j + 1) % 3])) * 180 / kPi - 120));
+  return b;
 }
 
 struct WindingCase {
-    int slots, pole_pairs, pitch;
+  int slots, pole_pairs, pitch;
 };
 
 class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
@@ -419,16 +425,17 @@ class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
 // phases 120 degrees apart (on the smallest sector the amplitudes differed
 // by 40 to 70 per cent).
 TEST_P(SingleLayer, PhasesAreBalanced) {
-    const WindingCase c = GetParam();
-    const Balance b = phase_balance(solver_test::default_input(), c.slots, c.pole_pairs, c.pitch);
-    EXPECT_LT(b.spread, 0.01);
-    EXPECT_LT(b.angle_err, 1.0);
+  const WindingCase c = GetParam();
+  const Balance b = phase_balance(solver_test::default_input(), c.slots, c.pole_pairs, c.pitch);
+  EXPECT_LT(b.spread, 0.01);
+  EXPECT_LT(b.angle_err, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
                          ::testing::Values(WindingCase{36, 4, 5}, WindingCase{18, 4, 1}, WindingCase{18, 8, 1}),
                          [](const auto& info) {
-                             return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) + "p";
+                           return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) +
+                                  "p";
                          });
 
 // Every slot/pole pair up to 96 slots that the application calls a feasible
@@ -439,28 +446,28 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
 // Sanitizer builds take the pairs up to 24 slots.
 TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
 #ifdef NDEBUG
-    const int max_slots = 96;
+  const int max_slots = 96;
 #else
-    const int max_slots = 24;
+  const int max_slots = 24;
 #endif
-    int pairs = 0;
-    for (int q = 1; q <= max_slots; ++q)
-        for (int p = 1; p < q; ++p) {
-            if (!corvane::isWindingFeasible(q, p)) continue;
-            const int pitch = corvane::singleLayerPitch(q, 2 * p);
-            if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
-            FeaInput in = solver_test::default_input();
-            const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * p * 0.010 / (2 * kPi));
-            const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
-            in.stator_inner_d_m = 2 * bore_r;
-            in.stator_outer_d_m = 2 * (bore_r + build);
-            in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
-            const Balance b = phase_balance(in, q, p, pitch);
-            EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
-            EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
-            ++pairs;
-        }
-    EXPECT_GT(pairs, 0);
+  int pairs = 0;
+  for (int q = 1; q <= max_slots; ++q)
+    for (int p = 1; p < q; ++p) {
+      if (!corvane::isWindingFeasible(q, p)) continue;
+      const int pitch = corvane::singleLayerPitch(q, 2 * p);
+      if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
+      FeaInput in = solver_test::default_input();
+      const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * p * 0.010 / (2 * kPi));
+      const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
+      in.stator_inner_d_m = 2 * bore_r;
+      in.stator_outer_d_m = 2 * (bore_r + build);
+      in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
+      const Balance b = phase_balance(in, q, p, pitch);
+      EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
+      EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+      ++pairs;
+    }
+  EXPECT_GT(pairs, 0);
 }
 
 // The torque waveform at the default mesh (32 radial, 6 airgap layers, 30
@@ -468,34 +475,34 @@ TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
 // element edges onto element edges, so no staircase noise of magnet edges
 // crossing elements enters the torque.
 double peak_to_peak(const std::vector<double>& v) {
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return *hi - *lo;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return *hi - *lo;
 }
 
 TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
-    // 24 slots, 8 poles: slotting orders are the multiples of 6 per
-    // electrical period; every other order came from the staircase (up to
-    // 11 % of the largest on the relabelled fixed mesh).
-    FeaInput in = solver_test::default_input();
-    in.pole_pairs = 4;
-    in.coil_pitch = 3;
-    Analysis r(in);
-    ASSERT_NE(r.h, nullptr);
-    const auto t = r.series(fea_get_torque);
-    const int n = r.n();
-    std::vector<double> amp(n / 2, 0.0);
-    for (int k = 1; k < n / 2; ++k) {
-        std::complex<double> s = 0;
-        for (int i = 0; i < n; ++i) s += t[i] * std::polar(1.0, -2 * kPi * k * i / n);
-        amp[k] = std::abs(s);
+  // 24 slots, 8 poles: slotting orders are the multiples of 6 per
+  // electrical period; every other order came from the staircase (up to
+  // 11 % of the largest on the relabelled fixed mesh).
+  FeaInput in = solver_test::default_input();
+  in.pole_pairs = 4;
+  in.coil_pitch = 3;
+  Analysis r(in);
+  ASSERT_NE(r.h, nullptr);
+  const auto t = r.series(fea_get_torque);
+  const int n = r.n();
+  std::vector<double> amp(n / 2, 0.0);
+  for (int k = 1; k < n / 2; ++k) {
+    std::complex<double> s = 0;
+    for (int i = 0; i < n; ++i) s += t[i] * std::polar(1.0, -2 * kPi * k * i / n);
+    amp[k] = std::abs(s);
+  }
+  const double largest = *std::max_element(amp.begin(), amp.end());
+  ASSERT_GT(largest, 0.0);
+  for (int k = 1; k < n / 2; ++k) {
+    if (k % 6 != 0) {
+      EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
     }
-    const double largest = *std::max_element(amp.begin(), amp.end());
-    ASSERT_GT(largest, 0.0);
-    for (int k = 1; k < n / 2; ++k) {
-        if (k % 6 != 0) {
-            EXPECT_LT(amp[k], 0.05 * largest) << "order " << k;
-        }
-    }
+  }
 }
 
 // The cogging torque of the default design at the default mesh against the
@@ -504,52 +511,52 @@ TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
 // meshed at the radial step up to the bore, the default mesh gave twice that.
 TEST(FeaRun, CoggingAtTheDefaultMeshIsNearTheConvergedFigure) {
 #ifndef NDEBUG
-    GTEST_SKIP() << "optimised builds only (a 120-step analysis at the default mesh)";
+  GTEST_SKIP() << "optimised builds only (a 120-step analysis at the default mesh)";
 #endif
-    constexpr double converged = 0.3095;
-    FeaInput in = solver_test::default_input();
-    in.rotor_steps = 120;
-    Analysis idle(in);
-    ASSERT_NE(idle.h, nullptr);
-    EXPECT_NEAR(peak_to_peak(idle.series(fea_get_torque)), converged, 0.2 * converged);
+  constexpr double converged = 0.3095;
+  FeaInput in = solver_test::default_input();
+  in.rotor_steps = 120;
+  Analysis idle(in);
+  ASSERT_NE(idle.h, nullptr);
+  EXPECT_NEAR(peak_to_peak(idle.series(fea_get_torque)), converged, 0.2 * converged);
 }
 
 TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
 #ifndef NDEBUG
-    GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
+  GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
 #endif
-    // No load: the mean torque vanishes against the cogging swing (2.1 %
-    // of it on the relabelled fixed mesh).
-    Analysis idle(solver_test::default_input());
-    ASSERT_NE(idle.h, nullptr);
-    const double swing = peak_to_peak(idle.series(fea_get_torque));
-    EXPECT_GT(swing, 0.0);
-    EXPECT_LT(std::fabs(fea_avg_torque(idle.h)), 0.02 * swing);
-    // Load: mean torque, flux linkage and back-EMF fundamentals keep their
-    // figures of the fixed-mesh relabelling within 0.5 %.
-    FeaInput in = solver_test::default_input();
-    in.iq_a = 10;
-    Analysis load(in);
-    ASSERT_NE(load.h, nullptr);
-    EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.005 * 6.378087);
-    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
-    EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
+  // No load: the mean torque vanishes against the cogging swing (2.1 %
+  // of it on the relabelled fixed mesh).
+  Analysis idle(solver_test::default_input());
+  ASSERT_NE(idle.h, nullptr);
+  const double swing = peak_to_peak(idle.series(fea_get_torque));
+  EXPECT_GT(swing, 0.0);
+  EXPECT_LT(std::fabs(fea_avg_torque(idle.h)), 0.02 * swing);
+  // Load: mean torque, flux linkage and back-EMF fundamentals keep their
+  // figures of the fixed-mesh relabelling within 0.5 %.
+  FeaInput in = solver_test::default_input();
+  in.iq_a = 10;
+  Analysis load(in);
+  ASSERT_NE(load.h, nullptr);
+  EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.005 * 6.378087);
+  EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
+  EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
 }
 
 TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {
-    int calls = 0;
-    auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
-    FeaInput bad = coarse(solver_test::default_input(), 4);
-    bad.slots = 0;
-    EXPECT_EQ(fea_run(&bad, cb, &calls), nullptr);
-    FeaInput nan = coarse(solver_test::default_input(), 4);
-    nan.iq_a = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(fea_run(&nan, cb, &calls), nullptr);
-    FeaInput huge = coarse(solver_test::default_input(), 2000000000);  // fields beyond memory
-    EXPECT_EQ(fea_run(&huge, cb, &calls), nullptr);
-    EXPECT_EQ(fea_run(nullptr, cb, &calls), nullptr);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(fea_run_stats(nullptr), nullptr);
+  int calls = 0;
+  auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
+  FeaInput bad = coarse(solver_test::default_input(), 4);
+  bad.slots = 0;
+  EXPECT_EQ(fea_run(&bad, cb, &calls), nullptr);
+  FeaInput nan = coarse(solver_test::default_input(), 4);
+  nan.iq_a = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(fea_run(&nan, cb, &calls), nullptr);
+  FeaInput huge = coarse(solver_test::default_input(), 2000000000);  // fields beyond memory
+  EXPECT_EQ(fea_run(&huge, cb, &calls), nullptr);
+  EXPECT_EQ(fea_run(nullptr, cb, &calls), nullptr);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(fea_run_stats(nullptr), nullptr);
 }
 
 }  // namespace

@@ -19,111 +19,111 @@ using solver_test::make_matrix;
 // first row also tied to the last row (a periodic side, as a sector has),
 // plus `shift` on the diagonal.
 std::vector<Entry> grid(int nx, int ny, double shift) {
-    std::vector<Entry> e;
-    auto id = [nx](int i, int j) { return j * nx + i; };
-    auto link = [&e](int a, int b, double w) {
-        e.push_back({a, a, w});
-        e.push_back({b, b, w});
-        e.push_back({a, b, -w});
-        e.push_back({b, a, -w});
-    };
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            e.push_back({id(i, j), id(i, j), shift});
-            if (i + 1 < nx) link(id(i, j), id(i + 1, j), 1.0 + 0.1 * j);
-            if (j + 1 < ny) link(id(i, j), id(i, j + 1), 1.0 + 0.05 * i);
-        }
-    for (int i = 0; i < nx; ++i) link(id(i, 0), id(i, ny - 1), 0.5);
-    return e;
+  std::vector<Entry> e;
+  auto id = [nx](int i, int j) { return j * nx + i; };
+  auto link = [&e](int a, int b, double w) {
+    e.push_back({a, a, w});
+    e.push_back({b, b, w});
+    e.push_back({a, b, -w});
+    e.push_back({b, a, -w});
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      e.push_back({id(i, j), id(i, j), shift});
+      if (i + 1 < nx) link(id(i, j), id(i + 1, j), 1.0 + 0.1 * j);
+      if (j + 1 < ny) link(id(i, j), id(i, j + 1), 1.0 + 0.05 * i);
+    }
+  for (int i = 0; i < nx; ++i) link(id(i, 0), id(i, ny - 1), 0.5);
+  return e;
 }
 
 // Dense Gaussian elimination with partial pivoting, the reference.
 std::vector<double> dense_solve(const CsrMatrix& a, std::vector<double> b) {
-    const int n = a.n;
-    std::vector<double> m(static_cast<size_t>(n) * n, 0.0);
-    for (int r = 0; r < n; ++r)
-        for (int k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) m[static_cast<size_t>(r) * n + a.col_idx[k]] = a.values[k];
-    for (int c = 0; c < n; ++c) {
-        int piv = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(m[static_cast<size_t>(r) * n + c]) > std::fabs(m[static_cast<size_t>(piv) * n + c])) piv = r;
-        for (int k = 0; k < n; ++k) std::swap(m[static_cast<size_t>(c) * n + k], m[static_cast<size_t>(piv) * n + k]);
-        std::swap(b[c], b[piv]);
-        for (int r = c + 1; r < n; ++r) {
-            const double f = m[static_cast<size_t>(r) * n + c] / m[static_cast<size_t>(c) * n + c];
-            for (int k = c; k < n; ++k) m[static_cast<size_t>(r) * n + k] -= f * m[static_cast<size_t>(c) * n + k];
-            b[r] -= f * b[c];
-        }
+  const int n = a.n;
+  std::vector<double> m(static_cast<size_t>(n) * n, 0.0);
+  for (int r = 0; r < n; ++r)
+    for (int k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) m[static_cast<size_t>(r) * n + a.col_idx[k]] = a.values[k];
+  for (int c = 0; c < n; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(m[static_cast<size_t>(r) * n + c]) > std::fabs(m[static_cast<size_t>(piv) * n + c])) piv = r;
+    for (int k = 0; k < n; ++k) std::swap(m[static_cast<size_t>(c) * n + k], m[static_cast<size_t>(piv) * n + k]);
+    std::swap(b[c], b[piv]);
+    for (int r = c + 1; r < n; ++r) {
+      const double f = m[static_cast<size_t>(r) * n + c] / m[static_cast<size_t>(c) * n + c];
+      for (int k = c; k < n; ++k) m[static_cast<size_t>(r) * n + k] -= f * m[static_cast<size_t>(c) * n + k];
+      b[r] -= f * b[c];
     }
-    std::vector<double> x(n);
-    for (int r = n - 1; r >= 0; --r) {
-        double s = b[r];
-        for (int k = r + 1; k < n; ++k) s -= m[static_cast<size_t>(r) * n + k] * x[k];
-        x[r] = s / m[static_cast<size_t>(r) * n + r];
-    }
-    return x;
+  }
+  std::vector<double> x(n);
+  for (int r = n - 1; r >= 0; --r) {
+    double s = b[r];
+    for (int k = r + 1; k < n; ++k) s -= m[static_cast<size_t>(r) * n + k] * x[k];
+    x[r] = s / m[static_cast<size_t>(r) * n + r];
+  }
+  return x;
 }
 
 struct GridCase {
-    int nx, ny;
-    double shift;
+  int nx, ny;
+  double shift;
 };
 
 class LdlGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(LdlGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
-    const GridCase c = GetParam();
-    CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
-    LdlAnalysis s;
-    ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
-    // The ordering is a permutation and reduces fill below the dense lower
-    // triangle.
-    std::vector<int> seen(a.n, 0);
-    for (int k = 0; k < a.n; ++k) {
-        ASSERT_GE(s.perm[k], 0);
-        ASSERT_LT(s.perm[k], a.n);
-        ++seen[s.perm[k]];
-        EXPECT_EQ(s.pinv[s.perm[k]], k);
-    }
-    for (int v : seen) EXPECT_EQ(v, 1);
-    if (a.n > 2) {
-        EXPECT_LT(s.nnz_l, static_cast<int64_t>(a.n) * (a.n - 1) / 2);
-    }
+  const GridCase c = GetParam();
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  LdlAnalysis s;
+  ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
+  // The ordering is a permutation and reduces fill below the dense lower
+  // triangle.
+  std::vector<int> seen(a.n, 0);
+  for (int k = 0; k < a.n; ++k) {
+    ASSERT_GE(s.perm[k], 0);
+    ASSERT_LT(s.perm[k], a.n);
+    ++seen[s.perm[k]];
+    EXPECT_EQ(s.pinv[s.perm[k]], k);
+  }
+  for (int v : seen) EXPECT_EQ(v, 1);
+  if (a.n > 2) {
+    EXPECT_LT(s.nnz_l, static_cast<int64_t>(a.n) * (a.n - 1) / 2);
+  }
 
-    LdlFactor f1, f2;
-    ASSERT_EQ(ldl_factor_init(f1, s), LDL_OK);
-    ASSERT_EQ(ldl_factor_init(f2, s), LDL_OK);
-    std::vector<double> b(a.n);
-    for (int i = 0; i < a.n; ++i) b[i] = std::sin(0.7 * i) + 0.2;
-    const std::vector<double> ref = dense_solve(a, b);
-    ASSERT_EQ(ldl_factorise(s, a, f1), LDL_OK);
-    std::vector<double> x(a.n);
-    ldl_solve(s, f1, b.data(), x.data());
-    double scale = 0;
-    for (double v : ref) scale = std::fmax(scale, std::fabs(v));
-    for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x[i], ref[i], 1e-11 * scale) << i;
+  LdlFactor f1, f2;
+  ASSERT_EQ(ldl_factor_init(f1, s), LDL_OK);
+  ASSERT_EQ(ldl_factor_init(f2, s), LDL_OK);
+  std::vector<double> b(a.n);
+  for (int i = 0; i < a.n; ++i) b[i] = std::sin(0.7 * i) + 0.2;
+  const std::vector<double> ref = dense_solve(a, b);
+  ASSERT_EQ(ldl_factorise(s, a, f1), LDL_OK);
+  std::vector<double> x(a.n);
+  ldl_solve(s, f1, b.data(), x.data());
+  double scale = 0;
+  for (double v : ref) scale = std::fmax(scale, std::fabs(v));
+  for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x[i], ref[i], 1e-11 * scale) << i;
 
-    // A second factor of other values on the same structure, then the first
-    // refactorised: each is exact for its own matrix, bit for bit the same
-    // as a factor that saw only that matrix.
-    CsrMatrix a2 = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, 3.0 * c.shift + 0.5));
-    ASSERT_EQ(ldl_factorise(s, a2, f2), LDL_OK);
-    std::vector<double> x2(a.n), again(a.n);
-    ldl_solve(s, f2, b.data(), x2.data());
-    const std::vector<double> ref2 = dense_solve(a2, b);
-    for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x2[i], ref2[i], 1e-11 * scale) << i;
-    ASSERT_EQ(ldl_factorise(s, a, f1), LDL_OK);
-    ldl_solve(s, f1, b.data(), again.data());  // in place is allowed too
-    for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]);
-    std::vector<double> in_place = b;
-    ldl_solve(s, f1, in_place.data(), in_place.data());
-    for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
+  // A second factor of other values on the same structure, then the first
+  // refactorised: each is exact for its own matrix, bit for bit the same
+  // as a factor that saw only that matrix.
+  CsrMatrix a2 = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, 3.0 * c.shift + 0.5));
+  ASSERT_EQ(ldl_factorise(s, a2, f2), LDL_OK);
+  std::vector<double> x2(a.n), again(a.n);
+  ldl_solve(s, f2, b.data(), x2.data());
+  const std::vector<double> ref2 = dense_solve(a2, b);
+  for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x2[i], ref2[i], 1e-11 * scale) << i;
+  ASSERT_EQ(ldl_factorise(s, a, f1), LDL_OK);
+  ldl_solve(s, f1, b.data(), again.data());  // in place is allowed too
+  for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]);
+  std::vector<double> in_place = b;
+  ldl_solve(s, f1, in_place.data(), in_place.data());
+  for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
 
-    ldl_factor_free(&f1);
-    ldl_factor_free(&f2);
-    ldl_analysis_free(&s);
-    csr_free(&a);
-    csr_free(&a2);
+  ldl_factor_free(&f1);
+  ldl_factor_free(&f2);
+  ldl_analysis_free(&s);
+  csr_free(&a);
+  csr_free(&a2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, LdlGrid,
@@ -131,64 +131,63 @@ INSTANTIATE_TEST_SUITE_P(Grids, LdlGrid,
                                            GridCase{30, 4, 1e-3}));
 
 struct PivotCase {
-    const char* name;
-    double diag;  // diagonal of the middle row of a 3 x 3 system
-    double off;   // its coupling to the first row
-    int expected;
+  const char* name;
+  double diag;  // diagonal of the middle row of a 3 x 3 system
+  double off;   // its coupling to the first row
+  int expected;
 };
 
 class LdlPivots : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(LdlPivots, RefusesWhatIsNotPositiveDefinite) {
-    const PivotCase c = GetParam();
-    CsrMatrix a = make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
-    LdlAnalysis s;
-    ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
-    LdlFactor f;
-    ASSERT_EQ(ldl_factor_init(f, s), LDL_OK);
-    EXPECT_EQ(ldl_factorise(s, a, f), c.expected) << c.name;
-    if (c.expected == LDL_OK) {
-        const double b[3] = {1.0, 0.0, 3.0};
-        double x[3];
-        ldl_solve(s, f, b, x);
-        EXPECT_DOUBLE_EQ(x[2], 3.0);
-        EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
-        EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
-    }
-    ldl_factor_free(&f);
-    ldl_analysis_free(&s);
-    csr_free(&a);
+  const PivotCase c = GetParam();
+  CsrMatrix a = make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
+  LdlAnalysis s;
+  ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
+  LdlFactor f;
+  ASSERT_EQ(ldl_factor_init(f, s), LDL_OK);
+  EXPECT_EQ(ldl_factorise(s, a, f), c.expected) << c.name;
+  if (c.expected == LDL_OK) {
+    const double b[3] = {1.0, 0.0, 3.0};
+    double x[3];
+    ldl_solve(s, f, b, x);
+    EXPECT_DOUBLE_EQ(x[2], 3.0);
+    EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
+    EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
+  }
+  ldl_factor_free(&f);
+  ldl_analysis_free(&s);
+  csr_free(&a);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LdlPivots,
     ::testing::Values(PivotCase{"positive definite", 3.0, -1.0, LDL_OK},
                       // A row with no entry at all decouples: its unknown is 0.
-                      PivotCase{"empty row", 0.0, 0.0, LDL_OK},
-                      PivotCase{"zero pivot", 0.5, 1.0, LDL_NOT_POSITIVE},
+                      PivotCase{"empty row", 0.0, 0.0, LDL_OK}, PivotCase{"zero pivot", 0.5, 1.0, LDL_NOT_POSITIVE},
                       PivotCase{"indefinite", -1.0, 0.0, LDL_NOT_POSITIVE},
                       PivotCase{"zero diagonal, coupled", 0.0, 1.0, LDL_NOT_POSITIVE},
                       PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, LDL_NOT_POSITIVE},
                       PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, LDL_NOT_POSITIVE}),
     [](const auto& info) {
-        std::string s = info.param.name;
-        for (char& ch : s)
-            if (ch == ' ' || ch == ',') ch = '_';
-        return s;
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (ch == ' ' || ch == ',') ch = '_';
+      return s;
     });
 
 TEST(Ldl, EmptyMatrix) {
-    CsrMatrix a = make_matrix(0, {});
-    LdlAnalysis s;
-    ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
-    EXPECT_EQ(s.nnz_l, 0);
-    LdlFactor f;
-    ASSERT_EQ(ldl_factor_init(f, s), LDL_OK);
-    EXPECT_EQ(ldl_factorise(s, a, f), LDL_OK);
-    ldl_solve(s, f, nullptr, nullptr);
-    ldl_factor_free(&f);
-    ldl_analysis_free(&s);
-    csr_free(&a);
+  CsrMatrix a = make_matrix(0, {});
+  LdlAnalysis s;
+  ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
+  EXPECT_EQ(s.nnz_l, 0);
+  LdlFactor f;
+  ASSERT_EQ(ldl_factor_init(f, s), LDL_OK);
+  EXPECT_EQ(ldl_factorise(s, a, f), LDL_OK);
+  ldl_solve(s, f, nullptr, nullptr);
+  ldl_factor_free(&f);
+  ldl_analysis_free(&s);
+  csr_free(&a);
 }
 
 }  // namespace

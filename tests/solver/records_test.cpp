@@ -10,106 +10,159 @@
 
 namespace {
 
-TEST(Records, DriveClampsPitchLayersPaths)
-{
-    FeaInput in = solver_test::default_input();
-    in.coil_pitch = 0;
-    in.layers = 0;
-    in.parallel_paths = -2;
-    const DriveSettings d = drive_settings_from_input(in);
-    EXPECT_EQ(d.coil_pitch, 1);
-    EXPECT_EQ(d.layers, 2);
-    EXPECT_EQ(d.parallel_paths, 1);
-    in.layers = 1;
-    in.coil_pitch = 5;
-    in.parallel_paths = 3;
-    const DriveSettings e = drive_settings_from_input(in);
-    EXPECT_EQ(e.layers, 1);
-    EXPECT_EQ(e.coil_pitch, 5);
-    EXPECT_EQ(e.parallel_paths, 3);
+TEST(Records, DriveClampsPitchLayersPaths) {
+  FeaInput in = solver_test::default_input();
+  in.coil_pitch = 0;
+  in.layers = 0;
+  in.parallel_paths = -2;
+  const DriveSettings d = drive_settings_from_input(in);
+  EXPECT_EQ(d.coil_pitch, 1);
+  EXPECT_EQ(d.layers, 2);
+  EXPECT_EQ(d.parallel_paths, 1);
+  in.layers = 1;
+  in.coil_pitch = 5;
+  in.parallel_paths = 3;
+  const DriveSettings e = drive_settings_from_input(in);
+  EXPECT_EQ(e.layers, 1);
+  EXPECT_EQ(e.coil_pitch, 5);
+  EXPECT_EQ(e.parallel_paths, 3);
 }
 
-TEST(Records, ShaftDiameterDefaultForBothTopologies)
-{
-    for (int outer : {0, 1}) {
-        FeaInput in = solver_test::default_input();
-        in.outer_rotor = outer;
-        in.rotor_inner_d_m = 0.0;
-        in.stator_inner_d_m = 0.100;
-        in.airgap_m = 0.001;
-        in.magnet_height_m = 0.004;
-        EXPECT_NEAR(machine_geometry_from_input(in).shaft_d, 0.063, 1e-15) << outer;
-        in.rotor_inner_d_m = 0.02;
-        EXPECT_EQ(machine_geometry_from_input(in).shaft_d, 0.02);
-    }
+TEST(Records, ShaftDiameterDefaultForBothTopologies) {
+  for (int outer : {0, 1}) {
+    FeaInput in = solver_test::default_input();
+    in.outer_rotor = outer;
+    in.rotor_inner_d_m = 0.0;
+    in.stator_inner_d_m = 0.100;
+    in.airgap_m = 0.001;
+    in.magnet_height_m = 0.004;
+    EXPECT_NEAR(machine_geometry_from_input(in).shaft_d, 0.063, 1e-15) << outer;
+    in.rotor_inner_d_m = 0.02;
+    EXPECT_EQ(machine_geometry_from_input(in).shaft_d, 0.02);
+  }
 }
 
-TEST(Records, OuterRotorOnlyForOne)
-{
-    FeaInput in = solver_test::default_input();
-    in.outer_rotor = 2;
-    EXPECT_EQ(machine_geometry_from_input(in).outer_rotor, 2);  // kept; only 1 means outer
-    EXPECT_EQ(machine_geometry_from_input(in).tip_chamfer_angle, 0.0);
+TEST(Records, OuterRotorOnlyForOne) {
+  FeaInput in = solver_test::default_input();
+  in.outer_rotor = 2;
+  EXPECT_EQ(machine_geometry_from_input(in).outer_rotor, 2);  // kept; only 1 means outer
+  EXPECT_EQ(machine_geometry_from_input(in).tip_chamfer_angle, 0.0);
 }
 
 struct RunCase {
-    int radial, angular, airgap, steps, skew;
-    int e_radial, e_angular, e_airgap, e_steps, e_skew;
+  int radial, angular, airgap, steps, skew;
+  int e_radial, e_angular, e_airgap, e_steps, e_skew;
 };
 
 class RunClamp : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(RunClamp, Clamps)
-{
-    const RunCase c = GetParam();
-    FeaInput in = solver_test::default_input();
-    in.radial_layers = c.radial;
-    in.angular_divisions = c.angular;
-    in.airgap_layers = c.airgap;
-    in.rotor_steps = c.steps;
-    in.skew_sectors = c.skew;
-    const RunSettings s = run_settings_from_input(in);
-    EXPECT_EQ(s.radial_layers, c.e_radial);
-    EXPECT_EQ(s.angular_divisions, c.e_angular);
-    EXPECT_EQ(s.airgap_layers, c.e_airgap);
-    EXPECT_EQ(s.rotor_steps, c.e_steps);
-    EXPECT_EQ(s.skew_sectors, c.e_skew);
+TEST_P(RunClamp, Clamps) {
+  const RunCase c = GetParam();
+  FeaInput in = solver_test::default_input();
+  in.radial_layers = c.radial;
+  in.angular_divisions = c.angular;
+  in.airgap_layers = c.airgap;
+  in.rotor_steps = c.steps;
+  in.skew_sectors = c.skew;
+  const RunSettings s = run_settings_from_input(in);
+  EXPECT_EQ(s.radial_layers, c.e_radial);
+  EXPECT_EQ(s.angular_divisions, c.e_angular);
+  EXPECT_EQ(s.airgap_layers, c.e_airgap);
+  EXPECT_EQ(s.rotor_steps, c.e_steps);
+  EXPECT_EQ(s.skew_sectors, c.e_skew);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunClamp, ::testing::Values(
-    RunCase{.radial = 8, .angular = 12, .airgap = 0, .steps = 0, .skew = 40, .e_radial = 40, .e_angular = 180, .e_airgap = 0, .e_steps = 30, .e_skew = 16},
-    RunCase{.radial = 9, .angular = 13, .airgap = 1, .steps = 1, .skew = 1, .e_radial = 9, .e_angular = 13, .e_airgap = 1, .e_steps = 1, .e_skew = 1},
-    RunCase{.radial = -5, .angular = -1, .airgap = -3, .steps = -7, .skew = 0, .e_radial = 40, .e_angular = 180, .e_airgap = 0, .e_steps = 30, .e_skew = 1},
-    RunCase{.radial = 120, .angular = 168, .airgap = 48, .steps = 60, .skew = 2, .e_radial = 120, .e_angular = 168, .e_airgap = 48, .e_steps = 60, .e_skew = 2},
-    RunCase{.radial = 32, .angular = 168, .airgap = 6, .steps = 30, .skew = 16, .e_radial = 32, .e_angular = 168, .e_airgap = 6, .e_steps = 30, .e_skew = 16},
-    RunCase{.radial = 32, .angular = 168, .airgap = 6, .steps = 30, .skew = 17, .e_radial = 32, .e_angular = 168, .e_airgap = 6, .e_steps = 30, .e_skew = 16}));
+INSTANTIATE_TEST_SUITE_P(Table, RunClamp,
+                         ::testing::Values(RunCase{.radial = 8,
+                                                   .angular = 12,
+                                                   .airgap = 0,
+                                                   .steps = 0,
+                                                   .skew = 40,
+                                                   .e_radial = 40,
+                                                   .e_angular = 180,
+                                                   .e_airgap = 0,
+                                                   .e_steps = 30,
+                                                   .e_skew = 16},
+                                           RunCase{.radial = 9,
+                                                   .angular = 13,
+                                                   .airgap = 1,
+                                                   .steps = 1,
+                                                   .skew = 1,
+                                                   .e_radial = 9,
+                                                   .e_angular = 13,
+                                                   .e_airgap = 1,
+                                                   .e_steps = 1,
+                                                   .e_skew = 1},
+                                           RunCase{.radial = -5,
+                                                   .angular = -1,
+                                                   .airgap = -3,
+                                                   .steps = -7,
+                                                   .skew = 0,
+                                                   .e_radial = 40,
+                                                   .e_angular = 180,
+                                                   .e_airgap = 0,
+                                                   .e_steps = 30,
+                                                   .e_skew = 1},
+                                           RunCase{.radial = 120,
+                                                   .angular = 168,
+                                                   .airgap = 48,
+                                                   .steps = 60,
+                                                   .skew = 2,
+                                                   .e_radial = 120,
+                                                   .e_angular = 168,
+                                                   .e_airgap = 48,
+                                                   .e_steps = 60,
+                                                   .e_skew = 2},
+                                           RunCase{.radial = 32,
+                                                   .angular = 168,
+                                                   .airgap = 6,
+                                                   .steps = 30,
+                                                   .skew = 16,
+                                                   .e_radial = 32,
+                                                   .e_angular = 168,
+                                                   .e_airgap = 6,
+                                                   .e_steps = 30,
+                                                   .e_skew = 16},
+                                           RunCase{.radial = 32,
+                                                   .angular = 168,
+                                                   .airgap = 6,
+                                                   .steps = 30,
+                                                   .skew = 17,
+                                                   .e_radial = 32,
+                                                   .e_angular = 168,
+                                                   .e_airgap = 6,
+                                                   .e_steps = 30,
+                                                   .e_skew = 16}));
 
-TEST(Records, NonFiniteValuesAreRejected)
-{
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity()};
-    double FeaInput::*fields[] = {&FeaInput::stator_outer_d_m, &FeaInput::airgap_m,
-                                  &FeaInput::magnet_arc_deg, &FeaInput::id_a, &FeaInput::iq_a,
-                                  &FeaInput::speed_rpm, &FeaInput::skew_step_deg,
-                                  &FeaInput::rotor_inner_d_m, &FeaInput::magnet_reduction};
-    EXPECT_EQ(input_is_finite(solver_test::default_input()), 1);
-    for (auto f : fields)
-        for (double v : bad) {
-            FeaInput in = solver_test::default_input();
-            in.*f = v;
-            EXPECT_EQ(input_is_finite(in), 0);
-        }
-    // Unused values may be anything; sector angles count only when read.
-    FeaInput in = solver_test::default_input();
-    in.current_a = bad[0];
-    in.temperature_c = bad[1];
-    in.sector_angles_deg[5] = bad[0];
-    EXPECT_EQ(input_is_finite(in), 1);
-    in.skew_sectors = 6;
-    EXPECT_EQ(input_is_finite(in), 0);
-    in.skew_step_deg = 2.0;  // explicit angles not read with a non-zero step
-    EXPECT_EQ(input_is_finite(in), 1);
+TEST(Records, NonFiniteValuesAreRejected) {
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity()};
+  double FeaInput::*fields[] = {&FeaInput::stator_outer_d_m,
+                                &FeaInput::airgap_m,
+                                &FeaInput::magnet_arc_deg,
+                                &FeaInput::id_a,
+                                &FeaInput::iq_a,
+                                &FeaInput::speed_rpm,
+                                &FeaInput::skew_step_deg,
+                                &FeaInput::rotor_inner_d_m,
+                                &FeaInput::magnet_reduction};
+  EXPECT_EQ(input_is_finite(solver_test::default_input()), 1);
+  for (auto f : fields)
+    for (double v : bad) {
+      FeaInput in = solver_test::default_input();
+      in.*f = v;
+      EXPECT_EQ(input_is_finite(in), 0);
+    }
+  // Unused values may be anything; sector angles count only when read.
+  FeaInput in = solver_test::default_input();
+  in.current_a = bad[0];
+  in.temperature_c = bad[1];
+  in.sector_angles_deg[5] = bad[0];
+  EXPECT_EQ(input_is_finite(in), 1);
+  in.skew_sectors = 6;
+  EXPECT_EQ(input_is_finite(in), 0);
+  in.skew_step_deg = 2.0;  // explicit angles not read with a non-zero step
+  EXPECT_EQ(input_is_finite(in), 1);
 }
 
 }  // namespace

@@ -13,182 +13,167 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct Machine {
-    MachineGeometry g;
-    MachineRadii r;
+  MachineGeometry g;
+  MachineRadii r;
 };
 
-Machine make(const FeaInput& in)
-{
-    Machine m{machine_geometry_from_input(in), {}};
-    EXPECT_EQ(compute_radii(m.g, m.r), 0);
-    return m;
+Machine make(const FeaInput& in) {
+  Machine m{machine_geometry_from_input(in), {}};
+  EXPECT_EQ(compute_radii(m.g, m.r), 0);
+  return m;
 }
 
-TEST(SectorGeometry, InnerRotorRadii)
-{
-    const Machine m = make(solver_test::default_input());
-    EXPECT_DOUBLE_EQ(m.r.inner_radius, 0.008);
-    EXPECT_DOUBLE_EQ(m.r.gap_stator_radius, 0.0275);
-    EXPECT_DOUBLE_EQ(m.r.slot_bottom_radius, 0.0415);
-    EXPECT_DOUBLE_EQ(m.r.magnet_outer_radius, 0.0275 - 0.0008);
-    EXPECT_DOUBLE_EQ(m.r.rotor_surface_radius, 0.0275 - 0.0008 - 0.004);
-    EXPECT_DOUBLE_EQ(m.r.magnet_half_arc, 150 * kPi / 180 / 2 / 2);
-    EXPECT_DOUBLE_EQ(m.r.pole_offset, -(kPi / 2) / 4);
-    EXPECT_EQ(m.r.flat_bottom, 0);  // radial magnets
-    EXPECT_DOUBLE_EQ(m.r.r_max, 0.05);
+TEST(SectorGeometry, InnerRotorRadii) {
+  const Machine m = make(solver_test::default_input());
+  EXPECT_DOUBLE_EQ(m.r.inner_radius, 0.008);
+  EXPECT_DOUBLE_EQ(m.r.gap_stator_radius, 0.0275);
+  EXPECT_DOUBLE_EQ(m.r.slot_bottom_radius, 0.0415);
+  EXPECT_DOUBLE_EQ(m.r.magnet_outer_radius, 0.0275 - 0.0008);
+  EXPECT_DOUBLE_EQ(m.r.rotor_surface_radius, 0.0275 - 0.0008 - 0.004);
+  EXPECT_DOUBLE_EQ(m.r.magnet_half_arc, 150 * kPi / 180 / 2 / 2);
+  EXPECT_DOUBLE_EQ(m.r.pole_offset, -(kPi / 2) / 4);
+  EXPECT_EQ(m.r.flat_bottom, 0);  // radial magnets
+  EXPECT_DOUBLE_EQ(m.r.r_max, 0.05);
 }
 
-TEST(SectorGeometry, OuterRotorInvalidWhenRingNotOutside)
-{
-    FeaInput in = solver_test::outer_rotor_input();
-    MachineRadii r;
-    EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 0);
-    in.rotor_outer_d_m = in.stator_inner_d_m + 1e-9;  // r_max not above r_min + 1e-9
-    EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
-    in.rotor_outer_d_m = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+TEST(SectorGeometry, OuterRotorInvalidWhenRingNotOutside) {
+  FeaInput in = solver_test::outer_rotor_input();
+  MachineRadii r;
+  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 0);
+  in.rotor_outer_d_m = in.stator_inner_d_m + 1e-9;  // r_max not above r_min + 1e-9
+  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+  in.rotor_outer_d_m = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
 }
 
-TEST(SectorGeometry, WrapIsBoundedAndExact)
-{
-    EXPECT_DOUBLE_EQ(wrap_2pi(-0.1), 2 * kPi - 0.1);
-    EXPECT_DOUBLE_EQ(wrap_2pi(2 * kPi + 0.25), 0.25);
-    EXPECT_DOUBLE_EQ(wrap_pi(3 * kPi / 2), -kPi / 2);
-    // Huge and non-finite angles end (no endless loop) inside the range.
-    for (double a : {1e300, -1e300, 1e18, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()}) {
-        const double w = wrap_2pi(a);
-        EXPECT_TRUE(w >= 0 && w < 2 * kPi) << a;
-        const double v = wrap_pi(a);
-        EXPECT_TRUE(v >= -kPi && v <= kPi) << a;
+TEST(SectorGeometry, WrapIsBoundedAndExact) {
+  EXPECT_DOUBLE_EQ(wrap_2pi(-0.1), 2 * kPi - 0.1);
+  EXPECT_DOUBLE_EQ(wrap_2pi(2 * kPi + 0.25), 0.25);
+  EXPECT_DOUBLE_EQ(wrap_pi(3 * kPi / 2), -kPi / 2);
+  // Huge and non-finite angles end (no endless loop) inside the range.
+  for (double a :
+       {1e300, -1e300, 1e18, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    const double w = wrap_2pi(a);
+    EXPECT_TRUE(w >= 0 && w < 2 * kPi) << a;
+    const double v = wrap_pi(a);
+    EXPECT_TRUE(v >= -kPi && v <= kPi) << a;
+  }
+}
+
+TEST(SectorGeometry, PoleIndex) {
+  FeaInput in = solver_test::default_input();
+  in.pole_pairs = 4;
+  const Machine m = make(in);
+  const double p = 4;
+  double local = 1;
+  EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset, &local), 0);
+  EXPECT_NEAR(local, 0, 1e-15);
+  EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset - kPi / (4 * p), &local), 0);
+  EXPECT_NEAR(local, -kPi / (4 * p), 1e-12);
+  EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset + 2 * kPi - kPi / (4 * p), &local), 0);
+  EXPECT_NEAR(local, -kPi / (4 * p), 1e-12);
+  // Exactly half-way: the counter-clockwise pole.
+  EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset + kPi / (2 * p), nullptr), 1);
+  EXPECT_EQ(pole_index(m.g, m.r, std::numeric_limits<double>::quiet_NaN(), &local), 0);
+}
+
+TEST(SectorGeometry, ClassifierStatorSide) {
+  const Machine m = make(solver_test::default_input());
+  const double pitch = m.r.slot_pitch;
+  const double r_tip_zone = m.r.gap_stator_radius + 0.0005;                      // between bore and tip depth
+  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, r_tip_zone, 0), REGION_AIR);  // opening
+  EXPECT_EQ(classify_region(m.g, m.r, 0.0, r_tip_zone, 0), REGION_STATOR_IRON);  // tooth tip
+  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, 0.036, 0), REGION_COIL);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.0, 0.036, 0), REGION_STATOR_IRON);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.045, 0), REGION_STATOR_IRON);   // yoke
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.0272, 0), REGION_AIR);          // airgap
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.008 + 5e-10, 0), REGION_NONE);  // shaft edge
+  // Angles one turn apart, and rotor angles one turn apart, classify alike.
+  for (double r : {0.012, 0.021, 0.025, 0.027, 0.03, 0.04})
+    for (double rot : {0.0, 0.3}) {
+      EXPECT_EQ(classify_region(m.g, m.r, -0.1, r, rot), classify_region(m.g, m.r, 2 * kPi - 0.1, r, rot));
+      EXPECT_EQ(classify_region(m.g, m.r, 0.4, r, rot), classify_region(m.g, m.r, 0.4, r, rot + 2 * kPi));
     }
 }
 
-TEST(SectorGeometry, PoleIndex)
-{
-    FeaInput in = solver_test::default_input();
-    in.pole_pairs = 4;
-    const Machine m = make(in);
-    const double p = 4;
-    double local = 1;
-    EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset, &local), 0);
-    EXPECT_NEAR(local, 0, 1e-15);
-    EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset - kPi / (4 * p), &local), 0);
-    EXPECT_NEAR(local, -kPi / (4 * p), 1e-12);
-    EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset + 2 * kPi - kPi / (4 * p), &local), 0);
-    EXPECT_NEAR(local, -kPi / (4 * p), 1e-12);
-    // Exactly half-way: the counter-clockwise pole.
-    EXPECT_EQ(pole_index(m.g, m.r, m.r.pole_offset + kPi / (2 * p), nullptr), 1);
-    EXPECT_EQ(pole_index(m.g, m.r, std::numeric_limits<double>::quiet_NaN(), &local), 0);
-}
-
-TEST(SectorGeometry, ClassifierStatorSide)
-{
-    const Machine m = make(solver_test::default_input());
-    const double pitch = m.r.slot_pitch;
-    const double r_tip_zone = m.r.gap_stator_radius + 0.0005;  // between bore and tip depth
-    EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, r_tip_zone, 0), REGION_AIR);  // opening
-    EXPECT_EQ(classify_region(m.g, m.r, 0.0, r_tip_zone, 0), REGION_STATOR_IRON);  // tooth tip
-    EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, 0.036, 0), REGION_COIL);
-    EXPECT_EQ(classify_region(m.g, m.r, 0.0, 0.036, 0), REGION_STATOR_IRON);
-    EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.045, 0), REGION_STATOR_IRON);  // yoke
-    EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.0272, 0), REGION_AIR);         // airgap
-    EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.008 + 5e-10, 0), REGION_NONE); // shaft edge
-    // Angles one turn apart, and rotor angles one turn apart, classify alike.
-    for (double r : {0.012, 0.021, 0.025, 0.027, 0.03, 0.04})
-        for (double rot : {0.0, 0.3}) {
-            EXPECT_EQ(classify_region(m.g, m.r, -0.1, r, rot),
-                      classify_region(m.g, m.r, 2 * kPi - 0.1, r, rot));
-            EXPECT_EQ(classify_region(m.g, m.r, 0.4, r, rot),
-                      classify_region(m.g, m.r, 0.4, r, rot + 2 * kPi));
-        }
-}
-
-TEST(SectorGeometry, OuterRotorNeverNone)
-{
-    const Machine m = make(solver_test::outer_rotor_input());
-    for (double r = 0.0; r < 0.06; r += 0.0005)
-        for (double a = 0; a < 2 * kPi; a += 0.1)
-            EXPECT_NE(classify_region(m.g, m.r, a, r, 0.0), REGION_NONE);
-    EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.01, 0.0), REGION_STATOR_IRON);
-    // Pole 0 centre at -pi/8: magnet in the ring.
-    EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.043, 0.0), REGION_MAGNET);
-    EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.047, 0.0), REGION_ROTOR_IRON);
+TEST(SectorGeometry, OuterRotorNeverNone) {
+  const Machine m = make(solver_test::outer_rotor_input());
+  for (double r = 0.0; r < 0.06; r += 0.0005)
+    for (double a = 0; a < 2 * kPi; a += 0.1) EXPECT_NE(classify_region(m.g, m.r, a, r, 0.0), REGION_NONE);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.01, 0.0), REGION_STATOR_IRON);
+  // Pole 0 centre at -pi/8: magnet in the ring.
+  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.043, 0.0), REGION_MAGNET);
+  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.047, 0.0), REGION_ROTOR_IRON);
 }
 
 // Magnet thickness at the centre and at 0.9 of the half arc, per type.
 struct ProfileCase {
-    int type;
-    double reduction;
-    double edge_factor;  // thickness at u = 0.9 over the centre thickness
+  int type;
+  double reduction;
+  double edge_factor;  // thickness at u = 0.9 over the centre thickness
 };
 
 class MagnetProfile : public ::testing::TestWithParam<ProfileCase> {};
 
-TEST_P(MagnetProfile, TopFollowsReduction)
-{
-    const ProfileCase c = GetParam();
-    FeaInput in = solver_test::default_input();
-    in.magnet_type = c.type;
-    in.magnet_reduction = c.reduction;
-    const Machine m = make(in);
-    const double u = 0.9;
-    const double a = m.r.pole_offset + 2 * (kPi / 2) + u * m.r.magnet_half_arc;  // pole 2
-    const double base = m.r.rotor_surface_radius;
-    const double expect_top = base + m.g.magnet_height * c.edge_factor;
-    EXPECT_EQ(classify_region(m.g, m.r, a, expect_top - 2e-6, 0), REGION_MAGNET);
-    EXPECT_EQ(classify_region(m.g, m.r, a, expect_top + 2e-6, 0), REGION_AIR);
+TEST_P(MagnetProfile, TopFollowsReduction) {
+  const ProfileCase c = GetParam();
+  FeaInput in = solver_test::default_input();
+  in.magnet_type = c.type;
+  in.magnet_reduction = c.reduction;
+  const Machine m = make(in);
+  const double u = 0.9;
+  const double a = m.r.pole_offset + 2 * (kPi / 2) + u * m.r.magnet_half_arc;  // pole 2
+  const double base = m.r.rotor_surface_radius;
+  const double expect_top = base + m.g.magnet_height * c.edge_factor;
+  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top - 2e-6, 0), REGION_MAGNET);
+  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top + 2e-6, 0), REGION_AIR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MagnetProfile, ::testing::Values(
-    ProfileCase{1, 0.0, 1.0},                   // radial, no reduction: constant
-    ProfileCase{1, 1.0, 1 - 0.81},
-    ProfileCase{1, -1.0, 1.0},                  // clamped to 0
-    ProfileCase{0, 0.0, 1 - 0.3 * 0.81},        // breadloaf: 30 % thinner edges
-    ProfileCase{0, 2.0, 1 - 0.81},              // clamped to 1
-    ProfileCase{7, 0.0, 1 - 0.3 * 0.81}));      // unknown type behaves as breadloaf
+INSTANTIATE_TEST_SUITE_P(Table, MagnetProfile,
+                         ::testing::Values(ProfileCase{1, 0.0, 1.0},  // radial, no reduction: constant
+                                           ProfileCase{1, 1.0, 1 - 0.81}, ProfileCase{1, -1.0, 1.0},  // clamped to 0
+                                           ProfileCase{0, 0.0, 1 - 0.3 * 0.81},    // breadloaf: 30 % thinner edges
+                                           ProfileCase{0, 2.0, 1 - 0.81},          // clamped to 1
+                                           ProfileCase{7, 0.0, 1 - 0.3 * 0.81}));  // unknown type behaves as breadloaf
 
-TEST(SectorGeometry, FlatMagnetFillsChordToArc)
-{
-    FeaInput in = solver_test::default_input();
-    in.magnet_type = 2;
-    const Machine m = make(in);
-    const double c = m.r.magnet_chord, rs = m.r.rotor_surface_radius;
-    const double x = 0.9 * m.r.magnet_half_arc;  // local angle in pole 0
-    const double ang = m.r.pole_offset + x + 2 * kPi;
-    const double chord_r = c / std::cos(x);
-    ASSERT_LT(chord_r, rs);
-    EXPECT_EQ(classify_region(m.g, m.r, ang, 0.5 * (chord_r + rs), 0), REGION_MAGNET);
-    EXPECT_EQ(classify_region(m.g, m.r, ang, chord_r - 1e-5, 0), REGION_ROTOR_IRON);
-    const double top = (c + m.g.magnet_height) / std::cos(x);
-    EXPECT_EQ(classify_region(m.g, m.r, ang, top - 1e-6, 0), REGION_MAGNET);
-    EXPECT_EQ(classify_region(m.g, m.r, ang, top + 1e-6, 0), REGION_AIR);
+TEST(SectorGeometry, FlatMagnetFillsChordToArc) {
+  FeaInput in = solver_test::default_input();
+  in.magnet_type = 2;
+  const Machine m = make(in);
+  const double c = m.r.magnet_chord, rs = m.r.rotor_surface_radius;
+  const double x = 0.9 * m.r.magnet_half_arc;  // local angle in pole 0
+  const double ang = m.r.pole_offset + x + 2 * kPi;
+  const double chord_r = c / std::cos(x);
+  ASSERT_LT(chord_r, rs);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, 0.5 * (chord_r + rs), 0), REGION_MAGNET);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, chord_r - 1e-5, 0), REGION_ROTOR_IRON);
+  const double top = (c + m.g.magnet_height) / std::cos(x);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, top - 1e-6, 0), REGION_MAGNET);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, top + 1e-6, 0), REGION_AIR);
 }
 
-TEST(SectorGeometry, SlotWidthFloor)
-{
-    FeaInput in = solver_test::default_input();
-    in.tooth_width_m = 0.05;  // wider than the pitch: the slot keeps 0.2 mm
-    const Machine m = make(in);
-    const double r = 0.038;
-    EXPECT_NEAR(slot_half_angle(m.g, m.r, r), 0.0002 / (2 * r), 1e-15);
+TEST(SectorGeometry, SlotWidthFloor) {
+  FeaInput in = solver_test::default_input();
+  in.tooth_width_m = 0.05;  // wider than the pitch: the slot keeps 0.2 mm
+  const Machine m = make(in);
+  const double r = 0.038;
+  EXPECT_NEAR(slot_half_angle(m.g, m.r, r), 0.0002 / (2 * r), 1e-15);
 }
 
-TEST(SectorGeometry, MagnetOutlineSizesGrowWithSegments)
-{
-    for (int type : {0, 1, 2})
-        for (int n : {6, 63, 64, 125, 126, 400}) {
-            FeaInput in = solver_test::default_input();
-            in.magnet_type = type;
-            const Machine m = make(in);
-            const int size = magnet_outline_size(m.g, m.r, n);
-            EXPECT_EQ(size, type == 1 ? 2 * (n + 1) : type == 2 ? 4 : n + 3);
-            std::vector<double> x(size + 1, 99.0), y(size + 1, 99.0);
-            int count = 0;
-            EXPECT_EQ(magnet_outline(m.g, m.r, 0.3, x.data(), y.data(), &count, n), 0);
-            EXPECT_EQ(count, size);
-            EXPECT_EQ(x[size], 99.0);  // nothing written past the end
-        }
+TEST(SectorGeometry, MagnetOutlineSizesGrowWithSegments) {
+  for (int type : {0, 1, 2})
+    for (int n : {6, 63, 64, 125, 126, 400}) {
+      FeaInput in = solver_test::default_input();
+      in.magnet_type = type;
+      const Machine m = make(in);
+      const int size = magnet_outline_size(m.g, m.r, n);
+      EXPECT_EQ(size, type == 1 ? 2 * (n + 1) : type == 2 ? 4 : n + 3);
+      std::vector<double> x(size + 1, 99.0), y(size + 1, 99.0);
+      int count = 0;
+      EXPECT_EQ(magnet_outline(m.g, m.r, 0.3, x.data(), y.data(), &count, n), 0);
+      EXPECT_EQ(count, size);
+      EXPECT_EQ(x[size], 99.0);  // nothing written past the end
+    }
 }
 
 }  // namespace

@@ -20,153 +20,161 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A design with Q slots and p pole pairs whose teeth and openings scale with
 // the slot pitch, so that every slot count gives a sensible cross-section.
-FeaInput design(int q, int p, bool outer, int type)
-{
-    FeaInput in = outer ? solver_test::outer_rotor_input() : solver_test::default_input();
-    in.slots = q;
-    in.pole_pairs = p;
-    in.magnet_type = type;
-    in.magnet_reduction = type == 0 ? 0.4 : 0.0;
-    const double gap_r = outer ? in.stator_outer_d_m / 2 : in.stator_inner_d_m / 2;
-    const double pitch = 2 * kPi * gap_r / q;
-    in.tooth_width_m = 0.5 * pitch;
-    in.slot_opening_m = 0.25 * pitch;
-    return in;
+FeaInput design(int q, int p, bool outer, int type) {
+  FeaInput in = outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+  in.slots = q;
+  in.pole_pairs = p;
+  in.magnet_type = type;
+  in.magnet_reduction = type == 0 ? 0.4 : 0.0;
+  const double gap_r = outer ? in.stator_outer_d_m / 2 : in.stator_inner_d_m / 2;
+  const double pitch = 2 * kPi * gap_r / q;
+  in.tooth_width_m = 0.5 * pitch;
+  in.slot_opening_m = 0.25 * pitch;
+  return in;
 }
 
 struct Built {
-    MachineGeometry g;
-    SectorMesh m{};
-    MeshBuildInfo info;
-    int rc = 1;
-    ~Built() { free_sector_mesh(&m); }
+  MachineGeometry g;
+  SectorMesh m{};
+  MeshBuildInfo info;
+  int rc = 1;
+  ~Built() { free_sector_mesh(&m); }
 };
 
-void build(Built& b, const FeaInput& in, int radial, int airgap)
-{
-    b.g = machine_geometry_from_input(in);
-    b.rc = build_sector_mesh(b.g, radial, 168, airgap, b.m, &b.info);
+void build(Built& b, const FeaInput& in, int radial, int airgap) {
+  b.g = machine_geometry_from_input(in);
+  b.rc = build_sector_mesh(b.g, radial, 168, airgap, b.m, &b.info);
 }
 
 struct PeriodCase {
-    int q, p;
-    int g;
-    int slots_per_sector, poles_per_sector;
-    int anti;
+  int q, p;
+  int g;
+  int slots_per_sector, poles_per_sector;
+  int anti;
 };
 
 class Periodicity : public ::testing::TestWithParam<PeriodCase> {};
 
-TEST_P(Periodicity, SectorAndSideSigns)
-{
-    const PeriodCase c = GetParam();
-    Built b;
-    build(b, design(c.q, c.p, false, 1), 16, 2);
-    ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(b.m.symmetry, c.g);
-    EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.g);
-    EXPECT_EQ(c.q / c.g, c.slots_per_sector);
-    EXPECT_EQ(2 * c.p / c.g, c.poles_per_sector);
-    EXPECT_EQ(b.m.anti_periodic, c.anti);
-    int slaves = 0;
-    for (int i = 0; i < b.m.n_nodes; ++i)
-        if (b.m.is_slave[i]) {
-            ++slaves;
-            EXPECT_EQ(b.m.dof_sign[i], c.anti ? -1.0 : 1.0);
-        }
-    if (c.g == 1) {
-        EXPECT_EQ(slaves, 0);
-        EXPECT_EQ(b.m.n_dof, b.m.n_nodes);
-    } else {
-        EXPECT_GT(slaves, 0);
-        EXPECT_EQ(b.m.n_dof, b.m.n_nodes - slaves);
+TEST_P(Periodicity, SectorAndSideSigns) {
+  const PeriodCase c = GetParam();
+  Built b;
+  build(b, design(c.q, c.p, false, 1), 16, 2);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(b.m.symmetry, c.g);
+  EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.g);
+  EXPECT_EQ(c.q / c.g, c.slots_per_sector);
+  EXPECT_EQ(2 * c.p / c.g, c.poles_per_sector);
+  EXPECT_EQ(b.m.anti_periodic, c.anti);
+  int slaves = 0;
+  for (int i = 0; i < b.m.n_nodes; ++i)
+    if (b.m.is_slave[i]) {
+      ++slaves;
+      EXPECT_EQ(b.m.dof_sign[i], c.anti ? -1.0 : 1.0);
     }
-    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
-    EXPECT_EQ(chk.errors, "");
+  if (c.g == 1) {
+    EXPECT_EQ(slaves, 0);
+    EXPECT_EQ(b.m.n_dof, b.m.n_nodes);
+  } else {
+    EXPECT_GT(slaves, 0);
+    EXPECT_EQ(b.m.n_dof, b.m.n_nodes - slaves);
+  }
+  const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+  EXPECT_EQ(chk.errors, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Periodicity, ::testing::Values(
-    PeriodCase{.q = 12, .p = 4, .g = 4, .slots_per_sector = 3, .poles_per_sector = 2, .anti = 0},
-    PeriodCase{.q = 12, .p = 5, .g = 2, .slots_per_sector = 6, .poles_per_sector = 5, .anti = 1},
-    PeriodCase{.q = 36, .p = 3, .g = 6, .slots_per_sector = 6, .poles_per_sector = 1, .anti = 1},
-    PeriodCase{.q = 9, .p = 4, .g = 1, .slots_per_sector = 9, .poles_per_sector = 8, .anti = 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Periodicity,
+    ::testing::Values(PeriodCase{.q = 12, .p = 4, .g = 4, .slots_per_sector = 3, .poles_per_sector = 2, .anti = 0},
+                      PeriodCase{.q = 12, .p = 5, .g = 2, .slots_per_sector = 6, .poles_per_sector = 5, .anti = 1},
+                      PeriodCase{.q = 36, .p = 3, .g = 6, .slots_per_sector = 6, .poles_per_sector = 1, .anti = 1},
+                      PeriodCase{.q = 9, .p = 4, .g = 1, .slots_per_sector = 9, .poles_per_sector = 8, .anti = 0}));
 
 // A sector larger than the smallest one: the side tie follows the poles it
 // holds, and a count that does not divide gcd(Q, 2p) is refused.
 struct LargerCase {
-    int q, p, symmetry;
-    int rc, anti;
+  int q, p, symmetry;
+  int rc, anti;
 };
 
 class LargerSector : public ::testing::TestWithParam<LargerCase> {};
 
-TEST_P(LargerSector, TieFollowsThePolesHeld)
-{
-    const LargerCase c = GetParam();
+TEST_P(LargerSector, TieFollowsThePolesHeld) {
+  const LargerCase c = GetParam();
+  Built b;
+  b.g = machine_geometry_from_input(design(c.q, c.p, false, 1));
+  b.rc = build_sector_mesh(b.g, 16, 168, 2, b.m, &b.info, c.symmetry);
+  ASSERT_EQ(b.rc, c.rc);
+  if (c.rc != 0) {
+    EXPECT_EQ(b.m.x, nullptr);
+    return;
+  }
+  EXPECT_EQ(b.m.symmetry, c.symmetry);
+  EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.symmetry);
+  EXPECT_EQ(b.m.anti_periodic, c.anti);
+  EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LargerSector,
+    ::testing::Values(LargerCase{.q = 36, .p = 4, .symmetry = 2, .rc = 0, .anti = 0},  // 18 slots, 4 poles
+                      LargerCase{.q = 36,
+                                 .p = 3,
+                                 .symmetry = 3,
+                                 .rc = 0,
+                                 .anti = 0},  // 12 slots, 2 poles (the smallest sector is anti-periodic)
+                      LargerCase{.q = 12, .p = 5, .symmetry = 1, .rc = 0, .anti = 0},  // the whole machine: no tie
+                      LargerCase{.q = 24, .p = 2, .symmetry = 3, .rc = 1, .anti = 0},  // 3 does not divide 4
+                      LargerCase{.q = 24, .p = 2, .symmetry = -1, .rc = 1, .anti = 0}));
+
+TEST(SectorMesh, LayerClamps) {
+  Built a, b, c, d;
+  build(a, solver_test::default_input(), 8, 0);
+  build(b, solver_test::default_input(), 9, 0);
+  ASSERT_EQ(a.rc, 0);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(a.m.radial_layers, 40);
+  EXPECT_EQ(b.m.radial_layers, 9);
+  build(c, solver_test::default_input(), 20, 0);
+  build(d, solver_test::default_input(), 20, 1);
+  EXPECT_EQ(c.m.n_nodes, d.m.n_nodes);  // 0 or 1 airgap layers: airgap at step h
+  // Angular divisions only recorded: Theta / (2 pi / A) for a quarter sector.
+  EXPECT_EQ(c.m.angular_divisions, 42);  // A = 168
+  Built e;
+  e.g = machine_geometry_from_input(solver_test::default_input());
+  ASSERT_EQ(build_sector_mesh(e.g, 20, 12, 0, e.m, &e.info), 0);
+  EXPECT_EQ(e.m.angular_divisions, 45);  // 12 and below: A = 180
+}
+
+TEST(SectorMesh, Rejections) {
+  struct Bad {
+    const char* what;
+    FeaInput in;
+    int radial;
+  };
+  std::vector<Bad> cases;
+  auto add = [&](const char* w, auto edit, int radial = 16) {
+    FeaInput in = solver_test::default_input();
+    edit(in);
+    cases.push_back({w, in, radial});
+  };
+  add("no slots", [](FeaInput& in) { in.slots = 0; });
+  add("negative poles", [](FeaInput& in) { in.pole_pairs = -2; });
+  add("stator inside out", [](FeaInput& in) { in.stator_outer_d_m = 0.01; });
+  add("nan bore", [](FeaInput& in) { in.stator_inner_d_m = std::nan(""); });
+  add("infinite gap", [](FeaInput& in) { in.airgap_m = INFINITY; });
+  add(
+      "huge layer count", [](FeaInput&) {}, INT_MAX);
+  add("huge slot count", [](FeaInput& in) {
+    in.slots = INT_MAX;
+    in.pole_pairs = 1;
+  });
+  add("huge magnet arc", [](FeaInput& in) { in.magnet_arc_deg = 1e300; });
+  for (const Bad& c : cases) {
     Built b;
-    b.g = machine_geometry_from_input(design(c.q, c.p, false, 1));
-    b.rc = build_sector_mesh(b.g, 16, 168, 2, b.m, &b.info, c.symmetry);
-    ASSERT_EQ(b.rc, c.rc);
-    if (c.rc != 0) {
-        EXPECT_EQ(b.m.x, nullptr);
-        return;
-    }
-    EXPECT_EQ(b.m.symmetry, c.symmetry);
-    EXPECT_DOUBLE_EQ(b.info.sector_angle, 2 * kPi / c.symmetry);
-    EXPECT_EQ(b.m.anti_periodic, c.anti);
-    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LargerSector, ::testing::Values(
-    LargerCase{.q = 36, .p = 4, .symmetry = 2, .rc = 0, .anti = 0},   // 18 slots, 4 poles
-    LargerCase{.q = 36, .p = 3, .symmetry = 3, .rc = 0, .anti = 0},   // 12 slots, 2 poles (the smallest sector is anti-periodic)
-    LargerCase{.q = 12, .p = 5, .symmetry = 1, .rc = 0, .anti = 0},   // the whole machine: no tie
-    LargerCase{.q = 24, .p = 2, .symmetry = 3, .rc = 1, .anti = 0},   // 3 does not divide 4
-    LargerCase{.q = 24, .p = 2, .symmetry = -1, .rc = 1, .anti = 0}));
-
-TEST(SectorMesh, LayerClamps)
-{
-    Built a, b, c, d;
-    build(a, solver_test::default_input(), 8, 0);
-    build(b, solver_test::default_input(), 9, 0);
-    ASSERT_EQ(a.rc, 0);
-    ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(a.m.radial_layers, 40);
-    EXPECT_EQ(b.m.radial_layers, 9);
-    build(c, solver_test::default_input(), 20, 0);
-    build(d, solver_test::default_input(), 20, 1);
-    EXPECT_EQ(c.m.n_nodes, d.m.n_nodes);  // 0 or 1 airgap layers: airgap at step h
-    // Angular divisions only recorded: Theta / (2 pi / A) for a quarter sector.
-    EXPECT_EQ(c.m.angular_divisions, 42);  // A = 168
-    Built e;
-    e.g = machine_geometry_from_input(solver_test::default_input());
-    ASSERT_EQ(build_sector_mesh(e.g, 20, 12, 0, e.m, &e.info), 0);
-    EXPECT_EQ(e.m.angular_divisions, 45);  // 12 and below: A = 180
-}
-
-TEST(SectorMesh, Rejections)
-{
-    struct Bad { const char* what; FeaInput in; int radial; };
-    std::vector<Bad> cases;
-    auto add = [&](const char* w, auto edit, int radial = 16) {
-        FeaInput in = solver_test::default_input();
-        edit(in);
-        cases.push_back({w, in, radial});
-    };
-    add("no slots", [](FeaInput& in) { in.slots = 0; });
-    add("negative poles", [](FeaInput& in) { in.pole_pairs = -2; });
-    add("stator inside out", [](FeaInput& in) { in.stator_outer_d_m = 0.01; });
-    add("nan bore", [](FeaInput& in) { in.stator_inner_d_m = std::nan(""); });
-    add("infinite gap", [](FeaInput& in) { in.airgap_m = INFINITY; });
-    add("huge layer count", [](FeaInput&) {}, INT_MAX);
-    add("huge slot count", [](FeaInput& in) { in.slots = INT_MAX; in.pole_pairs = 1; });
-    add("huge magnet arc", [](FeaInput& in) { in.magnet_arc_deg = 1e300; });
-    for (const Bad& c : cases) {
-        Built b;
-        build(b, c.in, c.radial, 6);
-        EXPECT_EQ(b.rc, 1) << c.what;
-        EXPECT_EQ(b.m.x, nullptr) << c.what;
-    }
+    build(b, c.in, c.radial, 6);
+    EXPECT_EQ(b.rc, 1) << c.what;
+    EXPECT_EQ(b.m.x, nullptr) << c.what;
+  }
 }
 
 // An outer rotor meshes its magnet band at the airgap step too. A 9-slot /
@@ -174,114 +182,117 @@ TEST(SectorMesh, Rejections)
 // airgap layers would take 4.6 million points, past the limit: refused
 // before anything is built, while the 24-slot / 4-pole machine (a quarter
 // of it, 1.2 million nodes; built in OuterRotorFineMesh) is not.
-TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand)
-{
-    FeaInput in = solver_test::outer_rotor_input();
-    in.slots = 9;
-    in.pole_pairs = 4;
-    in.radial_layers = 120;
-    in.airgap_layers = 48;
-    in.rotor_steps = 2;
-    Built b;
-    build(b, in, 120, 48);
-    EXPECT_EQ(b.rc, 1);
-    EXPECT_EQ(b.m.x, nullptr);
-    EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
-    // Without the finer airgap the same machine is meshed.
-    Built coarse;
-    build(coarse, in, 120, 0);
-    EXPECT_EQ(coarse.rc, 0);
+TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand) {
+  FeaInput in = solver_test::outer_rotor_input();
+  in.slots = 9;
+  in.pole_pairs = 4;
+  in.radial_layers = 120;
+  in.airgap_layers = 48;
+  in.rotor_steps = 2;
+  Built b;
+  build(b, in, 120, 48);
+  EXPECT_EQ(b.rc, 1);
+  EXPECT_EQ(b.m.x, nullptr);
+  EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
+  // Without the finer airgap the same machine is meshed.
+  Built coarse;
+  build(coarse, in, 120, 0);
+  EXPECT_EQ(coarse.rc, 0);
 }
 
-TEST(SectorMesh, MagnetPolarityAcrossSideZero)
-{
-    FeaInput in = design(24, 2, false, 1);
-    in.magnet_arc_deg = 150;  // above 90: the side at angle 0 cuts pole 0's magnet
-    Built b;
-    build(b, in, 24, 4);
-    ASSERT_EQ(b.rc, 0);
-    MachineRadii r;
-    compute_radii(b.g, r);
-    bool near_zero = false, next_pole = false;
-    for (int e = 0; e < b.m.n_elems; ++e) {
-        if (b.m.region[e] != REGION_MAGNET) continue;
-        const double a = b.m.centroid_angle[e];
-        const double radial = b.m.mag_x[e] * std::cos(a) + b.m.mag_y[e] * std::sin(a);
-        EXPECT_NEAR(std::fabs(radial), 1.0, 1e-12);  // radial magnetisation, unit length
-        if (a < 0.05) { near_zero = true; EXPECT_GT(radial, 0); }
-        if (std::fabs(a - pole_centre(b.g, r, 1)) < 0.05) { next_pole = true; EXPECT_LT(radial, 0); }
+TEST(SectorMesh, MagnetPolarityAcrossSideZero) {
+  FeaInput in = design(24, 2, false, 1);
+  in.magnet_arc_deg = 150;  // above 90: the side at angle 0 cuts pole 0's magnet
+  Built b;
+  build(b, in, 24, 4);
+  ASSERT_EQ(b.rc, 0);
+  MachineRadii r;
+  compute_radii(b.g, r);
+  bool near_zero = false, next_pole = false;
+  for (int e = 0; e < b.m.n_elems; ++e) {
+    if (b.m.region[e] != REGION_MAGNET) continue;
+    const double a = b.m.centroid_angle[e];
+    const double radial = b.m.mag_x[e] * std::cos(a) + b.m.mag_y[e] * std::sin(a);
+    EXPECT_NEAR(std::fabs(radial), 1.0, 1e-12);  // radial magnetisation, unit length
+    if (a < 0.05) {
+      near_zero = true;
+      EXPECT_GT(radial, 0);
     }
-    EXPECT_TRUE(near_zero);
-    EXPECT_TRUE(next_pole);
+    if (std::fabs(a - pole_centre(b.g, r, 1)) < 0.05) {
+      next_pole = true;
+      EXPECT_LT(radial, 0);
+    }
+  }
+  EXPECT_TRUE(near_zero);
+  EXPECT_TRUE(next_pole);
 }
 
 // The design matrix: slot/pole pairs, both topologies, the three magnet
 // types and mesh settings from coarse to fine.
 struct MatrixCase {
-    int q, p;
-    bool outer;
-    int radial, airgap;
+  int q, p;
+  bool outer;
+  int radial, airgap;
 };
 
-std::string name_of(const ::testing::TestParamInfo<MatrixCase>& i)
-{
-    std::ostringstream s;
-    s << "Q" << i.param.q << "p" << i.param.p << (i.param.outer ? "outer" : "inner") << "L"
-      << i.param.radial << "g" << i.param.airgap;
-    return s.str();
+std::string name_of(const ::testing::TestParamInfo<MatrixCase>& i) {
+  std::ostringstream s;
+  s << "Q" << i.param.q << "p" << i.param.p << (i.param.outer ? "outer" : "inner") << "L" << i.param.radial << "g"
+    << i.param.airgap;
+  return s.str();
 }
 
 class MeshMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
-TEST_P(MeshMatrix, ValidSectorMesh)
-{
-    const MatrixCase c = GetParam();
-    for (int type : {0, 1, 2}) {
-        Built b;
-        build(b, design(c.q, c.p, c.outer, type), c.radial, c.airgap);
-        ASSERT_EQ(b.rc, 0) << "type " << type;
-        EXPECT_EQ(b.info.unrecovered, 0) << "type " << type;
-        const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
-        EXPECT_EQ(chk.errors, "") << "type " << type;
-        // Labels follow the material: every material boundary is made of
-        // mesh edges, so the area whose sampled material differs from its
-        // element's label is only the chord error along curved outlines,
-        // which falls with the square of the mesh size. An element that
-        // straddles an outline adds a share of its own area.
-        const double layers = b.m.radial_layers;
-        EXPECT_LT(chk.mislabelled_fraction, 0.5 / (layers * layers)) << "type " << type;
-        // Magnet outlines, side edges included: a quarter element either
-        // side of each edge lies in an element of the material there.
-        const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
-        EXPECT_GT(edge.samples, 0) << "type " << type;
-        EXPECT_EQ(edge.wrong, 0) << "type " << type << "\n" << edge.first;
-    }
+TEST_P(MeshMatrix, ValidSectorMesh) {
+  const MatrixCase c = GetParam();
+  for (int type : {0, 1, 2}) {
+    Built b;
+    build(b, design(c.q, c.p, c.outer, type), c.radial, c.airgap);
+    ASSERT_EQ(b.rc, 0) << "type " << type;
+    EXPECT_EQ(b.info.unrecovered, 0) << "type " << type;
+    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+    EXPECT_EQ(chk.errors, "") << "type " << type;
+    // Labels follow the material: every material boundary is made of
+    // mesh edges, so the area whose sampled material differs from its
+    // element's label is only the chord error along curved outlines,
+    // which falls with the square of the mesh size. An element that
+    // straddles an outline adds a share of its own area.
+    const double layers = b.m.radial_layers;
+    EXPECT_LT(chk.mislabelled_fraction, 0.5 / (layers * layers)) << "type " << type;
+    // Magnet outlines, side edges included: a quarter element either
+    // side of each edge lies in an element of the material there.
+    const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
+    EXPECT_GT(edge.samples, 0) << "type " << type;
+    EXPECT_EQ(edge.wrong, 0) << "type " << type << "\n" << edge.first;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
-    MatrixCase{.q = 12, .p = 4, .outer = false, .radial = 16, .airgap = 2},
-    MatrixCase{.q = 12, .p = 5, .outer = false, .radial = 24, .airgap = 4},
-    MatrixCase{.q = 36, .p = 3, .outer = false, .radial = 16, .airgap = 6},
-    MatrixCase{.q = 9, .p = 4, .outer = false, .radial = 16, .airgap = 2},
-    MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 32, .airgap = 6},
-    MatrixCase{.q = 48, .p = 4, .outer = false, .radial = 40, .airgap = 12},
-    MatrixCase{.q = 54, .p = 6, .outer = false, .radial = 16, .airgap = 2},
-    MatrixCase{.q = 72, .p = 6, .outer = false, .radial = 24, .airgap = 8},
-    MatrixCase{.q = 96, .p = 8, .outer = false, .radial = 120, .airgap = 48},
-    MatrixCase{.q = 18, .p = 8, .outer = false, .radial = 64, .airgap = 24},
-    MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 120, .airgap = 48},
-    MatrixCase{.q = 12, .p = 4, .outer = true, .radial = 16, .airgap = 2},
-    MatrixCase{.q = 12, .p = 5, .outer = true, .radial = 24, .airgap = 2},
-    MatrixCase{.q = 36, .p = 3, .outer = true, .radial = 16, .airgap = 3},
-    MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 16, .airgap = 2},
-    MatrixCase{.q = 24, .p = 2, .outer = true, .radial = 32, .airgap = 6},
-    MatrixCase{.q = 48, .p = 4, .outer = true, .radial = 40, .airgap = 4},
-    MatrixCase{.q = 96, .p = 8, .outer = true, .radial = 120, .airgap = 6},
-    // Fine outer-rotor meshes: the magnet band is meshed at the airgap step,
-    // and a second polyline on the magnets' inner circle once left slivers
-    // that the area filter dropped (holes).
-    MatrixCase{.q = 18, .p = 8, .outer = true, .radial = 120, .airgap = 4},
-    MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 120, .airgap = 4}), name_of);
+INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix,
+                         ::testing::Values(MatrixCase{.q = 12, .p = 4, .outer = false, .radial = 16, .airgap = 2},
+                                           MatrixCase{.q = 12, .p = 5, .outer = false, .radial = 24, .airgap = 4},
+                                           MatrixCase{.q = 36, .p = 3, .outer = false, .radial = 16, .airgap = 6},
+                                           MatrixCase{.q = 9, .p = 4, .outer = false, .radial = 16, .airgap = 2},
+                                           MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 32, .airgap = 6},
+                                           MatrixCase{.q = 48, .p = 4, .outer = false, .radial = 40, .airgap = 12},
+                                           MatrixCase{.q = 54, .p = 6, .outer = false, .radial = 16, .airgap = 2},
+                                           MatrixCase{.q = 72, .p = 6, .outer = false, .radial = 24, .airgap = 8},
+                                           MatrixCase{.q = 96, .p = 8, .outer = false, .radial = 120, .airgap = 48},
+                                           MatrixCase{.q = 18, .p = 8, .outer = false, .radial = 64, .airgap = 24},
+                                           MatrixCase{.q = 24, .p = 2, .outer = false, .radial = 120, .airgap = 48},
+                                           MatrixCase{.q = 12, .p = 4, .outer = true, .radial = 16, .airgap = 2},
+                                           MatrixCase{.q = 12, .p = 5, .outer = true, .radial = 24, .airgap = 2},
+                                           MatrixCase{.q = 36, .p = 3, .outer = true, .radial = 16, .airgap = 3},
+                                           MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 16, .airgap = 2},
+                                           MatrixCase{.q = 24, .p = 2, .outer = true, .radial = 32, .airgap = 6},
+                                           MatrixCase{.q = 48, .p = 4, .outer = true, .radial = 40, .airgap = 4},
+                                           MatrixCase{.q = 96, .p = 8, .outer = true, .radial = 120, .airgap = 6},
+                                           // Fine outer-rotor meshes: the magnet band is meshed at the airgap step,
+                                           // and a second polyline on the magnets' inner circle once left slivers
+                                           // that the area filter dropped (holes).
+                                           MatrixCase{.q = 18, .p = 8, .outer = true, .radial = 120, .airgap = 4},
+                                           MatrixCase{.q = 9, .p = 4, .outer = true, .radial = 120, .airgap = 4}),
+                         name_of);
 
 // The rotor turns one step 2 pi / (p N) at a time by relabelling. At every
 // step, every element of the magnet band lies wholly inside or wholly
@@ -290,113 +301,112 @@ INSTANTIATE_TEST_SUITE_P(Designs, MeshMatrix, ::testing::Values(
 // reduction, every outer-rotor magnet) each element is wholly magnet, iron
 // or air. Sampled at interior points of every element.
 struct TurnCase {
-    int q, p;
-    bool outer;
-    int type;
-    int steps;
+  int q, p;
+  bool outer;
+  int type;
+  int steps;
 };
 
-void PrintTo(const TurnCase& c, std::ostream* os)
-{
-    *os << c.q << "/" << 2 * c.p << (c.outer ? " outer" : " inner") << " type " << c.type << " N " << c.steps;
+void PrintTo(const TurnCase& c, std::ostream* os) {
+  *os << c.q << "/" << 2 * c.p << (c.outer ? " outer" : " inner") << " type " << c.type << " N " << c.steps;
 }
 
 class RotorTurn : public ::testing::TestWithParam<TurnCase> {};
 
-TEST_P(RotorTurn, BandElementsStayWholeAtEveryStep)
-{
-    const TurnCase c = GetParam();
-    Built b;
-    b.g = machine_geometry_from_input(design(c.q, c.p, c.outer, c.type));
-    b.rc = build_sector_mesh(b.g, 16, 168, 3, b.m, &b.info, 0, c.steps);
-    ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(b.info.unrecovered, 0);
-    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
-    MachineRadii r;
-    compute_radii(b.g, r);
-    const bool circular = c.outer || (c.type == 1 && b.g.magnet_reduction == 0.0);
-    const double lo = c.outer            ? r.gap_stator_radius + b.g.airgap
-                      : r.flat_bottom != 0 ? std::min(r.magnet_chord, r.rotor_surface_radius)
-                                           : r.rotor_surface_radius;
-    const double hi = r.magnet_outer_radius;
-    const double bary[4][3] = {{0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
-    int split = 0, mixed = 0, band = 0;
-    std::ostringstream first;
-    const int checked = std::min(c.steps, 40);
-    for (int k = 0; k < checked; ++k) {
-        const double rho = 2 * kPi * k / (static_cast<double>(c.steps) * c.p);
-        set_rotor_angle(b.m, b.g, rho);
-        for (int e = 0; e < b.m.n_elems; ++e) {
-            const double rc = b.m.centroid_r[e];
-            if (rc < lo - 1e-9 || rc > hi + 1e-9) continue;
-            ++band;
-            int inside = 0, same = 0;
-            for (const auto& w : bary) {
-                double px = 0, py = 0;
-                for (int v = 0; v < 3; ++v) {
-                    px += w[v] * b.m.x[b.m.tris[3 * e + v]];
-                    py += w[v] * b.m.y[b.m.tris[3 * e + v]];
-                }
-                double ang = std::atan2(py, px);
-                if (ang < 0) ang += 2 * kPi;
-                double x = 0;
-                pole_index(b.g, r, wrap_pi(ang - rho), &x);
-                inside += std::fabs(x) <= r.magnet_half_arc;
-                same += classify_region(b.g, r, ang, std::hypot(px, py), rho) == b.m.region[e];
-            }
-            if (inside != 0 && inside != 4) {
-                if (split++ == 0) first << "step " << k << " element " << e << " at r " << rc << "\n";
-            }
-            if (circular && same != 4) ++mixed;
+TEST_P(RotorTurn, BandElementsStayWholeAtEveryStep) {
+  const TurnCase c = GetParam();
+  Built b;
+  b.g = machine_geometry_from_input(design(c.q, c.p, c.outer, c.type));
+  b.rc = build_sector_mesh(b.g, 16, 168, 3, b.m, &b.info, 0, c.steps);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(b.info.unrecovered, 0);
+  EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
+  MachineRadii r;
+  compute_radii(b.g, r);
+  const bool circular = c.outer || (c.type == 1 && b.g.magnet_reduction == 0.0);
+  const double lo = c.outer              ? r.gap_stator_radius + b.g.airgap
+                    : r.flat_bottom != 0 ? std::min(r.magnet_chord, r.rotor_surface_radius)
+                                         : r.rotor_surface_radius;
+  const double hi = r.magnet_outer_radius;
+  const double bary[4][3] = {{0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
+  int split = 0, mixed = 0, band = 0;
+  std::ostringstream first;
+  const int checked = std::min(c.steps, 40);
+  for (int k = 0; k < checked; ++k) {
+    const double rho = 2 * kPi * k / (static_cast<double>(c.steps) * c.p);
+    set_rotor_angle(b.m, b.g, rho);
+    for (int e = 0; e < b.m.n_elems; ++e) {
+      const double rc = b.m.centroid_r[e];
+      if (rc < lo - 1e-9 || rc > hi + 1e-9) continue;
+      ++band;
+      int inside = 0, same = 0;
+      for (const auto& w : bary) {
+        double px = 0, py = 0;
+        for (int v = 0; v < 3; ++v) {
+          px += w[v] * b.m.x[b.m.tris[3 * e + v]];
+          py += w[v] * b.m.y[b.m.tris[3 * e + v]];
         }
+        double ang = std::atan2(py, px);
+        if (ang < 0) ang += 2 * kPi;
+        double x = 0;
+        pole_index(b.g, r, wrap_pi(ang - rho), &x);
+        inside += std::fabs(x) <= r.magnet_half_arc;
+        same += classify_region(b.g, r, ang, std::hypot(px, py), rho) == b.m.region[e];
+      }
+      if (inside != 0 && inside != 4) {
+        if (split++ == 0) first << "step " << k << " element " << e << " at r " << rc << "\n";
+      }
+      if (circular && same != 4) ++mixed;
     }
-    EXPECT_GT(band, 0);
-    EXPECT_EQ(split, 0) << first.str();
-    EXPECT_EQ(mixed, 0);
+  }
+  EXPECT_GT(band, 0);
+  EXPECT_EQ(split, 0) << first.str();
+  EXPECT_EQ(mixed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, RotorTurn, ::testing::Values(
-    TurnCase{.q = 24, .p = 2, .outer = false, .type = 1, .steps = 30},
-    TurnCase{.q = 24, .p = 2, .outer = false, .type = 0, .steps = 30},
-    TurnCase{.q = 24, .p = 2, .outer = false, .type = 2, .steps = 120},
-    TurnCase{.q = 24, .p = 2, .outer = true, .type = 1, .steps = 30},
-    TurnCase{.q = 12, .p = 5, .outer = false, .type = 1, .steps = 7},    // odd poles per sector and odd steps: half steps
-    TurnCase{.q = 12, .p = 5, .outer = true, .type = 2, .steps = 7},
-    TurnCase{.q = 9, .p = 4, .outer = false, .type = 0, .steps = 12},    // the whole machine
-    TurnCase{.q = 18, .p = 8, .outer = true, .type = 1, .steps = 24},
-    TurnCase{.q = 48, .p = 4, .outer = false, .type = 2, .steps = 1}));  // one step: the lines of the sector only
+INSTANTIATE_TEST_SUITE_P(
+    Designs, RotorTurn,
+    ::testing::Values(
+        TurnCase{.q = 24, .p = 2, .outer = false, .type = 1, .steps = 30},
+        TurnCase{.q = 24, .p = 2, .outer = false, .type = 0, .steps = 30},
+        TurnCase{.q = 24, .p = 2, .outer = false, .type = 2, .steps = 120},
+        TurnCase{.q = 24, .p = 2, .outer = true, .type = 1, .steps = 30},
+        TurnCase{
+            .q = 12, .p = 5, .outer = false, .type = 1, .steps = 7},  // odd poles per sector and odd steps: half steps
+        TurnCase{.q = 12, .p = 5, .outer = true, .type = 2, .steps = 7},
+        TurnCase{.q = 9, .p = 4, .outer = false, .type = 0, .steps = 12},  // the whole machine
+        TurnCase{.q = 18, .p = 8, .outer = true, .type = 1, .steps = 24},
+        TurnCase{.q = 48, .p = 4, .outer = false, .type = 2, .steps = 1}));  // one step: the lines of the sector only
 
 // A step count so large that the band's lines would not fit is refused
 // before anything is built.
-TEST(SectorMesh, HugeStepCountIsRefused)
-{
-    Built b;
-    b.g = machine_geometry_from_input(solver_test::default_input());
-    EXPECT_EQ(build_sector_mesh(b.g, 32, 168, 6, b.m, &b.info, 0, 2000000000), 1);
-    EXPECT_EQ(b.m.x, nullptr);
-    Built ok;
-    ok.g = b.g;
-    EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), 0);
+TEST(SectorMesh, HugeStepCountIsRefused) {
+  Built b;
+  b.g = machine_geometry_from_input(solver_test::default_input());
+  EXPECT_EQ(build_sector_mesh(b.g, 32, 168, 6, b.m, &b.info, 0, 2000000000), 1);
+  EXPECT_EQ(b.m.x, nullptr);
+  Built ok;
+  ok.g = b.g;
+  EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), 0);
 }
 
 // The outer-rotor design at the fine mesh settings (120 radial, 48 airgap
 // layers: about 1.2 million nodes): a valid mesh without holes, labels on
 // the material. Several seconds optimised, far more under the sanitizers,
 // which the matrix rows above cover with smaller meshes.
-TEST(SectorMesh, OuterRotorFineMesh)
-{
+TEST(SectorMesh, OuterRotorFineMesh) {
 #ifndef NDEBUG
-    GTEST_SKIP() << "optimised builds only";
+  GTEST_SKIP() << "optimised builds only";
 #endif
-    Built b;
-    build(b, solver_test::outer_rotor_input(), 120, 48);
-    ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(b.info.unrecovered, 0);
-    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
-    EXPECT_EQ(chk.errors, "");
-    EXPECT_LT(chk.mislabelled_fraction, 0.5 / (120.0 * 120.0));
-    const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
-    EXPECT_EQ(edge.wrong, 0) << edge.first;
+  Built b;
+  build(b, solver_test::outer_rotor_input(), 120, 48);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(b.info.unrecovered, 0);
+  const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+  EXPECT_EQ(chk.errors, "");
+  EXPECT_LT(chk.mislabelled_fraction, 0.5 / (120.0 * 120.0));
+  const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
+  EXPECT_EQ(edge.wrong, 0) << edge.first;
 }
 
 }  // namespace

@@ -25,69 +25,71 @@
 namespace {
 
 struct ResultDeleter {
-    void operator()(FeaResult* r) const { fea_free(r); }
+  void operator()(FeaResult* r) const { fea_free(r); }
 };
 using Result = std::unique_ptr<FeaResult, ResultDeleter>;
 
-Result run(const FeaInput& in, const FeaRunOptions& opt) { return Result(run_field_analysis(in, nullptr, nullptr, opt)); }
+Result run(const FeaInput& in, const FeaRunOptions& opt) {
+  return Result(run_field_analysis(in, nullptr, nullptr, opt));
+}
 
 FeaRunOptions reference() {
-    FeaRunOptions o;
-    o.linear_solver = LINEAR_CG;
-    return o;
+  FeaRunOptions o;
+  o.linear_solver = LINEAR_CG;
+  return o;
 }
 
 FeaRunOptions direct(int threads) {
-    FeaRunOptions o;
-    o.threads = threads;
-    return o;
+  FeaRunOptions o;
+  o.threads = threads;
+  return o;
 }
 
 FeaInput coarse(FeaInput in, int steps) {
-    in.radial_layers = 9;
-    in.airgap_layers = 2;
-    in.rotor_steps = steps;
-    return in;
+  in.radial_layers = 9;
+  in.airgap_layers = 2;
+  in.rotor_steps = steps;
+  return in;
 }
 
 double max_abs(const double* v, int n) {
-    double m = 0;
-    for (int i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
-    return m;
+  double m = 0;
+  for (int i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
+  return m;
 }
 
 struct DesignCase {
-    const char* name;
-    FeaInput in;
+  const char* name;
+  FeaInput in;
 };
 
 void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.name; }
 
 FeaInput with_skew() {
-    FeaInput in = coarse(solver_test::default_input(), 6);
-    in.skew_sectors = 3;
-    in.skew_step_deg = 15;
-    in.iq_a = 10;
-    return in;
+  FeaInput in = coarse(solver_test::default_input(), 6);
+  in.skew_sectors = 3;
+  in.skew_step_deg = 15;
+  in.iq_a = 10;
+  return in;
 }
 
 std::vector<DesignCase> designs() {
-    FeaInput load = coarse(solver_test::default_input(), 6);
-    load.iq_a = 10;
-    load.id_a = -2;
-    FeaInput outer = coarse(solver_test::outer_rotor_input(), 6);
-    outer.iq_a = 10;
-    FeaInput finer = load;  // the finest mesh the reference solves in test time
-    finer.radial_layers = 20;
-    finer.airgap_layers = 4;
-    finer.rotor_steps = 4;
-    FeaInput linear = load;
-    linear.steel_nonlinear = 0;
-    FeaInput saturated = load;  // teeth and yoke far up the B-H curve
-    saturated.iq_a = 120;
-    saturated.remanence_t = 1.4;
-    return {{"default", load}, {"outer_rotor", outer}, {"skewed", with_skew()},
-            {"finer_mesh", finer}, {"linear_iron", linear}, {"deep_saturation", saturated}};
+  FeaInput load = coarse(solver_test::default_input(), 6);
+  load.iq_a = 10;
+  load.id_a = -2;
+  FeaInput outer = coarse(solver_test::outer_rotor_input(), 6);
+  outer.iq_a = 10;
+  FeaInput finer = load;  // the finest mesh the reference solves in test time
+  finer.radial_layers = 20;
+  finer.airgap_layers = 4;
+  finer.rotor_steps = 4;
+  FeaInput linear = load;
+  linear.steel_nonlinear = 0;
+  FeaInput saturated = load;  // teeth and yoke far up the B-H curve
+  saturated.iq_a = 120;
+  saturated.remanence_t = 1.4;
+  return {{"default", load},     {"outer_rotor", outer},  {"skewed", with_skew()},
+          {"finer_mesh", finer}, {"linear_iron", linear}, {"deep_saturation", saturated}};
 }
 
 class SolvePaths : public ::testing::TestWithParam<DesignCase> {};
@@ -99,48 +101,51 @@ class SolvePaths : public ::testing::TestWithParam<DesignCase> {};
 // inductances are flux differences over 2 delta, so their bound is that of
 // the flux linkages, 1e-4 of the flux scale, over delta.
 TEST_P(SolvePaths, DirectChainsAgreeWithTheReferenceWithinTheNewtonTolerance) {
-    const FeaInput in = GetParam().in;
-    Result ref = run(in, reference());
-    Result fast = run(in, direct(0));
-    ASSERT_TRUE(ref && fast);
-    EXPECT_EQ(fea_run_unconverged(ref.get()), 0);
-    EXPECT_EQ(fea_run_unconverged(fast.get()), 0);
-    const int n = ref->n_steps;
-    ASSERT_EQ(fast->n_steps, n);
-    const double tol = 1e-4;
-    struct Series {
-        const char* name;
-        const double* a;
-        const double* b;
-    };
-    const Series series[] = {{"torque", ref->torque, fast->torque},   {"flux a", ref->flux_a, fast->flux_a},
-                             {"flux b", ref->flux_b, fast->flux_b},   {"flux c", ref->flux_c, fast->flux_c},
-                             {"emf a", ref->emf_a, fast->emf_a}};
-    for (const Series& s : series) {
-        const double scale = max_abs(s.a, n);
-        for (int k = 0; k < n; ++k) EXPECT_NEAR(s.b[k], s.a[k], tol * scale) << s.name << " step " << k;
+  const FeaInput in = GetParam().in;
+  Result ref = run(in, reference());
+  Result fast = run(in, direct(0));
+  ASSERT_TRUE(ref && fast);
+  EXPECT_EQ(fea_run_unconverged(ref.get()), 0);
+  EXPECT_EQ(fea_run_unconverged(fast.get()), 0);
+  const int n = ref->n_steps;
+  ASSERT_EQ(fast->n_steps, n);
+  const double tol = 1e-4;
+  struct Series {
+    const char* name;
+    const double* a;
+    const double* b;
+  };
+  const Series series[] = {{"torque", ref->torque, fast->torque},
+                           {"flux a", ref->flux_a, fast->flux_a},
+                           {"flux b", ref->flux_b, fast->flux_b},
+                           {"flux c", ref->flux_c, fast->flux_c},
+                           {"emf a", ref->emf_a, fast->emf_a}};
+  for (const Series& s : series) {
+    const double scale = max_abs(s.a, n);
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(s.b[k], s.a[k], tol * scale) << s.name << " step " << k;
+  }
+  const double tscale = max_abs(ref->torque, n);
+  EXPECT_NEAR(fast->avg_torque, ref->avg_torque, tol * tscale);
+  // Ripple is (max - min) / |mean|: its error is that of the torque over
+  // the mean.
+  EXPECT_NEAR(fast->torque_ripple, ref->torque_ripple, 2 * tol * tscale / std::fabs(ref->avg_torque) + 1e-12);
+  EXPECT_NEAR(fast->park_gamma, ref->park_gamma, tol);
+  const double delta = std::fmax(0.5, 0.02 * std::fmax(std::fabs(in.id_a), std::fabs(in.iq_a)));
+  const double psi_scale =
+      std::fmax(max_abs(ref->flux_a, n), std::fmax(max_abs(ref->flux_b, n), max_abs(ref->flux_c, n)));
+  EXPECT_NEAR(fast->ld_incremental, ref->ld_incremental, tol * psi_scale / delta);
+  EXPECT_NEAR(fast->lq_incremental, ref->lq_incremental, tol * psi_scale / delta);
+  // The fields themselves: the potential of every step.
+  const int nn = ref->n_nodes;
+  for (int k = 0; k < n; ++k) {
+    double diff = 0, norm = 0;
+    for (int i = 0; i < nn; ++i) {
+      const double a = ref->az[static_cast<size_t>(k) * nn + i], b = fast->az[static_cast<size_t>(k) * nn + i];
+      diff += (a - b) * (a - b);
+      norm += a * a;
     }
-    const double tscale = max_abs(ref->torque, n);
-    EXPECT_NEAR(fast->avg_torque, ref->avg_torque, tol * tscale);
-    // Ripple is (max - min) / |mean|: its error is that of the torque over
-    // the mean.
-    EXPECT_NEAR(fast->torque_ripple, ref->torque_ripple, 2 * tol * tscale / std::fabs(ref->avg_torque) + 1e-12);
-    EXPECT_NEAR(fast->park_gamma, ref->park_gamma, tol);
-    const double delta = std::fmax(0.5, 0.02 * std::fmax(std::fabs(in.id_a), std::fabs(in.iq_a)));
-    const double psi_scale = std::fmax(max_abs(ref->flux_a, n), std::fmax(max_abs(ref->flux_b, n), max_abs(ref->flux_c, n)));
-    EXPECT_NEAR(fast->ld_incremental, ref->ld_incremental, tol * psi_scale / delta);
-    EXPECT_NEAR(fast->lq_incremental, ref->lq_incremental, tol * psi_scale / delta);
-    // The fields themselves: the potential of every step.
-    const int nn = ref->n_nodes;
-    for (int k = 0; k < n; ++k) {
-        double diff = 0, norm = 0;
-        for (int i = 0; i < nn; ++i) {
-            const double a = ref->az[static_cast<size_t>(k) * nn + i], b = fast->az[static_cast<size_t>(k) * nn + i];
-            diff += (a - b) * (a - b);
-            norm += a * a;
-        }
-        EXPECT_LE(std::sqrt(diff), tol * std::sqrt(norm)) << "step " << k;
-    }
+    EXPECT_LE(std::sqrt(diff), tol * std::sqrt(norm)) << "step " << k;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolvePaths, ::testing::ValuesIn(designs()),
@@ -149,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Designs, SolvePaths, ::testing::ValuesIn(designs()),
 bool same_bits(const double* a, const double* b, size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
 
 struct ThreadCase {
-    const char* name;
-    FeaInput in;
+  const char* name;
+  FeaInput in;
 };
 
 class ThreadCounts : public ::testing::TestWithParam<ThreadCase> {};
@@ -158,41 +163,41 @@ class ThreadCounts : public ::testing::TestWithParam<ThreadCase> {};
 // Any thread count gives the same bits: every chain starts from the same
 // state, whichever thread runs it.
 TEST_P(ThreadCounts, GiveBitIdenticalResults) {
-    const FeaInput in = GetParam().in;
-    Result one = run(in, direct(1));
-    ASSERT_TRUE(one);
-    EXPECT_EQ(fea_run_stats(one.get())->threads, 1);
-    for (int threads : {2, 8}) {
-        Result other = run(in, direct(threads));
-        ASSERT_TRUE(other);
-        const int solves = (one->n_steps + 4) * one->n_skew_sectors;  // after the open-circuit one
-        EXPECT_EQ(fea_run_stats(other.get())->threads, std::min(threads, solves));
-        const FeaResult& a = *one;
-        const FeaResult& b = *other;
-        const size_t ns = static_cast<size_t>(a.n_steps), nn = static_cast<size_t>(a.n_nodes),
-                     ne = static_cast<size_t>(a.n_elems), nk = static_cast<size_t>(a.n_skew_sectors);
-        for (auto field : {&FeaResult::torque, &FeaResult::flux_a, &FeaResult::flux_b, &FeaResult::flux_c,
-                           &FeaResult::emf_a, &FeaResult::emf_b, &FeaResult::emf_c})
-            EXPECT_TRUE(same_bits(a.*field, b.*field, ns)) << threads;
-        EXPECT_TRUE(same_bits(a.az, b.az, ns * nn)) << threads;
-        EXPECT_TRUE(same_bits(a.bmag, b.bmag, ns * ne)) << threads;
-        EXPECT_TRUE(same_bits(a.bx, b.bx, ns * ne)) << threads;
-        if (nk > 1) {
-            EXPECT_TRUE(same_bits(a.sector_torque, b.sector_torque, ns * nk)) << threads;
-            EXPECT_TRUE(same_bits(a.sector_az, b.sector_az, ns * nk * nn)) << threads;
-            EXPECT_TRUE(same_bits(a.sector_avg_torque, b.sector_avg_torque, 16)) << threads;
-        }
-        for (auto scalar : {&FeaResult::avg_torque, &FeaResult::torque_ripple, &FeaResult::park_gamma,
-                            &FeaResult::ld_incremental, &FeaResult::lq_incremental})
-            EXPECT_TRUE(same_bits(&(a.*scalar), &(b.*scalar), 1)) << threads;
-        EXPECT_EQ(fea_run_stats(one.get())->steps.newton_steps, fea_run_stats(other.get())->steps.newton_steps);
+  const FeaInput in = GetParam().in;
+  Result one = run(in, direct(1));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(fea_run_stats(one.get())->threads, 1);
+  for (int threads : {2, 8}) {
+    Result other = run(in, direct(threads));
+    ASSERT_TRUE(other);
+    const int solves = (one->n_steps + 4) * one->n_skew_sectors;  // after the open-circuit one
+    EXPECT_EQ(fea_run_stats(other.get())->threads, std::min(threads, solves));
+    const FeaResult& a = *one;
+    const FeaResult& b = *other;
+    const size_t ns = static_cast<size_t>(a.n_steps), nn = static_cast<size_t>(a.n_nodes),
+                 ne = static_cast<size_t>(a.n_elems), nk = static_cast<size_t>(a.n_skew_sectors);
+    for (auto field : {&FeaResult::torque, &FeaResult::flux_a, &FeaResult::flux_b, &FeaResult::flux_c,
+                       &FeaResult::emf_a, &FeaResult::emf_b, &FeaResult::emf_c})
+      EXPECT_TRUE(same_bits(a.*field, b.*field, ns)) << threads;
+    EXPECT_TRUE(same_bits(a.az, b.az, ns * nn)) << threads;
+    EXPECT_TRUE(same_bits(a.bmag, b.bmag, ns * ne)) << threads;
+    EXPECT_TRUE(same_bits(a.bx, b.bx, ns * ne)) << threads;
+    if (nk > 1) {
+      EXPECT_TRUE(same_bits(a.sector_torque, b.sector_torque, ns * nk)) << threads;
+      EXPECT_TRUE(same_bits(a.sector_az, b.sector_az, ns * nk * nn)) << threads;
+      EXPECT_TRUE(same_bits(a.sector_avg_torque, b.sector_avg_torque, 16)) << threads;
     }
+    for (auto scalar : {&FeaResult::avg_torque, &FeaResult::torque_ripple, &FeaResult::park_gamma,
+                        &FeaResult::ld_incremental, &FeaResult::lq_incremental})
+      EXPECT_TRUE(same_bits(&(a.*scalar), &(b.*scalar), 1)) << threads;
+    EXPECT_EQ(fea_run_stats(one.get())->steps.newton_steps, fea_run_stats(other.get())->steps.newton_steps);
+  }
 }
 
 FeaInput default_load() {
-    FeaInput in = coarse(solver_test::default_input(), 12);
-    in.iq_a = 10;
-    return in;
+  FeaInput in = coarse(solver_test::default_input(), 12);
+  in.iq_a = 10;
+  return in;
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
@@ -202,25 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
-    struct Calls {
-        std::vector<double> fractions;
-        std::thread::id thread;
-        bool other_thread = false;
-    };
-    auto cb = [](double f, void* u) {
-        auto* c = static_cast<Calls*>(u);
-        c->fractions.push_back(f);
-        if (std::this_thread::get_id() != c->thread) c->other_thread = true;
-    };
-    for (int threads : {1, 8}) {
-        Calls calls;
-        calls.thread = std::this_thread::get_id();
-        Result r(run_field_analysis(with_skew(), cb, &calls, direct(threads)));
-        ASSERT_TRUE(r);
-        EXPECT_FALSE(calls.other_thread);
-        ASSERT_EQ(calls.fractions.size(), 6u) << threads;
-        for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(calls.fractions[k], (k + 1) / 6.0) << threads;
-    }
+  struct Calls {
+    std::vector<double> fractions;
+    std::thread::id thread;
+    bool other_thread = false;
+  };
+  auto cb = [](double f, void* u) {
+    auto* c = static_cast<Calls*>(u);
+    c->fractions.push_back(f);
+    if (std::this_thread::get_id() != c->thread) c->other_thread = true;
+  };
+  for (int threads : {1, 8}) {
+    Calls calls;
+    calls.thread = std::this_thread::get_id();
+    Result r(run_field_analysis(with_skew(), cb, &calls, direct(threads)));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(calls.other_thread);
+    ASSERT_EQ(calls.fractions.size(), 6u) << threads;
+    for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(calls.fractions[k], (k + 1) / 6.0) << threads;
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -235,47 +240,47 @@ constexpr bool kSanitized = false;
 // with the default settings, the open-circuit solve and from it the first
 // rotor step, each compared with the same solve converged to 1e-10.
 TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
-    if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
-    FeaInput in = solver_test::default_input();
-    in.iq_a = 10;
-    in.radial_layers = 120;
-    in.airgap_layers = 48;
-    field_test::Machine m(in, true, false);
-    ASSERT_TRUE(m.ok);
-    ASSERT_GT(m.mesh.n_dof, 100000);
-    SolverSettings tight = m.settings;
-    tight.newton_tolerance = 1e-10;
-    tight.newton_local_tolerance = 0;
-    tight.max_newton_iterations = 200;
-    const int ne = m.mesh.n_elems;
-    std::vector<double> pot = m.zero_potential();
-    std::vector<double> b(3 * ne), c(3 * ne);
-    const int p = m.geom.pole_pairs;
-    for (int k = -1; k < 1; ++k) {
-        double cur[3] = {0, 0, 0};
-        double theta_m = 0;
-        if (k >= 0) {
-            theta_m = k / 30.0 * (2 * M_PI / p);
-            phase_currents(p * theta_m, m.drive.id_a, m.drive.iq_a, cur);
-        }
-        set_rotor_angle(m.mesh, m.geom, theta_m);
-        std::vector<double> converged = pot;
-        SolveTally t, tt;
-        solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, pot.data(), &t);
-        solve_field_ws(m.work, m.mesh, m.mats, m.grads, tight, cur, converged.data(), &tt);
-        ASSERT_EQ(t.unconverged, 0);
-        ASSERT_LT(tt.last_ratio, 1e-10);
-        element_flux_density(m.mesh, m.grads, pot.data(), b.data(), b.data() + ne, b.data() + 2 * ne);
-        element_flux_density(m.mesh, m.grads, converged.data(), c.data(), c.data() + ne, c.data() + 2 * ne);
-        double worst = 0;
-        for (int e = 0; e < ne; ++e) worst = std::fmax(worst, std::fabs(b[2 * ne + e] - c[2 * ne + e]));
-        EXPECT_LT(worst, 0.02) << "solve " << k;
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  FeaInput in = solver_test::default_input();
+  in.iq_a = 10;
+  in.radial_layers = 120;
+  in.airgap_layers = 48;
+  field_test::Machine m(in, true, false);
+  ASSERT_TRUE(m.ok);
+  ASSERT_GT(m.mesh.n_dof, 100000);
+  SolverSettings tight = m.settings;
+  tight.newton_tolerance = 1e-10;
+  tight.newton_local_tolerance = 0;
+  tight.max_newton_iterations = 200;
+  const int ne = m.mesh.n_elems;
+  std::vector<double> pot = m.zero_potential();
+  std::vector<double> b(3 * ne), c(3 * ne);
+  const int p = m.geom.pole_pairs;
+  for (int k = -1; k < 1; ++k) {
+    double cur[3] = {0, 0, 0};
+    double theta_m = 0;
+    if (k >= 0) {
+      theta_m = k / 30.0 * (2 * M_PI / p);
+      phase_currents(p * theta_m, m.drive.id_a, m.drive.iq_a, cur);
     }
+    set_rotor_angle(m.mesh, m.geom, theta_m);
+    std::vector<double> converged = pot;
+    SolveTally t, tt;
+    solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, pot.data(), &t);
+    solve_field_ws(m.work, m.mesh, m.mats, m.grads, tight, cur, converged.data(), &tt);
+    ASSERT_EQ(t.unconverged, 0);
+    ASSERT_LT(tt.last_ratio, 1e-10);
+    element_flux_density(m.mesh, m.grads, pot.data(), b.data(), b.data() + ne, b.data() + 2 * ne);
+    element_flux_density(m.mesh, m.grads, converged.data(), c.data(), c.data() + ne, c.data() + 2 * ne);
+    double worst = 0;
+    for (int e = 0; e < ne; ++e) worst = std::fmax(worst, std::fabs(b[2 * ne + e] - c[2 * ne + e]));
+    EXPECT_LT(worst, 0.02) << "solve " << k;
+  }
 }
 
 struct BrokenCase {
-    const char* name;
-    void (*spoil)(FeaInput&);
+  const char* name;
+  void (*spoil)(FeaInput&);
 };
 
 class NonFiniteSolve : public ::testing::TestWithParam<BrokenCase> {};
@@ -283,14 +288,14 @@ class NonFiniteSolve : public ::testing::TestWithParam<BrokenCase> {};
 // Material data that make a field solve non-finite (an infinite
 // reluctivity, an overflowing source) give no result on either path.
 TEST_P(NonFiniteSolve, GivesNoHandle) {
-    FeaInput in = coarse(solver_test::default_input(), 4);
-    in.iq_a = 5;
-    GetParam().spoil(in);
-    int calls = 0;
-    auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
-    EXPECT_EQ(fea_run(&in, cb, &calls), nullptr);
-    EXPECT_EQ(run_field_analysis(in, nullptr, nullptr, reference()), nullptr);
-    EXPECT_EQ(calls, 0);
+  FeaInput in = coarse(solver_test::default_input(), 4);
+  in.iq_a = 5;
+  GetParam().spoil(in);
+  int calls = 0;
+  auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
+  EXPECT_EQ(fea_run(&in, cb, &calls), nullptr);
+  EXPECT_EQ(run_field_analysis(in, nullptr, nullptr, reference()), nullptr);
+  EXPECT_EQ(calls, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"zero_magnet_permeability", [](FeaInput& in) { in.recoil_mu_r = 0; }},
                       BrokenCase{"zero_linear_iron_permeability",
                                  [](FeaInput& in) {
-                                     in.steel_nonlinear = 0;
-                                     in.steel_mu_r = 0;
+                                   in.steel_nonlinear = 0;
+                                   in.steel_mu_r = 0;
                                  }},
                       BrokenCase{"overflowing_remanence", [](FeaInput& in) { in.remanence_t = 1e308; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -308,21 +313,21 @@ INSTANTIATE_TEST_SUITE_P(
 // and counts every solve as unconverged: the open-circuit solve, the n_steps
 // x n rotor solves and the 4 x n inductance solves.
 TEST(Unconverged, CappedNewtonCountsEverySolve) {
-    for (const FeaInput& in : {coarse(solver_test::default_input(), 5), with_skew()}) {
-        for (const FeaRunOptions& base : {direct(0), reference()}) {
-            FeaRunOptions capped = base;
-            capped.max_newton_iterations = 1;
-            FeaResult* r = run_field_analysis(in, nullptr, nullptr, capped);
-            ASSERT_NE(r, nullptr);
-            const int n = r->n_skew_sectors;
-            EXPECT_EQ(fea_n_unconverged(r), 1 + r->n_steps * n + 4 * n);
-            fea_free(r);
-        }
+  for (const FeaInput& in : {coarse(solver_test::default_input(), 5), with_skew()}) {
+    for (const FeaRunOptions& base : {direct(0), reference()}) {
+      FeaRunOptions capped = base;
+      capped.max_newton_iterations = 1;
+      FeaResult* r = run_field_analysis(in, nullptr, nullptr, capped);
+      ASSERT_NE(r, nullptr);
+      const int n = r->n_skew_sectors;
+      EXPECT_EQ(fea_n_unconverged(r), 1 + r->n_steps * n + 4 * n);
+      fea_free(r);
     }
-    Result ok = run(coarse(solver_test::default_input(), 5), direct(0));
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(fea_n_unconverged(ok.get()), 0);
-    EXPECT_EQ(fea_n_unconverged(nullptr), 0);
+  }
+  Result ok = run(coarse(solver_test::default_input(), 5), direct(0));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(fea_n_unconverged(ok.get()), 0);
+  EXPECT_EQ(fea_n_unconverged(nullptr), 0);
 }
 
 }  // namespace

@@ -19,11 +19,11 @@ FeaInput default_input();
 FeaInput outer_rotor_input();
 
 struct MeshCheck {
-    std::string errors;            // empty when every check passed
-    double area = 0;               // summed triangle area (m^2)
-    double expected_area = 0;      // area of the sector's polygonal annulus
-    double mislabelled_area = 0;   // area whose sampled region differs from the element's
-    double mislabelled_fraction = 0;
+  std::string errors;           // empty when every check passed
+  double area = 0;              // summed triangle area (m^2)
+  double expected_area = 0;     // area of the sector's polygonal annulus
+  double mislabelled_area = 0;  // area whose sampled region differs from the element's
+  double mislabelled_fraction = 0;
 };
 
 // Verifies `m` as the mesh of `geom` built with `info`. Checks that every
@@ -37,9 +37,9 @@ struct MeshCheck {
 MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info);
 
 struct EdgeCheck {
-    int samples = 0;     // sample points that landed in the sector
-    int wrong = 0;       // of those, points whose element label differs from the material there
-    std::string first;   // description of the first few wrong points
+  int samples = 0;    // sample points that landed in the sector
+  int wrong = 0;      // of those, points whose element label differs from the material there
+  std::string first;  // description of the first few wrong points
 };
 
 // Samples the magnet outlines as the classifier defines them (side edges,

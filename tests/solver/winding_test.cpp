@@ -21,168 +21,181 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct BeltCase {
-    int slots, pole_pairs;
-    std::vector<SlotBelt> first;  // expected belts of slots 0, 1, ...
+  int slots, pole_pairs;
+  std::vector<SlotBelt> first;  // expected belts of slots 0, 1, ...
 };
 
 class SlotStar : public ::testing::TestWithParam<BeltCase> {};
 
 TEST_P(SlotStar, BeltsInSlotOrder) {
-    const BeltCase c = GetParam();
-    for (size_t q = 0; q < c.first.size(); ++q) {
-        const SlotBelt b = slot_belt(c.slots, c.pole_pairs, static_cast<int>(q));
-        EXPECT_EQ(b.phase, c.first[q].phase) << "slot " << q;
-        EXPECT_EQ(b.sign, c.first[q].sign) << "slot " << q;
-    }
+  const BeltCase c = GetParam();
+  for (size_t q = 0; q < c.first.size(); ++q) {
+    const SlotBelt b = slot_belt(c.slots, c.pole_pairs, static_cast<int>(q));
+    EXPECT_EQ(b.phase, c.first[q].phase) << "slot " << q;
+    EXPECT_EQ(b.sign, c.first[q].sign) << "slot " << q;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, SlotStar,
-    ::testing::Values(
-        // beta = 30 q: a+ a+ c- c- b+ b+ a- a- c+ c+ b- b-, then repeating
-        BeltCase{36, 3, {{0, 1}, {0, 1}, {2, -1}, {2, -1}, {1, 1}, {1, 1}, {0, -1}, {0, -1},
-                         {2, 1}, {2, 1}, {1, -1}, {1, -1}, {0, 1}}},
-        // beta = 120 q: a+ b+ c+ a+
-        BeltCase{12, 4, {{0, 1}, {1, 1}, {2, 1}, {0, 1}}}));
+INSTANTIATE_TEST_SUITE_P(Examples, SlotStar,
+                         ::testing::Values(
+                             // beta = 30 q: a+ a+ c- c- b+ b+ a- a- c+ c+ b- b-, then repeating
+                             BeltCase{36,
+                                      3,
+                                      {{0, 1},
+                                       {0, 1},
+                                       {2, -1},
+                                       {2, -1},
+                                       {1, 1},
+                                       {1, 1},
+                                       {0, -1},
+                                       {0, -1},
+                                       {2, 1},
+                                       {2, 1},
+                                       {1, -1},
+                                       {1, -1},
+                                       {0, 1}}},
+                             // beta = 120 q: a+ b+ c+ a+
+                             BeltCase{12, 4, {{0, 1}, {1, 1}, {2, 1}, {0, 1}}}));
 
 // A mesh of hand-made coil elements (plus one air element); arrays owned here.
 struct CoilMesh {
-    std::vector<int32_t> region, phase;
-    std::vector<double> area, r, angle, td;
-    SectorMesh mesh{};
-    void add(int32_t code, double ang, double rad, double a) {
-        region.push_back(code);
-        angle.push_back(ang);
-        r.push_back(rad);
-        area.push_back(a);
-        phase.push_back(-7);
-        td.push_back(0.0);
-    }
-    SectorMesh& bind() {
-        mesh.n_elems = static_cast<int32_t>(region.size());
-        mesh.region = region.data();
-        mesh.phase = phase.data();
-        mesh.area = area.data();
-        mesh.centroid_r = r.data();
-        mesh.centroid_angle = angle.data();
-        mesh.turns_density = td.data();
-        return mesh;
-    }
+  std::vector<int32_t> region, phase;
+  std::vector<double> area, r, angle, td;
+  SectorMesh mesh{};
+  void add(int32_t code, double ang, double rad, double a) {
+    region.push_back(code);
+    angle.push_back(ang);
+    r.push_back(rad);
+    area.push_back(a);
+    phase.push_back(-7);
+    td.push_back(0.0);
+  }
+  SectorMesh& bind() {
+    mesh.n_elems = static_cast<int32_t>(region.size());
+    mesh.region = region.data();
+    mesh.phase = phase.data();
+    mesh.area = area.data();
+    mesh.centroid_r = r.data();
+    mesh.centroid_angle = angle.data();
+    mesh.turns_density = td.data();
+    return mesh;
+  }
 };
 
 MachineGeometry geometry(int slots, int pole_pairs) {
-    MachineGeometry g;
-    g.slots = slots;
-    g.pole_pairs = pole_pairs;
-    g.stator_inner_d = 0.1;  // bore radius 50 mm
-    g.stator_outer_d = 0.16;
-    g.tooth_depth = 0.02;    // mid-slot radius 60 mm
-    return g;
+  MachineGeometry g;
+  g.slots = slots;
+  g.pole_pairs = pole_pairs;
+  g.stator_inner_d = 0.1;  // bore radius 50 mm
+  g.stator_outer_d = 0.16;
+  g.tooth_depth = 0.02;  // mid-slot radius 60 mm
+  return g;
 }
 
 TEST(AssignWinding, DoubleLayerReturnSides) {
-    const MachineGeometry g = geometry(36, 3);
-    DriveSettings d;
-    d.turns_per_coil = 10;
-    d.coil_pitch = 5;
-    d.layers = 2;
-    d.parallel_paths = 0;  // behaves as 1
-    const double pitch = 2 * kPi / 36;
-    CoilMesh cm;
-    cm.add(REGION_COIL, 5.5 * pitch, 0.055, 2e-6);  // slot 5, lower half
-    cm.add(REGION_COIL, 5.4 * pitch, 0.056, 1e-6);  // slot 5, lower half
-    cm.add(REGION_COIL, 5.5 * pitch, 0.065, 4e-6);  // slot 5, upper half
-    cm.add(REGION_AIR, 5.5 * pitch, 0.049, 1e-6);   // opening: no winding
-    SectorMesh& m = cm.bind();
-    ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
-    EXPECT_EQ(m.parallel_paths, 1);
-    // Lower: the return side of slot 0's coil (a+), so phase a with sign -1,
-    // spread over the 3e-6 m^2 of the lower half.
-    EXPECT_EQ(cm.phase[0], 0);
-    EXPECT_DOUBLE_EQ(cm.td[0], -10.0 / 3e-6);
-    EXPECT_DOUBLE_EQ(cm.td[1], -10.0 / 3e-6);
-    // Upper: slot 5's own belt, b+.
-    EXPECT_EQ(cm.phase[2], 1);
-    EXPECT_DOUBLE_EQ(cm.td[2], 10.0 / 4e-6);
-    EXPECT_EQ(cm.phase[3], -1);
-    EXPECT_EQ(cm.td[3], 0.0);
+  const MachineGeometry g = geometry(36, 3);
+  DriveSettings d;
+  d.turns_per_coil = 10;
+  d.coil_pitch = 5;
+  d.layers = 2;
+  d.parallel_paths = 0;  // behaves as 1
+  const double pitch = 2 * kPi / 36;
+  CoilMesh cm;
+  cm.add(REGION_COIL, 5.5 * pitch, 0.055, 2e-6);  // slot 5, lower half
+  cm.add(REGION_COIL, 5.4 * pitch, 0.056, 1e-6);  // slot 5, lower half
+  cm.add(REGION_COIL, 5.5 * pitch, 0.065, 4e-6);  // slot 5, upper half
+  cm.add(REGION_AIR, 5.5 * pitch, 0.049, 1e-6);   // opening: no winding
+  SectorMesh& m = cm.bind();
+  ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
+  EXPECT_EQ(m.parallel_paths, 1);
+  // Lower: the return side of slot 0's coil (a+), so phase a with sign -1,
+  // spread over the 3e-6 m^2 of the lower half.
+  EXPECT_EQ(cm.phase[0], 0);
+  EXPECT_DOUBLE_EQ(cm.td[0], -10.0 / 3e-6);
+  EXPECT_DOUBLE_EQ(cm.td[1], -10.0 / 3e-6);
+  // Upper: slot 5's own belt, b+.
+  EXPECT_EQ(cm.phase[2], 1);
+  EXPECT_DOUBLE_EQ(cm.td[2], 10.0 / 4e-6);
+  EXPECT_EQ(cm.phase[3], -1);
+  EXPECT_EQ(cm.td[3], 0.0);
 }
 
 TEST(AssignWinding, SingleLayerAlternatesOwnAndReturnSlots) {
-    const MachineGeometry g = geometry(36, 3);
-    DriveSettings d;
-    d.turns_per_coil = 8;
-    d.coil_pitch = 0;  // behaves as 1
-    d.layers = 1;
-    d.parallel_paths = 2;
-    const double pitch = 2 * kPi / 36;
-    CoilMesh cm;
-    cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);  // slot 0: own belt a+
-    cm.add(REGION_COIL, 0.5 * pitch, 0.065, 1e-6);  // same slot, other half: same side
-    cm.add(REGION_COIL, 2.5 * pitch, 0.055, 1e-6);  // slot 2 (even): own belt c-
-    cm.add(REGION_COIL, 1.5 * pitch, 0.065, 1e-6);  // slot 1 (odd): return of slot 0, a-
-    SectorMesh& m = cm.bind();
-    ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
-    EXPECT_EQ(m.parallel_paths, 2);
-    EXPECT_EQ(cm.phase[0], 0);
-    EXPECT_DOUBLE_EQ(cm.td[0], 8.0 / 2e-6);  // whole slot area divides N
-    EXPECT_DOUBLE_EQ(cm.td[1], 8.0 / 2e-6);
-    EXPECT_EQ(cm.phase[2], 2);
-    EXPECT_DOUBLE_EQ(cm.td[2], -8.0 / 1e-6);
-    EXPECT_EQ(cm.phase[3], 0);
-    EXPECT_DOUBLE_EQ(cm.td[3], -8.0 / 1e-6);
+  const MachineGeometry g = geometry(36, 3);
+  DriveSettings d;
+  d.turns_per_coil = 8;
+  d.coil_pitch = 0;  // behaves as 1
+  d.layers = 1;
+  d.parallel_paths = 2;
+  const double pitch = 2 * kPi / 36;
+  CoilMesh cm;
+  cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);  // slot 0: own belt a+
+  cm.add(REGION_COIL, 0.5 * pitch, 0.065, 1e-6);  // same slot, other half: same side
+  cm.add(REGION_COIL, 2.5 * pitch, 0.055, 1e-6);  // slot 2 (even): own belt c-
+  cm.add(REGION_COIL, 1.5 * pitch, 0.065, 1e-6);  // slot 1 (odd): return of slot 0, a-
+  SectorMesh& m = cm.bind();
+  ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
+  EXPECT_EQ(m.parallel_paths, 2);
+  EXPECT_EQ(cm.phase[0], 0);
+  EXPECT_DOUBLE_EQ(cm.td[0], 8.0 / 2e-6);  // whole slot area divides N
+  EXPECT_DOUBLE_EQ(cm.td[1], 8.0 / 2e-6);
+  EXPECT_EQ(cm.phase[2], 2);
+  EXPECT_DOUBLE_EQ(cm.td[2], -8.0 / 1e-6);
+  EXPECT_EQ(cm.phase[3], 0);
+  EXPECT_DOUBLE_EQ(cm.td[3], -8.0 / 1e-6);
 }
 
 TEST(AssignWinding, ReturnSlotWrapsBelowZeroAndOuterRotorSplitsTowardsTheGap) {
-    // Slot 0 with pitch 5 returns from slot 31 (beta = 930 mod 360 = 210,
-    // belt 3, a-), so the lower side of slot 0 carries phase a with sign +1.
-    MachineGeometry g = geometry(36, 3);
-    DriveSettings d;
-    d.turns_per_coil = 1;
-    d.coil_pitch = 5;
-    d.layers = 2;
-    const double pitch = 2 * kPi / 36;
-    CoilMesh cm;
-    cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);
-    ASSERT_EQ(assign_winding(cm.bind(), g, d), WINDING_OK);
-    EXPECT_EQ(cm.phase[0], 0);
-    EXPECT_GT(cm.td[0], 0.0);
+  // Slot 0 with pitch 5 returns from slot 31 (beta = 930 mod 360 = 210,
+  // belt 3, a-), so the lower side of slot 0 carries phase a with sign +1.
+  MachineGeometry g = geometry(36, 3);
+  DriveSettings d;
+  d.turns_per_coil = 1;
+  d.coil_pitch = 5;
+  d.layers = 2;
+  const double pitch = 2 * kPi / 36;
+  CoilMesh cm;
+  cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);
+  ASSERT_EQ(assign_winding(cm.bind(), g, d), WINDING_OK);
+  EXPECT_EQ(cm.phase[0], 0);
+  EXPECT_GT(cm.td[0], 0.0);
 
-    // Outer rotor: the slot opens outwards, so the half below the mid radius
-    // (the lower side) lies towards the slot bottom.
-    g.outer_rotor = 1;
-    g.stator_outer_d = 0.16;  // gap surface at 80 mm
-    g.tooth_depth = 0.02;     // slot bottom 60 mm, mid 70 mm
-    EXPECT_DOUBLE_EQ(winding_mid_radius(g), 0.07);
-    g.tooth_depth = 0.05;     // bottom would fall inside the yoke: split at the
-    EXPECT_DOUBLE_EQ(winding_mid_radius(g), (0.065 + 0.08) / 2);  // middle of 50..80 mm
+  // Outer rotor: the slot opens outwards, so the half below the mid radius
+  // (the lower side) lies towards the slot bottom.
+  g.outer_rotor = 1;
+  g.stator_outer_d = 0.16;  // gap surface at 80 mm
+  g.tooth_depth = 0.02;     // slot bottom 60 mm, mid 70 mm
+  EXPECT_DOUBLE_EQ(winding_mid_radius(g), 0.07);
+  g.tooth_depth = 0.05;                                         // bottom would fall inside the yoke: split at the
+  EXPECT_DOUBLE_EQ(winding_mid_radius(g), (0.065 + 0.08) / 2);  // middle of 50..80 mm
 }
 
 struct SymmetryCase {
-    int slots, pole_pairs, layers;
-    int expected;  // sectors in the machine
+  int slots, pole_pairs, layers;
+  int expected;  // sectors in the machine
 };
 
 class SectorSymmetry : public ::testing::TestWithParam<SymmetryCase> {};
 
 TEST_P(SectorSymmetry, SectorHoldsAWholeWindingPeriod) {
-    const SymmetryCase c = GetParam();
-    MachineGeometry g = geometry(c.slots, c.pole_pairs);
-    DriveSettings d;
-    d.layers = c.layers;
-    EXPECT_EQ(winding_sector_symmetry(g, d), c.expected);
+  const SymmetryCase c = GetParam();
+  MachineGeometry g = geometry(c.slots, c.pole_pairs);
+  DriveSettings d;
+  d.layers = c.layers;
+  EXPECT_EQ(winding_sector_symmetry(g, d), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SectorSymmetry,
-    ::testing::Values(SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 2, .expected = 4},   // double layer keeps gcd(Q, 2p)
-                      SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 1, .expected = 2},   // 9 slots per sector: doubled
-                      SymmetryCase{.slots = 18, .pole_pairs = 4, .layers = 1, .expected = 1},   // 9 slots on half the machine: whole
-                      SymmetryCase{.slots = 24, .pole_pairs = 2, .layers = 1, .expected = 4},   // 6 slots per sector: kept
-                      SymmetryCase{.slots = 12, .pole_pairs = 5, .layers = 1, .expected = 2},   // 6 slots, 5 poles: kept
-                      SymmetryCase{.slots = 45, .pole_pairs = 3, .layers = 1, .expected = 1},   // g = 3 is odd: the whole machine
-                      SymmetryCase{.slots = 9, .pole_pairs = 4, .layers = 1, .expected = 1},
-                      SymmetryCase{.slots = 0, .pole_pairs = 4, .layers = 1, .expected = 0}));  // no slots: no sector
+    ::testing::Values(
+        SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 2, .expected = 4},  // double layer keeps gcd(Q, 2p)
+        SymmetryCase{.slots = 36, .pole_pairs = 4, .layers = 1, .expected = 2},  // 9 slots per sector: doubled
+        SymmetryCase{.slots = 18, .pole_pairs = 4, .layers = 1, .expected = 1},  // 9 slots on half the machine: whole
+        SymmetryCase{.slots = 24, .pole_pairs = 2, .layers = 1, .expected = 4},  // 6 slots per sector: kept
+        SymmetryCase{.slots = 12, .pole_pairs = 5, .layers = 1, .expected = 2},  // 6 slots, 5 poles: kept
+        SymmetryCase{.slots = 45, .pole_pairs = 3, .layers = 1, .expected = 1},  // g = 3 is odd: the whole machine
+        SymmetryCase{.slots = 9, .pole_pairs = 4, .layers = 1, .expected = 1},
+        SymmetryCase{.slots = 0, .pole_pairs = 4, .layers = 1, .expected = 0}));  // no slots: no sector
 
 // Every slot/pole pair up to 96 slots that the application calls a feasible
 // single-layer winding, meshed on the sector the solver uses, with its
@@ -194,88 +207,88 @@ INSTANTIATE_TEST_SUITE_P(
 // per cent (36/8, 18/8, 18/16 checked below). Sanitizer builds take the
 // pairs up to 36 slots.
 struct Balance {
-    double spread = 0;     // (max - min) / max of the three amplitudes
-    double angle_err = 0;  // largest deviation from 120 degrees (degrees)
+  double spread = 0;     // (max - min) / max of the three amplitudes
+  double angle_err = 0;  // largest deviation from 120 degrees (degrees)
 };
 
 Balance phase_balance(int q, int p, int pitch, int symmetry, int* out_anti = nullptr) {
-    FeaInput in = solver_test::default_input();
-    in.slots = q;
-    in.pole_pairs = p;
-    const double slot_pitch = kPi * in.stator_inner_d_m / q;
-    in.tooth_width_m = 0.5 * slot_pitch;
-    in.slot_opening_m = 0.25 * slot_pitch;
-    const MachineGeometry g = machine_geometry_from_input(in);
-    SectorMesh m{};
-    Balance out{1.0, 180.0};
-    if (build_sector_mesh(g, 9, 168, 2, m, nullptr, symmetry) != 0) return out;
-    DriveSettings d;
-    d.turns_per_coil = 10;
-    d.coil_pitch = pitch;
-    d.layers = 1;
-    if (assign_winding(m, g, d) == WINDING_OK) {
-        std::vector<double> re(m.n_nodes), im(m.n_nodes);
-        // The field of each slot taken at the slot's centre, so that the
-        // sum weighs every slot's conductors alike however its area is
-        // meshed: sum of N sign exp(j p angle) over the phase's slots.
-        const double sigma = 2 * kPi / q;
-        for (int i = 0; i < m.n_nodes; ++i) {
-            double at = std::atan2(m.y[i], m.x[i]);
-            if (at < 0) at += 2 * kPi;
-            const double a = p * (std::floor(at / sigma) + 0.5) * sigma;
-            re[i] = std::cos(a);
-            im[i] = std::sin(a);
-        }
-        double amp[3], ang[3];
-        for (int j = 0; j < 3; ++j) {
-            const std::complex<double> psi(phase_flux_linkage(m, re.data(), 1.0, j) * m.symmetry,
-                                           phase_flux_linkage(m, im.data(), 1.0, j) * m.symmetry);
-            amp[j] = std::abs(psi);
-            ang[j] = std::arg(psi) * 180 / kPi;
-        }
-        const double hi = std::max({amp[0], amp[1], amp[2]}), lo = std::min({amp[0], amp[1], amp[2]});
-        out.spread = hi > 0 ? (hi - lo) / hi : 1.0;
-        out.angle_err = 0;
-        for (int j = 0; j < 3; ++j) {
-            const double sep = std::fabs(std::remainder(ang[j] - ang[(j + 1) % 3], 360.0));
-            out.angle_err = std::max(out.angle_err, std::fabs(sep - 120.0));
-        }
-        if (out_anti) *out_anti = m.anti_periodic;
+  FeaInput in = solver_test::default_input();
+  in.slots = q;
+  in.pole_pairs = p;
+  const double slot_pitch = kPi * in.stator_inner_d_m / q;
+  in.tooth_width_m = 0.5 * slot_pitch;
+  in.slot_opening_m = 0.25 * slot_pitch;
+  const MachineGeometry g = machine_geometry_from_input(in);
+  SectorMesh m{};
+  Balance out{1.0, 180.0};
+  if (build_sector_mesh(g, 9, 168, 2, m, nullptr, symmetry) != 0) return out;
+  DriveSettings d;
+  d.turns_per_coil = 10;
+  d.coil_pitch = pitch;
+  d.layers = 1;
+  if (assign_winding(m, g, d) == WINDING_OK) {
+    std::vector<double> re(m.n_nodes), im(m.n_nodes);
+    // The field of each slot taken at the slot's centre, so that the
+    // sum weighs every slot's conductors alike however its area is
+    // meshed: sum of N sign exp(j p angle) over the phase's slots.
+    const double sigma = 2 * kPi / q;
+    for (int i = 0; i < m.n_nodes; ++i) {
+      double at = std::atan2(m.y[i], m.x[i]);
+      if (at < 0) at += 2 * kPi;
+      const double a = p * (std::floor(at / sigma) + 0.5) * sigma;
+      re[i] = std::cos(a);
+      im[i] = std::sin(a);
     }
-    free_sector_mesh(&m);
-    return out;
+    double amp[3], ang[3];
+    for (int j = 0; j < 3; ++j) {
+      const std::complex<double> psi(phase_flux_linkage(m, re.data(), 1.0, j) * m.symmetry,
+                                     phase_flux_linkage(m, im.data(), 1.0, j) * m.symmetry);
+      amp[j] = std::abs(psi);
+      ang[j] = std::arg(psi) * 180 / kPi;
+    }
+    const double hi = std::max({amp[0], amp[1], amp[2]}), lo = std::min({amp[0], amp[1], amp[2]});
+    out.spread = hi > 0 ? (hi - lo) / hi : 1.0;
+    out.angle_err = 0;
+    for (int j = 0; j < 3; ++j) {
+      const double sep = std::fabs(std::remainder(ang[j] - ang[(j + 1) % 3], 360.0));
+      out.angle_err = std::max(out.angle_err, std::fabs(sep - 120.0));
+    }
+    if (out_anti) *out_anti = m.anti_periodic;
+  }
+  free_sector_mesh(&m);
+  return out;
 }
 
 TEST(SingleLayerSector, EveryFeasiblePairIsABalancedThreePhaseWinding) {
 #ifdef NDEBUG
-    const int max_slots = 96;  // 608 pairs, 392 of them on a doubled sector
+  const int max_slots = 96;  // 608 pairs, 392 of them on a doubled sector
 #else
-    const int max_slots = 36;  // sanitizer builds: the first 96 pairs
+  const int max_slots = 36;  // sanitizer builds: the first 96 pairs
 #endif
-    int pairs = 0, doubled = 0;
-    for (int q = 1; q <= max_slots; ++q)
-        for (int p = 1; p < q; ++p) {
-            if (!corvane::isWindingFeasible(q, p)) continue;
-            const int pitch = corvane::singleLayerPitch(q, 2 * p);
-            if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
-            MachineGeometry g = geometry(q, p);
-            DriveSettings d;
-            d.layers = 1;
-            const int sym = winding_sector_symmetry(g, d);
-            const int smallest = std::gcd(q, 2 * p);
-            doubled += sym != smallest;
-            int anti = -1;
-            const Balance b = phase_balance(q, p, pitch, sym, &anti);
-            EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
-            EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
-            EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
-            ++pairs;
-        }
-    EXPECT_EQ(pairs, max_slots == 96 ? 608 : 96);
-    EXPECT_EQ(doubled, max_slots == 96 ? 392 : 64);
-    // The smallest sector of the pairs the fault was found on.
-    for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
-        EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;
+  int pairs = 0, doubled = 0;
+  for (int q = 1; q <= max_slots; ++q)
+    for (int p = 1; p < q; ++p) {
+      if (!corvane::isWindingFeasible(q, p)) continue;
+      const int pitch = corvane::singleLayerPitch(q, 2 * p);
+      if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
+      MachineGeometry g = geometry(q, p);
+      DriveSettings d;
+      d.layers = 1;
+      const int sym = winding_sector_symmetry(g, d);
+      const int smallest = std::gcd(q, 2 * p);
+      doubled += sym != smallest;
+      int anti = -1;
+      const Balance b = phase_balance(q, p, pitch, sym, &anti);
+      EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
+      EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+      EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
+      ++pairs;
+    }
+  EXPECT_EQ(pairs, max_slots == 96 ? 608 : 96);
+  EXPECT_EQ(doubled, max_slots == 96 ? 392 : 64);
+  // The smallest sector of the pairs the fault was found on.
+  for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
+    EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;
 }
 
 }  // namespace

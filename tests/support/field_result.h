@@ -14,10 +14,10 @@ namespace corvane::testing {
 
 struct FieldResultOptions {
   int frames = 8;
-  int sectors = 0;          // skew sectors (0: none)
+  int sectors = 0;  // skew sectors (0: none)
   int rings = 12;
   int spokes = 24;
-  bool eddy = false;        // frames carry the solver's eddy-current lists
+  bool eddy = false;  // frames carry the solver's eddy-current lists
 };
 
 inline MeshData quarterAnnulus(int rings, int spokes) {
@@ -34,10 +34,10 @@ inline MeshData quarterAnnulus(int rings, int spokes) {
     for (int j = 0; j < spokes; ++j) {
       for (int v : {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)})
         m.triangles.push_back(v);
-      const int region = i < rings / 3        ? kRegionRotorIron
-                         : i < rings / 2      ? kRegionMagnet
-                         : i < rings / 2 + 1  ? kRegionAir
-                                              : kRegionStatorIron;
+      const int region = i < rings / 3       ? kRegionRotorIron
+                         : i < rings / 2     ? kRegionMagnet
+                         : i < rings / 2 + 1 ? kRegionAir
+                                             : kRegionStatorIron;
       m.regions.push_back(region);
       m.regions.push_back(region);
     }

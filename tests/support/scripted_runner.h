@@ -24,7 +24,9 @@ class ScriptedRun : public RunStream {
  public:
   ScriptedRun(ScriptedRunner& runner, Json payload, std::function<void(ResultPtr)> onResult,
               std::function<bool()> isCancelled)
-      : payload(std::move(payload)), runner_(runner), onResult_(std::move(onResult)),
+      : payload(std::move(payload)),
+        runner_(runner),
+        onResult_(std::move(onResult)),
         isCancelled_(std::move(isCancelled)) {}
   void start() override;
   void checkCancelled() override {

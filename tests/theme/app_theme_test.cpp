@@ -63,19 +63,37 @@ class AppThemeTest : public QObject {
     LightPalette light;
     const AppPalette p = AppPalette::light();
     const Case cases[] = {
-        {.name = "brandMark()", .d = AppDecor::brandMark(), .fill = p.surfaceAlt, .border = BoxDecoration::Border::all,
+        {.name = "brandMark()",
+         .d = AppDecor::brandMark(),
+         .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all,
          .radius = 2},
-        {.name = "brandMark(12)", .d = AppDecor::brandMark(12), .fill = p.surfaceAlt,
-         .border = BoxDecoration::Border::all, .radius = 12},
+        {.name = "brandMark(12)",
+         .d = AppDecor::brandMark(12),
+         .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all,
+         .radius = 12},
         {.name = "panel", .d = AppDecor::panel(), .fill = p.surface, .border = BoxDecoration::Border::all, .radius = 3},
-        {.name = "navBarShell", .d = AppDecor::navBarShell(), .fill = p.surface, .border = BoxDecoration::Border::top,
+        {.name = "navBarShell",
+         .d = AppDecor::navBarShell(),
+         .fill = p.surface,
+         .border = BoxDecoration::Border::top,
          .radius = 0},
-        {.name = "titleBar", .d = AppDecor::titleBar(), .fill = p.bg, .border = BoxDecoration::Border::bottom,
+        {.name = "titleBar",
+         .d = AppDecor::titleBar(),
+         .fill = p.bg,
+         .border = BoxDecoration::Border::bottom,
          .radius = 0},
-        {.name = "badgeChip", .d = AppDecor::badgeChip(), .fill = p.surfaceAlt, .border = BoxDecoration::Border::all,
+        {.name = "badgeChip",
+         .d = AppDecor::badgeChip(),
+         .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all,
          .radius = 2},
-        {.name = "segmentedTrack", .d = AppDecor::segmentedTrack(), .fill = p.surfaceAlt,
-         .border = BoxDecoration::Border::all, .radius = 2},
+        {.name = "segmentedTrack",
+         .d = AppDecor::segmentedTrack(),
+         .fill = p.surfaceAlt,
+         .border = BoxDecoration::Border::all,
+         .radius = 2},
     };
     for (const Case& c : cases) {
       QVERIFY2(c.d.fill.rgba() == c.fill, c.name);
@@ -151,15 +169,31 @@ class AppThemeTest : public QObject {
       QRgb color;
     };
     const Case cases[] = {
-        {.name = "headlineSmall", .s = t.textTheme.headlineSmall, .size = 24, .weight = 600, .spacing = -0.4,
+        {.name = "headlineSmall",
+         .s = t.textTheme.headlineSmall,
+         .size = 24,
+         .weight = 600,
+         .spacing = -0.4,
          .color = p.text},
-        {.name = "titleMedium", .s = t.textTheme.titleMedium, .size = 14, .weight = 600, .spacing = 0.15,
+        {.name = "titleMedium",
+         .s = t.textTheme.titleMedium,
+         .size = 14,
+         .weight = 600,
+         .spacing = 0.15,
          .color = p.text},
-        {.name = "bodyMedium", .s = t.textTheme.bodyMedium, .size = 12, .weight = 400, .spacing = 0.25,
+        {.name = "bodyMedium",
+         .s = t.textTheme.bodyMedium,
+         .size = 12,
+         .weight = 400,
+         .spacing = 0.25,
          .color = p.textDim},
         {.name = "labelLarge", .s = t.textTheme.labelLarge, .size = 14, .weight = 600, .spacing = 0.1, .color = p.text},
         {.name = "bodyLarge", .s = t.textTheme.bodyLarge, .size = 16, .weight = 400, .spacing = 0.5, .color = p.text},
-        {.name = "displayLarge", .s = t.textTheme.displayLarge, .size = 57, .weight = 400, .spacing = -0.25,
+        {.name = "displayLarge",
+         .s = t.textTheme.displayLarge,
+         .size = 57,
+         .weight = 400,
+         .spacing = -0.25,
          .color = p.text},
     };
     for (const Case& c : cases) {
@@ -192,7 +226,8 @@ class AppThemeTest : public QObject {
     QVERIFY(dense.isDense);
     QCOMPARE(dense.effectivePadding(), QMargins(8, 6, 8, 6));
     QVERIFY(dense.styleSheet().contains(QStringLiteral("padding: 5px 7px 5px 7px")));
-    QVERIFY(dense.styleSheet().contains(QStringLiteral("QLineEdit:focus { border-color: ") + cssOf(AppPalette::light().accent)));
+    QVERIFY(dense.styleSheet().contains(QStringLiteral("QLineEdit:focus { border-color: ") +
+                                        cssOf(AppPalette::light().accent)));
   }
 
   void bgDeepReachesNothing() {

@@ -29,24 +29,27 @@ class DesktopColorSchemeTest : public QObject {
 
   void gtkThemeNames() {
     const std::pair<const char*, std::optional<Brightness>> cases[] = {
-        {"Adwaita-dark", kDark}, {"Arc-Dark", kDark},      {" Yaru-dark\n", kDark}, {"Adwaita:dark", kDark},
-        {"Adwaita", kNone},      {"Adwaita:light", kNone}, {"darkness", kNone},     {"Dark-Blue", kNone},
-        {"", kNone},
+        {"Adwaita-dark", kDark}, {"Arc-Dark", kDark},  {" Yaru-dark\n", kDark},
+        {"Adwaita:dark", kDark}, {"Adwaita", kNone},   {"Adwaita:light", kNone},
+        {"darkness", kNone},     {"Dark-Blue", kNone}, {"", kNone},
     };
-    for (const auto& [name, expected] : cases) QVERIFY2(brightnessFromGtkThemeName(QString::fromUtf8(name)) == expected, name);
+    for (const auto& [name, expected] : cases)
+      QVERIFY2(brightnessFromGtkThemeName(QString::fromUtf8(name)) == expected, name);
   }
 
   void gtkSettingsFile() {
     const std::pair<const char*, Name> cases[] = {
         {"[Settings]\ngtk-theme-name=Adwaita-dark\n", QStringLiteral("Adwaita-dark")},
-        {"[Settings]\r\ngtk-icon-theme-name = Papirus\r\ngtk-theme-name = \"Arc-Dark\"\r\n", QStringLiteral("Arc-Dark")},
+        {"[Settings]\r\ngtk-icon-theme-name = Papirus\r\ngtk-theme-name = \"Arc-Dark\"\r\n",
+         QStringLiteral("Arc-Dark")},
         {"[Settings]\ngtk-theme-name=A\ngtk-theme-name=B-dark\n", QStringLiteral("B-dark")},
         {"[Other]\ngtk-theme-name=Adwaita-dark\n", std::nullopt},
         {"gtk-theme-name=Adwaita-dark\n", std::nullopt},  // outside any section
         {"[Settings]\ngtk-theme-name-extra=Adwaita-dark\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) QVERIFY2(gtkThemeNameFromSettings(QString::fromUtf8(text)) == expected, text);
+    for (const auto& [text, expected] : cases)
+      QVERIFY2(gtkThemeNameFromSettings(QString::fromUtf8(text)) == expected, text);
   }
 
   // The portal's colour scheme first; else the first source naming a GTK
@@ -59,22 +62,54 @@ class DesktopColorSchemeTest : public QObject {
       Brightness expected;
     };
     const Case cases[] = {
-        {.name = "nothing says", .portal = std::nullopt, .variable = std::nullopt, .portalTheme = std::nullopt,
-         .settings = std::nullopt, .expected = Brightness::light},
-        {.name = "portal prefers dark", .portal = 1u, .variable = QStringLiteral("Adwaita"),
-         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::dark},
-        {.name = "portal prefers light", .portal = 2u, .variable = QStringLiteral("Adwaita-dark"),
-         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::light},
-        {.name = "portal without preference", .portal = 0u, .variable = QStringLiteral("Adwaita-dark"),
-         .portalTheme = std::nullopt, .settings = std::nullopt, .expected = Brightness::dark},
-        {.name = "portal's GTK theme", .portal = std::nullopt, .variable = std::nullopt,
-         .portalTheme = QStringLiteral("Yaru-dark"), .settings = std::nullopt, .expected = Brightness::dark},
-        {.name = "settings file", .portal = std::nullopt, .variable = std::nullopt, .portalTheme = std::nullopt,
-         .settings = QStringLiteral("[Settings]\ngtk-theme-name=X-dark"), .expected = Brightness::dark},
-        {.name = "a light name decides", .portal = std::nullopt, .variable = QStringLiteral("Adwaita"),
-         .portalTheme = QStringLiteral("Yaru-dark"), .settings = std::nullopt, .expected = Brightness::light},
-        {.name = "a settings file without the key", .portal = std::nullopt, .variable = std::nullopt,
-         .portalTheme = std::nullopt, .settings = QStringLiteral("[Settings]\n"), .expected = Brightness::light},
+        {.name = "nothing says",
+         .portal = std::nullopt,
+         .variable = std::nullopt,
+         .portalTheme = std::nullopt,
+         .settings = std::nullopt,
+         .expected = Brightness::light},
+        {.name = "portal prefers dark",
+         .portal = 1u,
+         .variable = QStringLiteral("Adwaita"),
+         .portalTheme = std::nullopt,
+         .settings = std::nullopt,
+         .expected = Brightness::dark},
+        {.name = "portal prefers light",
+         .portal = 2u,
+         .variable = QStringLiteral("Adwaita-dark"),
+         .portalTheme = std::nullopt,
+         .settings = std::nullopt,
+         .expected = Brightness::light},
+        {.name = "portal without preference",
+         .portal = 0u,
+         .variable = QStringLiteral("Adwaita-dark"),
+         .portalTheme = std::nullopt,
+         .settings = std::nullopt,
+         .expected = Brightness::dark},
+        {.name = "portal's GTK theme",
+         .portal = std::nullopt,
+         .variable = std::nullopt,
+         .portalTheme = QStringLiteral("Yaru-dark"),
+         .settings = std::nullopt,
+         .expected = Brightness::dark},
+        {.name = "settings file",
+         .portal = std::nullopt,
+         .variable = std::nullopt,
+         .portalTheme = std::nullopt,
+         .settings = QStringLiteral("[Settings]\ngtk-theme-name=X-dark"),
+         .expected = Brightness::dark},
+        {.name = "a light name decides",
+         .portal = std::nullopt,
+         .variable = QStringLiteral("Adwaita"),
+         .portalTheme = QStringLiteral("Yaru-dark"),
+         .settings = std::nullopt,
+         .expected = Brightness::light},
+        {.name = "a settings file without the key",
+         .portal = std::nullopt,
+         .variable = std::nullopt,
+         .portalTheme = std::nullopt,
+         .settings = QStringLiteral("[Settings]\n"),
+         .expected = Brightness::light},
     };
     for (const Case& c : cases) {
       DesktopColorScheme::Sources s;
@@ -106,7 +141,8 @@ class DesktopColorSchemeTest : public QObject {
 #else
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no portal of the test machine's session
     qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent"));
-    for (const auto& [theme, expected] : {std::pair{"Adwaita-dark", Brightness::dark}, {"Adwaita", Brightness::light}}) {
+    for (const auto& [theme, expected] :
+         {std::pair{"Adwaita-dark", Brightness::dark}, {"Adwaita", Brightness::light}}) {
       qputenv("GTK_THEME", theme);
       QTemporaryDir dir;
       Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));

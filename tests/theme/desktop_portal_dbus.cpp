@@ -34,7 +34,8 @@ class FakePortal : public QObject, protected QDBusContext {
     if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) v = colorScheme;
     if (ns == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("gtk-theme")) v = gtkTheme;
     if (!v.isValid()) {
-      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                     QStringLiteral("Requested setting not found"));
       return QDBusVariant(QVariant(0));  // not sent: the error is the answer
     }
     return QDBusVariant(QVariant::fromValue(QDBusVariant(v)));
@@ -86,15 +87,25 @@ class DesktopPortalTest : public QObject {
       Brightness expected;
     };
     const Case cases[] = {
-        {.name = "prefers dark", .colorScheme = QVariant::fromValue(1u), .gtkTheme = QVariant(),
+        {.name = "prefers dark",
+         .colorScheme = QVariant::fromValue(1u),
+         .gtkTheme = QVariant(),
          .expected = Brightness::dark},
-        {.name = "prefers light over a dark theme", .colorScheme = QVariant::fromValue(2u),
-         .gtkTheme = QStringLiteral("Adwaita-dark"), .expected = Brightness::light},
-        {.name = "no preference, dark GTK theme", .colorScheme = QVariant::fromValue(0u),
-         .gtkTheme = QStringLiteral("Adwaita-dark"), .expected = Brightness::dark},
-        {.name = "no colour scheme key, light GTK theme", .colorScheme = QVariant(),
-         .gtkTheme = QStringLiteral("Adwaita"), .expected = Brightness::light},
-        {.name = "a value of another type", .colorScheme = QStringLiteral("dark"), .gtkTheme = QVariant(),
+        {.name = "prefers light over a dark theme",
+         .colorScheme = QVariant::fromValue(2u),
+         .gtkTheme = QStringLiteral("Adwaita-dark"),
+         .expected = Brightness::light},
+        {.name = "no preference, dark GTK theme",
+         .colorScheme = QVariant::fromValue(0u),
+         .gtkTheme = QStringLiteral("Adwaita-dark"),
+         .expected = Brightness::dark},
+        {.name = "no colour scheme key, light GTK theme",
+         .colorScheme = QVariant(),
+         .gtkTheme = QStringLiteral("Adwaita"),
+         .expected = Brightness::light},
+        {.name = "a value of another type",
+         .colorScheme = QStringLiteral("dark"),
+         .gtkTheme = QVariant(),
          .expected = Brightness::light},
     };
     for (const Case& c : cases) {

@@ -60,7 +60,9 @@ struct Sub {
 std::vector<Sub> subTriangles(QPointF p0, QPointF p1, QPointF p2, QRgb c0, QRgb c1, QRgb c2) {
   const QPointF m01 = (p0 + p1) / 2, m12 = (p1 + p2) / 2, m20 = (p2 + p0) / 2;
   const QRgb c01 = mean2(c0, c1), c12 = mean2(c1, c2), c02 = mean2(c0, c2);
-  return {{p0, m01, m20, c0, c01, c02}, {p1, m12, m01, c1, c12, c01}, {p2, m20, m12, c2, c02, c12},
+  return {{p0, m01, m20, c0, c01, c02},
+          {p1, m12, m01, c1, c12, c01},
+          {p2, m20, m12, c2, c02, c12},
           {m01, m12, m20, c01, c12, c02}};
 }
 
@@ -239,8 +241,8 @@ class BFieldPainterTest : public QObject {
 
     // Without the flag the air element shares its nodes' averages.
     o.greyNonMagnet = false;
-    const QImage shaded =
-        paintImage(BFieldPainter(frameOf({0.0f, 0.0f}), square(kRegionMagnet, kRegionAir), false, false, false, 1.0, o));
+    const QImage shaded = paintImage(
+        BFieldPainter(frameOf({0.0f, 0.0f}), square(kRegionMagnet, kRegionAir), false, false, false, 1.0, o));
     QVERIFY(shaded.pixel(80, 80) != turbo(0.8f));
   }
 
@@ -303,8 +305,8 @@ class BFieldPainterTest : public QObject {
     QTest::newRow("no nodes") << MeshData{} << std::vector<float>{};
     QTest::newRow("node index out of range")
         << MeshData{3, 2, {0, 0, 1, 0, 0, 1}, {0, 1, 2, 0, 1, 7}, {4, 4}} << std::vector<float>{1, 1};
-    QTest::newRow("short lists")
-        << MeshData{4, 2, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}, {4, 4}} << std::vector<float>{0.5f};
+    QTest::newRow("short lists") << MeshData{4, 2, {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}, {4, 4}}
+                                 << std::vector<float>{0.5f};
     QTest::newRow("n_elems beyond the triangles")
         << MeshData{3, 9, {0, 0, 1, 0, 0, 1}, {0, 1, 2}, {4}} << std::vector<float>{1};
   }

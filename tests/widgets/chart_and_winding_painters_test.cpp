@@ -166,7 +166,7 @@ class ChartAndWindingPaintersTest : public QObject {
 
   void barTapSelectsNearestOrder() {
     const std::map<int, double> data{{1, 0.9}, {5, 0.2}, {7, 0.1}};
-    const double width = 448;             // slot width g = 400 / 8 = 50
+    const double width = 448;  // slot width g = 400 / 8 = 50
     auto slotCentre = [](int k) { return 40 + 50.0 * k + 25; };
     QCOMPARE(harmonicOrderAt(data, slotCentre(4), width), std::optional<int>(5));
     QCOMPARE(harmonicOrderAt(data, slotCentre(3), width), std::optional<int>(1));  // tie: the smaller
@@ -258,7 +258,10 @@ class ChartAndWindingPaintersTest : public QObject {
         // The white marker at the centre, the phase colour 3 px off it.
         QCOMPARE(QColor(at(image, p)).lightness() > 200, true);
         QVERIFY2(QColor(at(image, p + QPointF(0, 3))) == phaseShade(s.phase, s.path, 1),
-                 qPrintable(QString("slot %1 layer %2 sign %3: %4").arg(s.slot).arg(s.layer).arg(s.sign)
+                 qPrintable(QString("slot %1 layer %2 sign %3: %4")
+                                .arg(s.slot)
+                                .arg(s.layer)
+                                .arg(s.sign)
                                 .arg(QColor(at(image, p + QPointF(0, 3))).name())));
       }
     }
@@ -277,7 +280,8 @@ class ChartAndWindingPaintersTest : public QObject {
     const QPointF o(200, 300);
     const double a0 = c.goSide.slot * 2 * kPi / 12 - kPi / 2, a1 = c.returnSide.slot * 2 * kPi / 12 - kPi / 2;
     QPainterPath curve(p);
-    curve.cubicTo(o + 1.34 * r * QPointF(std::cos(a0), std::sin(a0)), o + 1.34 * r * QPointF(std::cos(a1), std::sin(a1)),
+    curve.cubicTo(o + 1.34 * r * QPointF(std::cos(a0), std::sin(a0)),
+                  o + 1.34 * r * QPointF(std::cos(a1), std::sin(a1)),
                   WindingRadialPainter::sidePosition(QSizeF(size), 12, c.returnSide.slot, c.returnSide.layer));
     const QPointF apex = curve.pointAtPercent(0.5);
     QCOMPARE(at(none, apex), kBg);
@@ -369,7 +373,7 @@ class ChartAndWindingPaintersTest : public QObject {
     const QPointF c = SlotPackingPainter::toScreen(f, QSizeF(size), {0, 10});
     QCOMPARE(at(image, c), QRgb(0xFFC8862E));
     QCOMPARE(at(image, c + QPointF(12.5 * f.scale / 10, 0)), QRgb(0xFFEAD9B0));  // between 1 and 1.5 mm
-    QCOMPARE(at(image, c + QPointF(50, 50)), QRgb(0xFF15324A));                   // region, no wire
+    QCOMPARE(at(image, c + QPointF(50, 50)), QRgb(0xFF15324A));                  // region, no wire
     // Canvases below the margins draw nothing.
     QVERIFY(blankOutside(render(SlotPackingPainter(r, 2.0, 3.0), QSize(35, 200)), QRect()));
     // Equal inputs never repaint; NaN diameters always do.

@@ -178,10 +178,8 @@ class ContourMapTest : public QObject {
     const MapPointList points = lattice();
     const QSize size(400, 300);
     renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "%", std::nullopt, cache), size);
-    renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "%", QPointF(200, 100), cache),
-                       size);
-    renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "pct", QPointF(20, 10), cache),
-                       size);
+    renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "%", QPointF(200, 100), cache), size);
+    renderPainterImage(ContourMapPainter(points, PerformanceMapField::efficiency, "pct", QPointF(20, 10), cache), size);
     QCOMPARE(cache->builds(), 1);
     renderPainterImage(ContourMapPainter(points, PerformanceMapField::totalLoss, "W", std::nullopt, cache), size);
     QCOMPARE(cache->builds(), 2);
@@ -219,10 +217,10 @@ class ContourMapTest : public QObject {
       std::size_t expected;
     };
     const Case cases[] = {
-        {{52, 228}, 0},      // on the first point
-        {{352, 28}, 1},      // on the second
-        {{202, 128}, 2},     // on the twins: the earlier wins
-        {{-500, 900}, 0},    // far outside the cloud: still the nearest
+        {{52, 228}, 0},    // on the first point
+        {{352, 28}, 1},    // on the second
+        {{202, 128}, 2},   // on the twins: the earlier wins
+        {{-500, 900}, 0},  // far outside the cloud: still the nearest
         {{2000, -2000}, 1},
     };
     for (const Case& c : cases) {
@@ -263,14 +261,16 @@ class ContourMapTest : public QObject {
       const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
       for (const PerformanceMapField f : {PerformanceMapField::efficiency, PerformanceMapField::totalLoss}) {
         const QByteArray png = renderContourMapPng(f, points);
-        QFile file(QDir(artefactDir()).filePath(QStringLiteral("map_%1_%2.png")
-                                                    .arg(QString::fromLatin1(PerformanceMapFieldApi::key(f)), theme)));
+        QFile file(
+            QDir(artefactDir())
+                .filePath(
+                    QStringLiteral("map_%1_%2.png").arg(QString::fromLatin1(PerformanceMapFieldApi::key(f)), theme)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(png);
       }
       // Read-outs flipped left (near the right edge) and below (near the top).
-      for (const auto& [tap, name] : {std::pair{QPointF(560, 60), "readout_topright"},
-                                      std::pair{QPointF(200, 250), "readout_middle"}}) {
+      for (const auto& [tap, name] :
+           {std::pair{QPointF(560, 60), "readout_topright"}, std::pair{QPointF(200, 250), "readout_middle"}}) {
         const ContourMapPainter painter(points, PerformanceMapField::totalLoss, QStringLiteral("W"), tap);
         const QImage image = renderPainterImage(painter, QSize(640, 420), AppColors::surfaceAlt());
         QVERIFY(writePng(image, QDir(artefactDir()).filePath(QStringLiteral("%1_%2.png").arg(name, theme))));

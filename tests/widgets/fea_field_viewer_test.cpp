@@ -19,8 +19,8 @@
 #include "widgets/field_view.h"
 
 using namespace corvane;
-using corvane::testing::FieldResultOptions;
 using corvane::testing::fieldResult;
+using corvane::testing::FieldResultOptions;
 
 namespace {
 

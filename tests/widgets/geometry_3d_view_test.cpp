@@ -224,9 +224,9 @@ class Geometry3DViewTest : public QObject {
       }
     }
     // A fit scale that is not finite draws only the background.
-    QCOMPARE(render(Geometry{}.copyWith({.statorOuterDmm = kNaN}), 0.7, 0.45, {}, ProjectionMode::perspective,
-                    {800, 600}),
-             bg);
+    QCOMPARE(
+        render(Geometry{}.copyWith({.statorOuterDmm = kNaN}), 0.7, 0.45, {}, ProjectionMode::perspective, {800, 600}),
+        bg);
     QCOMPARE(render(Geometry{}.copyWith({.topology = MotorTopology::outerRotor, .rotorOuterDmm = 0}), 0.7, 0.45, {},
                     ProjectionMode::perspective, {800, 600}),
              bg);
@@ -432,8 +432,7 @@ class Geometry3DViewTest : public QObject {
     for (const Case& c : cases) QTest::mouseClick(c.chip, Qt::LeftButton);
     const QImage whole = renderWidgetImage(view, QSize(600, 500));
     const QRect area = view.canvas()->geometry();
-    const QImage bg =
-        render(Geometry{}, 0.7, 0.45, {false, false, false}, ProjectionMode::perspective, area.size());
+    const QImage bg = render(Geometry{}, 0.7, 0.45, {false, false, false}, ProjectionMode::perspective, area.size());
     for (int y = 0; y < bg.height(); y += 7) {
       for (int x = 0; x < bg.width() - OrientationCube::kWidth - 8; x += 7) {
         QVERIFY2(closeTo(whole.pixel(area.x() + x, area.y() + y), bg.pixel(x, y)),
@@ -496,33 +495,89 @@ class Geometry3DViewTest : public QObject {
     };
     const Geometry g;
     const Shot shots[] = {
-        {.name = "iso_persp", .geometry = g, .preset = ViewPreset::iso, .ortho = false, .visible = {},
+        {.name = "iso_persp",
+         .geometry = g,
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "iso_ortho", .geometry = g, .preset = ViewPreset::iso, .ortho = true, .visible = {},
+        {.name = "iso_ortho",
+         .geometry = g,
+         .preset = ViewPreset::iso,
+         .ortho = true,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "front_persp", .geometry = g, .preset = ViewPreset::front, .ortho = false, .visible = {},
+        {.name = "front_persp",
+         .geometry = g,
+         .preset = ViewPreset::front,
+         .ortho = false,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "front_ortho", .geometry = g, .preset = ViewPreset::front, .ortho = true, .visible = {},
+        {.name = "front_ortho",
+         .geometry = g,
+         .preset = ViewPreset::front,
+         .ortho = true,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "top_persp", .geometry = g, .preset = ViewPreset::top, .ortho = false, .visible = {},
+        {.name = "top_persp",
+         .geometry = g,
+         .preset = ViewPreset::top,
+         .ortho = false,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "top_ortho", .geometry = g, .preset = ViewPreset::top, .ortho = true, .visible = {},
+        {.name = "top_ortho",
+         .geometry = g,
+         .preset = ViewPreset::top,
+         .ortho = true,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "right_persp", .geometry = g, .preset = ViewPreset::right, .ortho = false, .visible = {},
+        {.name = "right_persp",
+         .geometry = g,
+         .preset = ViewPreset::right,
+         .ortho = false,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "right_ortho", .geometry = g, .preset = ViewPreset::right, .ortho = true, .visible = {},
+        {.name = "right_ortho",
+         .geometry = g,
+         .preset = ViewPreset::right,
+         .ortho = true,
+         .visible = {},
          .size = {1280, 800}},
-        {.name = "magnets_only", .geometry = g, .preset = ViewPreset::iso, .ortho = false,
-         .visible = {false, false, true}, .size = {1280, 800}},
-        {.name = "stator_hidden", .geometry = g, .preset = ViewPreset::iso, .ortho = false,
-         .visible = {false, true, true}, .size = {1280, 800}},
-        {.name = "outer_rotor", .geometry = g.copyWith({.topology = MotorTopology::outerRotor}),
-         .preset = ViewPreset::iso, .ortho = false, .visible = {}, .size = {1280, 800}},
-        {.name = "skew_3", .geometry = g.copyWith({.skewSectors = 3, .skewInterSectorAngleDeg = 20}),
-         .preset = ViewPreset::iso, .ortho = false, .visible = {false, true, true}, .size = {1280, 800}},
-        {.name = "slots96_pp20", .geometry = g.copyWith({.slots = 96, .polePairs = 20}), .preset = ViewPreset::iso,
-         .ortho = false, .visible = {}, .size = {1280, 800}},
-        {.name = "iso_narrow", .geometry = g, .preset = ViewPreset::iso, .ortho = false, .visible = {},
+        {.name = "magnets_only",
+         .geometry = g,
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {false, false, true},
+         .size = {1280, 800}},
+        {.name = "stator_hidden",
+         .geometry = g,
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {false, true, true},
+         .size = {1280, 800}},
+        {.name = "outer_rotor",
+         .geometry = g.copyWith({.topology = MotorTopology::outerRotor}),
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {},
+         .size = {1280, 800}},
+        {.name = "skew_3",
+         .geometry = g.copyWith({.skewSectors = 3, .skewInterSectorAngleDeg = 20}),
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {false, true, true},
+         .size = {1280, 800}},
+        {.name = "slots96_pp20",
+         .geometry = g.copyWith({.slots = 96, .polePairs = 20}),
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {},
+         .size = {1280, 800}},
+        {.name = "iso_narrow",
+         .geometry = g,
+         .preset = ViewPreset::iso,
+         .ortho = false,
+         .visible = {},
          .size = {600, 900}},
     };
     for (const AppPalette& palette : {AppPalette::dark(), AppPalette::light()}) {
@@ -536,8 +591,8 @@ class Geometry3DViewTest : public QObject {
         view->setVisibleParts(s.visible);
         const QImage img = renderWidgetImage(page, s.size);
         QCOMPARE(img.size(), s.size);
-        const QString file = QStringLiteral("view3d_%1_%2.png").arg(QLatin1String(s.name),
-                                                                     dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString file = QStringLiteral("view3d_%1_%2.png")
+                                 .arg(QLatin1String(s.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
         QVERIFY(writePng(img, QDir(artefactDir()).filePath(file)));
       }
     }

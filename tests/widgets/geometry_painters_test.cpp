@@ -74,8 +74,8 @@ class GeometryPaintersTest : public QObject {
       const double s = GeometryRadialPainter::scaleFor(g, QSizeF(size));
       const double outer = 150 - 6;
       // The outermost circle lies 6 px inside the shorter side.
-      const double fit = g.isOuterRotor() ? std::max(g.rotorOuterDmm, g.effectiveStatorOuterDmm())
-                                          : g.effectiveStatorOuterDmm();
+      const double fit =
+          g.isOuterRotor() ? std::max(g.rotorOuterDmm, g.effectiveStatorOuterDmm()) : g.effectiveStatorOuterDmm();
       QCOMPARE(s * fit / 2, outer);
       QVERIFY2(at(img, polar(m, outer - 2.5, -kPi / 2 + 0.3)) == c.outermost, c.name);
       QVERIFY2(qAlpha(at(img, polar(m, outer + 2.5, -kPi / 2 + 0.3))) == 0, c.name);
@@ -103,8 +103,8 @@ class GeometryPaintersTest : public QObject {
       int sector;
       double turn;
     };
-    for (const Case& c : {Case{2, g.skewAngleMechRad(2)}, Case{0, g.skewAngleMechRad(0)}, Case{9, g.skewAngleMechRad(2)},
-                          Case{-4, g.skewAngleMechRad(0)}}) {
+    for (const Case& c : {Case{2, g.skewAngleMechRad(2)}, Case{0, g.skewAngleMechRad(0)},
+                          Case{9, g.skewAngleMechRad(2)}, Case{-4, g.skewAngleMechRad(0)}}) {
       const GeometryRadialPainter painter(g, c.sector);
       QCOMPARE(painter.drawnSector(), c.sector < 0 ? 0 : std::min(c.sector, 2));
       const QImage img = render(painter, size);
@@ -131,8 +131,7 @@ class GeometryPaintersTest : public QObject {
     const double s = GeometryRadialPainter::scaleFor(g, QSizeF(size));
     const double gap = poleAngle(g, 0) + kPi / g.polePairs / 2;  // between pole 0 and pole 1
     // Between neighbouring magnets the air colour, in either theme's page.
-    QCOMPARE(at(render(GeometryRadialPainter(g, 0), size), polar(m, magnetMidRadius(g) * s, gap)),
-             MachineColors::air);
+    QCOMPARE(at(render(GeometryRadialPainter(g, 0), size), polar(m, magnetMidRadius(g) * s, gap)), MachineColors::air);
     // The airgap between stator and magnets is air too.
     QCOMPARE(at(render(GeometryRadialPainter(g, 0), size), polar(m, (g.rBore() + g.airgapMm / 2) * s, 0.1)),
              MachineColors::air);
@@ -285,13 +284,10 @@ class GeometryPaintersTest : public QObject {
     const auto axial = [](const Geometry& x, int k) { return std::make_shared<GeometryAxialPainter>(x, k); };
     const Case cases[] = {
         {radial(g, 0), radial(Geometry{}, 0), false},  // equal by value, another object
-        {radial(g, 1), radial(g, 0), true},
-        {radial(other, 0), radial(g, 0), true},
+        {radial(g, 1), radial(g, 0), true},           {radial(other, 0), radial(g, 0), true},
         {radial(nan, 0), radial(nan, 0), true},  // NaN is unequal to itself
-        {axial(g, 5), axial(Geometry{}, 5), false},
-        {axial(g, 6), axial(g, 5), true},
-        {axial(other, 5), axial(g, 5), true},
-        {radial(g, 5), axial(g, 5), true},
+        {axial(g, 5), axial(Geometry{}, 5), false},   {axial(g, 6), axial(g, 5), true},
+        {axial(other, 5), axial(g, 5), true},         {radial(g, 5), axial(g, 5), true},
     };
     for (const Case& c : cases) QCOMPARE(c.next->shouldRepaint(*c.old), c.repaint);
   }
@@ -314,16 +310,37 @@ class GeometryPaintersTest : public QObject {
     with([](Geometry& g) { g.polePairs = 0; });
     with([](Geometry& g) { g.polePairs = -2; });
     with([](Geometry& g) { g.polePairs = 1000 * 1000; });
-    with([&](Geometry& g) { g.statorOuterDmm = nan; g.statorInnerDmm = nan; });
+    with([&](Geometry& g) {
+      g.statorOuterDmm = nan;
+      g.statorInnerDmm = nan;
+    });
     with([&](Geometry& g) { g.statorInnerDmm = -40; });
     with([&](Geometry& g) { g.statorInnerDmm = g.statorOuterDmm + 10; });
     with([&](Geometry& g) { g.rotorOuterDmm = inf; });
-    with([&](Geometry& g) { g.magnetArcDeg = nan; g.magnetReduction = nan; });
-    with([&](Geometry& g) { g.toothAngleDeg = 90; g.slotFilletMm = 1e9; });
-    with([&](Geometry& g) { g.airgapMm = -100; g.magnetHeightMm = 1e300; });
-    with([&](Geometry& g) { g.skewSectors = 1000 * 1000; g.skewInterSectorAngleDeg = 5; });
-    with([&](Geometry& g) { g.skewSectors = 3; g.skewInterSectorAngleDeg = nan; });
-    with([&](Geometry& g) { g.stackLengthMm = 0; g.endWindingExtensionMm = -1e9; });
+    with([&](Geometry& g) {
+      g.magnetArcDeg = nan;
+      g.magnetReduction = nan;
+    });
+    with([&](Geometry& g) {
+      g.toothAngleDeg = 90;
+      g.slotFilletMm = 1e9;
+    });
+    with([&](Geometry& g) {
+      g.airgapMm = -100;
+      g.magnetHeightMm = 1e300;
+    });
+    with([&](Geometry& g) {
+      g.skewSectors = 1000 * 1000;
+      g.skewInterSectorAngleDeg = 5;
+    });
+    with([&](Geometry& g) {
+      g.skewSectors = 3;
+      g.skewInterSectorAngleDeg = nan;
+    });
+    with([&](Geometry& g) {
+      g.stackLengthMm = 0;
+      g.endWindingExtensionMm = -1e9;
+    });
     const auto start = std::chrono::steady_clock::now();
     QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
     for (const Geometry& g : bad) {

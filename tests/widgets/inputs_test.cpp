@@ -33,8 +33,9 @@ struct Window {
     window.show();
   }
   NumberField* field(double value, int decimals) {
-    auto* f = new NumberField(QStringLiteral("Airgap"), QStringLiteral("mm"), value,
-                              [this](double v) { changes.push_back(v); }, decimals, &window);
+    auto* f = new NumberField(
+        QStringLiteral("Airgap"), QStringLiteral("mm"), value, [this](double v) { changes.push_back(v); }, decimals,
+        &window);
     f->setGeometry(0, 0, 400, 50);
     f->show();
     return f;
@@ -60,11 +61,10 @@ class InputsTest : public QObject {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"12", 12},     {" -0.5 ", -0.5}, {"5.", 5},         {".5", 0.5},       {"-.25", -0.25},
-        {"007", 7},     {"-0", -0.0},     {"", {}},          {"  ", {}},        {"-", {}},
-        {".", {}},      {"-.", {}},       {"1.2.3", {}},     {"3-", {}},        {"--3", {}},
-        {"1e5", {}},    {"1,5", {}},      {"1 5", {}},       {"+3", {}},        {"0x10", {}},
-        {"NaN", {}},    {"inf", {}},
+        {"12", 12},    {" -0.5 ", -0.5}, {"5.", 5},   {".5", 0.5}, {"-.25", -0.25}, {"007", 7},
+        {"-0", -0.0},  {"", {}},         {"  ", {}},  {"-", {}},   {".", {}},       {"-.", {}},
+        {"1.2.3", {}}, {"3-", {}},       {"--3", {}}, {"1e5", {}}, {"1,5", {}},     {"1 5", {}},
+        {"+3", {}},    {"0x10", {}},     {"NaN", {}}, {"inf", {}},
     };
     for (const Case& c : cases) {
       const std::optional<double> got = parseNumberText(QString::fromLatin1(c.text));
@@ -125,7 +125,8 @@ class InputsTest : public QObject {
     NumberEditorSheet* sheet = openByClick(w.field(0, 2));
     QGuiApplication::clipboard()->setText(QStringLiteral("12.5 mm"));
     sheet->editor()->paste();
-    if (QGuiApplication::clipboard()->text() != QStringLiteral("12.5 mm")) sheet->editor()->insert(QStringLiteral("12.5 mm"));
+    if (QGuiApplication::clipboard()->text() != QStringLiteral("12.5 mm"))
+      sheet->editor()->insert(QStringLiteral("12.5 mm"));
     QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
     QTest::keyClick(sheet->editor(), Qt::Key_Enter);
     QCOMPARE(w.changes, std::vector<double>{12.5});
@@ -154,8 +155,12 @@ class InputsTest : public QObject {
       NumberEditorSheet* sheet = openByClick(f);
       QTest::keyClicks(sheet->editor(), QStringLiteral("7"));
       switch (how) {
-        case How::escape: QTest::keyClick(sheet->editor(), Qt::Key_Escape); break;
-        case How::barrier: QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10)); break;
+        case How::escape:
+          QTest::keyClick(sheet->editor(), Qt::Key_Escape);
+          break;
+        case How::barrier:
+          QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+          break;
         case How::dragDown: {
           QWidget* panel = sheet->sheet();
           QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(20, 5));
@@ -224,7 +229,8 @@ class InputsTest : public QObject {
 
   void disabledEntriesCannotBeChosen() {
     std::vector<int> chosen;
-    DropdownButton button({{QStringLiteral("Breadloaf")}, {QStringLiteral("IPM — Coming soon"), false},
+    DropdownButton button({{QStringLiteral("Breadloaf")},
+                           {QStringLiteral("IPM — Coming soon"), false},
                            {QStringLiteral("SynRM — Coming soon"), false}},
                           2, [&](int i) { chosen.push_back(i); });
     QCOMPARE(button.shownText(), QStringLiteral("SynRM — Coming soon"));  // held by a project: shown
@@ -375,14 +381,16 @@ class InputsTest : public QObject {
     };
     for (const Case& c : cases) {
       std::vector<double> got;
-      ParamSlider s(QStringLiteral("Magnet reduction curve"), QString::fromLatin1(c.unit), c.value, 0, 1,
-                    [&](double v) { got.push_back(v); }, 2);
+      ParamSlider s(
+          QStringLiteral("Magnet reduction curve"), QString::fromLatin1(c.unit), c.value, 0, 1,
+          [&](double v) { got.push_back(v); }, 2);
       QCOMPARE(s.chipText(), QString::fromLatin1(c.chip));
       QCOMPARE(s.slider()->value(), c.position);
       QVERIFY(got.empty());  // placing the thumb reports nothing
     }
     std::vector<double> got;
-    ParamSlider s(QStringLiteral("x"), QString(), 0.5, 0, 1, [&](double v) { got.push_back(v); }, 2);
+    ParamSlider s(
+        QStringLiteral("x"), QString(), 0.5, 0, 1, [&](double v) { got.push_back(v); }, 2);
     QTest::keyClick(s.slider(), Qt::Key_End);
     QCOMPARE(got, std::vector<double>{1.0});
   }

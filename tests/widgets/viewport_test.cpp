@@ -84,8 +84,8 @@ class ViewportTest : public QObject {
     };
     // View 400 x 300; content edges never come inside the view.
     const Case cases[] = {{1, {50, 50}, {0, 0}},
-                          {2, {50, 30}, {0, 0}},             // zoomed about the origin: left/top edge already at 0
-                          {2, {-1000, -1000}, {-400, -300}}, // right/bottom edge at the view's
+                          {2, {50, 30}, {0, 0}},              // zoomed about the origin: left/top edge already at 0
+                          {2, {-1000, -1000}, {-400, -300}},  // right/bottom edge at the view's
                           {2, {-100, -20}, {-100, -20}}};
     for (const Case& c : cases) {
       ViewportTransform t;
@@ -173,7 +173,9 @@ class ViewportTest : public QObject {
     g->onTapDown = [&](const TapDetails& t) { log.push_back(QStringLiteral("down %1").arg(t.position.x())); };
     g->onTapUp = [&](const TapDetails& t) { log.push_back(QStringLiteral("up %1").arg(t.position.x())); };
     g->onTapCancel = [&] { log.push_back(QStringLiteral("cancel")); };
-    g->onScaleStart = [&](const ScaleStartDetails& s) { log.push_back(QStringLiteral("start %1").arg(s.pointerCount)); };
+    g->onScaleStart = [&](const ScaleStartDetails& s) {
+      log.push_back(QStringLiteral("start %1").arg(s.pointerCount));
+    };
     g->onScaleUpdate = [&](const ScaleUpdateDetails& s) {
       log.push_back(QStringLiteral("update %1 %2 %3").arg(s.focalPointDelta.x()).arg(s.scale).arg(s.pointerCount));
     };
@@ -198,10 +200,10 @@ class ViewportTest : public QObject {
     QCoreApplication::sendEvent(&w, &leave);
     wheel(&w, QPointF(5, 5), -240);
     const std::vector<QString> expected = {
-        QStringLiteral("down 10"),    QStringLiteral("up 12"),        QStringLiteral("down 50"),
-        QStringLiteral("cancel"),     QStringLiteral("start 1"),      QStringLiteral("update 20 1 1"),
+        QStringLiteral("down 10"),      QStringLiteral("up 12"),      QStringLiteral("down 50"),
+        QStringLiteral("cancel"),       QStringLiteral("start 1"),    QStringLiteral("update 20 1 1"),
         QStringLiteral("update 5 1 1"), QStringLiteral("end"),        QStringLiteral("hover 33"),
-        QStringLiteral("exit"),       QStringLiteral("scroll -240")};
+        QStringLiteral("exit"),         QStringLiteral("scroll -240")};
     QCOMPARE(log, expected);
   }
 
