@@ -28,6 +28,7 @@
 
 #include "logic/field_quantities.h"
 #include "logic/mesh_contours.h"
+#include "support/field_result.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
 #include "sector_mesh.h"
@@ -113,31 +114,6 @@ bool sectorMesh(FeaInput in, int radial, int airgap, MeshData& out) {
   out = fromSector(m);
   free_sector_mesh(&m);
   return true;
-}
-
-// A structured annulus quarter: rings x spokes quads, two triangles each.
-MeshData annulus(int rings, int spokes) {
-  MeshData m;
-  for (int i = 0; i <= rings; ++i) {
-    for (int j = 0; j <= spokes; ++j) {
-      const double r = 20 + 30.0 * i / rings, th = kPi / 2 * j / spokes;
-      m.nodesXyMm.push_back(static_cast<float>(r * std::cos(th)));
-      m.nodesXyMm.push_back(static_cast<float>(r * std::sin(th)));
-    }
-  }
-  auto id = [&](int i, int j) { return i * (spokes + 1) + j; };
-  for (int i = 0; i < rings; ++i) {
-    for (int j = 0; j < spokes; ++j) {
-      for (int v : {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)})
-        m.triangles.push_back(v);
-      const int region = i < rings / 3 ? kRegionRotorIron : i < rings / 2 ? kRegionMagnet : kRegionStatorIron;
-      m.regions.push_back(region);
-      m.regions.push_back(region);
-    }
-  }
-  m.nNodes = (rings + 1) * (spokes + 1);
-  m.nElems = 2 * rings * spokes;
-  return m;
 }
 
 // The literal route: nodal averages, then four anti-aliased filled paths per
@@ -280,7 +256,7 @@ void bench(const char* label, const MeshData& mesh, int runs) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  bench("annulus", annulus(40, 70), runs);
+  bench("annulus", corvane::testing::quarterAnnulus(40, 70), runs);
   MeshData m;
   if (sectorMesh(solver_test::default_input(), 32, 6, m)) bench("default", m, runs);
   if (sectorMesh(solver_test::default_input(), 120, 48, m)) bench("fine", m, runs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -477,18 +478,26 @@ QScrollArea* scrollOf(QWidget* content) {
   return scroll;
 }
 
-}  // namespace
-
-NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
-    : QWidget(parent), screen_(screen), result_(std::move(result)) {
-  setObjectName(QStringLiteral("numericalPage"));
-  auto* column = new QVBoxLayout(this);
+// The page's column with its header block on top (16 px sides, 6 px
+// between rows). Returns the column and the header's own layout.
+std::pair<QVBoxLayout*, QVBoxLayout*> columnWithHeader(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* header = new QWidget;
   auto* h = new QVBoxLayout(header);
   h->setContentsMargins(16, 8, 16, 8);
   h->setSpacing(6);
+  column->addWidget(header);
+  return {column, h};
+}
+
+}  // namespace
+
+NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
+    : QWidget(parent), screen_(screen), result_(std::move(result)) {
+  setObjectName(QStringLiteral("numericalPage"));
+  auto [column, h] = columnWithHeader(this);
   note_ = textLabel(QStringLiteral("The defined operating point may not be reachable at the set DC bus voltage, "
                                    "depending on the inverter PWM strategy and field weakening. Values below are "
                                    "phase quantities unless noted."),
@@ -509,7 +518,6 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
     flow->addWidget(chip);
   }
   h->addWidget(chipRow);
-  column->addWidget(header);
 
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
@@ -545,13 +553,7 @@ void NumericalPage::refresh() {
 GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
     : QWidget(parent), screen_(screen), result_(std::move(result)) {
   setObjectName(QStringLiteral("graphicsPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* header = new QWidget;
-  auto* h = new QVBoxLayout(header);
-  h->setContentsMargins(16, 8, 16, 8);
-  h->setSpacing(6);
+  auto [column, h] = columnWithHeader(this);
   domain_ = new SegmentedToggle<ResultsDomain>({{std::nullopt, QStringLiteral("Elec. angle"), ResultsDomain::elecAngle},
                                                 {std::nullopt, QStringLiteral("Time"), ResultsDomain::time},
                                                 {std::nullopt, QStringLiteral("Frequency"), ResultsDomain::frequency}},
@@ -574,7 +576,6 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
                            11, 400, AppColors::textDim());
   note->setWordWrap(true);
   h->addWidget(note);
-  column->addWidget(header);
   blocks_ = new QWidget;
   new QVBoxLayout(blocks_);
   blocks_->layout()->setContentsMargins(16, 4, 16, 96);

@@ -61,6 +61,13 @@ bool fine_band(const MachineRadii& r, double lo, double hi) {
 // Index of the magnet band among the five: meshed on radial lines.
 int rotor_band_index(const MachineRadii& r) { return r.outer_rotor ? 3 : 1; }
 
+// Index of the slots-and-teeth band, the one that meets the bore.
+int stator_band_index(const MachineRadii& r) { return r.outer_rotor ? 1 : 3; }
+
+// Mesh size of the stator on the bore (h: no grading): twice the airgap
+// step, so that the first stator elements match the airgap's.
+double bore_step(double h, double hg) { return std::min(h, 2.0 * hg); }
+
 // Everything one build works on.
 struct Builder {
   const MachineGeometry& g;
@@ -728,8 +735,7 @@ struct Builder {
       if (lo + 1e-12 >= hi) continue;
       // The slots-and-teeth band is graded from the bore.
       const bool fine = fine_band(r, lo, hi);
-      const bool from_bore = !fine && (r.outer_rotor ? std::fabs(hi - r.gap_stator_radius) <= 1e-12
-                                                     : std::fabs(lo - r.gap_stator_radius) <= 1e-12);
+      const bool from_bore = !fine && bi == stator_band_index(r);
       std::vector<double> rings;
       if (from_bore) {
         rings = r.outer_rotor ? graded_radii(hi, lo) : graded_radii(lo, hi);
@@ -794,7 +800,7 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
   // The stator's grading towards the bore: rings of points at the local
   // size s, s apart, with s growing linearly from s0, hold about
   // theta r / ((growth - 1) s0) points; twice that for the slot outlines.
-  const double s0 = std::min(h, 2.0 * hg);
+  const double s0 = bore_step(h, hg);
   if (s0 < h && s0 > 0.0)
     est += 2.0 * std::fabs(theta) * std::fabs(r.gap_stator_radius) / ((Builder::kStatorGrowth - 1.0) * s0);
   est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
@@ -877,7 +883,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   b.add_arc(r.r_min, p.theta, r.r_min, 0.0, p.n_inner);
   const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
-  b.s0 = std::min(p.h, 2.0 * p.hg);
+  b.s0 = bore_step(p.h, p.hg);
   b.circles[bore_circle].step = std::min(b.gap_chord(), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
