@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "providers/app_state.h"
 #include "screens/app_actions.h"
@@ -66,6 +67,33 @@ QWidget* markBox(IconGlyph glyph, int side, int iconSize, std::function<QColor()
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(new IconView(glyph, iconSize, std::move(color)), 0, Qt::AlignCenter);
   return box;
+}
+
+// A column at most 420 px wide, centred in the page both ways: the
+// sign-in prompt and the error state. Returns the page and the column.
+std::pair<QWidget*, QVBoxLayout*> centredColumn(const QString& objectName) {
+  auto* outer = new QWidget;
+  outer->setObjectName(objectName);
+  auto* centre = new QVBoxLayout(outer);
+  centre->setContentsMargins(14, 10, 14, 24);
+  centre->addStretch(1);
+  auto* box = new QWidget;
+  box->setMaximumWidth(420);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  // Centred by stretches either side rather than by an alignment flag: an
+  // aligned widget gets its size hint's height, which is short of what its
+  // wrapped texts need at the width it is given, and the last button was
+  // cut off. Between stretches the row takes the column's height for its
+  // actual width.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(box, 1000);
+  row->addStretch(1);
+  centre->addLayout(row);
+  centre->addStretch(1);
+  return {outer, column};
 }
 
 }  // namespace
@@ -243,16 +271,7 @@ void ProjectsScreen::rebuild() {
 }
 
 QWidget* ProjectsScreen::signInPrompt() {
-  auto* outer = new QWidget;
-  outer->setObjectName(QStringLiteral("signInPrompt"));
-  auto* centre = new QVBoxLayout(outer);
-  centre->setContentsMargins(14, 10, 14, 24);
-  centre->addStretch(1);
-  auto* box = new QWidget;
-  box->setMaximumWidth(420);
-  auto* c = new QVBoxLayout(box);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(0);
+  auto [outer, c] = centredColumn(QStringLiteral("signInPrompt"));
   c->addWidget(new IconView(IconGlyph::cloud, 48, [] { return AppColors::textDim(); }), 0, Qt::AlignHCenter);
   c->addSpacing(16);
   c->addWidget(centred(textLabel(QStringLiteral("Sign in to access your projects"), 15, 400, AppColors::text())));
@@ -271,22 +290,11 @@ QWidget* ProjectsScreen::signInPrompt() {
     });
   });
   c->addWidget(signIn, 0, Qt::AlignHCenter);
-  centre->addWidget(box, 0, Qt::AlignHCenter);
-  centre->addStretch(1);
   return outer;
 }
 
 QWidget* ProjectsScreen::errorState(const QString& message) {
-  auto* outer = new QWidget;
-  outer->setObjectName(QStringLiteral("errorState"));
-  auto* centre = new QVBoxLayout(outer);
-  centre->setContentsMargins(14, 10, 14, 24);
-  centre->addStretch(1);
-  auto* box = new QWidget;
-  box->setMaximumWidth(420);
-  auto* c = new QVBoxLayout(box);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(0);
+  auto [outer, c] = centredColumn(QStringLiteral("errorState"));
   c->addWidget(new IconView(IconGlyph::cloudOff, 40, [] { return AppColors::danger(); }), 0, Qt::AlignHCenter);
   c->addSpacing(12);
   QLabel* text = centred(textLabel(message, 13, 400, AppColors::textDim()));
@@ -296,8 +304,6 @@ QWidget* ProjectsScreen::errorState(const QString& message) {
   QPushButton* retry = filledButton(QStringLiteral("Retry"), IconGlyph::refresh, false);
   connect(retry, &QPushButton::clicked, this, &ProjectsScreen::load);
   c->addWidget(retry, 0, Qt::AlignHCenter);
-  centre->addWidget(box, 0, Qt::AlignHCenter);
-  centre->addStretch(1);
   return outer;
 }
 

@@ -352,6 +352,11 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("signInPrompt")));
     QVERIFY(page->refreshButton()->isHidden());
     shoot(env, QStringLiteral("projects_signed_out_dark"));
+    // The prompt's wrapped texts leave room for the whole button.
+    {
+      QPushButton* b = page->button(QStringLiteral("Sign in"));
+      QVERIFY(b->parentWidget()->rect().contains(b->geometry()));
+    }
     QTest::mouseClick(page->button(QStringLiteral("Sign in")), Qt::LeftButton);
     auto* d = AppEnv::waitDialog<LoginDialog>();
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
