@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fea_driver.h"
+#include "logic/field_quantities.h"
 #include "halvik.h"
 #include "material.h"
 #include "models/material_db.h"
@@ -303,6 +304,27 @@ TEST(RunOnTables, StackingFactorLowersTheSaturatedFlux) {
       }
     }
     material_free_tables(&m);
+  }
+}
+
+// The field viewer computes µr and |H| with the application's copy of the
+// solve's rule (the library links nothing of the application): both give the
+// same reluctivity on every grade, lamination and flux density, beyond the
+// table and near zero included.
+TEST(RunOnTables, TheViewersCurveIsTheSolversCurve) {
+  for (const corvane::SteelGrade& g : corvane::steelGrades()) {
+    for (double k : {1.0, 0.97, 0.5}) {
+      const corvane::LaminatedSteelCurve viewer(g, k);
+      MaterialRecord m;
+      ASSERT_EQ(material_laminated_steel(Table::of(g).view(), k, m), MATERIAL_OK) << g.key;
+      for (int i = 0; i <= 300; ++i) {
+        const double b = i * 0.01;
+        double nu = 0;
+        material_reluctivity(m, b * b, &nu, nullptr);
+        ASSERT_DOUBLE_EQ(viewer.nu(b), nu) << g.key << " k " << k << " B " << b;
+      }
+      material_free_tables(&m);
+    }
   }
 }
 
