@@ -54,7 +54,8 @@ struct FeaRunOptions {
   // call). When both are given they replace the built-in curve and the linear
   // permeability whatever `steel_nonlinear` says, each laminated by the
   // input's stacking factor (material_laminated_steel); a bad table or factor
-  // gives no result. When null, the irons follow `steel_nonlinear`.
+  // gives no result. Unless both are given, the irons follow
+  // `steel_nonlinear` as in fea_run.
   const BhTable* stator_iron = nullptr;
   const BhTable* rotor_iron = nullptr;
 };
