@@ -12,40 +12,23 @@ namespace {
 
 float at(const std::vector<float>& v, std::size_t i) { return i < v.size() ? v[i] : 0.0f; }
 
-// steelMuRAt with the table searched by bisection: the same interval and the
-// same arithmetic whenever the table's B never falls, which every grade's
-// does; otherwise (or for NaN) the plain lookup.
-class MuRLookup {
- public:
-  explicit MuRLookup(const SteelGrade& steel) : steel_(steel) {
-    const auto& c = steel.bhCurve;
-    sorted_ = std::is_sorted(c.begin(), c.end(), [](const BhPoint& a, const BhPoint& b) { return a.b < b.b; });
+struct IronCurves {
+  LaminatedSteelCurve stator;
+  LaminatedSteelCurve rotor;
+  static IronCurves of(const IronSteels& irons) {
+    static const SteelGrade kNoSteel{};
+    const SteelGrade& stator = irons.stator ? *irons.stator : kNoSteel;
+    const SteelGrade& rotor = irons.rotor ? *irons.rotor : stator;
+    return {LaminatedSteelCurve(stator, irons.stackingFactor), LaminatedSteelCurve(rotor, irons.stackingFactor)};
   }
-  double operator()(double b) const {
-    const auto& c = steel_.bhCurve;
-    if (!sorted_ || std::isnan(b) || c.size() < 2) return steelMuRAt(steel_, b);
-    if (b <= 1e-6) return steel_.initialMuR;
-    // The first i >= 1 with b <= c[i].b.
-    const auto it = std::partition_point(c.begin() + 1, c.end(), [b](const BhPoint& p) { return p.b < b; });
-    if (it == c.end()) {
-      const double hLast = c.back().h;
-      return hLast > 1e-9 ? b / (kMu0 * hLast) : steel_.initialMuR;
-    }
-    const BhPoint& hi = *it;
-    const BhPoint& lo = *(it - 1);
-    const double h = lo.h + (b - lo.b) / std::max(hi.b - lo.b, 1e-9) * (hi.h - lo.h);
-    return h > 1e-9 ? b / (kMu0 * h) : steel_.initialMuR;
-  }
-
- private:
-  const SteelGrade& steel_;
-  bool sorted_ = false;
 };
 
-double murOf(std::int32_t region, double b, const MuRLookup& steel, double magnetMuR) {
-  if (region == kRegionRotorIron || region == kRegionStatorIron) return steel(b);
-  if (region == kRegionMagnet) return magnetMuR;
-  return 1.0;
+// Reluctivity of an element's material at flux density b.
+double nuOf(std::int32_t region, double b, const IronCurves& irons, double magnetMuR) {
+  if (region == kRegionRotorIron) return irons.rotor.nu(b);
+  if (region == kRegionStatorIron) return irons.stator.nu(b);
+  if (region == kRegionMagnet) return 1.0 / (magnetMuR * kMu0);
+  return 1.0 / kMu0;
 }
 
 }  // namespace
@@ -244,26 +227,70 @@ std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& 
   return out;
 }
 
-std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR) {
+LaminatedSteelCurve::LaminatedSteelCurve(const SteelGrade& grade, double stackingFactor) {
+  const auto& c = grade.bhCurve;
+  const double k = stackingFactor;
+  bool ok = c.size() >= 2 && c.front().b == 0.0 && c.front().h == 0.0 && k > 0.0 && k <= 1.0;
+  for (std::size_t i = 1; ok && i < c.size(); ++i)
+    ok = std::isfinite(c[i].b) && std::isfinite(c[i].h) && c[i].b > c[i - 1].b && c[i].h > c[i - 1].h;
+  if (!ok) return;
+  const double air = 1.0 - k;
+  for (const BhPoint& p : c) {
+    b_.push_back(k * p.b + air * kMu0 * p.h);
+    h_.push_back(p.h);
+  }
+  for (std::size_t i = 1; i < b_.size(); ++i) {
+    if (!(b_[i] > b_[i - 1])) {
+      b_.clear();
+      h_.clear();
+      return;
+    }
+  }
+}
+
+double LaminatedSteelCurve::nu(double b) const {
+  if (b_.empty()) return 1.0 / kMu0;
+  if (!(b >= 1e-4)) b = 1e-4;  // NaN included
+  const std::size_t n = b_.size();
+  // The segment (lo, lo + 1) and the point the line is anchored at: the
+  // first point at or above b, or the last segment extended.
+  std::size_t lo = 0;
+  std::size_t anchor = 0;
+  if (b > b_[0]) {
+    const auto it = std::lower_bound(b_.begin() + 1, b_.end(), b);
+    if (it == b_.end()) {
+      lo = n - 2;
+      anchor = n - 1;
+    } else {
+      lo = static_cast<std::size_t>(it - b_.begin()) - 1;
+      anchor = lo;
+    }
+  }
+  const double slope = (h_[lo + 1] - h_[lo]) / (b_[lo + 1] - b_[lo]);
+  const double h = h_[anchor] + (b - b_[anchor]) * slope;
+  return h / b;
+}
+
+std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const IronSteels& irons, double magnetMuR) {
   const int elems = meshElementCount(mesh);
-  const MuRLookup lookup(steel);
+  const IronCurves curves = IronCurves::of(irons);
   std::vector<float> out(static_cast<std::size_t>(elems));
   for (int e = 0; e < elems; ++e) {
     const double b = at(frame.bmagT, static_cast<std::size_t>(e));
-    out[static_cast<std::size_t>(e)] =
-        toFloat32(murOf(mesh.regions[static_cast<std::size_t>(e)], b, lookup, magnetMuR));
+    const double nu = nuOf(mesh.regions[static_cast<std::size_t>(e)], b, curves, magnetMuR);
+    out[static_cast<std::size_t>(e)] = toFloat32(1.0 / (nu * kMu0));
   }
   return out;
 }
 
-std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR) {
+std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const IronSteels& irons, double magnetMuR) {
   const int elems = meshElementCount(mesh);
-  const MuRLookup lookup(steel);
+  const IronCurves curves = IronCurves::of(irons);
   std::vector<float> out(static_cast<std::size_t>(elems));
   for (int e = 0; e < elems; ++e) {
     const double b = at(frame.bmagT, static_cast<std::size_t>(e));
-    const double mur = murOf(mesh.regions[static_cast<std::size_t>(e)], b, lookup, magnetMuR);
-    out[static_cast<std::size_t>(e)] = toFloat32(b / (mur * kMu0) / 1000);
+    const double nu = nuOf(mesh.regions[static_cast<std::size_t>(e)], b, curves, magnetMuR);
+    out[static_cast<std::size_t>(e)] = toFloat32(nu * b / 1000);
   }
   return out;
 }
@@ -321,6 +348,7 @@ FieldValueSet::FieldValueSet(std::shared_ptr<const SimulationResult> result, con
       frames_(frames),
       request_(request),
       steelKey_(request.steel ? request.steel->key : std::string()),
+      rotorSteelKey_(request.rotorSteel ? request.rotorSteel->key : steelKey_),
       displayedIndex_(displayedIndex),
       budgetBytes_(budgetBytes) {
   kept_.resize(frames_ ? frames_->size() : 0);
@@ -338,8 +366,11 @@ bool FieldValueSet::matches(const SimulationResult* result, const std::vector<Fi
     case FieldQuantity::b:
       return r.component == request_.component;
     case FieldQuantity::h:
-    case FieldQuantity::mur:
-      return r.magnetMuR == request_.magnetMuR && (r.steel ? r.steel->key : std::string()) == steelKey_;
+    case FieldQuantity::mur: {
+      const std::string stator = r.steel ? r.steel->key : std::string();
+      return r.magnetMuR == request_.magnetMuR && r.stackingFactor == request_.stackingFactor && stator == steelKey_ &&
+             (r.rotorSteel ? r.rotorSteel->key : stator) == rotorSteelKey_;
+    }
     case FieldQuantity::eddyJ:
       return r.magnetConductivity == request_.magnetConductivity &&
              (!usesDisplayedIndex() || displayedIndex == displayedIndex_);
@@ -363,17 +394,16 @@ FloatsPtr FieldValueSet::compute(int i) const {
     padded.resize(elems, 0.0f);
     return std::make_shared<const std::vector<float>>(std::move(padded));
   };
-  static const SteelGrade kNoSteel{};
-  const SteelGrade& steel = request_.steel ? *request_.steel : kNoSteel;
+  const IronSteels irons{request_.steel, request_.rotorSteel, request_.stackingFactor};
   switch (request_.quantity) {
     case FieldQuantity::b:
       if (request_.component == BFieldComponent::magnitude) return own(frame.bmagT);
       return std::make_shared<const std::vector<float>>(
           polarComponentValues(mesh, frame, request_.component, *angles_));
     case FieldQuantity::h:
-      return std::make_shared<const std::vector<float>>(hValues(mesh, frame, steel, request_.magnetMuR));
+      return std::make_shared<const std::vector<float>>(hValues(mesh, frame, irons, request_.magnetMuR));
     case FieldQuantity::mur:
-      return std::make_shared<const std::vector<float>>(murValues(mesh, frame, steel, request_.magnetMuR));
+      return std::make_shared<const std::vector<float>>(murValues(mesh, frame, irons, request_.magnetMuR));
     case FieldQuantity::eddyJ:
       if (frame.jeddyAM2) return own(*frame.jeddyAM2);
       // The estimate is the same for every frame: that of the displayed one.

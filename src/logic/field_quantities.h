@@ -1,8 +1,8 @@
 #pragma once
 // The quantities the field viewer shows over the mesh of a solved result, one
 // 32-bit value per element and frame: |B| and its polar components from the
-// potential gradient, |H| and the relative permeability through the steel's
-// B-H curve, and the eddy-current density (the solver's, or an estimate from
+// potential gradient, |H| and the relative permeability through the irons'
+// effective B-H curves (the ones the solve used), and the eddy-current density (the solver's, or an estimate from
 // the potentials of the neighbouring frames). Also the frame list of a skew
 // sector, frame choice by electrical angle, the fit of the mesh into a view
 // and the element under a point.
@@ -98,11 +98,36 @@ struct ElementAngles {
 std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& frame, BFieldComponent component,
                                         const ElementAngles& angles);
 
-// Relative permeability of each element at its flux density: the steel's for
-// rotor and stator iron, `magnetMuR` for magnets, 1 elsewhere.
-std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR);
-// Field strength |B| / (µr µ0) in kA/m.
-std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const SteelGrade& steel, double magnetMuR);
+// An iron's effective B-H curve as the local field solve evaluates it: the
+// grade's table laminated by the stacking factor k (at each of the table's
+// field strengths B_eff = k B + (1 - k) µ0 H), H interpolated linearly in
+// B_eff, the last segment extended beyond the table, and |B| taken as at
+// least 0.1 mT. A table the solver would refuse (fewer than two points, not
+// from (0, 0), not rising, or k outside (0, 1]) gives vacuum.
+class LaminatedSteelCurve {
+ public:
+  LaminatedSteelCurve(const SteelGrade& grade, double stackingFactor);
+  // Reluctivity H / B (m/H) at flux density magnitude b (T).
+  double nu(double b) const;
+
+ private:
+  std::vector<double> b_, h_;  // empty: vacuum
+};
+
+// The steels of the two irons of a solved result and the stacking factor
+// they were laminated with. A null rotor grade means the stator's.
+struct IronSteels {
+  const SteelGrade* stator = nullptr;  // not owned
+  const SteelGrade* rotor = nullptr;   // not owned
+  double stackingFactor = 1.0;
+};
+
+// Relative permeability B / (µ0 H) of each element at its flux density: the
+// effective curve of the stator steel for stator iron and of the rotor steel
+// for rotor iron, `magnetMuR` for magnets, 1 elsewhere.
+std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const IronSteels& irons, double magnetMuR);
+// Field strength |B| / (µr µ0) in kA/m, on the same curves.
+std::vector<float> hValues(const MeshData& mesh, const FieldFrame& frame, const IronSteels& irons, double magnetMuR);
 
 // Time between two rotor steps (s) from the waveforms; 1 whenever the
 // waveforms give no finite positive step.
@@ -118,7 +143,9 @@ std::vector<float> fallbackEddyJ(const MeshData& mesh, const std::vector<FieldFr
 struct FieldValueRequest {
   FieldQuantity quantity = FieldQuantity::b;
   BFieldComponent component = BFieldComponent::magnitude;
-  const SteelGrade* steel = nullptr;  // for h and mur; not owned
+  const SteelGrade* steel = nullptr;       // stator iron, for h and mur; not owned
+  const SteelGrade* rotorSteel = nullptr;  // rotor iron; null: the stator's. Not owned
+  double stackingFactor = 1.0;             // of both irons
   double magnetMuR = 1.05;
   double magnetConductivity = 625000;
 };
@@ -155,6 +182,7 @@ class FieldValueSet {
   const std::vector<FieldFrame>* frames_;
   FieldValueRequest request_;
   std::string steelKey_;
+  std::string rotorSteelKey_;
   int displayedIndex_;
   std::size_t budgetBytes_;
   std::shared_ptr<const ElementAngles> angles_;

@@ -64,6 +64,28 @@ Json buildRequestPayload(const Geometry& geometry, const WindingConfig& winding,
   return payload;
 }
 
+Json withLocalDesign(Json request, const MachineMaterials& materials) {
+  if (!request.is_object()) return request;
+  request.erase(kLocalDesignSection);
+  Json local = Json::object();
+  local["rotor_steel_key"] = materials.rotorSteelKey;
+  request[kLocalDesignSection] = std::move(local);
+  return request;
+}
+
+Json withoutLocalDesign(Json payload) {
+  if (payload.is_object()) payload.erase(kLocalDesignSection);
+  return payload;
+}
+
+std::string localRotorSteelKey(const Json& payload) {
+  if (!payload.is_object()) return {};
+  auto local = payload.find(kLocalDesignSection);
+  if (local == payload.end() || !local->is_object()) return {};
+  auto key = local->find("rotor_steel_key");
+  return key != local->end() && key->is_string() ? key->get<std::string>() : std::string();
+}
+
 namespace payload_read {
 
 const Json& section(const Json& payload, const char* key) {

@@ -18,6 +18,20 @@ Json buildRequestPayload(const Geometry& geometry, const WindingConfig& winding,
                          const MachineMaterials& materials, const OperatingPoint& operatingPoint,
                          const MeshOptions& mesh, const EmSolveSettings& emSolve, const LossesSettings& losses);
 
+// What a local analysis needs of the design beyond the request: the rotor
+// steel grade, whose B-H curve the local solve gives the rotor iron (the
+// request names only the stator grade). The runners are handed the request
+// with this section appended; a remote runner sends the request without it.
+inline constexpr const char* kLocalDesignSection = "local_design";
+
+// `request` with the section {"rotor_steel_key": <the design's rotor key>}
+// appended (replacing one already there).
+Json withLocalDesign(Json request, const MachineMaterials& materials);
+// The request as a server gets it: `payload` without the local section.
+Json withoutLocalDesign(Json payload);
+// The rotor steel key of the local section; empty when there is none.
+std::string localRotorSteelKey(const Json& payload);
+
 // Typed reading of payload values by the analytical readers. A number is
 // accepted wherever a value is expected; an absent or null key gives the
 // fallback; any other kind fails with JsonTypeError naming the key.

@@ -74,8 +74,10 @@ AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner,
           {&coilConfigProvider, &windingConfigProvider, &operatingProvider, &emSolveProvider, &lossesProvider,
            &machineMaterialsProvider, &geometryProvider, &meshProvider}),
       simulationRunnerProvider(std::move(runner)),
-      simulationProvider({&simulationCancelProvider, [this] { return simulationRunnerProvider; },
-                          [this] { return requestPayloadProvider.value(); }, [this] { return resolvedApiBase; }}),
+      simulationProvider(
+          {&simulationCancelProvider, [this] { return simulationRunnerProvider; },
+           [this] { return withLocalDesign(requestPayloadProvider.value(), machineMaterialsProvider.value()); },
+           [this] { return resolvedApiBase; }}),
       themeModeProvider(prefs),
       resolvedApiBase(initApiBase(prefs)),
       cloud(*this, performance, credentials ? *credentials : sessionCredentials_, dialogs ? *dialogs : noDialogs_) {}

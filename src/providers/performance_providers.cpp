@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include "logic/request_payload.h"
 #include "providers/app_state.h"
 
 namespace corvane {
@@ -255,11 +256,12 @@ int sweepWorkerCount(const Preferences& prefs) {
 // --- PerformanceState ------------------------------------------------------------------------
 
 PerformanceState::PerformanceState(AppState& app)
-    : performanceRunProvider({&app.simulationCancelProvider, [&app] { return app.simulationRunnerProvider; },
-                              [&app] { return app.requestPayloadProvider.value(); },
-                              [this] { return performanceConfigProvider.value(); },
-                              [&app] { return app.operatingProvider.value().dcBusVoltageV; },
-                              [&app] { return sweepWorkerCount(app.preferences); }}),
+    : performanceRunProvider(
+          {&app.simulationCancelProvider, [&app] { return app.simulationRunnerProvider; },
+           [&app] { return withLocalDesign(app.requestPayloadProvider.value(), app.machineMaterialsProvider.value()); },
+           [this] { return performanceConfigProvider.value(); },
+           [&app] { return app.operatingProvider.value().dcBusVoltageV; },
+           [&app] { return sweepWorkerCount(app.preferences); }}),
       performancePointCountProvider(
           [this] {
             const long long n = countSweepPoints(performanceConfigProvider.value());

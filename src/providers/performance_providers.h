@@ -74,7 +74,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;             // simulationCancelProvider; not owned
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
-    std::function<Json()> payload;                              // requestPayloadProvider
+    std::function<Json()> payload;                              // the request with its local design section
     std::function<PerformanceConfig()> config;                  // performanceConfigProvider
     std::function<double()> dcBusVoltageV;                      // of the operating-point cell
     // Points solved at once; none or below 1: one after another.

@@ -54,7 +54,7 @@ class SimulationController : public StateCell<SimulationState> {
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
-    std::function<Json()> payload;                              // requestPayloadProvider
+    std::function<Json()> payload;                              // the request with its local design section
     std::function<QString()> apiBase;                           // for the connection message
   };
   explicit SimulationController(Wiring wiring, QObject* parent = nullptr);

@@ -198,6 +198,7 @@ ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent)
   connect(&state_.simulationProvider, &Cell::changed, this, &ResultsScreen::rebuild);
   connect(&state_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
   connect(&state_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&state_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
   rebuild();
 }
 
@@ -306,6 +307,8 @@ FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) 
   p.result = shown_;
   const MachineMaterials& materials = state_.machineMaterialsProvider.value();
   p.steelGrade = steelByKey(materials.statorSteelKey);
+  p.rotorSteelGrade = steelByKey(materials.rotorSteelKey);
+  p.stackingFactor = state_.emSolveProvider.value().stackingFactor;
   const MagnetGrade& magnet = magnetByKey(materials.magnetKey);
   p.magnetMuR = magnet.recoilMuR;
   p.magnetConductivity = magnet.conductivitySM;

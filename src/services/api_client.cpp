@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include "logic/request_payload.h"
 #include "services/api_errors.h"
 
 namespace corvane {
@@ -143,7 +144,8 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
 
 std::unique_ptr<RunStream> ApiClient::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                                       std::function<bool()> isCancelled) {
-  return std::make_unique<RemoteRun>(*this, payload, std::move(onResult), std::move(isCancelled));
+  // The server gets the request alone, never what only a local run reads.
+  return std::make_unique<RemoteRun>(*this, withoutLocalDesign(payload), std::move(onResult), std::move(isCancelled));
 }
 
 // --- RemoteRun -------------------------------------------------------------------------

@@ -63,6 +63,21 @@ void requireOk(std::int32_t status, const char* what, int step) {
   }
 }
 
+// The end-effects torque multiplier of the EM solve settings (1 when the
+// payload has none) scales every torque the results report: the mean, the
+// peak and each sample of the waveform. The 2-D solve gives the torque of an
+// infinitely long stack; the multiplier carries the user's correction for
+// the stack ends.
+void applyEndEffectsTorque(const Json& payload, Waveforms& wf, SimulationSummary& s) {
+  double m = 1.0;
+  auto em = payload.find("em_solve");
+  if (em != payload.end() && em->is_object()) m = json_read::optionalDouble(*em, "end_effects_torque_multiplier", 1.0);
+  if (m == 1.0) return;
+  for (double& t : wf.torqueNm) t *= m;
+  s.avgTorqueNm *= m;
+  s.peakTorqueNm *= std::fabs(m);
+}
+
 }  // namespace
 
 SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& payload, const FeaInputData& input) {
@@ -225,6 +240,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.avgTorqueNm = api.avgTorque(h);
   s.peakTorqueNm = peak;
   s.torqueRipplePct = 100.0 * api.ripple(h);
+  applyEndEffectsTorque(payload, wf, s);
   s.fluxDAvgWb = psiD;
   s.fluxQAvgWb = psiQ;
   s.phaseResistanceOhm = resistance;

@@ -41,6 +41,7 @@ HalvikApi openHalvik() {
   HalvikApi api;
   try {
     bind(*lib, api.feaRun, "fea_run");
+    bind(*lib, api.feaRunBh, "fea_run_bh");
     bind(*lib, api.feaFree, "fea_free");
     bind(*lib, api.nSteps, "fea_n_steps");
     bind(*lib, api.nNodes, "fea_n_nodes");

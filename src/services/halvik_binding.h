@@ -21,6 +21,8 @@ class FeaException : public std::runtime_error {
 // library in the application's own directory.
 struct HalvikApi {
   void* (*feaRun)(const FeaInput*, FeaProgressCallback, void*) = nullptr;
+  void* (*feaRunBh)(const FeaInput*, const double*, const double*, std::int32_t, const double*, const double*,
+                    std::int32_t, FeaProgressCallback, void*) = nullptr;
   void (*feaFree)(void*) = nullptr;
   std::int32_t (*nSteps)(void*) = nullptr;
   std::int32_t (*nNodes)(void*) = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "logic/request_payload.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
 
@@ -27,13 +28,48 @@ struct HandleGuard {
 
 }  // namespace
 
+IronGrades ironGradesOf(const Json& payload) {
+  std::string statorKey;
+  if (payload.is_object()) {
+    auto materials = payload.find("materials");
+    if (materials != payload.end() && materials->is_object()) {
+      auto steel = materials->find("steel");
+      if (steel != materials->end() && steel->is_object()) {
+        auto name = steel->find("name");
+        if (name != steel->end() && name->is_string()) statorKey = name->get<std::string>();
+      }
+    }
+  }
+  const std::string rotorKey = localRotorSteelKey(payload);
+  IronGrades g;
+  g.stator = &steelByKey(statorKey);
+  g.rotor = rotorKey.empty() ? g.stator : &steelByKey(rotorKey);
+  return g;
+}
+
+BhArrays BhArrays::of(const SteelGrade& grade) {
+  BhArrays a;
+  a.b.reserve(grade.bhCurve.size());
+  a.h.reserve(grade.bhCurve.size());
+  for (const BhPoint& p : grade.bhCurve) {
+    a.b.push_back(p.b);
+    a.h.push_back(p.h);
+  }
+  return a;
+}
+
 SimulationResult runNative(const FeaInputData& input, const Json& payload,
                            const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
   fillFeaInput(*record, input);
+  const IronGrades grades = ironGradesOf(payload);
+  const BhArrays stator = BhArrays::of(*grades.stator);
+  const BhArrays rotor = BhArrays::of(*grades.rotor);
   HandleGuard guard{
-      api, api.feaRun(record.get(), &progressTrampoline, const_cast<std::function<void(double)>*>(&onProgress))};
+      api, api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
+                        rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,
+                        const_cast<std::function<void(double)>*>(&onProgress))};
   if (!guard.handle) throw FeaException(kSolverRejectedMessage);
   return assembleResult(api, guard.handle, payload, input);
 }

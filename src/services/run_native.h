@@ -2,8 +2,10 @@
 // The worker side of one local analysis: the native call that turns one solver
 // run into a SimulationResult (run inside the solver worker process).
 #include <functional>
+#include <vector>
 
 #include "models/json.h"
+#include "models/material_db.h"
 #include "models/simulation_result.h"
 #include "services/fea_input_data.h"
 
@@ -12,10 +14,29 @@ namespace corvane {
 inline constexpr const char* kSolverRejectedMessage =
     "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
 
-// Runs the solver on `input` and assembles the result with the analytical
-// values computed from `payload`. Every native resource is released on every
-// path. `onProgress` receives the solver's fraction after each rotor step.
-// Throws FeaException (halvik_binding.h) with the text the user sees.
+// The steel grades a local analysis solves the iron with: the stator's from
+// the request's steel key, the rotor's from the payload's local design
+// section (the stator's when the payload has none). Unknown keys give the
+// library's fallback grade.
+struct IronGrades {
+  const SteelGrade* stator = nullptr;  // not owned: rows of the material library
+  const SteelGrade* rotor = nullptr;
+};
+IronGrades ironGradesOf(const Json& payload);
+
+// One grade's B-H curve as the two arrays the solver reads.
+struct BhArrays {
+  std::vector<double> b;  // T
+  std::vector<double> h;  // A/m
+  static BhArrays of(const SteelGrade& grade);
+};
+
+// Runs the solver on `input`, the stator and rotor iron on their grades' B-H
+// curves laminated by the input's stacking factor, and assembles the result
+// with the analytical values computed from `payload`. Every native resource
+// is released on every path. `onProgress` receives the solver's fraction
+// after each rotor step. Throws FeaException (halvik_binding.h) with the text
+// the user sees.
 SimulationResult runNative(const FeaInputData& input, const Json& payload,
                            const std::function<void(double)>& onProgress);
 

@@ -9,6 +9,7 @@
 #include "fea_result.h"
 #include "halvik.h"
 #include "fea_driver.h"
+#include "material.h"
 
 namespace {
 
@@ -155,6 +156,27 @@ HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out) {
   if (!r || !out || !sector_ok(r, sector) || !r->sector_torque) return;
   const int32_t n = r->n_skew_sectors;
   for (int32_t k = 0; k < r->n_steps; ++k) out[k] = r->sector_torque[static_cast<size_t>(k) * n + sector];
+}
+
+HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, const double* stator_h_a_m,
+                            int32_t stator_points, const double* rotor_b_t, const double* rotor_h_a_m,
+                            int32_t rotor_points, FeaProgressCallback progress, void* user) {
+  if (!input) return nullptr;
+  // Both tables and the stacking factor are checked before any meshing.
+  const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
+  const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
+  const double k = input->stacking_factor;
+  if (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
+      !(k > 0.0 && k <= 1.0))
+    return nullptr;
+  try {
+    FeaRunOptions options;
+    options.stator_iron = &stator;
+    options.rotor_iron = &rotor;
+    return run_field_analysis(*input, progress, user, options);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // extern "C"

@@ -199,12 +199,17 @@ bool FieldAnalysis::mesh_and_wind() {
 }
 
 // Materials indexed by region code: air, coils and the unused codes are
-// vacuum; both irons follow the built-in curve (a copy each) or a linear
-// permeability; the magnet is linear with its remanence.
+// vacuum; each iron follows its own table laminated by the stacking factor
+// when the caller gave tables, else both the built-in curve (a copy each) or
+// a linear permeability; the magnet is linear with its remanence.
 bool FieldAnalysis::set_up_materials() {
   for (int i = 0; i < 7; ++i) materials_[i] = material_linear(1.0);
+  const bool tables = options_.stator_iron != nullptr && options_.rotor_iron != nullptr;
   for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
-    if (in_.steel_nonlinear != 0) {
+    if (tables) {
+      const BhTable& t = code == REGION_ROTOR_IRON ? *options_.rotor_iron : *options_.stator_iron;
+      if (material_laminated_steel(t, in_.stacking_factor, materials_[code]) != MATERIAL_OK) return false;
+    } else if (in_.steel_nonlinear != 0) {
       if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return false;
     } else {
       materials_[code] = material_linear(in_.steel_mu_r);
@@ -290,11 +295,12 @@ void FieldAnalysis::find_torque_annulus() {
   torque_sign_ = outer ? -1.0 : 1.0;
 }
 
-// The d axis from the open-circuit flux linkages of skew sector 0. Its
-// solution is the start of every later solve.
+// The d axis from the open-circuit flux linkages with the rotor at the
+// centre of the skew span (offset 0 without skew). Its solution is the start
+// of every later solve.
 bool FieldAnalysis::find_park_angle() {
   const double zero[3] = {0.0, 0.0, 0.0};
-  set_rotor_angle(mesh_, geom_, offsets_[0]);
+  set_rotor_angle(mesh_, geom_, skew_span_centre(offsets_, n_sec_));
   SolveTally t;
   solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
   tally_add(record_->stats.extra, t);
@@ -361,7 +367,7 @@ void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<voi
   const int64_t end = total * (chain + 1) / chains_;
   const auto ne = static_cast<std::size_t>(mesh_.n_elems);
   // Every chain starts from the open-circuit state: its solution and the
-  // labels of skew sector 0 that it was solved with.
+  // rotor labels it was solved with.
   std::memcpy(wk.pot, pot_, static_cast<std::size_t>(mesh_.n_nodes) * sizeof(double));
   std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
   std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
@@ -644,6 +650,15 @@ void skew_offsets(const FeaInput& in, int32_t n, double out[16]) {
   if (in.pole_pairs > 0) s /= static_cast<double>(in.pole_pairs);
   for (int32_t i = 0; i < n; ++i)
     out[i] = (static_cast<double>(i) - static_cast<double>(n - 1) / 2.0) * s * kPi / 180.0;
+}
+
+double skew_span_centre(const double offsets[16], int32_t n) {
+  if (n <= 1) return n == 1 ? offsets[0] : 0.0;
+  if (n > 16) n = 16;
+  double sum = 0.0;
+  for (int32_t i = 0, j = n - 1; i < j; ++i, --j) sum += offsets[i] + offsets[j];
+  if (n % 2 == 1) sum += offsets[n / 2];
+  return sum / static_cast<double>(n);
 }
 
 const FeaRunStats* fea_run_stats(const void* handle) {

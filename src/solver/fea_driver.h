@@ -50,6 +50,14 @@ struct FeaRunOptions {
   int32_t max_newton_iterations = -1;
   // The local Newton test of the direct path; below 0 the default, 0 off.
   double newton_local_tolerance = -1.0;
+  // B-H tables of the stator and rotor iron (not owned; read during the
+  // call). When both are given they replace the built-in curve and the linear
+  // permeability whatever `steel_nonlinear` says, each laminated by the
+  // input's stacking factor (material_laminated_steel); a bad table or factor
+  // gives no result. Unless both are given, the irons follow
+  // `steel_nonlinear` as in fea_run.
+  const BhTable* stator_iron = nullptr;
+  const BhTable* rotor_iron = nullptr;
 };
 
 // The block behind a result handle: the fixed-layout public record first
@@ -68,6 +76,12 @@ static_assert(offsetof(FeaResultRecord, result) == 0);
 // Otherwise (i - (n - 1)/2) x step / p (electrical to mechanical, p > 0),
 // symmetric about 0.
 void skew_offsets(const FeaInput& in, int32_t n, double out[16]);
+
+// Rotor offset (mechanical rad) at the centre of the skew span: the mean of
+// the n offsets, summed in pairs from both ends so that offsets symmetric
+// about 0 give exactly 0. The open-circuit solve that fixes the d axis puts
+// the rotor there, so the current is aligned with the mean rotor's axis.
+double skew_span_centre(const double offsets[16], int32_t n);
 
 // Runs the analysis of `in`. Returns a new record (handle = its address),
 // or null when the input is not finite, cannot be meshed, would need more

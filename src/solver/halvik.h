@@ -3,7 +3,8 @@
  *
  * One call, fea_run, takes the input record and an optional progress
  * callback, meshes one periodic sector of the machine, solves it and returns
- * an opaque result handle. Getters copy counts, scalars and arrays out of the
+ * an opaque result handle (fea_run_bh does the same with the irons' own B-H
+ * tables). Getters copy counts, scalars and arrays out of the
  * result into buffers the caller allocates; fea_free releases everything.
  *
  * Ownership: the caller owns the input record and every output buffer; the
@@ -85,7 +86,7 @@ typedef struct FeaInput {
   double rotor_inner_d_m;       /* 216 shaft diameter; 0 or below: 0.7 x (Dsi - 2 g - 2 hm) */
   int32_t outer_rotor;          /* 224 1: outer rotor, anything else inner */
   int32_t pad5;                 /* 228 */
-  double stacking_factor;       /* 232 not used */
+  double stacking_factor;       /* 232 lamination stacking factor (fea_run_bh only) */
   double core_loss_multiplier;  /* 240 not used */
   int32_t skew_sectors;         /* 248 clamped to 1..16 */
   int32_t pad6;                 /* 252 */
@@ -156,6 +157,22 @@ HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, 
 /* n_steps torques of one skew sector; writes nothing unless the handle and
  * out are valid, 0 <= sector < n and the sector series exists. */
 HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out);
+
+/* Runs the analysis as fea_run does, with the stator iron and the rotor iron
+ * each solved on its own B-H table instead of the built-in curve (and
+ * whatever steel_nonlinear and steel_mu_r say). Each table is n points of
+ * flux density b (T) and field strength h (A/m); the library only reads them
+ * during the call. The iron is a laminated stack of stacking factor
+ * k = input->stacking_factor: B_eff(H) = k B_table(H) + (1 - k) mu0 H, so
+ * k = 1 solves the table's own curve. Past a table's last point the last
+ * segment is extended, as for the built-in curve.
+ * Before meshing, each table must have at least two points, all finite,
+ * starting at (0, 0), with b and h strictly rising, and k must satisfy
+ * 0 < k <= 1; otherwise no handle is returned (and progress is never called).
+ * Every other failure and the result are those of fea_run. */
+HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, const double* stator_h_a_m,
+                            int32_t stator_points, const double* rotor_b_t, const double* rotor_h_a_m,
+                            int32_t rotor_points, FeaProgressCallback progress, void* user);
 
 #ifdef __cplusplus
 }

@@ -49,6 +49,51 @@ int material_builtin_steel(MaterialRecord& out) {
   return MATERIAL_OK;
 }
 
+int material_check_table(const BhTable& t) {
+  if (t.b == nullptr || t.h == nullptr || t.n_points < 2) return MATERIAL_BAD_TABLE;
+  if (!(t.b[0] == 0.0 && t.h[0] == 0.0)) return MATERIAL_BAD_TABLE;
+  for (int32_t i = 1; i < t.n_points; ++i) {
+    // Written so that a NaN or an infinity fails.
+    if (!(std::isfinite(t.b[i]) && std::isfinite(t.h[i]))) return MATERIAL_BAD_TABLE;
+    if (!(t.b[i] > t.b[i - 1] && t.h[i] > t.h[i - 1])) return MATERIAL_BAD_TABLE;
+  }
+  return MATERIAL_OK;
+}
+
+int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out) {
+  out = MaterialRecord{};
+  if (material_check_table(t) != MATERIAL_OK || !(k > 0.0 && k <= 1.0)) return MATERIAL_BAD_TABLE;
+  const auto n = static_cast<std::size_t>(t.n_points);
+  auto* b = static_cast<double*>(std::malloc(sizeof(double) * n));
+  auto* h = static_cast<double*>(std::malloc(sizeof(double) * n));
+  if (b == nullptr || h == nullptr) {
+    std::free(b);
+    std::free(h);
+    return MATERIAL_NO_MEMORY;
+  }
+  const double air = 1.0 - k;
+  for (std::size_t i = 0; i < n; ++i) {
+    b[i] = k * t.b[i] + air * MU0 * t.h[i];
+    h[i] = t.h[i];
+  }
+  // Rounding could only merge two points of a table whose B values lie a few
+  // units in the last place apart; such a table is refused, not divided by a
+  // zero-width segment.
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!(b[i] > b[i - 1])) {
+      std::free(b);
+      std::free(h);
+      return MATERIAL_BAD_TABLE;
+    }
+  }
+  out.nonlinear = 1;
+  out.mu_r = 1.0;
+  out.b_table = b;
+  out.h_table = h;
+  out.n_points = t.n_points;
+  return MATERIAL_OK;
+}
+
 void material_free_tables(MaterialRecord* m) {
   if (m == nullptr) return;
   std::free(m->b_table);

@@ -26,6 +26,15 @@ struct MaterialRecord {
 enum MaterialResult : int {
   MATERIAL_OK = 0,
   MATERIAL_NO_MEMORY = 1,  // a table could not be allocated; record left linear
+  MATERIAL_BAD_TABLE = 2,  // a B-H table or stacking factor that fails its check; record left linear
+};
+
+// A caller's B-H table: n_points flux densities (T) and field strengths (A/m)
+// at the same points. Not owned: the arrays are only read.
+struct BhTable {
+  const double* b = nullptr;
+  const double* h = nullptr;
+  int32_t n_points = 0;
 };
 
 // Linear material of relative permeability mu_r, no remanence, no tables.
@@ -39,6 +48,22 @@ MaterialRecord material_magnet(double br, double mu_r);
 // MATERIAL_NO_MEMORY and leaves `out` as a linear record (mu_r 1) holding no
 // tables.
 int material_builtin_steel(MaterialRecord& out);
+
+// MATERIAL_OK when `t` can serve as an iron's curve: both arrays present, at
+// least two points, every value finite, the first point (0, 0), and B and H
+// strictly rising from point to point. Else MATERIAL_BAD_TABLE.
+int material_check_table(const BhTable& t);
+
+// Laminated iron of stacking factor k (finite, 0 < k <= 1) from the steel's
+// table t: a stack of steel sheets and the insulation between them carries, at
+// the same field strength, B_eff(H) = k B_steel(H) + (1 - k) mu0 H. The
+// record keeps t's field strengths and holds B_eff at each of them, which is
+// the exact effective curve since both terms are linear in H between points
+// (and beyond the last one, where the last segment is extended). k = 1 gives
+// t's values exactly. A bad table or factor returns MATERIAL_BAD_TABLE,
+// allocation failure MATERIAL_NO_MEMORY; either way `out` is left a linear
+// record (mu_r 1) holding no tables.
+int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out);
 
 // Releases both tables of m (std::free), sets them to null and n_points to 0.
 // A null record is ignored; releasing twice is harmless.

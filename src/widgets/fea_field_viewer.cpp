@@ -278,6 +278,8 @@ FieldValueSet& FeaFieldViewer::valueSet(const std::vector<FieldFrame>& list, int
   r.quantity = quantity_;
   r.component = component_;
   r.steel = &props_.steelGrade;
+  r.rotorSteel = props_.rotorSteelGrade ? &*props_.rotorSteelGrade : nullptr;
+  r.stackingFactor = props_.stackingFactor;
   r.magnetMuR = props_.magnetMuR;
   r.magnetConductivity = props_.magnetConductivity;
   for (auto it = valueSets_.begin(); it != valueSets_.end(); ++it) {

@@ -38,7 +38,9 @@ struct FeaFieldViewerProps {
   std::function<void(int)> onFrameChanged;  // the user asks for another frame
   int sectorIndex = 0;                      // clamped when shown
   std::function<void(int)> onSectorChanged;
-  SteelGrade steelGrade;  // stator steel, for the iron's permeability
+  SteelGrade steelGrade;                      // stator steel, for the iron's permeability
+  std::optional<SteelGrade> rotorSteelGrade;  // rotor steel; absent: the stator's
+  double stackingFactor = 1.0;                // the irons' lamination, as solved
   double magnetMuR = 1.05;
   double magnetConductivity = 625000;  // S/m, for the eddy estimate
   std::optional<double> viewerHeight;  // of the field view; 380 when absent

@@ -127,38 +127,65 @@ TEST(FieldComponents, DegenerateAndInconsistentElementsGiveZero) {
   }
 }
 
-TEST(FieldPermeability, ByRegionAndTheSteelCurve) {
-  const SteelGrade& steel = steelByKey("M19_29G");
+// The viewer reads each iron's curve as the solve used it: the stator grade
+// in stator iron, the rotor grade in rotor iron, laminated by the stacking
+// factor, with the solver's interpolation and extension.
+TEST(FieldPermeability, ByRegionOnEachIronsLaminatedCurve) {
+  const SteelGrade& stator = steelByKey("M19_29G");
+  const SteelGrade& rotor = steelByKey("Hiperco50");
   const MeshData m{3,
-                   6,
+                   7,
                    {0, 0, 1, 0, 0, 1},
-                   {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2},
-                   {kRegionAir, kRegionCoil, kRegionMagnet, kRegionRotorIron, kRegionStatorIron, kRegionStatorIron}};
+                   {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2},
+                   {kRegionAir, kRegionCoil, kRegionMagnet, kRegionRotorIron, kRegionStatorIron, kRegionStatorIron,
+                    kRegionStatorIron}};
   FieldFrame f;
-  f.bmagT = {0.8f, 0.8f, 0.8f, 1.2f, 1e-6f, 0.0f};
-  const std::vector<float> mur = murValues(m, f, steel, 1.05);
+  f.bmagT = {0.8f, 0.8f, 0.8f, 1.2f, 1.2f, 0.0f, 3.0f};
+  const double k = 0.95;
+  const LaminatedSteelCurve sc(stator, k), rc(rotor, k);
+  const IronSteels irons{&stator, &rotor, k};
+  const std::vector<float> mur = murValues(m, f, irons, 1.05);
   EXPECT_EQ(mur[0], 1.0f);
   EXPECT_EQ(mur[1], 1.0f);
   EXPECT_EQ(mur[2], 1.05f);
-  EXPECT_EQ(mur[3], static_cast<float>(steelMuRAt(steel, 1.2f)));
-  EXPECT_EQ(mur[4], static_cast<float>(steel.initialMuR));  // at or below 1e-6 T
-  const std::vector<float> h = hValues(m, f, steel, 1.05);
+  EXPECT_EQ(mur[3], static_cast<float>(1.0 / (rc.nu(1.2f) * kMu0)));
+  EXPECT_EQ(mur[4], static_cast<float>(1.0 / (sc.nu(1.2f) * kMu0)));
+  EXPECT_GT(mur[3], 1.5f * mur[4]);  // cobalt iron is far from saturation at 1.2 T
+  const std::vector<float> h = hValues(m, f, irons, 1.05);
   EXPECT_FLOAT_EQ(h[0], static_cast<float>(0.8f / kMu0 / 1000));
-  EXPECT_FLOAT_EQ(h[4], static_cast<float>(1e-6f / (steel.initialMuR * kMu0) / 1000));
+  EXPECT_FLOAT_EQ(h[4], static_cast<float>(sc.nu(1.2f) * 1.2f / 1000));
   EXPECT_EQ(h[5], 0.0f);
-  // The bisection agrees with the plain lookup over the whole curve and beyond.
-  FieldFrame sweep;
-  MeshData iron{3, 0, {0, 0, 1, 0, 0, 1}, {}, {}};
-  for (int i = 0; i <= 400; ++i) {
-    sweep.bmagT.push_back(static_cast<float>(i * 0.006));
-    iron.triangles.insert(iron.triangles.end(), {0, 1, 2});
-    iron.regions.push_back(kRegionRotorIron);
+  // Beyond the table the field follows the last segment, not its last H.
+  EXPECT_GT(h[6], 80.0f);  // the table ends at 80 kA/m
+  // Without a rotor grade the rotor iron takes the stator's.
+  EXPECT_EQ(murValues(m, f, IronSteels{&stator, nullptr, k}, 1.05)[3], mur[4]);
+}
+
+TEST(FieldPermeability, LaminatedCurve) {
+  const SteelGrade& g = steelByKey("M800_50A");
+  const struct {
+    const char* name;
+    double k, b, nu;
+  } cases[] = {
+      // k = 1: the grade's table itself, on the segment (0.85, 1.1)
+      {.name = "on a segment", .k = 1.0, .b = 1.0, .nu = (125.0 + 0.15 / 0.25 * 55.0) / 1.0},
+      {.name = "table point", .k = 1.0, .b = 1.6, .nu = 2500.0 / 1.6},
+      // below 0.1 mT the solver evaluates at 0.1 mT on the first segment
+      {.name = "field free", .k = 1.0, .b = 0.0, .nu = 55.0 / 0.25},
+      // beyond the last point (2.1 T, 85000 A/m) the last segment goes on
+      {.name = "extension", .k = 1.0, .b = 2.2, .nu = (85000.0 + 0.1 * 59000.0 / 0.2) / 2.2},
+      // the whole stack at the last point: B = k B + (1 - k) mu0 H at H = 85000
+      {.name = "laminated point",
+       .k = 0.9,
+       .b = 0.9 * 2.1 + 0.1 * kMu0 * 85000.0,
+       .nu = 85000.0 / (0.9 * 2.1 + 0.1 * kMu0 * 85000.0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(LaminatedSteelCurve(g, c.k).nu(c.b), c.nu, 1e-9 * c.nu) << c.name;
   }
-  iron.nElems = static_cast<int>(iron.regions.size());
-  const std::vector<float> fast = murValues(iron, sweep, steel, 1.05);
-  for (std::size_t i = 0; i < fast.size(); ++i) {
-    ASSERT_EQ(fast[i], static_cast<float>(steelMuRAt(steel, sweep.bmagT[i]))) << sweep.bmagT[i];
-  }
+  // A factor the solver refuses gives vacuum.
+  for (double bad : {0.0, -0.5, 1.5, std::nan("")}) EXPECT_EQ(LaminatedSteelCurve(g, bad).nu(1.0), 1.0 / kMu0) << bad;
+  EXPECT_EQ(LaminatedSteelCurve(SteelGrade{}, 1.0).nu(1.0), 1.0 / kMu0);
 }
 
 TEST(FieldEddy, StepFromTheWaveforms) {

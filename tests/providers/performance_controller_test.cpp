@@ -509,6 +509,27 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(runner->live, 5);
   }
 
+  // A local run solves the rotor iron on the rotor's grade, which the request
+  // does not name: both controllers hand the runner the request with the
+  // design's rotor grade beside it, and nothing else changes.
+  void runsCarryTheRotorGradeBesideTheRequest() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("prefs.ini"));
+    auto runner = std::make_shared<ScriptedRunner>();
+    AppState app(prefs, runner);
+    PerformanceState perf(app);
+    app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.rotorSteelKey = "Hiperco50"}));
+    app.simulationProvider.run();
+    const Json single = runner->last->payload;
+    QCOMPARE(localRotorSteelKey(single), std::string("Hiperco50"));
+    QVERIFY(withoutLocalDesign(single) == app.requestPayloadProvider.value());
+    perf.performanceRunProvider.solve();
+    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    QCOMPARE(localRotorSteelKey(runner->last->payload), std::string("Hiperco50"));
+    perf.performanceRunProvider.cancel();
+    app.simulationProvider.cancel();
+  }
+
   void cellsOnTheRootState() {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("prefs.ini"));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "api_test_server.h"
+#include "logic/request_payload.h"
 #include "providers/api_base.h"
 #include "providers/simulation_providers.h"
 #include "service_test_support.h"
@@ -191,6 +192,16 @@ class ApiClientTest : public QObject {
     QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
     // Compact, key order and number text kept.
     QCOMPARE(sent[0].body, QByteArray(R"({"geometry":{"slots":24,"bore":55.0},"name":"x"})"));
+  }
+
+  void aRemoteRunSendsTheRequestAlone() {
+    ApiTestServer server;
+    ApiClient client(server.base(), QStringLiteral("abc"));
+    const Json request = {{"geometry", {{"slots", 24}}}};
+    RunWatch w;
+    w.start(client, withLocalDesign(request, MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"})));
+    QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/run").empty(); }, 10000));
+    QCOMPARE(server.requestsTo("/simulation/run")[0].body, QByteArray(R"({"geometry":{"slots":24}})"));
   }
 
   void refusedAndMalformedAnswers() {

@@ -1,0 +1,112 @@
+// The local analysis solves the design the user set up: each iron on its own
+// grade's B-H curve, laminated by the stacking factor, and the torque scaled
+// by the end-effects multiplier. In process, through the real solver library.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QTest>
+
+#include "logic/request_payload.h"
+#include "services/fea_input_data.h"
+#include "services/halvik_binding.h"
+#include "services/run_native.h"
+
+using namespace corvane;
+
+namespace {
+
+// The default design at a saturating current on a coarse mesh.
+Json payloadWith(const MachineMaterials& materials, const EmSolveSettings& em = {}) {
+  const OperatingPoint op = OperatingPoint{}.copyWith({.iqA = 60.0});
+  const MeshOptions mesh{.radialLayers = 9, .airgapRadialLayers = 2, .angularDivisions = 168, .rotorSteps = 6};
+  return withLocalDesign(
+      buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, materials, op, mesh, em, LossesSettings{}),
+      materials);
+}
+
+MachineMaterials steels(const char* stator, const char* rotor) {
+  return MachineMaterials{}.copyWith({.statorSteelKey = stator, .rotorSteelKey = rotor});
+}
+
+SimulationResult run(const Json& payload) { return runNative(FeaInputData::fromPayload(payload), payload, {}); }
+
+// The mean torque of the export called directly with the two grades' tables.
+double directTorque(const Json& payload, const char* stator, const char* rotor) {
+  FeaInput in{};
+  fillFeaInput(in, FeaInputData::fromPayload(payload));
+  const BhArrays s = BhArrays::of(steelByKey(stator));
+  const BhArrays r = BhArrays::of(steelByKey(rotor));
+  const HalvikApi& api = halvikApi();
+  void* h = api.feaRunBh(&in, s.b.data(), s.h.data(), static_cast<std::int32_t>(s.b.size()), r.b.data(), r.h.data(),
+                         static_cast<std::int32_t>(r.b.size()), nullptr, nullptr);
+  if (!h) return std::nan("");
+  const double t = api.avgTorque(h);
+  api.feaFree(h);
+  return t;
+}
+
+}  // namespace
+
+class RunNativeTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void eachGradeIsSolvedOnItsOwnCurve() {
+    const struct {
+      const char* stator;
+      const char* rotor;
+    } cases[] = {
+        {"M19_29G", "M19_29G"}, {"M800_50A", "M800_50A"}, {"Hiperco50", "Hiperco50"}, {"M19_29G", "Hiperco50"}};
+    double torque[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      const Json p = payloadWith(steels(cases[i].stator, cases[i].rotor));
+      torque[i] = run(p).summary.avgTorqueNm;
+      // Exactly the run of the export given those tables.
+      QCOMPARE(torque[i], directTorque(p, cases[i].stator, cases[i].rotor));
+    }
+    const double m19 = torque[0];
+    QVERIFY2(std::fabs(torque[1] - m19) > 1e-3 * m19, qPrintable(QString::number(torque[1])));
+    QVERIFY2(torque[2] > 1.01 * m19, qPrintable(QString::number(torque[2])));
+    QVERIFY(torque[3] != m19);  // the rotor grade alone reaches the field
+  }
+
+  void withoutTheLocalSectionTheRotorTakesTheStatorGrade() {
+    const Json p = withoutLocalDesign(payloadWith(steels("M800_50A", "Hiperco50")));
+    const IronGrades g = ironGradesOf(p);
+    QCOMPARE(g.stator->key, std::string("M800_50A"));
+    QCOMPARE(g.rotor->key, std::string("M800_50A"));
+    const IronGrades both = ironGradesOf(payloadWith(steels("M800_50A", "Hiperco50")));
+    QCOMPARE(both.rotor->key, std::string("Hiperco50"));
+    // An unknown key gives the library's fallback, as the payload's steel does.
+    QCOMPARE(ironGradesOf(payloadWith(steels("M800_50A", "nonsense"))).rotor->key, steelByKey("nonsense").key);
+  }
+
+  void stackingFactorLowersTheSaturatedFlux() {
+    auto fluxPeak = [](double k) {
+      const SimulationResult r =
+          run(payloadWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.stackingFactor = k})));
+      double peak = 0;
+      for (double v : r.waveforms.fluxAWb) peak = std::max(peak, std::fabs(v));
+      return peak;
+    };
+    const double full = fluxPeak(1.0), laminated = fluxPeak(0.9);
+    QVERIFY2(laminated < 0.995 * full, qPrintable(QStringLiteral("%1 %2").arg(laminated).arg(full)));
+  }
+
+  void endEffectsMultiplierScalesEveryTorque() {
+    const SimulationResult one = run(payloadWith(MachineMaterials{}));
+    const SimulationResult scaled =
+        run(payloadWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.endEffectsTorqueMultiplier = 0.9})));
+    QCOMPARE(scaled.summary.avgTorqueNm, one.summary.avgTorqueNm * 0.9);
+    QCOMPARE(scaled.summary.peakTorqueNm, one.summary.peakTorqueNm * 0.9);
+    QCOMPARE(scaled.waveforms.torqueNm.size(), one.waveforms.torqueNm.size());
+    for (std::size_t k = 0; k < one.waveforms.torqueNm.size(); ++k)
+      QCOMPARE(scaled.waveforms.torqueNm[k], one.waveforms.torqueNm[k] * 0.9);
+    // The field and what comes from it are untouched.
+    QCOMPARE(scaled.waveforms.fluxAWb, one.waveforms.fluxAWb);
+    QCOMPARE(scaled.summary.torqueRipplePct, one.summary.torqueRipplePct);
+  }
+};
+
+QTEST_GUILESS_MAIN(RunNativeTest)
+#include "run_native_test.moc"
