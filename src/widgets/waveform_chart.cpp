@@ -446,8 +446,10 @@ void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
     const double hx = hoverPos_->x();
     p.setPen(QPen(alpha(AppColors::accent(), 0.55), 1));
     p.drawLine(QPointF(hx + 0.5, r.top()), QPointF(hx + 0.5, r.bottom()));
-    const double boxW = 108, boxH = lines.size() * 14 + 8 + 2;
-    double left = hx - 54;
+    // Wide enough for the zoom hint, which is never cut.
+    const double hintW = QFontMetricsF(AppFonts::sans(10, 500)).horizontalAdvance(lines.last()) + 16 + 1;
+    const double boxW = std::max(108.0, hintW), boxH = lines.size() * 14 + 8 + 2;
+    double left = hx - boxW / 2;
     const double leftHi = r.right() - boxW;
     left = leftHi < r.left() ? r.left() : std::clamp(left, r.left(), leftHi);
     double top = r.top() + 4;

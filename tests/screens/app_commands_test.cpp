@@ -538,12 +538,18 @@ class AppCommandsTest : public QObject {
 
   void projectFileWithoutAnAccount_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("narrow") << QSize(700, 900);
-    QTest::newRow("wide") << QSize(1280, 800);
+    QTest::addColumn<bool>("light");
+    QTest::newRow("narrow_dark") << QSize(700, 900) << false;
+    QTest::newRow("narrow_light") << QSize(700, 900) << true;
+    QTest::newRow("wide_dark") << QSize(1280, 800) << false;
+    QTest::newRow("wide_light") << QSize(1280, 800) << true;
   }
   void projectFileWithoutAnAccount() {
     QFETCH(QSize, size);
+    QFETCH(bool, light);
     AppEnv env(size);
+    if (light) env.state->themeModeProvider.set(ThemeMode::light);
+    AppEnv::settle();
     QVERIFY(!env.state->cloud.authProvider.value().signedIn());
     const auto choose = [&](const QString& item) {
       return env.home()->isWide() ? env.chooseFromMenuBar(QStringLiteral("File"), item) : env.chooseFromOverflow(item);

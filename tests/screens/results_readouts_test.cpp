@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 #include <QApplication>
 #include <QTest>
@@ -446,6 +447,14 @@ class ResultsReadoutsTest : public QObject {
         qApp->notify(area, &in);
       }
       QCOMPARE(chart->isZoomed(), row.chartZooms);
+      // A pinch zooms whatever the keys.
+      chart->resetZoom();
+      for (Qt::NativeGestureType type : {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture}) {
+        QNativeGestureEvent pinch(type, QPointingDevice::primaryPointingDevice(), 2, at, at, area->mapToGlobal(at),
+                                  type == Qt::ZoomNativeGesture ? 0.5 : 0.0, QPointF());
+        QCoreApplication::sendEvent(area, &pinch);
+      }
+      QVERIFY2(chart->isZoomed(), row.name);
       // The chart says how it zooms.
       chart->updateHover(at);
       QCOMPARE(chart->tooltipLines().last(), WaveformChart::zoomHint());
