@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   corvane::AppState state(prefs, std::make_shared<corvane::LocalEngine>(), &credentials, &dialogs);
   corvane::CorvaneApp root(state);
   dialogs.setParent(&root);
-  root.resize(1280, 800);
+  root.placeOnScreen();
   root.show();
   return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "screens/app_actions.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +67,10 @@ void AppActions::markSaved(QWidget* context, const AppState& state) {
   if (DesignBaseline* b = baselineOf(context)) b->mark(state);
 }
 
+void AppActions::markSaved(QWidget* context, const AppState& state, const DesignPlace& place) {
+  if (DesignBaseline* b = baselineOf(context)) b->mark(state, place);
+}
+
 void AppActions::confirmDiscard(QWidget* context, AppState& state, ActionDone proceed) {
   DesignBaseline* baseline = baselineOf(context);
   if (!baseline || !baseline->changed(state)) return finish(proceed, true);
@@ -78,7 +83,7 @@ void AppActions::confirmDiscard(QWidget* context, AppState& state, ActionDone pr
       case UnsavedChoice::discard:
         return finish(proceed, true);
       case UnsavedChoice::save:
-        return saveCloud(origin, state, proceed);
+        return saveDesign(origin, state, proceed);
     }
   });
 }
@@ -97,7 +102,7 @@ void AppActions::newProject(QWidget* context, AppState& state, ActionDone done) 
   confirmDiscard(context, state, [origin, &state, done = std::move(done)](bool go) {
     if (!go || !origin) return finish(done, false);
     state.cloud.newBlankProject();
-    markSaved(origin, state);
+    markSaved(origin, state, DesignPlace::nowhere());
     SnackBar::show(origin, QStringLiteral("New project started"));
     finish(done, true);
   });
@@ -134,7 +139,7 @@ void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone done) {
                  return finish(done, false);
                }
                if (saved.value()) {
-                 markSaved(origin, state);
+                 markSaved(origin, state, DesignPlace::cloud());
                  if (origin) messenger.show(QStringLiteral("Project saved to cloud"));
                }
                finish(done, saved.value());
@@ -143,32 +148,59 @@ void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone done) {
 }
 
 void AppActions::exportFile(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done),
-           [origin = QPointer<QWidget>(context), &state](SnackBarMessenger messenger, ActionDone done) {
-             askProjectName(origin, state.cloud.projectMetaProvider.value().name,
-                            [origin, &state, messenger, done](std::optional<QString> name) {
-                              if (!name || !origin) return finish(done, false);
-                              state.cloud.projectMetaProvider.setName(*name);
-                              ProjectFile file;
-                              try {
-                                file = state.cloud.buildProjectFile(*name);
-                              } catch (...) {
-                                messenger.show(errorText(std::current_exception()));
-                                return finish(done, false);
-                              }
-                              state.cloud.projectServiceProvider.saveToFile(
-                                  file, [origin, &state, messenger, done](Outcome<std::optional<QString>> path) {
-                                    if (!path.ok()) {
-                                      messenger.show(path.errorText());
-                                      return finish(done, false);
-                                    }
-                                    if (!path.value()) return finish(done, false);
-                                    markSaved(origin, state);
-                                    messenger.show(QStringLiteral("Project exported"));
-                                    finish(done, true);
-                                  });
-                            });
-           });
+  QPointer<QWidget> origin(context);
+  const SnackBarMessenger messenger = SnackBar::of(context);
+  askProjectName(context, state.cloud.projectMetaProvider.value().name, SaveTarget::file,
+                 [origin, &state, messenger, done = std::move(done)](std::optional<QString> name) {
+                   if (!name || !origin) return finish(done, false);
+                   state.cloud.projectMetaProvider.setName(*name);
+                   ProjectFile file;
+                   try {
+                     file = state.cloud.buildProjectFile(*name);
+                   } catch (...) {
+                     messenger.show(errorText(std::current_exception()));
+                     return finish(done, false);
+                   }
+                   state.cloud.projectServiceProvider.saveToFile(
+                       file, [origin, &state, messenger, done](Outcome<std::optional<QString>> path) {
+                         if (!path.ok()) {
+                           messenger.show(path.errorText());
+                           return finish(done, false);
+                         }
+                         if (!path.value()) return finish(done, false);
+                         markSaved(origin, state, DesignPlace::file(*path.value()));
+                         messenger.show(QStringLiteral("Project exported"));
+                         finish(done, true);
+                       });
+                 });
+}
+
+void AppActions::saveDesign(QWidget* context, AppState& state, ActionDone done) {
+  const DesignBaseline* baseline = baselineOf(context);
+  const DesignPlace place = baseline ? baseline->place() : DesignPlace::nowhere();
+  if (place.kind == DesignPlace::Kind::cloud && state.cloud.authProvider.value().signedIn())
+    return saveCloud(context, state, std::move(done));
+  if (place.kind != DesignPlace::Kind::file || place.path.isEmpty()) return exportFile(context, state, std::move(done));
+  // Back into the file it came from, under the name it has.
+  QPointer<QWidget> origin(context);
+  const SnackBarMessenger messenger = SnackBar::of(context);
+  ProjectFile file;
+  try {
+    file = state.cloud.buildProjectFile(state.cloud.projectMetaProvider.value().name);
+  } catch (...) {
+    messenger.show(errorText(std::current_exception()));
+    return finish(done, false);
+  }
+  state.cloud.projectServiceProvider.saveToPath(
+      file, place.path, [origin, &state, messenger, done = std::move(done)](Outcome<QString> path) {
+        if (!path.ok()) {
+          messenger.show(path.errorText());
+          return finish(done, false);
+        }
+        if (origin) markSaved(origin, state, DesignPlace::file(path.value()));
+        messenger.show(QStringLiteral("Saved to ") + QFileInfo(path.value()).fileName());
+        finish(done, true);
+      });
 }
 
 void AppActions::importFile(QWidget* context, AppState& state, ActionDone done) {
@@ -176,17 +208,18 @@ void AppActions::importFile(QWidget* context, AppState& state, ActionDone done) 
   confirmDiscard(context, state, [origin, &state, done = std::move(done)](bool go) {
     if (!go || !origin) return finish(done, false);
     const SnackBarMessenger messenger = SnackBar::of(origin);
-    state.cloud.projectServiceProvider.openFromFile([origin, &state, messenger, done](Outcome<ProjectFile> file) {
-      if (!file.ok()) {
-        messenger.show(file.errorText());
-        return finish(done, false);
-      }
-      if (!origin) return finish(done, false);
-      state.cloud.applyProjectFile(file.value());
-      markSaved(origin, state);
-      messenger.show(QStringLiteral("Opened ") + QString::fromStdString(file.value().name));
-      finish(done, true);
-    });
+    state.cloud.projectServiceProvider.openFromFileWithPath(
+        [origin, &state, messenger, done](Outcome<OpenedProjectFile> opened) {
+          if (!opened.ok()) {
+            messenger.show(opened.errorText());
+            return finish(done, false);
+          }
+          if (!origin) return finish(done, false);
+          state.cloud.applyProjectFile(opened.value().file);
+          markSaved(origin, state, DesignPlace::file(opened.value().path));
+          messenger.show(QStringLiteral("Opened ") + QString::fromStdString(opened.value().file.name));
+          finish(done, true);
+        });
   });
 }
 

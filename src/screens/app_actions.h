@@ -6,11 +6,12 @@
 // network, and the optional `done` says whether the command went through
 // (a file written, a project saved or applied).
 //
-// Every cloud command and every export first makes sure a user is signed in;
-// a refused or cancelled sign-in ends the command without a message. A new
-// project, opening a project file and signing in or out work without it.
-// New, Open from file and opening a cloud project first ask what to do with a
-// design changed since it was last opened or saved.
+// Every cloud command and every result export first makes sure a user is
+// signed in; a refused or cancelled sign-in ends the command without a
+// message. A new project, saving the design to a project file, opening one
+// and signing in or out work without it: without a server the design can
+// still be kept. New, Open from file and opening a cloud project first ask
+// what to do with a design changed since it was last opened or saved.
 #include <exception>
 #include <functional>
 
@@ -22,6 +23,7 @@ namespace corvane {
 
 class AppState;
 class DesignBaseline;
+struct DesignPlace;
 struct Geometry;
 struct WindingLayout;
 
@@ -36,6 +38,10 @@ class AppActions {
   static void openProjects(QWidget* context, AppState& state);
   static void saveCloud(QWidget* context, AppState& state, ActionDone done = {});
   static void exportFile(QWidget* context, AppState& state, ActionDone done = {});
+  // Saves the design back where it was last saved or opened from: the cloud
+  // when that was the cloud and a user is signed in, the same file without a
+  // question when it was a file, else a new file (name and path asked).
+  static void saveDesign(QWidget* context, AppState& state, ActionDone done = {});
   static void importFile(QWidget* context, AppState& state, ActionDone done = {});
   static void exportWinding(QWidget* context, AppState& state, ActionDone done = {});
   static void exportDxf(QWidget* context, AppState& state, ActionDone done = {});
@@ -43,11 +49,13 @@ class AppActions {
   static void exportCsv(QWidget* context, AppState& state, ActionDone done = {});
 
   // The unsaved-work question before a command replaces the design:
-  // `proceed(true)` at once when nothing changed; else Save (the cloud save,
+  // `proceed(true)` at once when nothing changed; else Save (saveDesign,
   // going on only when it saved), Discard (going on) or Cancel (`proceed(false)`).
   static void confirmDiscard(QWidget* context, AppState& state, ActionDone proceed);
-  // The design now in the cells counts as saved.
+  // The design now in the cells counts as saved; its place stays.
   static void markSaved(QWidget* context, const AppState& state);
+  // The design now in the cells was saved to or opened from `place`.
+  static void markSaved(QWidget* context, const AppState& state, const DesignPlace& place);
   // The baseline of the window `context` belongs to, or null.
   static DesignBaseline* baselineOf(QWidget* context);
 

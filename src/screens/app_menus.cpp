@@ -169,7 +169,6 @@ QAction* DesktopMenuBar::addItem(QMenu* menu, const QString& text, std::function
   a->setObjectName(text);
   if (!shortcut.isEmpty()) {
     a->setShortcut(shortcut);
-    // Only while the bar is on screen: the narrow layout hides it.
     a->setShortcutContext(Qt::WindowShortcut);
   }
   connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
@@ -196,6 +195,17 @@ QAction* DesktopMenuBar::action(const QString& text) const {
     }
   }
   return nullptr;
+}
+
+QList<QAction*> DesktopMenuBar::shortcutActions() const {
+  QList<QAction*> out;
+  for (QAction* top : bar_->actions()) {
+    if (!top->menu()) continue;
+    for (QAction* a : top->menu()->actions()) {
+      if (!a->shortcut().isEmpty()) out << a;
+    }
+  }
+  return out;
 }
 
 QString DesktopMenuBar::emailText() const { return email_->isHidden() ? QString() : email_->text(); }
@@ -243,8 +253,13 @@ void DesktopMenuBar::showAbout(QWidget* parent) {
 
 // --- AppMenuButton ----------------------------------------------------------------------
 
-AppMenuButton::AppMenuButton(QAbstractButton* button, AppState& state)
-    : QObject(button), button_(button), state_(state) {
+AppMenuButton::AppMenuButton(QAbstractButton* button, AppState& state, std::function<bool()> showPreview,
+                             std::function<void(bool)> onTogglePreview)
+    : QObject(button),
+      button_(button),
+      state_(state),
+      showPreview_(std::move(showPreview)),
+      onTogglePreview_(std::move(onTogglePreview)) {
   connect(button_, &QAbstractButton::clicked, this, &AppMenuButton::popup);
 }
 
@@ -271,27 +286,64 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   QWidget* origin = button_;
   AppState& state = state_;
   const bool result = hasResult(state_);
-  auto item = [&](const QString& text, std::function<void()> run, bool enabled = true) {
-    QAction* a = menu->addAction(text);
+  const QString style = menu->styleSheet();
+  auto item = [&](QMenu* in, const QString& text, std::function<void()> run, bool enabled = true) {
+    QAction* a = in->addAction(text);
+    a->setObjectName(text);
     a->setEnabled(enabled);
     QPointer<QWidget> o(origin);
     QObject::connect(a, &QAction::triggered, menu, [o, run = std::move(run)] {
       if (o) run();
     });
+    return a;
   };
-  item(QStringLiteral("My projects"), [origin, &state] { AppActions::openProjects(origin, state); });
-  item(QStringLiteral("Save project"), [origin, &state] { AppActions::saveCloud(origin, state); });
-  item(QStringLiteral("Export to file"), [origin, &state] { AppActions::exportFile(origin, state); });
+  auto submenu = [&](const QString& title) {
+    QMenu* sub = menu->addMenu(title);
+    sub->setObjectName(QStringLiteral("overflowMenu") + title);
+    sub->setProperty("corvaneRole", QStringLiteral("popup"));
+    sub->setStyleSheet(style);
+    return sub;
+  };
+  // The menu bar's File, Edit, Export, View and Help: the commands that
+  // change the design in the column, the exports and the view choices in a
+  // submenu each, so that the column fits a small screen.
+  item(menu, QStringLiteral("New project"), [origin, &state] { AppActions::newProject(origin, state); });
+  item(menu, QStringLiteral("My projects…"), [origin, &state] { AppActions::openProjects(origin, state); });
+  item(menu, QStringLiteral("Open from file…"), [origin, &state] { AppActions::importFile(origin, state); });
+  item(menu, QStringLiteral("Save to cloud"), [origin, &state] { AppActions::saveCloud(origin, state); });
+  item(menu, QStringLiteral("Export to file…"), [origin, &state] { AppActions::exportFile(origin, state); });
+  item(menu, QStringLiteral("Reset inputs to defaults"), [origin, &state] { AppActions::newProject(origin, state); });
   menu->addSeparator();
-  item(QStringLiteral("Export winding pattern"), [origin, &state] { AppActions::exportWinding(origin, state); });
-  item(QStringLiteral("Export geometry DXF"), [origin, &state] { AppActions::exportDxf(origin, state); });
+  QMenu* exports = submenu(QStringLiteral("Export"));
+  item(exports, QStringLiteral("Winding pattern (CSV)"),
+       [origin, &state] { AppActions::exportWinding(origin, state); });
+  item(exports, QStringLiteral("Geometry radial (DXF)"), [origin, &state] { AppActions::exportDxf(origin, state); });
   item(
-      QStringLiteral("Export FEA image"), [origin, &state] { AppActions::exportFea(origin, state); }, result);
+      exports, QStringLiteral("FEA field image (PNG)"), [origin, &state] { AppActions::exportFea(origin, state); },
+      result);
   item(
-      QStringLiteral("Export results CSV"), [origin, &state] { AppActions::exportCsv(origin, state); }, result);
+      exports, QStringLiteral("Results (CSV)"), [origin, &state] { AppActions::exportCsv(origin, state); }, result);
+  QMenu* view = submenu(QStringLiteral("View"));
+  const ThemeMode mode = state_.themeModeProvider.value();
+  item(view, QStringLiteral("Light mode"), [&state] {
+    state.themeModeProvider.set(ThemeMode::light);
+  })->setIcon(checkIcon(mode == ThemeMode::light));
+  item(view, QStringLiteral("Dark mode"), [&state] {
+    state.themeModeProvider.set(ThemeMode::dark);
+  })->setIcon(checkIcon(mode == ThemeMode::dark));
+  if (showPreview_ && onTogglePreview_) {
+    view->addSeparator();
+    const bool shown = showPreview_();
+    auto toggle = onTogglePreview_;
+    item(view, shown ? QStringLiteral("Hide motor preview") : QStringLiteral("Show motor preview"), [toggle, shown] {
+      toggle(!shown);
+    })->setIcon(checkIcon(shown));
+  }
   menu->addSeparator();
-  item(auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"),
+  item(menu, auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"),
        [origin, &state] { AppActions::signInOut(origin, state); });
+  item(menu, QStringLiteral("About Corvane"), [origin] { DesktopMenuBar::showAbout(origin); });
+  item(menu, QStringLiteral("Exit"), [origin] { origin->window()->close(); });
   return menu;
 }
 
@@ -314,7 +366,16 @@ void installMenus(HomeScreen& home, AppState& state) {
   });
   home.menuBarSlot()->layout()->addWidget(bar);
   QObject::connect(&home, &HomeScreen::showPreviewChanged, bar, &DesktopMenuBar::setShowPreview);
-  if (auto* button = qobject_cast<QAbstractButton*>(home.overflowButton())) new AppMenuButton(button, state);
+  // The home screen is on screen in both layouts: its shortcuts live while
+  // the narrow layout hides the bar. The same actions, so never two for a key.
+  home.addActions(bar->shortcutActions());
+  if (auto* button = qobject_cast<QAbstractButton*>(home.overflowButton())) {
+    new AppMenuButton(
+        button, state, [h] { return h && h->showPreview(); },
+        [h](bool show) {
+          if (h) h->setShowPreview(show);
+        });
+  }
 }
 
 }  // namespace corvane

@@ -33,6 +33,8 @@ class DesktopMenuBar : public QWidget {
   // The item with this text in any menu, or null.
   QAction* action(const QString& text) const;
   QString emailText() const;
+  // Every item that has a shortcut.
+  QList<QAction*> shortcutActions() const;
 
   // The about dialog.
   static void showAbout(QWidget* parent);
@@ -55,12 +57,16 @@ class DesktopMenuBar : public QWidget {
   QAction* preview_ = nullptr;
 };
 
-// The overflow menu behind a title-bar button; its items are built anew each
-// time it opens.
+// The overflow menu behind a title-bar button: every command of the menu
+// bar, so that the narrow layout reaches all of them. Its items are built
+// anew each time it opens.
 class AppMenuButton : public QObject {
   Q_OBJECT
  public:
-  AppMenuButton(QAbstractButton* button, AppState& state);
+  // `showPreview` reads the preview flag, `onTogglePreview` sets it (both may
+  // be empty: no preview item).
+  AppMenuButton(QAbstractButton* button, AppState& state, std::function<bool()> showPreview = {},
+                std::function<void(bool)> onTogglePreview = {});
   // Builds the menu as it would open now (the caller owns it).
   QMenu* buildMenu(QWidget* parent) const;
   // The menu on screen, or null.
@@ -70,11 +76,14 @@ class AppMenuButton : public QObject {
  private:
   QAbstractButton* button_;
   AppState& state_;
+  std::function<bool()> showPreview_;
+  std::function<void(bool)> onTogglePreview_;
   QPointer<QMenu> open_;
 };
 
 // Puts the menu bar into the main window's menu slot and the overflow menu
-// behind its title-bar button.
+// behind its title-bar button. The menu bar's shortcuts are the window's in
+// both layouts, also while the narrow one hides the bar.
 void installMenus(HomeScreen& home, AppState& state);
 
 }  // namespace corvane

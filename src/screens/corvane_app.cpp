@@ -2,17 +2,22 @@
 
 #include "widgets/snack_bar.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
 #include <QVBoxLayout>
 
 #include "screens/app_actions.h"
 #include "screens/app_menus.h"
 #include "screens/home_screen.h"
+#include "screens/view_memory.h"
 #include "widgets/page_stack.h"
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 
@@ -94,6 +99,31 @@ void CorvaneApp::closeEvent(QCloseEvent* event) {
   });
 }
 
+QRect CorvaneApp::openingGeometry(const QRect& available, QSize preferred) {
+  if (available.isEmpty()) return QRect(QPoint(0, 0), preferred);
+  // The frame and title bar the window system adds around the client area.
+  constexpr int kFrameRoom = 48;
+  const QSize room(std::max(1, available.width() - kFrameRoom), std::max(1, available.height() - kFrameRoom));
+  const QSize size = preferred.boundedTo(room);
+  QRect r(QPoint(0, 0), size);
+  r.moveCenter(available.center());
+  return r;
+}
+
+void CorvaneApp::placeOnScreen() {
+  const QScreen* s = screen();
+  if (!s) s = QGuiApplication::primaryScreen();
+  setGeometry(openingGeometry(s ? s->availableGeometry() : QRect()));
+}
+
+void CorvaneApp::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && stack_->popTop()) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 Brightness CorvaneApp::platformBrightness() const {
   if (platformOverride_) return *platformOverride_;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -138,6 +168,8 @@ void CorvaneApp::build() {
   if (builtFor_ == brightness && home_) return;  // the mode in force again: nothing changes on screen
 
   applyTheme(brightness == Brightness::light ? light : dark);
+  // The new tree shows what the old one showed.
+  const std::optional<ViewMemory> seen = home_ ? std::optional(ViewMemory::capture(*home_)) : std::nullopt;
   // The old tree may be inside one of its own handlers (the View menu): the
   // stack deletes it later, after closing every page pushed over it.
   home_ = new HomeScreen(state_, setupPage_);
@@ -148,6 +180,7 @@ void CorvaneApp::build() {
   });
   stack_->setBase(home_);
   home_->show();
+  if (seen) seen->restore(*home_);
   builtFor_ = brightness;
   ++pageTreeBuilds_;
   box_->update();

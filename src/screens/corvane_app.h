@@ -36,6 +36,14 @@ class CorvaneApp : public QWidget {
   // The root window `widget` belongs to, or null.
   static CorvaneApp* of(const QWidget* widget);
 
+  // Where the window opens on a screen whose free area (without panels and
+  // docks, in the screen's own logical pixels, so at any display scale) is
+  // `available`: `preferred` where it fits, else as much of it as fits with
+  // room for the window frame, centred in the area.
+  static QRect openingGeometry(const QRect& available, QSize preferred = QSize(1280, 800));
+  // Sizes and places the window on the screen it is on.
+  void placeOnScreen();
+
   // How many times the page tree was built (1 after construction).
   int pageTreeBuilds() const { return pageTreeBuilds_; }
 
@@ -49,6 +57,8 @@ class CorvaneApp : public QWidget {
  protected:
   // Closing a changed design asks first (Save / Discard / Cancel).
   void closeEvent(QCloseEvent* event) override;
+  // Esc with nothing focused leaves the page pushed on top.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void build();

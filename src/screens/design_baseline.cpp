@@ -13,6 +13,11 @@ ProjectFile DesignBaseline::records(const AppState& state) {
 
 void DesignBaseline::mark(const AppState& state) { baseline_ = records(state); }
 
+void DesignBaseline::mark(const AppState& state, DesignPlace place) {
+  mark(state);
+  place_ = std::move(place);
+}
+
 bool DesignBaseline::changed(const AppState& state) const {
   if (!baseline_) return false;
   return !(records(state) == *baseline_);

@@ -643,12 +643,16 @@ void GeometryScreen::resizeEvent(QResizeEvent* event) {
 
 void GeometryScreen::sizeViewers() {
   const int available = std::max(0, width() - 32);
+  const int axialHeight = static_cast<int>(std::lround(available / 1.8));
   const QWidget* w = window();
-  int side = available;
+  // Narrow, a square as wide as the page would leave the form below it a
+  // sliver: the drawing is no taller than the axial page's, so the form keeps
+  // the room it has there.
+  int side = std::min(available, axialHeight);
   if (w && w->width() >= kWideFrom) side = std::min(available, static_cast<int>(0.45 * w->height()));
   // The frame's insets take 4 px of the width.
   radialViewer_->setDrawingSize(QSize(std::min(side, std::max(0, available - 4)), side));
-  axialViewer_->setDrawingSize(QSize(std::max(0, available - 4), static_cast<int>(std::lround(available / 1.8))));
+  axialViewer_->setDrawingSize(QSize(std::max(0, available - 4), axialHeight));
 }
 
 }  // namespace corvane

@@ -13,6 +13,7 @@
 
 #include "providers/app_state.h"
 #include "screens/app_actions.h"
+#include "screens/design_baseline.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/app_chrome.h"
@@ -430,7 +431,7 @@ void ProjectsScreen::open(int id) {
         here.show(file.errorText());
       } else {
         self->state_.cloud.applyProjectFile(file.value());
-        AppActions::markSaved(self, self->state_);
+        AppActions::markSaved(self, self->state_, DesignPlace::cloud());
         self->after_.show(QStringLiteral("Opened ") + QString::fromStdString(file.value().name));
         self->openingId_ = -1;
         self->close();
@@ -472,16 +473,16 @@ void ProjectsScreen::importFile() {
     if (!go || !self || self->busy_) return;
     self->setBusy(true);
     const SnackBarMessenger here = SnackBar::of(self);
-    self->state_.cloud.projectServiceProvider.openFromFile([self, here](Outcome<ProjectFile> file) {
+    self->state_.cloud.projectServiceProvider.openFromFileWithPath([self, here](Outcome<OpenedProjectFile> opened) {
       if (!self) return;
-      if (!file.ok()) {
-        here.show(file.errorText());
+      if (!opened.ok()) {
+        here.show(opened.errorText());
         self->setBusy(false);
         return;
       }
-      self->state_.cloud.applyProjectFile(file.value());
-      AppActions::markSaved(self, self->state_);
-      self->after_.show(QStringLiteral("Imported ") + QString::fromStdString(file.value().name));
+      self->state_.cloud.applyProjectFile(opened.value().file);
+      AppActions::markSaved(self, self->state_, DesignPlace::file(opened.value().path));
+      self->after_.show(QStringLiteral("Imported ") + QString::fromStdString(opened.value().file.name));
       self->busy_ = false;
       self->close();
     });
@@ -494,7 +495,7 @@ void ProjectsScreen::newProject() {
   AppActions::confirmDiscard(this, state_, [self](bool go) {
     if (!go || !self) return;
     self->state_.cloud.newBlankProject();
-    AppActions::markSaved(self, self->state_);
+    AppActions::markSaved(self, self->state_, DesignPlace::nowhere());
     self->after_.show(QStringLiteral("New project started"));
     self->close();
   });
@@ -510,7 +511,7 @@ void ProjectsScreen::saveCurrent() {
     if (!saved.ok()) {
       here.show(saved.errorText());
     } else if (saved.value()) {
-      AppActions::markSaved(self, self->state_);
+      AppActions::markSaved(self, self->state_, DesignPlace::cloud());
       here.show(QStringLiteral("Project saved to cloud"));
     }
     self->setBusy(false);

@@ -302,6 +302,13 @@ void ResultsScreen::choosePage(ResultsPage page) {
   pages_->setCurrentIndex(static_cast<int>(page));
 }
 
+void ResultsScreen::restoreView(const ResultsViewState& view) {
+  view_ = view;
+  rebuildSidePages();
+  refreshFea();
+  choosePage(view.page);
+}
+
 FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) {
   FeaFieldViewerProps p;
   p.result = shown_;

@@ -112,6 +112,8 @@ class ResultsScreen : public QWidget {
   FeaFieldViewerProps feaProps(std::optional<double> viewerHeight);
   // The page toggle's choice, as a click on it makes it.
   void choosePage(ResultsPage page);
+  // Takes over every view choice (a page tree built again) and shows them.
+  void restoreView(const ResultsViewState& view);
 
   // What is shown, for tests.
   View currentView() const;

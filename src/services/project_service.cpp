@@ -101,15 +101,27 @@ QString ProjectService::detail(const HttpResponse& response) {
 // --- Files ------------------------------------------------------------------------------
 
 void ProjectService::openFromFile(Done<ProjectFile> done) {
-  dialogs_.openFile({QString(), QString(), {QStringLiteral("motproj"), QStringLiteral("json")}}, this,
-                    [this, done](std::optional<QString> path) {
-                      if (!path || path->isEmpty()) {
-                        return done(Outcome<ProjectFile>::failure(ProjectException(kNoFileSelectedText)));
-                      }
-                      const QString chosen = *path;
-                      runInBackground<ProjectFile>(
-                          this, [chosen] { return projectFromFileBytes(chosen, readProjectFileBytes(chosen)); }, done);
-                    });
+  openFromFileWithPath([done](Outcome<OpenedProjectFile> opened) {
+    if (!opened.ok()) return done(Outcome<ProjectFile>::failure(opened.error()));
+    done(Outcome<ProjectFile>::success(opened.value().file));
+  });
+}
+
+void ProjectService::openFromFileWithPath(Done<OpenedProjectFile> done) {
+  dialogs_.openFile(
+      {QString(), QString(), {QStringLiteral("motproj"), QStringLiteral("json")}}, this,
+      [this, done](std::optional<QString> path) {
+        if (!path || path->isEmpty()) {
+          return done(Outcome<OpenedProjectFile>::failure(ProjectException(kNoFileSelectedText)));
+        }
+        const QString chosen = *path;
+        runInBackground<OpenedProjectFile>(
+            this,
+            [chosen] {
+              return OpenedProjectFile{projectFromFileBytes(chosen, readProjectFileBytes(chosen)), chosen};
+            },
+            done);
+      });
 }
 
 void ProjectService::saveWithDialog(const FileDialogRequest& request, QByteArray bytes,
@@ -127,6 +139,14 @@ void ProjectService::saveToFile(const ProjectFile& file, Done<std::optional<QStr
   const QByteArray bytes = QByteArray::fromStdString(file.toJsonString());
   const QString suggested = safeName(QString::fromStdString(file.name)) + QStringLiteral(".motproj");
   saveWithDialog({QStringLiteral("Save project"), suggested, {QStringLiteral("motproj")}}, bytes, std::move(done));
+}
+
+void ProjectService::saveToPath(const ProjectFile& file, const QString& path, Done<QString> done) {
+  const QByteArray bytes = QByteArray::fromStdString(file.toJsonString());
+  done(outcomeOf([&]() -> QString {
+    writeFileAtomically(path, bytes);
+    return path;
+  }));
 }
 
 void ProjectService::shareBytes(const QString& fileName, const QByteArray& bytes, const QString& /*mime*/,

@@ -60,6 +60,12 @@ struct ExportItem {
   QString name;  // suggested file name
 };
 
+// A project read from a file, with the path it came from.
+struct OpenedProjectFile {
+  ProjectFile file;
+  QString path;
+};
+
 // Writes `bytes` to `path` through QSaveFile: the old file stays as it was
 // unless the whole new content is in place. Throws ProjectException naming
 // the file on failure.
@@ -75,8 +81,12 @@ class ProjectService : public QObject {
   // The chosen .motproj or .json file read as a project, off the UI thread;
   // a cancelled dialog fails with ProjectException "No file selected".
   void openFromFile(Done<ProjectFile> done);
+  // The same, with the path the file was read from.
+  void openFromFileWithPath(Done<OpenedProjectFile> done);
   // Offers "<safe name>.motproj"; gives the path written, nothing when cancelled.
   void saveToFile(const ProjectFile& file, Done<std::optional<QString>> done);
+  // Writes `file` to `path` without asking (atomically); gives `path`.
+  void saveToPath(const ProjectFile& file, const QString& path, Done<QString> done);
   // The export saves give the number of files written: 0 when every dialog
   // was closed without a choice, so a caller reports success only for files
   // that exist.

@@ -51,17 +51,38 @@ class NumberBox : public QWidget {
     setObjectName(QStringLiteral("numberBox"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFixedWidth(96);
+    setFixedWidth(kNarrowest);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
-    const QFontMetrics fm(AppFonts::sans(13.5, 600));
-    return QSize(96, 2 * 9 + fm.height());
+    const QFontMetrics fm(valueFont());
+    return QSize(width(), 2 * 9 + fm.height());
   }
+  // Wide enough for `widest` beside the unit, never narrower than the
+  // form's usual 96 px.
+  void fitText(const QString& widest) {
+    // Whatever the digits are: each one in turn stands for all of them.
+    int w = kNarrowest;
+    for (char d = '0'; d <= '9'; ++d) {
+      QString t = widest;
+      for (QChar& c : t)
+        if (c.isDigit()) c = QLatin1Char(d);
+      w = qMax(w, widthFor(t));
+    }
+    setFixedWidth(w);
+  }
+  // The room the value text has inside the box as it is now.
+  double textRoom() const {
+    const QMargins pad = decoration().effectivePadding();
+    double room = width() - pad.left() - pad.right();
+    if (!unit_.isEmpty()) room -= unitWidth() + kUnitGap;
+    return room;
+  }
+  static QFont valueFont() { return AppFonts::sans(13.5, 600); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const InputDecoration deco = AppTheme::inputDecoration({}, unit_, true, QMargins(10, 9, 10, 9));
+    const InputDecoration deco = decoration();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -76,9 +97,9 @@ class NumberBox : public QWidget {
       p.setPen(deco.suffixColor);
       const double w = QFontMetricsF(sf).horizontalAdvance(unit_);
       p.drawText(QRectF(inner.right() - w, inner.top(), w, inner.height()), Qt::AlignVCenter | Qt::AlignRight, unit_);
-      inner.setRight(inner.right() - w - 4);
+      inner.setRight(inner.right() - w - kUnitGap);
     }
-    p.setFont(AppFonts::sans(13.5, 600));
+    p.setFont(valueFont());
     p.setPen(AppColors::accent2());
     const QString t = p.fontMetrics().elidedText(text_(), Qt::ElideLeft, static_cast<int>(inner.width()));
     p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, t);
@@ -96,6 +117,19 @@ class NumberBox : public QWidget {
   }
 
  private:
+  static constexpr int kNarrowest = 96;
+  static constexpr int kUnitGap = 4;
+  InputDecoration decoration() const { return AppTheme::inputDecoration({}, unit_, true, QMargins(10, 9, 10, 9)); }
+  double unitWidth() const {
+    return unit_.isEmpty() ? 0 : QFontMetricsF(AppFonts::sans(decoration().suffixSize)).horizontalAdvance(unit_);
+  }
+  int widthFor(const QString& text) const {
+    const QMargins pad = decoration().effectivePadding();
+    double w = pad.left() + pad.right() + QFontMetricsF(valueFont()).horizontalAdvance(text);
+    if (!unit_.isEmpty()) w += unitWidth() + kUnitGap;
+    return static_cast<int>(std::ceil(w)) + 2;  // the outline
+  }
+
   std::function<QString()> text_;
   QString unit_;
   std::function<void()> onTap_;
@@ -103,42 +137,93 @@ class NumberBox : public QWidget {
 
 }  // namespace
 
-std::optional<double> parseNumberText(const QString& text) {
-  const QString t = text.trimmed();
-  const std::string s = t.toStdString();
-  std::size_t i = 0;
-  const bool negative = i < s.size() && s[i] == '-';
-  if (negative) ++i;
-  std::size_t intDigits = 0, fracDigits = 0, points = 0;
+namespace {
+
+// What is wrong with a number text, in the order the editor reports it.
+enum class NumberTextFault { none, empty, otherCharacter, misplacedMinus, twoSeparators, noDigits };
+
+struct ScannedNumber {
+  NumberTextFault fault = NumberTextFault::none;
+  bool negative = false;
   bool nonZeroInt = false;
-  for (std::size_t k = i; k < s.size(); ++k) {
-    const char c = s[k];
-    if (c >= '0' && c <= '9') {
-      if (points == 0) {
-        ++intDigits;
-        if (c != '0') nonZeroInt = true;
-      } else {
-        ++fracDigits;
-      }
-    } else if (c == '.') {
-      if (++points > 1) return std::nullopt;
+  std::string body;  // digits with "." as the separator, no sign
+};
+
+ScannedNumber scanNumber(const QString& text) {
+  ScannedNumber out;
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    out.fault = NumberTextFault::empty;
+    return out;
+  }
+  qsizetype i = 0;
+  out.negative = t.at(0) == QLatin1Char('-');
+  if (out.negative) ++i;
+  std::size_t digits = 0, separators = 0;
+  bool minusInside = false;
+  for (qsizetype k = i; k < t.size(); ++k) {
+    const QChar c = t.at(k);
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      ++digits;
+      if (separators == 0 && c != QLatin1Char('0')) out.nonZeroInt = true;
+      out.body.push_back(static_cast<char>(c.unicode()));
+    } else if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+      ++separators;
+      out.body.push_back('.');
+    } else if (c == QLatin1Char('-')) {
+      minusInside = true;
     } else {
-      return std::nullopt;  // a second minus, a blank inside, any other character
+      out.fault = NumberTextFault::otherCharacter;  // a blank inside, a letter, a plus sign
+      return out;
     }
   }
-  if (intDigits + fracDigits == 0) return std::nullopt;
+  if (minusInside)
+    out.fault = NumberTextFault::misplacedMinus;
+  else if (separators > 1)
+    out.fault = NumberTextFault::twoSeparators;
+  else if (digits == 0)
+    out.fault = NumberTextFault::noDigits;
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> parseNumberText(const QString& text) {
+  ScannedNumber n = scanNumber(text);
+  if (n.fault != NumberTextFault::none) return std::nullopt;
   // from_chars wants digits before a point and reads the C locale's form only.
-  std::string body = s.substr(i);
+  std::string& body = n.body;
   if (body.front() == '.') body.insert(body.begin(), '0');
   if (body.back() == '.') body.pop_back();
   double v = 0;
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::fixed);
   if (ec == std::errc::result_out_of_range) {
-    v = nonZeroInt ? std::numeric_limits<double>::infinity() : 0.0;
+    v = n.nonZeroInt ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
   }
-  return negative ? -v : v;
+  return n.negative ? -v : v;
+}
+
+QString numberTextRefusal(const QString& text) {
+  switch (scanNumber(text).fault) {
+    case NumberTextFault::none:
+      return {};
+    case NumberTextFault::empty:
+    case NumberTextFault::noDigits:
+      return QStringLiteral("Type a number.");
+    case NumberTextFault::otherCharacter:
+      return droppedCharactersNote();
+    case NumberTextFault::misplacedMinus:
+      return QStringLiteral("A minus sign goes only at the start.");
+    case NumberTextFault::twoSeparators:
+      return QStringLiteral("A number has one decimal point at most.");
+  }
+  return {};
+}
+
+QString droppedCharactersNote() {
+  return QStringLiteral("Only digits, one decimal point or comma and a leading minus.");
 }
 
 QValidator::State NumberCharsValidator::validate(QString& input, int& pos) const {
@@ -147,14 +232,17 @@ QValidator::State NumberCharsValidator::validate(QString& input, int& pos) const
   int newPos = pos;
   for (int k = 0; k < input.size(); ++k) {
     const QChar c = input.at(k);
-    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')) {
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(',') ||
+        c == QLatin1Char('-')) {
       kept.append(c);
     } else if (k < pos) {
       --newPos;
     }
   }
+  const bool dropped = kept.size() != input.size();
   input = kept;
   pos = qBound(0, newPos, static_cast<int>(input.size()));
+  if (dropped && onDropped_) onDropped_();
   return Acceptable;
 }
 
@@ -198,11 +286,31 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
   // The opening text goes in before the filter: "NaN" and "Infinity" show,
   // and typing over them keeps only the number characters.
   edit_->setText(text);
-  edit_->setValidator(new NumberCharsValidator(edit_));
+  // The validator runs inside the key's handling, before the edit is
+  // reported; the note about a dropped character follows once it is done, so
+  // that the edit's own clearing of the note does not wipe it.
+  QPointer<NumberEditorSheet> self(this);
+  edit_->setValidator(new NumberCharsValidator(edit_, [self] {
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          if (self) self->setNote(droppedCharactersNote());
+        },
+        Qt::QueuedConnection);
+  }));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, &NumberEditorSheet::submit);
+  connect(edit_, &QLineEdit::textEdited, this, [this] { setNote({}); });
   column->addWidget(edit_);
-  column->addSpacing(12);
+  column->addSpacing(4);
+  // One line, its room kept while empty: "Done" stays where it is.
+  note_ = textLabel(QString(), 12, 500, AppColors::danger());
+  note_->setObjectName(QStringLiteral("numberEditorNote"));
+  note_->setWordWrap(false);
+  note_->setFixedHeight(QFontMetrics(note_->font()).height());
+  column->addWidget(note_);
+  column->addSpacing(8);
 
   done_ = new QPushButton(QStringLiteral("Done"));
   done_->setObjectName(QStringLiteral("numberEditorDone"));
@@ -331,10 +439,17 @@ bool NumberEditorSheet::focusNextPrevChild(bool next) {
   return true;
 }
 
+QString NumberEditorSheet::note() const { return note_->text(); }
+
+void NumberEditorSheet::setNote(const QString& text) { note_->setText(text); }
+
 void NumberEditorSheet::submit() {
   if (closed_) return;
   const std::optional<double> v = parseNumberText(edit_->text());
-  if (!v) return;  // stays open, no message
+  if (!v) {
+    setNote(numberTextRefusal(edit_->text()));  // stays open with the text as typed
+    return;
+  }
   close(v);
 }
 
@@ -371,6 +486,19 @@ NumberField::NumberField(const QString& label, const QString& unit, double value
   box_ = new NumberBox([this] { return shownText(); }, unit, [this] { openEditor(); }, this);
   layout->addWidget(box_, 0, Qt::AlignVCenter);
   setFocusProxy(box_);
+  setLargestValue(defaultLargest());
+}
+
+void NumberField::setLargestValue(double largest) {
+  // The widest text of any value up to `largest`: as many whole digits, with
+  // a minus sign.
+  const double magnitude = std::isfinite(largest) ? std::fabs(largest) : defaultLargest();
+  static_cast<NumberBox*>(box_)->fitText(QStringLiteral("-") + format(magnitude, decimals_));
+}
+
+bool NumberField::showsWholeText() const {
+  const auto* box = static_cast<const NumberBox*>(box_);
+  return QFontMetricsF(NumberBox::valueFont()).horizontalAdvance(shownText()) <= box->textRoom() + 0.01;
 }
 
 void NumberField::setValue(double value) {

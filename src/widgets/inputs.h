@@ -34,20 +34,35 @@ class QVariantAnimation;
 namespace corvane {
 
 // The editor's grammar: blanks at both ends ignored, an optional leading
-// minus, then digits with at most one point, with digits on at least one side
-// of it. No exponent, no locale. Numbers too large for a double read as
-// infinite, too small as zero.
+// minus, then digits with at most one decimal separator, with digits on at
+// least one side of it. The separator is a point or a comma ("0,5" is 0.5),
+// whatever the locale; there is no exponent and no digit grouping. Numbers too
+// large for a double read as infinite, too small as zero.
 std::optional<double> parseNumberText(const QString& text);
 
-// Keeps only 0-9, "." and "-" of whatever is typed or pasted.
+// Why the grammar refuses `text`, in one short line for the editor; empty
+// when it parses.
+QString numberTextRefusal(const QString& text);
+
+// The line the editor shows when a typed or pasted character was dropped.
+QString droppedCharactersNote();
+
+// Keeps only 0-9, ".", "," and "-" of whatever is typed or pasted; calls
+// `onDropped` (when set) whenever it dropped something.
 class NumberCharsValidator : public QValidator {
  public:
-  using QValidator::QValidator;
+  explicit NumberCharsValidator(QObject* parent = nullptr, std::function<void()> onDropped = {})
+      : QValidator(parent), onDropped_(std::move(onDropped)) {}
   State validate(QString& input, int& pos) const override;
+
+ private:
+  std::function<void()> onDropped_;
 };
 
 // The number editor: a modal sheet rising from the bottom of the window, over
 // a barrier. Enter or "Done" close it with the number when the text parses;
+// otherwise the sheet stays open with the text as typed and says under the
+// field why it was refused (the line's room is kept, so nothing below moves).
 // Esc, a click on the barrier or a downward drag of the sheet close it with
 // nothing. It deletes itself after calling onClosed.
 class NumberEditorSheet : public QWidget {
@@ -60,6 +75,8 @@ class NumberEditorSheet : public QWidget {
   QLineEdit* editor() const { return edit_; }
   QPushButton* doneButton() const { return done_; }
   QWidget* sheet() const { return sheet_; }
+  // The refusal line under the field; empty while there is nothing to say.
+  QString note() const;
   void submit();
   void dismiss();
 
@@ -73,9 +90,11 @@ class NumberEditorSheet : public QWidget {
  private:
   void place();
   void close(std::optional<double> result);
+  void setNote(const QString& text);
 
   QWidget* sheet_;
   QLineEdit* edit_;
+  QLabel* note_;
   QLabel* suffix_;
   QPushButton* done_;
   bool closed_ = false;
@@ -99,12 +118,22 @@ class NumberField : public QWidget {
   QString shownText() const;
   static QString format(double value, int decimals);
 
+  // The box is wide enough for every value up to `largest` in magnitude, of
+  // either sign, at `decimals` with the unit. By default it holds five whole
+  // digits without decimals (speeds in rpm) and four with them (diameters in
+  // mm, currents in A).
+  void setLargestValue(double largest);
+  // True when the shown text fits the box whole (nothing elided).
+  bool showsWholeText() const;
+
   QWidget* valueBox() const { return box_; }
   // Opens the editor (as a tap on the box does); the sheet while it is open.
   NumberEditorSheet* openEditor();
   NumberEditorSheet* openSheet() const { return sheet_; }
 
  private:
+  double defaultLargest() const { return decimals_ <= 0 ? 99999 : 9999; }
+
   QString label_, unit_;
   double value_;
   std::function<void(double)> onChanged_;

@@ -85,7 +85,23 @@ LoginDialog::LoginDialog(QWidget* parent, AppState& state)
   connect(cancel_, &QPushButton::clicked, this, &LoginDialog::reject);
   connect(mode_, &QPushButton::clicked, this, &LoginDialog::flipMode);
   connect(submit_, &QPushButton::clicked, this, &LoginDialog::submit);
+  for (QLineEdit* f : {user_, password_, server_})
+    connect(f, &QLineEdit::returnPressed, this, &LoginDialog::submitFromKeyboard);
   rebuild();
+}
+
+void LoginDialog::submitFromKeyboard() {
+  if (busy_) return;
+  // Enter signs in once the user and the password are there (an empty
+  // address means the default server); until then it goes to the first
+  // empty one.
+  for (QLineEdit* f : {user_, password_}) {
+    if (f->text().trimmed().isEmpty()) {
+      f->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  submit();
 }
 
 QString LoginDialog::serverHint() const {

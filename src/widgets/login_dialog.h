@@ -4,7 +4,8 @@
 // base (it stays so whatever follows), then checks that the server answers,
 // and only then signs in or registers. While that runs every button is
 // disabled and neither Esc nor the window's close button closes the dialog;
-// a click outside never does.
+// a click outside never does. Enter in any field submits once the user and
+// the password are filled in.
 #include <functional>
 
 #include <QDialog>
@@ -38,6 +39,9 @@ class LoginDialog : public AppDialog {
   QPushButton* submitButton() const { return submit_; }
 
   void submit();
+  // Enter in a field: submit when user and password are given, else focus
+  // the first of them that is empty.
+  void submitFromKeyboard();
   void flipMode();
 
   // "Default: <API base>. Change only for a custom backend."

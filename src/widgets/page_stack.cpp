@@ -1,5 +1,7 @@
 #include "widgets/page_stack.h"
 
+#include <QKeyEvent>
+
 namespace corvane {
 
 PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("pageStack")); }
@@ -45,6 +47,21 @@ bool PageStack::pop(QWidget* page) {
     return true;
   }
   return false;
+}
+
+bool PageStack::popTop() {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->page) return pop(it->page);
+  }
+  return false;
+}
+
+void PageStack::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && popTop()) {
+    event->accept();
+    return;
+  }
+  QStackedWidget::keyPressEvent(event);
 }
 
 void PageStack::popAll() {

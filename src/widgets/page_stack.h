@@ -3,7 +3,8 @@
 // last pushed page on screen. A pushed page leaves by pop() (its own back
 // arrow or its work done), or when the whole page tree is rebuilt; either
 // way its `closed` callback runs exactly once and the page is deleted later,
-// so a page may pop itself from inside one of its own handlers.
+// so a page may pop itself from inside one of its own handlers. Esc that no
+// control on the page took leaves the top page.
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,8 @@ class PageStack : public QStackedWidget {
   void push(QWidget* page, std::function<void()> closed = {});
   // Closes `page` if it is still pushed; false when it is not (a second pop).
   bool pop(QWidget* page);
+  // Closes the page on top; false when nothing is pushed.
+  bool popTop();
   // Closes every pushed page, the top one first.
   void popAll();
   // The pages pushed over the base, bottom first.
@@ -32,6 +35,9 @@ class PageStack : public QStackedWidget {
 
   // The stack that holds `widget` (nearest ancestor), or null.
   static PageStack* of(const QWidget* widget);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Entry {

@@ -27,15 +27,18 @@ void onFinished(AppDialog* dialog, F f) {
 
 }  // namespace
 
-void askProjectName(QWidget* parent, const QString& initialName, std::function<void(std::optional<QString>)> done) {
+void askProjectName(QWidget* parent, const QString& initialName, SaveTarget target,
+                    std::function<void(std::optional<QString>)> done) {
   auto* dialog = new AppDialog(parent, QStringLiteral("Project name"), AppDialog::Dismiss::onOutsideTap);
   dialog->setObjectName(QStringLiteral("projectNameDialog"));
   dialog->setMinimumWidth(360);
   auto* field = new QLineEdit(initialName);
   field->setObjectName(QStringLiteral("projectNameField"));
   dialog->content()->addWidget(field);
-  dialog->content()->addSpacing(12);
-  dialog->content()->addWidget(new ProjectPrivacyNotice(false));
+  if (target == SaveTarget::cloud) {
+    dialog->content()->addSpacing(12);
+    dialog->content()->addWidget(new ProjectPrivacyNotice(false));
+  }
   QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
   QPushButton* save = dialog->addFilledButton(QStringLiteral("Save"));
   auto answer = std::make_shared<std::optional<QString>>();
@@ -45,6 +48,8 @@ void askProjectName(QWidget* parent, const QString& initialName, std::function<v
     if (!name.isEmpty()) *answer = name;
     dialog->accept();
   });
+  // The prompt asks for one text: Enter in it is the answer.
+  QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
   onFinished(dialog, [answer, done = std::move(done)](int) { done(*answer); });
   dialog->present();
   field->setFocus();
@@ -53,7 +58,7 @@ void askProjectName(QWidget* parent, const QString& initialName, std::function<v
 
 void saveCurrentProject(QWidget* parent, AppState& state, Done<bool> done) {
   const ProjectMeta meta = state.cloud.projectMetaProvider.value();
-  askProjectName(parent, meta.name, [&state, done = std::move(done)](std::optional<QString> name) {
+  askProjectName(parent, meta.name, SaveTarget::cloud, [&state, done = std::move(done)](std::optional<QString> name) {
     if (!name) return done(Outcome<bool>::success(false));
     state.cloud.projectMetaProvider.setName(*name);
     ProjectFile file;

@@ -18,10 +18,15 @@ namespace corvane {
 
 class AppState;
 
-// "Project name": the field has the focus and holds `initialName`; "Save"
-// gives the text trimmed, nothing when it is empty; "Cancel", Esc or a click
-// outside give nothing. Enter does not submit.
-void askProjectName(QWidget* parent, const QString& initialName, std::function<void(std::optional<QString>)> done);
+// Where a named design goes: the privacy notice belongs to cloud saves only.
+enum class SaveTarget { cloud, file };
+
+// "Project name": the field has the focus and holds `initialName`; "Save" or
+// Enter in the field give the text trimmed, nothing when it is empty;
+// "Cancel", Esc or a click outside give nothing. A cloud save shows the
+// privacy notice under the field, a file save does not.
+void askProjectName(QWidget* parent, const QString& initialName, SaveTarget target,
+                    std::function<void(std::optional<QString>)> done);
 
 // Asks the name (offering the open project's), stores it, uploads the design
 // (a new cloud project without a cloud identifier, else that one), stores the
@@ -29,7 +34,8 @@ void askProjectName(QWidget* parent, const QString& initialName, std::function<v
 // name was not given; a failed upload reaches `done` with the name kept.
 void saveCurrentProject(QWidget* parent, AppState& state, Done<bool> done);
 
-// "Delete project?" for `name`; true only for "Delete". A click outside is no.
+// "Delete project?" for `name`; true only for "Delete". A click outside is no;
+// Enter chooses nothing (no button is the default).
 void confirmDeleteProject(QWidget* parent, const QString& name, std::function<void(bool)> done);
 
 enum class UnsavedChoice { save, discard, cancel };

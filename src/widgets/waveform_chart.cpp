@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "logic/format_si.h"
 #include "models/number_text.h"
@@ -86,12 +87,24 @@ QString fmtY(double v, double scale) {
 }  // namespace waveform_chart
 
 // The chart area: paints the grid, the curves, the hover line with markers
-// and the tooltip over them.
+// and the tooltip over them. A plain wheel goes on to the page, which
+// scrolls; with Ctrl held it zooms the chart.
 class WaveformChart::Area : public QWidget {
  public:
   explicit Area(WaveformChart& chart) : chart_(chart) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
  protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+      e->ignore();
+      return;
+    }
+    const double dy = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->pixelDelta().y();
+    if (dy == 0) return;
+    // Up (a positive delta) zooms in: a factor above 1 narrows the window.
+    chart_.panZoom(e->position().x(), dy > 0 ? 1.12 : 0.89);
+    e->accept();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     chart_.paintArea(p, QSizeF(size()));
@@ -115,11 +128,6 @@ WaveformChart::WaveformChart(WaveformChartData data, QWidget* parent) : QWidget(
   column->addWidget(legend_);
 
   gestures_ = new GestureDetector(area_);
-  gestures_->onScroll = [this](const ScrollDetails& s) {
-    const double dy = s.angleDelta.y() != 0 ? s.angleDelta.y() : s.pixelDelta.y();
-    // Up (a negative scroll delta in the toolkit's screen sense) zooms in.
-    panZoom(s.position.x(), -dy >= 0 ? 0.89 : 1.12);
-  };
   gestures_->onScaleStart = [this](const ScaleStartDetails&) { lastScale_ = 1; };
   gestures_->onScaleUpdate = [this](const ScaleUpdateDetails& s) {
     if (s.pointerCount >= 2) {
@@ -250,6 +258,16 @@ void WaveformChart::panZoom(double px, double f) {
   rebuild();
 }
 
+void WaveformChart::showRange(double lo, double hi) {
+  const double dMin = dataXMin(), dMax = dataXMax();
+  lo = std::max(lo, dMin);
+  hi = std::min(hi, dMax);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return;
+  viewMin_ = lo;
+  viewMax_ = hi;
+  rebuild();
+}
+
 void WaveformChart::pan(double dx) {
   const QRectF r = plot();
   if (!(r.width() > 0)) return;
@@ -307,8 +325,11 @@ QStringList WaveformChart::tooltipLines() const {
     if (i >= static_cast<int>(s.values.size())) continue;
     lines << s.label + QStringLiteral(": ") + waveform_chart::fmtY(s.values[i], scale);
   }
+  lines << zoomHint();
   return lines;
 }
+
+QString WaveformChart::zoomHint() { return QStringLiteral("Ctrl+wheel or pinch: zoom"); }
 
 // The grid, labels and curves: everything but the hover, which changes with
 // every pointer move and is drawn over a cached picture of the rest.
@@ -425,8 +446,10 @@ void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
     const double hx = hoverPos_->x();
     p.setPen(QPen(alpha(AppColors::accent(), 0.55), 1));
     p.drawLine(QPointF(hx + 0.5, r.top()), QPointF(hx + 0.5, r.bottom()));
-    const double boxW = 108, boxH = lines.size() * 14 + 8 + 2;
-    double left = hx - 54;
+    // Wide enough for the zoom hint, which is never cut.
+    const double hintW = QFontMetricsF(AppFonts::sans(10, 500)).horizontalAdvance(lines.last()) + 16 + 1;
+    const double boxW = std::max(108.0, hintW), boxH = lines.size() * 14 + 8 + 2;
+    double left = hx - boxW / 2;
     const double leftHi = r.right() - boxW;
     left = leftHi < r.left() ? r.left() : std::clamp(left, r.left(), leftHi);
     double top = r.top() + 4;
@@ -437,10 +460,11 @@ void WaveformChart::paintArea(QPainter& p, const QSizeF& size) const {
     p.setBrush(alpha(AppColors::surface(), 0.95));
     p.drawRoundedRect(box, 7, 7);
     for (int k = 0; k < lines.size(); ++k) {
-      const QFont f = AppFonts::sans(10, k == 0 ? 500 : 600);
+      const QFont f = AppFonts::sans(10, k == 0 || k == lines.size() - 1 ? 500 : 600);
       const QFontMetricsF fm(f);
       p.setFont(f);
-      p.setPen(k == 0 ? AppColors::textDim() : AppColors::text());
+      const bool caption = k == 0 || k == lines.size() - 1;  // the x value and the zoom hint
+      p.setPen(caption ? AppColors::textDim() : AppColors::text());
       p.drawText(QPointF(left + 8, top + 5 + k * 13 + fm.ascent()), fm.elidedText(lines[k], Qt::ElideRight, boxW - 16));
     }
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Curves over one shared x axis (electrical angle or time over one period)
 // with an SI-prefixed y axis, a legend, a hover line with markers and a
-// tooltip, wheel and pinch zoom about the pointer, drag pan while zoomed and
-// a double click that shows the whole range again.
+// tooltip, Ctrl+wheel and pinch zoom about the pointer (a plain wheel scrolls
+// the page the chart is on), drag pan while zoomed and a double click that
+// shows the whole range again.
 #include <optional>
 #include <vector>
 
@@ -68,8 +69,10 @@ class WaveformChart : public QWidget {
   double dataXMax() const;
   bool isZoomed() const;
   std::optional<int> hoverIndex() const { return hoverIdx_; }
-  // Tooltip lines while hovering, empty otherwise.
+  // Tooltip lines while hovering, empty otherwise: the x value, one line per
+  // series and, last, how to zoom.
   QStringList tooltipLines() const;
+  static QString zoomHint();
   // The y axis's prefixed unit ("mWb") and scale.
   QString yAxisUnitLabel() const;
   double yAxisScale() const;
@@ -82,6 +85,9 @@ class WaveformChart : public QWidget {
   void updateHover(QPointF pos);
   void clearHover();
   void resetZoom();
+  // Shows x from `lo` to `hi`, within the data; an empty or non-finite window
+  // changes nothing.
+  void showRange(double lo, double hi);
 
  private:
   friend class Area;

@@ -206,6 +206,141 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(env.state->cloud.authProvider.value().signedIn());
   }
 
+  void enterSignsInFromEveryField() {
+    struct Row {
+      const char* name;
+      bool registering;
+      const char* user;
+      const char* password;
+      const char* field;      // where Enter is pressed
+      bool signedIn;          // afterwards
+      const char* focusedAt;  // the field focused afterwards, when not signed in
+    };
+    const Row rows[] = {
+        {.name = "user",
+         .registering = false,
+         .user = kEmail,
+         .password = kPassword,
+         .field = "userField",
+         .signedIn = true,
+         .focusedAt = ""},
+        {.name = "password",
+         .registering = false,
+         .user = kEmail,
+         .password = kPassword,
+         .field = "passwordField",
+         .signedIn = true,
+         .focusedAt = ""},
+        {.name = "address",
+         .registering = false,
+         .user = kEmail,
+         .password = kPassword,
+         .field = "serverField",
+         .signedIn = true,
+         .focusedAt = ""},
+        {.name = "no password",
+         .registering = false,
+         .user = kEmail,
+         .password = "",
+         .field = "userField",
+         .signedIn = false,
+         .focusedAt = "passwordField"},
+        {.name = "no user",
+         .registering = false,
+         .user = "",
+         .password = kPassword,
+         .field = "serverField",
+         .signedIn = false,
+         .focusedAt = "userField"},
+        {.name = "register",
+         .registering = true,
+         .user = "new@example.org",
+         .password = "pw 2",
+         .field = "passwordField",
+         .signedIn = true,
+         .focusedAt = ""},
+    };
+    for (const Row& row : rows) {
+      AppEnv env;
+      AppActions::signInOut(env.home(), *env.state);
+      auto* d = AppEnv::waitDialog<LoginDialog>();
+      QVERIFY(d);
+      if (row.registering) QTest::mouseClick(d->modeButton(), Qt::LeftButton);
+      QTest::keyClicks(d->userField(), QString::fromLatin1(row.user));
+      QTest::keyClicks(d->passwordField(), QString::fromLatin1(row.password));
+      auto* field = d->findChild<QLineEdit*>(QString::fromLatin1(row.field));
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Return);
+      if (row.signedIn) {
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 5000), row.name);
+        QVERIFY2(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 3000), row.name);
+      } else {
+        QTest::qWait(100);
+        QVERIFY2(!env.state->cloud.authProvider.value().signedIn(), row.name);
+        QVERIFY2(d->isVisible() && !d->isBusy(), row.name);
+        QVERIFY2(env.server.requestsTo("/health").empty(), row.name);
+        QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>(QString::fromLatin1(row.focusedAt)));
+      }
+    }
+  }
+
+  void destructiveConfirmationsKeepNoDefault() {
+    // Enter in a confirmation of something that cannot be undone chooses
+    // nothing; only a click does.
+    AppEnv env;
+    std::optional<bool> confirmed;
+    confirmDeleteProject(env.home(), QStringLiteral("Rotor"), [&](bool ok) { confirmed = ok; });
+    AppDialog* c = AppEnv::waitDialog(QStringLiteral("deleteProjectDialog"));
+    QVERIFY(c);
+    std::optional<UnsavedChoice> choice;
+    for (QPushButton* b : c->findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
+    QTest::keyClick(c, Qt::Key_Return);
+    QTest::keyClick(c, Qt::Key_Enter);
+    QTest::qWait(50);
+    QVERIFY(!confirmed.has_value());
+    QVERIFY(c->isVisible());
+    c->done(QDialog::Rejected);
+    QVERIFY(QTest::qWaitFor([&] { return confirmed.has_value(); }, 2000));
+    QVERIFY(!*confirmed);
+    askUnsavedChanges(env.home(), [&](UnsavedChoice ch) { choice = ch; });
+    AppDialog* q = AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
+    QVERIFY(q);
+    for (QPushButton* b : q->findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
+    QTest::keyClick(q, Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!choice.has_value());
+    QTest::keyClick(q, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return choice.has_value(); }, 2000));
+    QCOMPARE(*choice, UnsavedChoice::cancel);
+  }
+
+  void escLeavesThePushedPage_data() {
+    QTest::addColumn<bool>("focusInPage");
+    QTest::newRow("focus on the page") << true;
+    QTest::newRow("nothing focused") << false;
+  }
+  void escLeavesThePushedPage() {
+    QFETCH(bool, focusInPage);
+    AppEnv env;
+    QVERIFY(env.signIn());
+    ProjectsScreen* page = openLibrary(env);
+    QVERIFY(page);
+    env.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
+    if (focusInPage) {
+      page->setFocus();
+    } else if (QWidget* f = QApplication::focusWidget()) {
+      f->clearFocus();
+    }
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : env.app.get();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() == nullptr; }, 2000));
+    QVERIFY(env.home()->isVisible());
+    // With nothing pushed, Esc changes nothing.
+    QTest::keyClick(env.app.get(), Qt::Key_Escape);
+    QVERIFY(env.home()->isVisible());
+  }
+
   void ensureLoggedInOpensTheDialogOnlyWhenSignedOut() {
     AppEnv env;
     bool got = false;
@@ -231,6 +366,10 @@ class AccountsProjectsTest : public QObject {
                                << QStringLiteral("Untitled");
     QTest::newRow("trimmed") << QStringLiteral("  Rotor B \t") << QStringLiteral("Save") << true
                              << QStringLiteral("Rotor B");
+    // The prompt asks for one text: Enter in its field is Save.
+    QTest::newRow("enter") << QStringLiteral("Rotor C") << QStringLiteral("Enter") << true << QStringLiteral("Rotor C");
+    QTest::newRow("enter on blanks") << QStringLiteral("  ") << QStringLiteral("Enter") << false
+                                     << QStringLiteral("Untitled");
   }
   void projectNameIsTrimmedAndBlankMeansCancelled() {
     QFETCH(QString, typed);
@@ -248,9 +387,11 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(field->hasFocus());
     field->clear();
     QTest::keyClicks(field, typed);
-    QTest::keyClick(field, Qt::Key_Return);  // Enter does not submit
-    QVERIFY(d->isVisible());
-    QVERIFY(AppEnv::clickIn(QStringLiteral("projectNameDialog"), button));
+    if (button == QStringLiteral("Enter")) {
+      QTest::keyClick(field, Qt::Key_Return);
+    } else {
+      QVERIFY(AppEnv::clickIn(QStringLiteral("projectNameDialog"), button));
+    }
     QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     QVERIFY(result->ok());
     QCOMPARE(result->value(), saved);
@@ -299,7 +440,8 @@ class AccountsProjectsTest : public QObject {
   void clickOutsideDismissesNameAndDeleteDialogs() {
     AppEnv env;
     std::optional<std::optional<QString>> name;
-    askProjectName(env.home(), QStringLiteral("A"), [&](std::optional<QString> n) { name.emplace(n); });
+    askProjectName(env.home(), QStringLiteral("A"), SaveTarget::cloud,
+                   [&](std::optional<QString> n) { name.emplace(n); });
     auto* d = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
     screenshot(d, QStringLiteral("project_name_dark"));
     QTest::mouseClick(env.home(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -505,7 +647,8 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 8000));
     screenshot(d, QStringLiteral("login_unreachable_light"));
     AppEnv::closeDialogs();
-    askProjectName(env.home(), QStringLiteral("A rather long project name for a rotor study"), [](auto) {});
+    askProjectName(env.home(), QStringLiteral("A rather long project name for a rotor study"), SaveTarget::cloud,
+                   [](auto) {});
     screenshot(AppEnv::waitDialog(QStringLiteral("projectNameDialog")), QStringLiteral("project_name_light"));
     AppEnv::closeDialogs();
     confirmDeleteProject(env.home(), QStringLiteral("Rotor A"), [](bool) {});

@@ -1,6 +1,7 @@
 // Every command of the menu bar and the overflow menu on the whole
-// application: real clicks on the menus, QActions, the overflow menu and the
-// shortcuts (wide layout only), the result exports enabled exactly while the
+// application: real clicks on the menus, QActions, the overflow menu (every
+// command of the bar, in the narrow layout) and the shortcuts (in both
+// layouts), the result exports enabled exactly while the
 // single run holds a result, the files written through a scripted dialog into
 // a temporary folder and read back (the DXF by Debian's ezdxf), cancelled and
 // failing saves, opening files without sign-in, the unsaved-work question on
@@ -19,6 +20,7 @@
 #include "widgets/field_image.h"
 #include "widgets/floating_button.h"
 #include "widgets/project_dialogs.h"
+#include "widgets/project_privacy_notice.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -36,19 +38,40 @@ bool resultExportsEnabled(AppEnv& env, bool overflow) {
   AppMenuButton* menuButton = button->findChild<AppMenuButton*>();
   std::unique_ptr<QMenu> menu(menuButton->buildMenu(nullptr));
   bool fea = false, csv = false;
-  for (QAction* a : menu->actions()) {
-    if (a->text() == QStringLiteral("Export FEA image")) fea = a->isEnabled();
-    if (a->text() == QStringLiteral("Export results CSV")) csv = a->isEnabled();
+  for (QAction* a : menu->findChildren<QAction*>()) {
+    if (a->text() == QStringLiteral("FEA field image (PNG)")) fea = a->isEnabled();
+    if (a->text() == QStringLiteral("Results (CSV)")) csv = a->isEnabled();
   }
   if (fea != csv) qFatal("the two result exports disagree");
   return fea;
 }
 
+// The overflow menu's items, a submenu's as "Title/item".
 QStringList overflowItems(AppEnv& env) {
   AppMenuButton* menuButton = env.home()->overflowButton()->findChild<AppMenuButton*>();
   std::unique_ptr<QMenu> menu(menuButton->buildMenu(nullptr));
   QStringList out;
-  for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      out << QStringLiteral("-");
+    } else if (a->menu()) {
+      for (QAction* sub : a->menu()->actions())
+        if (!sub->isSeparator()) out << a->text() + QLatin1Char('/') + sub->text();
+    } else {
+      out << a->text();
+    }
+  }
+  return out;
+}
+
+// Every item of the menu bar's menus.
+QStringList menuBarItems(AppEnv& env) {
+  QStringList out;
+  for (QAction* top : env.menuBar()->menuBar()->actions()) {
+    if (!top->menu()) continue;
+    for (QAction* a : top->menu()->actions())
+      if (!a->isSeparator()) out << a->text();
+  }
   return out;
 }
 
@@ -72,16 +95,18 @@ void shoot(AppEnv& env, const QString& name) {
   screenshot(env.app.get(), name);
 }
 
-// The open menu drawn over the window.
-void shootMenu(AppEnv& env, QMenu* menu, const QString& name) {
+// The open menus drawn over the window, the first one lowest.
+void shootMenus(AppEnv& env, const QList<QMenu*>& menus, const QString& name) {
   QTest::qWait(30);
   QImage img = env.app->grab().toImage();
   QPainter p(&img);
-  p.drawPixmap(env.app->mapFromGlobal(menu->pos()), menu->grab());
+  for (QMenu* menu : menus) p.drawPixmap(env.app->mapFromGlobal(menu->pos()), menu->grab());
   p.end();
   QDir().mkpath(QStringLiteral("screenshots"));
   img.save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
 }
+
+void shootMenu(AppEnv& env, QMenu* menu, const QString& name) { shootMenus(env, {menu}, name); }
 
 void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
   QMenuBar* bar = env.menuBar()->menuBar();
@@ -104,7 +129,7 @@ class AppCommandsTest : public QObject {
     QCOMPARE(env.menuBar()->action(QStringLiteral("Sign out")), nullptr);
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign in")));
     QVERIFY(env.menuBar()->emailText().isEmpty());
-    QCOMPARE(overflowItems(env).first(), QStringLiteral("My projects"));
+    QCOMPARE(overflowItems(env).first(), QStringLiteral("New project"));
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_out_dark"));
     // Sign in through the File menu, by clicks.
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Sign in")));
@@ -117,9 +142,12 @@ class AppCommandsTest : public QObject {
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign out")));
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     const QStringList items = overflowItems(env);
-    QCOMPARE(items, (QStringList{QString::fromLatin1(kEmail), "My projects", "Save project", "Export to file", "-",
-                                 "Export winding pattern", "Export geometry DXF", "Export FEA image",
-                                 "Export results CSV", "-", "Sign out"}));
+    QCOMPARE(items,
+             (QStringList{QString::fromLatin1(kEmail), "New project", "My projects…", "Open from file…",
+                          "Save to cloud", "Export to file…", "Reset inputs to defaults", "-",
+                          "Export/Winding pattern (CSV)", "Export/Geometry radial (DXF)",
+                          "Export/FEA field image (PNG)", "Export/Results (CSV)", "View/Light mode", "View/Dark mode",
+                          "View/Hide motor preview", "-", "Sign out", "About Corvane", "Exit"}));
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_in_dark"));
     // Signing out through the QAction.
     env.menuBar()->action(QStringLiteral("Sign out"))->trigger();
@@ -177,30 +205,126 @@ class AppCommandsTest : public QObject {
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_out_light"));
   }
 
-  void shortcutsWorkOnlyInTheWideLayout_data() {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("dialog");  // what opens when signed in
-    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << QString();
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << QString();
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << QStringLiteral("projectNameDialog");
+  void overflowHoldsEveryMenuBarCommand() {
+    AppEnv env({700, 900});
+    QStringList overflow;
+    for (const QString& item : overflowItems(env)) overflow << item.section(QLatin1Char('/'), -1);
+    for (const QString& item : menuBarItems(env)) QVERIFY2(overflow.contains(item), qPrintable(item));
   }
-  void shortcutsWorkOnlyInTheWideLayout() {
+
+  void everyOverflowCommandWorksInTheNarrowLayout() {
+    // What each command does, seen from outside: a dialog, a page, a cell,
+    // a file dialog asked for, a closed window.
+    struct Row {
+      const char* item;  // "Submenu/item" for a submenu's
+      bool signedIn;
+      bool light;  // start in the light theme
+      std::function<bool(AppEnv&)> done;
+    };
+    const auto snack = [](const char* text) {
+      return [text](AppEnv& env) { return env.waitSnack(QString::fromUtf8(text)); };
+    };
+    const auto dialogNamed = [](const char* name) {
+      return [name](AppEnv&) { return AppEnv::waitDialog(QString::fromLatin1(name)) != nullptr; };
+    };
+    const auto saveAsked = [](const char* file) {
+      return [file](AppEnv& env) {
+        return QTest::qWaitFor(
+            [&] {
+              return !env.dialogs.asked.empty() && env.dialogs.asked.back().save &&
+                     env.dialogs.asked.back().request.suggestedName == QString::fromLatin1(file);
+            },
+            3000);
+      };
+    };
+    const auto signedOutNameDialog = [](AppEnv& env) {
+      return AppEnv::waitDialog(QStringLiteral("projectNameDialog")) != nullptr && !AppEnv::dialog<LoginDialog>() &&
+             !env.state->cloud.authProvider.value().signedIn();
+    };
+    const Row rows[] = {
+        {.item = "New project", .signedIn = false, .light = false, .done = snack("New project started")},
+        {.item = "My projects…",
+         .signedIn = true,
+         .light = false,
+         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 3000); }},
+        {.item = "Open from file…", .signedIn = false, .light = false, .done = snack("No file selected")},
+        {.item = "Save to cloud", .signedIn = true, .light = false, .done = dialogNamed("projectNameDialog")},
+        {.item = "Export to file…", .signedIn = false, .light = false, .done = signedOutNameDialog},
+        {.item = "Reset inputs to defaults", .signedIn = false, .light = false, .done = snack("New project started")},
+        {.item = "Export/Winding pattern (CSV)",
+         .signedIn = true,
+         .light = false,
+         .done = saveAsked("winding_24S_4P.csv")},
+        {.item = "Export/Geometry radial (DXF)",
+         .signedIn = true,
+         .light = false,
+         .done = saveAsked("geometry_24S_4P.dxf")},
+        {.item = "Export/FEA field image (PNG)", .signedIn = true, .light = false, .done = saveAsked("fea_field.png")},
+        {.item = "Export/Results (CSV)", .signedIn = true, .light = false, .done = saveAsked("fea_results.csv")},
+        {.item = "View/Light mode",
+         .signedIn = false,
+         .light = false,
+         .done = [](AppEnv& env) { return env.state->themeModeProvider.value() == ThemeMode::light; }},
+        {.item = "View/Dark mode",
+         .signedIn = false,
+         .light = true,
+         .done = [](AppEnv& env) { return env.state->themeModeProvider.value() == ThemeMode::dark; }},
+        {.item = "View/Hide motor preview",
+         .signedIn = false,
+         .light = false,
+         .done = [](AppEnv& env) { return !env.home()->showPreview(); }},
+        {.item = "Sign in",
+         .signedIn = false,
+         .light = false,
+         .done = [](AppEnv&) { return AppEnv::waitDialog<LoginDialog>() != nullptr; }},
+        {.item = "Sign out",
+         .signedIn = true,
+         .light = false,
+         .done =
+             [](AppEnv& env) {
+               return QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000);
+             }},
+        {.item = "About Corvane", .signedIn = false, .light = false, .done = dialogNamed("aboutDialog")},
+        {.item = "Exit",
+         .signedIn = false,
+         .light = false,
+         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return !env.app->isVisible(); }, 3000); }},
+    };
+    for (const Row& row : rows) {
+      AppEnv env({700, 900});
+      if (row.light) env.state->themeModeProvider.set(ThemeMode::light);
+      if (row.signedIn) QVERIFY(env.signIn());
+      env.finishRun();
+      QTest::qWait(20);
+      QVERIFY(!env.home()->isWide());
+      QVERIFY2(env.chooseFromOverflow(QString::fromUtf8(row.item)), row.item);
+      QVERIFY2(row.done(env), row.item);
+    }
+  }
+
+  void shortcutsWorkInBothLayouts_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(700, 900), QSize(1280, 800)}) {
+      const QByteArray layout = size.width() < HomeScreen::kWideFrom ? "narrow" : "wide";
+      QTest::addRow("Ctrl+N %s", layout.constData()) << int(Qt::Key_N) << size;
+      QTest::addRow("Ctrl+O %s", layout.constData()) << int(Qt::Key_O) << size;
+      QTest::addRow("Ctrl+S %s", layout.constData()) << int(Qt::Key_S) << size;
+      QTest::addRow("Ctrl+Q %s", layout.constData()) << int(Qt::Key_Q) << size;
+    }
+  }
+  void shortcutsWorkInBothLayouts() {
     QFETCH(int, key);
-    QFETCH(QString, dialog);
-    AppEnv env({600, 900});
+    QFETCH(QSize, size);
+    AppEnv env(size);
     QVERIFY(env.signIn());
     env.app->activateWindow();
-    QTest::keyClick(env.app.get(), Qt::Key(key), Qt::ControlModifier);
-    QTest::qWait(100);
-    QVERIFY(!AppEnv::dialog());
-    QVERIFY(!env.projectsPage());
-    QVERIFY(env.snackText().isEmpty());
-    env.app->resize(1280, 800);
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
     QTest::keyClick(env.app.get(), Qt::Key(key), Qt::ControlModifier);
     if (key == Qt::Key_N) QVERIFY(env.waitSnack(QStringLiteral("New project started")));
     if (key == Qt::Key_O) QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 3000));
-    if (!dialog.isEmpty()) QVERIFY(AppEnv::waitDialog(dialog));
+    if (key == Qt::Key_S) QVERIFY(AppEnv::waitDialog(QStringLiteral("projectNameDialog")));
+    if (key == Qt::Key_Q) QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 3000));
   }
 
   void exportsWriteTheirFiles() {
@@ -383,11 +507,13 @@ class AppCommandsTest : public QObject {
       QVERIFY(q);
       if (command == QStringLiteral("new") && answer == QStringLiteral("Save"))
         screenshot(q, QStringLiteral("unsaved_question_dark"));
+      // A design never saved is saved to a new local file, asked for first
+      // (ahead of any file the command itself then asks for).
+      if (answer == QStringLiteral("Save")) env.dialogs.answers.push_front(env.path(QStringLiteral("kept.motproj")));
       QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), answer));
       if (answer == QStringLiteral("Save")) {
         QVERIFY(AppEnv::answerName(QStringLiteral("Kept")));
-        QVERIFY(
-            QTest::qWaitFor([&] { return env.state->cloud.projectMetaProvider.value().cloudId.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path(QStringLiteral("kept.motproj"))); }, 5000));
       }
     } else {
       QTest::qWait(50);
@@ -404,9 +530,148 @@ class AppCommandsTest : public QObject {
       QVERIFY(env.state->geometryProvider.value() == before);
     }
     if (replaced && answer == QStringLiteral("Save")) {
-      bool uploaded = false;
-      for (const auto& r : env.server.requests) uploaded |= r.method == "POST" && r.path == "/projects";
-      QVERIFY(uploaded);
+      const ProjectFile kept =
+          ProjectFile::fromJson(parseJson(fileBytes(env.path(QStringLiteral("kept.motproj"))).toStdString()));
+      QVERIFY(kept.geometry == edit);
+    }
+  }
+
+  void projectFileWithoutAnAccount_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("light");
+    QTest::newRow("narrow_dark") << QSize(700, 900) << false;
+    QTest::newRow("narrow_light") << QSize(700, 900) << true;
+    QTest::newRow("wide_dark") << QSize(1280, 800) << false;
+    QTest::newRow("wide_light") << QSize(1280, 800) << true;
+  }
+  void projectFileWithoutAnAccount() {
+    QFETCH(QSize, size);
+    QFETCH(bool, light);
+    AppEnv env(size);
+    if (light) env.state->themeModeProvider.set(ThemeMode::light);
+    AppEnv::settle();
+    QVERIFY(!env.state->cloud.authProvider.value().signedIn());
+    const auto choose = [&](const QString& item) {
+      return env.home()->isWide() ? env.chooseFromMenuBar(QStringLiteral("File"), item) : env.chooseFromOverflow(item);
+    };
+    const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
+    env.state->geometryProvider.update(edit);
+    const QString file = env.path(QStringLiteral("bench.motproj"));
+    env.dialogs.answers.push_back(file);
+    QVERIFY(choose(QStringLiteral("Export to file…")));
+    AppDialog* prompt = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
+    QVERIFY(prompt);
+    // A local file is not the cloud: no word about encrypted storage.
+    QVERIFY(!prompt->findChild<ProjectPrivacyNotice*>());
+    screenshot(prompt, QStringLiteral("project_name_file_") + QLatin1String(QTest::currentDataTag()));
+    QVERIFY(AppEnv::answerName(QStringLiteral("Bench")));
+    QVERIFY(env.waitSnack(QStringLiteral("Project exported")));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!AppEnv::dialog<LoginDialog>());
+    QVERIFY(choose(QStringLiteral("New project")));
+    QVERIFY(env.waitSnack(QStringLiteral("New project started")));
+    QVERIFY(env.state->geometryProvider.value() == Geometry{});
+    env.dialogs.answers.push_back(file);
+    QVERIFY(choose(QStringLiteral("Open from file…")));
+    QVERIFY(env.waitSnack(QStringLiteral("Opened Bench")));
+    QVERIFY(!AppEnv::dialog<LoginDialog>());
+    QVERIFY(env.state->geometryProvider.value() == edit);
+  }
+
+  void unsavedSaveGoesWhereTheDesignCameFrom() {
+    enum class From { nowhere, file, cloud, cloudSignedOut };
+    struct Row {
+      const char* name;
+      From from;
+      bool cancelFileDialog;  // the new file's dialog is closed without a choice
+      bool goesOn;            // New replaced the design
+    };
+    const Row rows[] = {
+        {.name = "never saved", .from = From::nowhere, .cancelFileDialog = false, .goesOn = true},
+        {.name = "never saved, dialog closed", .from = From::nowhere, .cancelFileDialog = true, .goesOn = false},
+        {.name = "opened from a file", .from = From::file, .cancelFileDialog = false, .goesOn = true},
+        {.name = "saved to the cloud", .from = From::cloud, .cancelFileDialog = false, .goesOn = true},
+        {.name = "cloud, signed out since", .from = From::cloudSignedOut, .cancelFileDialog = false, .goesOn = true},
+    };
+    for (const Row& row : rows) {
+      AppEnv env;
+      const QString opened = env.path(QStringLiteral("opened.motproj"));
+      const QString fresh = env.path(QStringLiteral("fresh.motproj"));
+      if (row.from == From::file) {
+        {
+          QFile f(opened);
+          QVERIFY(f.open(QIODevice::WriteOnly));
+          f.write(QByteArray::fromStdString(ProjectFile{}.toJsonString()));
+        }
+        env.dialogs.answers.push_back(opened);
+        env.menuBar()->action(QStringLiteral("Open from file…"))->trigger();
+        QVERIFY2(QTest::qWaitFor([&] { return env.snackText().startsWith(QStringLiteral("Opened")); }, 5000), row.name);
+      }
+      if (row.from == From::cloud || row.from == From::cloudSignedOut) {
+        QVERIFY(env.signIn());
+        env.menuBar()->action(QStringLiteral("Save to cloud"))->trigger();
+        QVERIFY(AppEnv::answerName(QStringLiteral("Stored")));
+        QVERIFY(env.waitSnack(QStringLiteral("Project saved to cloud")));
+        if (row.from == From::cloudSignedOut) {
+          env.state->cloud.authProvider.logout();
+          QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000));
+        }
+      }
+      const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
+      env.state->geometryProvider.update(edit);
+      const std::size_t asked = env.dialogs.asked.size();
+      const std::size_t requests = env.server.requests.size();
+      env.menuBar()->action(QStringLiteral("New project"))->trigger();
+      env.dialogs.answers.push_back(row.cancelFileDialog ? std::nullopt : std::optional<QString>(fresh));
+      QVERIFY2(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), QStringLiteral("Save")), row.name);
+      const auto keptIn = [&](const QString& path) {
+        return QTest::qWaitFor(
+            [&] {
+              return QFile::exists(path) &&
+                     ProjectFile::fromJson(parseJson(fileBytes(path).toStdString())).geometry == edit;
+            },
+            5000);
+      };
+      switch (row.from) {
+        case From::file:
+          // Back into the same file, without a question.
+          QVERIFY2(keptIn(opened), row.name);
+          QCOMPARE(env.dialogs.asked.size(), asked);
+          QVERIFY(!AppEnv::dialog(QStringLiteral("projectNameDialog")));
+          break;
+        case From::cloud: {
+          AppDialog* prompt = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
+          QVERIFY2(prompt && prompt->findChild<ProjectPrivacyNotice*>(), row.name);
+          QVERIFY(AppEnv::answerName(QStringLiteral("Stored")));
+          QVERIFY(QTest::qWaitFor(
+              [&] {
+                for (std::size_t i = requests; i < env.server.requests.size(); ++i)
+                  if (env.server.requests[i].method == "PUT") return true;
+                return false;
+              },
+              5000));
+          QCOMPARE(env.dialogs.asked.size(), asked);
+          break;
+        }
+        case From::nowhere:
+        case From::cloudSignedOut: {
+          AppDialog* prompt = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
+          QVERIFY2(prompt && !prompt->findChild<ProjectPrivacyNotice*>(), row.name);
+          QVERIFY(AppEnv::answerName(QStringLiteral("Fresh")));
+          QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == asked + 1; }, 3000));
+          QVERIFY(env.dialogs.asked.back().save);
+          if (!row.cancelFileDialog) QVERIFY2(keptIn(fresh), row.name);
+          QVERIFY(!AppEnv::dialog<LoginDialog>());
+          break;
+        }
+      }
+      if (row.goesOn) {
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 5000), row.name);
+      } else {
+        QTest::qWait(100);
+        QVERIFY2(env.state->geometryProvider.value() == edit, row.name);
+        QVERIFY(!QFile::exists(fresh));
+      }
     }
   }
 
@@ -465,11 +730,21 @@ class AppCommandsTest : public QObject {
     QMenu* menu = env.openOverflow();
     QVERIFY(menu);
     shootMenu(env, menu, QStringLiteral("overflow_signed_in_") + theme);
+    // The View submenu: the theme and the preview.
+    for (QAction* a : menu->actions()) {
+      if (a->text() != QStringLiteral("View")) continue;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      QMenu* view = a->menu();
+      QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+      shootMenus(env, {menu, view}, QStringLiteral("overflow_view_") + theme);
+      screenshot(view, QStringLiteral("overflow_view_menu_") + theme);  // it may open beyond the window
+      view->close();
+    }
     menu->close();
     // Through the overflow menu: a success and an error snack bar over Results.
     env.home()->setTabIndex(4);
     env.dialogs.answers.push_back(env.path(QStringLiteral("a.dxf")));
-    QVERIFY(env.chooseFromOverflow(QStringLiteral("Export geometry DXF")));
+    QVERIFY(env.chooseFromOverflow(QStringLiteral("Export/Geometry radial (DXF)")));
     QVERIFY(env.waitSnack(QStringLiteral("DXF exported")));
     QVERIFY(QFile::exists(env.path(QStringLiteral("a.dxf"))));
     shoot(env, QStringLiteral("snack_success_narrow_") + theme);
@@ -477,7 +752,7 @@ class AppCommandsTest : public QObject {
     const QRect run = env.home()->runButton()->geometry();
     QVERIFY2(!bar->geometry().intersects(run), "the snack bar covers the Run button");
     env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = -3}));
-    QVERIFY(env.chooseFromOverflow(QStringLiteral("Export geometry DXF")));
+    QVERIFY(env.chooseFromOverflow(QStringLiteral("Export/Geometry radial (DXF)")));
     QVERIFY(QTest::qWaitFor(
         [&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 3000));
     env.app->resize(1280, 800);

@@ -95,6 +95,13 @@ struct AppEnv {
   }
 
   HomeScreen* home() const { return app->home(); }
+  // Delivers what the last change posted (layouts, deferred rebuilds).
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
   DesktopMenuBar* menuBar() const { return home()->findChild<DesktopMenuBar*>(); }
   QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -191,14 +198,25 @@ struct AppEnv {
         2000);
     return menu;
   }
+  // Chooses `item` by clicks; "Submenu/item" opens the submenu first.
   bool chooseFromOverflow(const QString& item) {
     QMenu* menu = openOverflow();
     if (!menu) return false;
+    const QString first = item.section(QLatin1Char('/'), 0, 0);
+    const QString rest = item.section(QLatin1Char('/'), 1);
     for (QAction* a : menu->actions()) {
-      if (a->text() != item) continue;
+      if (a->text() != first) continue;
       if (!a->isEnabled()) break;
       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-      return true;
+      if (rest.isEmpty()) return true;
+      QMenu* sub = a->menu();
+      if (!sub || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000)) break;
+      for (QAction* s : sub->actions()) {
+        if (s->text() != rest || !s->isEnabled()) continue;
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(s).center());
+        return true;
+      }
+      break;
     }
     menu->close();
     return false;

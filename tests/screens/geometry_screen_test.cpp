@@ -313,15 +313,92 @@ class GeometryScreenTest : public QObject {
       int width, height;
       bool limitedByHeight;
     };
-    for (const Case& c : {Case{820, 800, true}, Case{819, 800, false}, Case{1280, 800, true}, Case{600, 900, false}}) {
+    for (const Case& c : {Case{820, 800, true}, Case{819, 800, false}, Case{1280, 800, true}, Case{600, 900, false},
+                          Case{700, 900, false}}) {
       Fixture f;
       f.resize(c.width, c.height);
       f.view(GeometryView::radial);
       const int available = f.screen().width() - 32;
-      const int side = c.limitedByHeight ? std::min(available, static_cast<int>(0.45 * c.height)) : available;
+      // Narrow, the drawing is no taller than the axial page's.
+      const int side = c.limitedByHeight ? std::min(available, static_cast<int>(0.45 * c.height))
+                                         : std::min(available, static_cast<int>(std::lround(available / 1.8)));
       ZoomableView* z = f.screen().radialViewer()->zoomable();
       QCOMPARE(z->height(), side);
       QCOMPARE(z->width(), std::min(side, available - 4));
+    }
+  }
+
+  void narrowRadialPageLeavesTheFormItsRoom() {
+    // The form's scrolling column below the drawing, on the radial and on the
+    // axial page of the narrow layout.
+    const auto formHeight = [](Fixture& f, GeometryView v) {
+      f.view(v);
+      QWidget* page = f.screen().currentPage();
+      QScrollArea* form = page->findChild<QScrollArea*>();
+      return form ? form->height() : -1;
+    };
+    for (const QSize size : {QSize(700, 900), QSize(600, 900), QSize(819, 700)}) {
+      Fixture f;
+      f.resize(size.width(), size.height());
+      const int axial = formHeight(f, GeometryView::axial);
+      const int radial = formHeight(f, GeometryView::radial);
+      QVERIFY2(radial >= axial && radial >= 80, qPrintable(QStringLiteral("%1x%2: radial %3, axial %4")
+                                                               .arg(size.width())
+                                                               .arg(size.height())
+                                                               .arg(radial)
+                                                               .arg(axial)));
+      // The drawing takes the width that remains beside nothing: the page's.
+      QVERIFY(f.screen().radialViewer()->zoomable()->height() > 0);
+    }
+  }
+
+  void numbersTypedAsAnEngineerTypesThem() {
+    struct Case {
+      const char* typed;
+      double airgap;  // the stored airgap afterwards
+      bool open;      // the editor still open
+      QString note;
+    };
+    const double start = Geometry{}.airgapMm;
+    const Case cases[] = {
+        {.typed = "0,5", .airgap = 0.5, .open = false, .note = {}},
+        {.typed = "0.7", .airgap = 0.7, .open = false, .note = {}},
+        {.typed = "1.2.3",
+         .airgap = start,
+         .open = true,
+         .note = QStringLiteral("A number has one decimal point at most.")},
+        {.typed = "mm", .airgap = start, .open = true, .note = droppedCharactersNote()},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      f.view(GeometryView::radial);
+      NumberField* airgap = f.screen().numberField(QStringLiteral("Airgap"));
+      QTest::mouseClick(airgap->valueBox(), Qt::LeftButton);
+      NumberEditorSheet* sheet = airgap->openSheet();
+      QVERIFY(sheet);
+      QTest::keyClicks(sheet->editor(), QString::fromLatin1(c.typed));
+      QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      f.settle();
+      QCOMPARE(f.g().airgapMm, c.airgap);
+      QCOMPARE(airgap->openSheet() != nullptr && airgap->openSheet()->isVisible(), c.open);
+      if (c.open) QCOMPARE(airgap->openSheet()->note(), c.note);
+    }
+  }
+
+  void valueBoxesShowTheirLongestValues() {
+    // The cut values met at the desk, then every field at the longest value
+    // its box is made for (four whole digits with decimals, negative).
+    Fixture f;
+    f.set(Geometry{}.copyWith({.statorOuterDmm = 100, .magnetArcDeg = 180}));
+    f.view(GeometryView::radial);
+    for (const char* label : {"Outer Ø", "Magnet angular extent"}) {
+      NumberField* field = f.screen().numberField(QString::fromUtf8(label));
+      QVERIFY2(field, label);
+      QVERIFY2(field->showsWholeText(), qPrintable(field->shownText()));
+    }
+    for (NumberField* field : f.screen().findChildren<NumberField*>()) {
+      field->setValue(-(9999 + 1 - std::pow(10.0, -field->decimals())));
+      QVERIFY2(field->showsWholeText(), qPrintable(field->label() + QStringLiteral(": ") + field->shownText()));
     }
   }
 
@@ -511,6 +588,20 @@ class GeometryScreenTest : public QObject {
                        .editor = true,
                        .name = "editor_1280"});
       cases.push_back({.mode = mode,
+                       .size = {700, 900},
+                       .view = GeometryView::radial,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = true,
+                       .name = "editor_radial_700"});
+      cases.push_back({.mode = mode,
+                       .size = {700, 900},
+                       .view = GeometryView::radial,
+                       .geometry = Geometry{},
+                       .sector = 0,
+                       .editor = false,
+                       .name = "radial_700"});
+      cases.push_back({.mode = mode,
                        .size = {1280, 800},
                        .view = GeometryView::threeD,
                        .geometry = Geometry{},
@@ -546,7 +637,11 @@ class GeometryScreenTest : public QObject {
       f.set(c.geometry);
       f.state.geometrySkewPreviewProvider.set(c.sector);
       f.view(c.view);
-      if (c.editor) f.screen().numberField(QStringLiteral("Airgap"))->openEditor();
+      if (c.editor) {
+        NumberEditorSheet* sheet = f.screen().numberField(QStringLiteral("Airgap"))->openEditor();
+        QTest::keyClicks(sheet->editor(), QStringLiteral("1.2.3"));
+        QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      }
       QTest::qWait(200);  // the toggle's look settles
       f.settle();
       const QImage image = renderWidgetImage(f.app, c.size);

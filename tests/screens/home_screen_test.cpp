@@ -2,6 +2,8 @@
 // page column beside the preview, the run button's states, a run to the end
 // and a cancelled one, the theme flip that rebuilds the page tree, and
 // screenshots of both layouts in both themes (written to the build folder).
+#include <cmath>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include "widgets/bottom_nav_bar.h"
 #include "widgets/floating_button.h"
 #include "widgets/image_render.h"
+#include "widgets/inputs.h"
 #include "widgets/nav_rail.h"
 #include "widgets/rail_brand.h"
 
@@ -325,8 +328,9 @@ class HomeScreenTest : public QObject {
     QVERIFY(f.app.home() != before.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(before.isNull());
-    // Widget state starts afresh, the cells keep theirs.
-    QCOMPARE(f.home().tabIndex(), 0);
+    // The destination stays (the new tree shows what the old one did), the
+    // cells keep their values.
+    QCOMPARE(f.home().tabIndex(), 3);
     QVERIFY(f.home().showPreview());
     QCOMPARE(f.state.geometryProvider.value().stackLengthMm, 77.0);
     QCOMPARE(f.app.windowTitle(), QStringLiteral("Corvane"));
@@ -343,6 +347,32 @@ class HomeScreenTest : public QObject {
     QCOMPARE(f.app.pageTreeBuilds(), 3);
     QCOMPARE(AppColors::palette(), AppPalette::dark());
     QCOMPARE(qApp->palette().color(QPalette::Window), QColor::fromRgba(AppPalette::dark().bg));
+  }
+
+  void everyValueBoxHoldsItsLongestValue() {
+    // Every number field of every destination and sub-page, at the longest
+    // value its box is made for: negative, with all its whole digits.
+    for (const QSize size : {QSize(1400, 900), QSize(700, 900)}) {
+      Fixture f;
+      f.resize(size.width(), size.height());
+      int checked = 0;
+      const auto checkAll = [&] {
+        QCoreApplication::processEvents();
+        for (NumberField* field : f.home().findChildren<NumberField*>()) {
+          const double whole = field->decimals() <= 0 ? 99999 : 9999;
+          field->setValue(-(whole + 1 - std::pow(10.0, -std::max(0, field->decimals()))));
+          QVERIFY2(field->showsWholeText(), qPrintable(field->label() + QStringLiteral(": ") + field->shownText() +
+                                                       QLatin1Char(' ') + field->unit()));
+          ++checked;
+        }
+      };
+      for (SetupPage page :
+           {SetupPage::study, SetupPage::emSolve, SetupPage::losses, SetupPage::weight, SetupPage::database}) {
+        f.app.setupPageProvider().set(page);
+        checkAll();
+      }
+      QVERIFY(checked > 30);
+    }
   }
 
   void storedLightModeTurnsTheWindowLight() {

@@ -6,7 +6,13 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+#include <QApplication>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "../support/app_window.h"
 #include "../support/scripted_runner.h"
@@ -313,9 +319,16 @@ class ResultsReadoutsTest : public QObject {
     chart.resize(400, 300);
     chart.area()->resize(400, 226);
     QWidget* area = chart.area();
-    // A wheel step up zooms in about the pointer and keeps its x.
+    // A plain wheel step is the page's: the chart stays as it is and lets
+    // the event go on.
     const QPointF at(216, 100);  // x = 180
-    QWheelEvent up(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent plain(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area, &plain);
+    QVERIFY(!plain.isAccepted());
+    QVERIFY(!chart.isZoomed());
+    // Ctrl + a wheel step up zooms in about the pointer and keeps its x.
+    QWheelEvent up(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                   false);
     QCoreApplication::sendEvent(area, &up);
     QVERIFY(chart.isZoomed());
     const double x = chart.xMinShown() + (216 - 36.0) / 360 * (chart.xMaxShown() - chart.xMinShown());
@@ -334,10 +347,11 @@ class ResultsReadoutsTest : public QObject {
     // Hover: the tooltip lines, without the short series past its end.
     chart.updateHover(QPointF(36 + 1 * 10, 100));  // near x = 10
     QCOMPARE(chart.hoverIndex(), std::optional<int>(1));
-    QCOMPARE(chart.tooltipLines().size(), 3);
+    QCOMPARE(chart.tooltipLines().size(), 4);
     chart.updateHover(QPointF(36 + 200, 100));
-    QCOMPARE(chart.tooltipLines().size(), 2);
+    QCOMPARE(chart.tooltipLines().size(), 3);
     QCOMPARE(chart.tooltipLines().first(), QStringLiteral("200 "));
+    QCOMPARE(chart.tooltipLines().last(), WaveformChart::zoomHint());
     chart.updateHover(QPointF(5, 100));  // outside the plot
     QVERIFY(!chart.hoverIndex());
     // Equal data keeps the zoom; new x data resets it.
@@ -370,6 +384,82 @@ class ResultsReadoutsTest : public QObject {
     f.settle();
     page = f.screen().findChild<NumericalPage*>();
     QVERIFY(page->table()->sections()[0].rows[0].value != before);
+  }
+
+  void wheelOverAChartScrollsTheGraphicsPage() {
+    // On the page that is nearly all charts: a plain wheel moves the page,
+    // Ctrl + the wheel zooms the chart under the pointer and leaves the page.
+    struct Row {
+      const char* name;
+      QSize window;
+      Qt::KeyboardModifiers modifiers;
+      bool pageScrolls;
+      bool chartZooms;
+    };
+    const Row rows[] = {
+        {.name = "wheel wide",
+         .window = {1400, 900},
+         .modifiers = Qt::NoModifier,
+         .pageScrolls = true,
+         .chartZooms = false},
+        {.name = "wheel narrow",
+         .window = {700, 900},
+         .modifiers = Qt::NoModifier,
+         .pageScrolls = true,
+         .chartZooms = false},
+        {.name = "ctrl+wheel wide",
+         .window = {1400, 900},
+         .modifiers = Qt::ControlModifier,
+         .pageScrolls = false,
+         .chartZooms = true},
+        {.name = "ctrl+wheel narrow",
+         .window = {700, 900},
+         .modifiers = Qt::ControlModifier,
+         .pageScrolls = false,
+         .chartZooms = true},
+    };
+    for (const Row& row : rows) {
+      Fixture f(row.window);
+      f.finish(makeResult());
+      GraphicsPage* page = f.graphics();
+      QVERIFY(page);
+      auto* scroll = page->findChild<QScrollArea*>();
+      QVERIFY2(scroll && scroll->verticalScrollBar()->maximum() > 0, row.name);
+      WaveformChart* chart = page->charts().value(0);
+      QVERIFY(chart);
+      QWidget* area = chart->area();
+      const QPointF at(area->width() / 2.0, area->height() / 2.0);
+      const int before = scroll->verticalScrollBar()->value();
+      // Down, as a mouse wheel turned towards the user.
+      QWheelEvent e(at, area->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, row.modifiers, Qt::NoScrollPhase,
+                    false);
+      // As from the window system (the way QTest delivers its mouse events):
+      // only such an event goes on to the parents that a widget leaves it to.
+      QSpontaneKeyEvent::setSpontaneous(&e);
+      qApp->notify(area, &e);
+      f.settle();
+      QCOMPARE(scroll->verticalScrollBar()->value() > before, row.pageScrolls);
+      // Ctrl + down zooms out, which is nothing at full range: zoom in too.
+      if (row.modifiers & Qt::ControlModifier) {
+        QWheelEvent in(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, row.modifiers, Qt::NoScrollPhase,
+                       false);
+        QSpontaneKeyEvent::setSpontaneous(&in);
+        qApp->notify(area, &in);
+      }
+      QCOMPARE(chart->isZoomed(), row.chartZooms);
+      // A pinch zooms whatever the keys.
+      chart->resetZoom();
+      for (Qt::NativeGestureType type : {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture}) {
+        QNativeGestureEvent pinch(type, QPointingDevice::primaryPointingDevice(), 2, at, at, area->mapToGlobal(at),
+                                  type == Qt::ZoomNativeGesture ? 0.5 : 0.0, QPointF());
+        QCoreApplication::sendEvent(area, &pinch);
+      }
+      QVERIFY2(chart->isZoomed(), row.name);
+      // The chart says how it zooms.
+      chart->updateHover(at);
+      QCOMPARE(chart->tooltipLines().last(), WaveformChart::zoomHint());
+      chart->clearHover();
+    }
   }
 
   void graphicsPageFollowsEdits() {

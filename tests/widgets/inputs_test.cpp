@@ -61,10 +61,35 @@ class InputsTest : public QObject {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"12", 12},    {" -0.5 ", -0.5}, {"5.", 5},   {".5", 0.5}, {"-.25", -0.25}, {"007", 7},
-        {"-0", -0.0},  {"", {}},         {"  ", {}},  {"-", {}},   {".", {}},       {"-.", {}},
-        {"1.2.3", {}}, {"3-", {}},       {"--3", {}}, {"1e5", {}}, {"1,5", {}},     {"1 5", {}},
-        {"+3", {}},    {"0x10", {}},     {"NaN", {}}, {"inf", {}},
+        {"12", 12},
+        {" -0.5 ", -0.5},
+        {"5.", 5},
+        {".5", 0.5},
+        {"-.25", -0.25},
+        {"007", 7},
+        {"-0", -0.0},
+        {"", {}},
+        {"  ", {}},
+        {"-", {}},
+        {".", {}},
+        {"-.", {}},
+        {"1.2.3", {}},
+        {"3-", {}},
+        {"--3", {}},
+        {"1e5", {}},
+        {"1 5", {}},
+        {"+3", {}},
+        {"0x10", {}},
+        {"NaN", {}},
+        {"inf", {}},
+        // A decimal comma is a decimal point; still one separator at most.
+        {"0,5", 0.5},
+        {"-1,25", -1.25},
+        {",5", 0.5},
+        {"5,", 5},
+        {"1,2,3", {}},
+        {"1,000.5", {}},
+        {",", {}},
     };
     for (const Case& c : cases) {
       const std::optional<double> got = parseNumberText(QString::fromLatin1(c.text));
@@ -112,7 +137,7 @@ class InputsTest : public QObject {
       const char* typed;
       const char* text;
     };
-    const Case cases[] = {{"abc", ""}, {"1 2", "12"}, {"1,5", "15"}, {"1e5", "15"}, {"-3.5x", "-3.5"}};
+    const Case cases[] = {{"abc", ""}, {"1 2", "12"}, {"1,5", "1,5"}, {"1e5", "15"}, {"-3.5x", "-3.5"}};
     for (const Case& c : cases) {
       Window w;
       NumberEditorSheet* sheet = openByClick(w.field(0, 2));
@@ -130,6 +155,95 @@ class InputsTest : public QObject {
     QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
     QTest::keyClick(sheet->editor(), Qt::Key_Enter);
     QCOMPARE(w.changes, std::vector<double>{12.5});
+  }
+
+  void typedCommaIsTheDecimalPoint() {
+    Window w;
+    NumberField* f = w.field(5, 2);
+    NumberEditorSheet* sheet = openByClick(f);
+    QTest::keyClicks(sheet->editor(), QStringLiteral("0,5"));
+    QTest::keyClick(sheet->editor(), Qt::Key_Return);
+    QCOMPARE(w.changes, std::vector<double>{0.5});
+  }
+
+  void refusalsAreSaidInTheEditor() {
+    struct Case {
+      const char* typed;
+      bool enter;        // Enter after typing
+      const char* kept;  // the text left in the field
+      QString note;
+    };
+    const QString dropped = droppedCharactersNote();
+    const QString onePoint = QStringLiteral("A number has one decimal point at most.");
+    const QString minusFirst = QStringLiteral("A minus sign goes only at the start.");
+    const QString none = QStringLiteral("Type a number.");
+    const Case cases[] = {
+        {.typed = "1.2.3", .enter = true, .kept = "1.2.3", .note = onePoint},
+        {.typed = "1,2.3", .enter = true, .kept = "1,2.3", .note = onePoint},
+        {.typed = "3-", .enter = true, .kept = "3-", .note = minusFirst},
+        {.typed = "--3", .enter = true, .kept = "--3", .note = minusFirst},
+        {.typed = "-", .enter = true, .kept = "-", .note = none},
+        {.typed = ".", .enter = true, .kept = ".", .note = none},
+        {.typed = "", .enter = true, .kept = "", .note = none},
+        // Letters are dropped as they are typed, and the editor says so.
+        {.typed = "abc", .enter = false, .kept = "", .note = dropped},
+        {.typed = "1x", .enter = false, .kept = "1", .note = dropped},
+    };
+    for (const Case& c : cases) {
+      Window w;
+      NumberField* f = w.field(4, 2);
+      NumberEditorSheet* sheet = openByClick(f);
+      QVERIFY(sheet->note().isEmpty());
+      const QRect doneBefore = sheet->doneButton()->geometry();
+      QTest::keyClick(sheet->editor(), Qt::Key_Backspace);  // the selected opening text goes
+      QTest::keyClicks(sheet->editor(), QString::fromLatin1(c.typed));
+      if (c.enter) QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      QVERIFY2(f->openSheet() && f->openSheet()->isVisible(), c.typed);
+      QVERIFY2(w.changes.empty(), c.typed);
+      QCOMPARE(sheet->editor()->text(), QString::fromLatin1(c.kept));
+      QCOMPARE(sheet->note(), c.note);
+      // The note has its room already: nothing in the sheet moved.
+      QCOMPARE(sheet->doneButton()->geometry(), doneBefore);
+      // The next edit clears it; a number then closes the sheet.
+      QTest::keyClick(sheet->editor(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(sheet->editor(), QStringLiteral("7"));
+      QVERIFY2(sheet->note().isEmpty(), c.typed);
+      QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      QCOMPARE(w.changes, std::vector<double>{7});
+    }
+  }
+
+  void valueBoxesHoldTheirLongestValues() {
+    struct Case {
+      int decimals;
+      const char* unit;
+      double largest;  // 0: the default
+      double shown;
+    };
+    const Case cases[] = {
+        {.decimals = 2, .unit = "mm", .largest = 0, .shown = -9999.99},
+        {.decimals = 2, .unit = "mm", .largest = 0, .shown = 100},
+        {.decimals = 1, .unit = "elec°", .largest = 0, .shown = 180},
+        {.decimals = 1, .unit = "elec°", .largest = 0, .shown = -9999.9},
+        {.decimals = 3, .unit = "mm", .largest = 0, .shown = -9999.999},
+        {.decimals = 0, .unit = "rpm", .largest = 0, .shown = -99999},
+        {.decimals = 3, .unit = "", .largest = 0, .shown = -9999.999},
+        {.decimals = 2, .unit = "A/mm²", .largest = 123456, .shown = -123456.78},
+    };
+    for (const Case& c : cases) {
+      QWidget window;
+      auto* f = new NumberField(QStringLiteral("Value"), QString::fromUtf8(c.unit), 0, {}, c.decimals, &window);
+      if (c.largest != 0) f->setLargestValue(c.largest);
+      f->setValue(c.shown);
+      QVERIFY2(f->showsWholeText(), qPrintable(f->shownText() + QLatin1Char(' ') + QString::fromUtf8(c.unit)));
+      QVERIFY(f->valueBox()->width() >= 96);
+    }
+    // A value beyond the box's largest is cut (the test would see it).
+    QWidget window;
+    auto* f = new NumberField(QStringLiteral("Value"), QStringLiteral("mm"), 0, {}, 2, &window);
+    f->setValue(-123456789.0);
+    QVERIFY(!f->showsWholeText());
   }
 
   void unparsableTextKeepsTheSheetOpen() {
