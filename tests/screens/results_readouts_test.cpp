@@ -188,6 +188,18 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(numericalSections(NumericalCategory::voltage, *r, in)[0].title, QStringLiteral("Terminal voltage (load)"));
   }
 
+  void steelWithoutLossDataIsNamed() {
+    auto r = makeResult();
+    NumericalInputs in = loadInputs();
+    const QString curves = rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description;
+    QVERIFY(!curves.contains(QStringLiteral("No loss data")));
+    in.steelsWithoutLossData = {QStringLiteral("stator (Hiperco 50 (CoFe))"),
+                                QStringLiteral("rotor (Hiperco 50 (CoFe))")};
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description,
+             QStringLiteral("No loss data for the stator (Hiperco 50 (CoFe)) and rotor (Hiperco 50 (CoFe)) steel; "
+                            "counted as 0 W."));
+  }
+
   void motoringAndConnectionTexts() {
     auto r = makeResult();
     r->summary.avgTorqueNm = -1e-9;
