@@ -122,7 +122,7 @@ namespace {
 QString coreLossDescription(const std::vector<QString>& withoutData) {
   if (withoutData.empty()) return QStringLiteral("Iron hysteresis and eddy losses from the steel grades' loss curves.");
   QStringList names(withoutData.begin(), withoutData.end());
-  return QStringLiteral("No loss data for the %1 steel; counted as 0 W.").arg(names.join(QStringLiteral(" and ")));
+  return QStringLiteral("No loss data for the %1; counted as 0 W.").arg(names.join(QStringLiteral(" and the ")));
 }
 
 }  // namespace
@@ -484,9 +484,9 @@ NumericalInputs inputsOf(const AppState& s) {
   const SteelGrade& stator = steelByKey(m.statorSteelKey);
   const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
   if (stator.lossCurves.empty())
-    in.steelsWithoutLossData.push_back(QStringLiteral("stator (%1)").arg(QString::fromStdString(stator.label)));
+    in.steelsWithoutLossData.push_back(QStringLiteral("stator steel %1").arg(QString::fromStdString(stator.label)));
   if (rotor.lossCurves.empty())
-    in.steelsWithoutLossData.push_back(QStringLiteral("rotor (%1)").arg(QString::fromStdString(rotor.label)));
+    in.steelsWithoutLossData.push_back(QStringLiteral("rotor steel %1").arg(QString::fromStdString(rotor.label)));
   return in;
 }
 

@@ -193,11 +193,11 @@ class ResultsReadoutsTest : public QObject {
     NumericalInputs in = loadInputs();
     const QString curves = rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description;
     QVERIFY(!curves.contains(QStringLiteral("No loss data")));
-    in.steelsWithoutLossData = {QStringLiteral("stator (Hiperco 50 (CoFe))"),
-                                QStringLiteral("rotor (Hiperco 50 (CoFe))")};
+    in.steelsWithoutLossData = {QStringLiteral("stator steel Hiperco 50 (CoFe)"),
+                                QStringLiteral("rotor steel Hiperco 50 (CoFe)")};
     QCOMPARE(rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description,
-             QStringLiteral("No loss data for the stator (Hiperco 50 (CoFe)) and rotor (Hiperco 50 (CoFe)) steel; "
-                            "counted as 0 W."));
+             QStringLiteral("No loss data for the stator steel Hiperco 50 (CoFe) and the rotor steel Hiperco 50 "
+                            "(CoFe); counted as 0 W."));
   }
 
   void motoringAndConnectionTexts() {
@@ -465,6 +465,7 @@ class ResultsReadoutsTest : public QObject {
       ResultsDomain domain;
       bool lineToLine;
       bool openCircuit;
+      bool noLossData = false;  // stator steel without loss tables
     };
     std::vector<Case> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
@@ -476,6 +477,14 @@ class ResultsReadoutsTest : public QObject {
                          .domain = ResultsDomain::elecAngle,
                          .lineToLine = false,
                          .openCircuit = false});
+      cases.push_back({.name = "numerical_no_loss_data",
+                       .size = size,
+                       .page = ResultsPage::numerical,
+                       .category = NumericalCategory::losses,
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
+                       .openCircuit = false,
+                       .noLossData = true});
       cases.push_back({.name = "numerical_open",
                        .size = size,
                        .page = ResultsPage::numerical,
@@ -517,6 +526,9 @@ class ResultsReadoutsTest : public QObject {
         Fixture f(c.size);
         f.state.themeModeProvider.set(mode);
         f.settle();
+        if (c.noLossData)
+          f.state.machineMaterialsProvider.set(
+              f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
         if (c.openCircuit)
           f.state.operatingProvider.set(
               f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));

@@ -212,20 +212,53 @@ class LossAssemblyTest : public QObject {
   }
 
   // The rotor iron of a surface-magnet rotor turns with the field: at no load
-  // it sees only the slot ripple, a tiny share of the stator's loss. Followed
-  // as fixed elements instead, it would see the full alternating field.
+  // it sees only the slot ripple, a small share of the stator's loss. Followed
+  // as fixed elements instead, it would see the full alternating field. The
+  // fractional-slot rows follow the rotor over several electrical periods
+  // (9/8: 4, 12/10: 5 with an anti-periodic sector, 18/8: 2).
   void rotorIronFollowsTheRotor() {
-    Design d;
-    d.op.studyType = StudyType::openCircuit;
-    Solved run(d);
-    QVERIFY(run.ok());
-    const double both = run.assemble(d).summary.coreLossW;
-    Json payload = payloadOf(d);
-    payload["materials"]["rotor_steel"] = Json::object({{"name", "Hiperco50"}});  // no loss tables
-    const double statorOnly = run.assemble(payload).summary.coreLossW;
-    const double rotor = both - statorOnly;
-    QVERIFY2(statorOnly > 0 && rotor >= 0 && rotor < 0.02 * statorOnly,
-             qPrintable(QString("rotor %1 W, stator %2 W").arg(rotor).arg(statorOnly)));
+    struct Case {
+      const char* name;
+      GeometryChanges geometry;
+      double maxShare;
+    };
+    const Case cases[] = {
+        {.name = "24 slots, 4 poles", .geometry = {}, .maxShare = 0.005},
+        {.name = "12 slots, 10 poles",
+         .geometry = {.slots = 12, .toothWidthMm = 8.0, .polePairs = 5},
+         .maxShare = 0.05},
+        {.name = "9 slots, 8 poles", .geometry = {.slots = 9, .toothWidthMm = 9.0, .polePairs = 4}, .maxShare = 0.05},
+        {.name = "18 slots, 8 poles", .geometry = {.slots = 18, .toothWidthMm = 5.0, .polePairs = 4}, .maxShare = 0.05},
+    };
+    for (const Case& c : cases) {
+      Design d;
+      d.geometry = d.geometry.copyWith(c.geometry);
+      d.op.studyType = StudyType::openCircuit;
+      Solved run(d);
+      QVERIFY2(run.ok(), c.name);
+      const SimulationSummary s = run.assemble(d).summary;
+      Json payload = payloadOf(d);
+      payload["materials"]["rotor_steel"] = Json::object({{"name", "Hiperco50"}});  // no loss tables
+      const double statorOnly = run.assemble(payload).summary.coreLossW;
+      const double rotor = s.coreLossW - statorOnly;
+      QVERIFY2(statorOnly > 0 && rotor > 0 && rotor < c.maxShare * statorOnly && s.magnetLossW > 0,
+               qPrintable(QString("%1: rotor %2 W, stator %3 W").arg(c.name).arg(rotor).arg(statorOnly)));
+    }
+  }
+
+  // Skew sectors are each followed at their own rotor offset and share the
+  // stack: three sectors without a skew step are the unskewed machine (to
+  // within the Newton tolerance).
+  void skewSectorsShareTheStack() {
+    Design plain;
+    Design sectors = plain;
+    sectors.geometry.skewSectors = 3;
+    Solved a(plain), b(sectors);
+    QVERIFY(a.ok() && b.ok());
+    const SimulationSummary x = a.assemble(plain).summary, y = b.assemble(sectors).summary;
+    QVERIFY(relDiff(y.coreLossW, x.coreLossW) < 1e-4);
+    QVERIFY(relDiff(y.magnetLossW, x.magnetLossW) < 1e-4);
+    QVERIFY(relDiff(y.bMeanRotorT, x.bMeanRotorT) < 1e-4);
   }
 
   // The slot-passing harmonic carries most of the magnet loss; the spectral
