@@ -60,7 +60,7 @@ void ellipseAxes(Complex x, Complex y, double& major, double& minor) {
 // Uniform-grid point location over the sector's triangles.
 class TriangleLocator {
  public:
-  TriangleLocator(const SolvedField& f) : f_(f) {
+  explicit TriangleLocator(const SolvedField& f) : f_(f) {
     const std::size_t nn = static_cast<std::size_t>(f.nNodes);
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (std::size_t i = 0; i < nn; ++i) {

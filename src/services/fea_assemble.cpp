@@ -145,7 +145,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
     return out;
   };
   std::vector<FieldFrame> frames;
-  const SolvedSkewSector mainSeries = readSeries(-1, frames);
+  SolvedSkewSector mainSeries = readSeries(-1, frames);
   std::vector<double> gapAngles, gapBr, gapBt;
   if (S > 0 && !candidates.empty()) {
     std::sort(candidates.begin(), candidates.end(),
@@ -172,8 +172,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
       solved.sectors.push_back(std::move(series));
     }
   } else {
-    solved.sectors.push_back(mainSeries);
-    solved.sectors.back().rotorOffsetRad = offsets[0];
+    mainSeries.rotorOffsetRad = offsets[0];
+    solved.sectors.push_back(std::move(mainSeries));
   }
 
   // 6. Airgap field over one electrical period.

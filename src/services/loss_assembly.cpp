@@ -59,7 +59,7 @@ RequestLossSettings RequestLossSettings::fromPayload(const Json& payload, const 
   r.bearingRear = l.bearingLossRear;
   r.bearingLoadFront = l.bearingLoadMultiplierFront;
   r.bearingLoadRear = l.bearingLoadMultiplierRear;
-  r.bearingType = static_cast<int>(l.bearingType);
+  r.bearingType = l.bearingType;
 
   const Json* opJson = child(payload, "operating_point");
   const OperatingPoint op = opJson ? OperatingPoint::fromJson(*opJson) : OperatingPoint{};
@@ -102,10 +102,9 @@ void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpe
   const double torque = std::isfinite(s.avgTorqueNm) ? std::fabs(s.avgTorqueNm) : 0.0;
   double bearing = 0.0;
   if (rpm > 0) {
-    const auto type = static_cast<BearingType>(r.bearingType);
     const std::vector<double> speed{rpm};
     auto one = [&](double load) {
-      return bearingLossCurveW(type, speed, r.boreMm, load, r.bearingOutsideMm, r.leverRadiusM, r.bearingTempC,
+      return bearingLossCurveW(r.bearingType, speed, r.boreMm, load, r.bearingOutsideMm, r.leverRadiusM, r.bearingTempC,
                                torque)[0];
     };
     if (r.bearingFront) bearing += one(r.bearingLoadFront);

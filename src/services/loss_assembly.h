@@ -4,6 +4,7 @@
 // current, and the regional flux densities, from the field's loss spectra and
 // the request's settings.
 #include "logic/field_loss.h"
+#include "models/design_config.h"
 #include "models/json.h"
 #include "models/simulation_result.h"
 #include "services/fea_input_data.h"
@@ -24,7 +25,7 @@ struct RequestLossSettings {
   bool coreLossOn = true, magnetLossOn = true, windageOn = false, bearingFront = true, bearingRear = true;
   double coreLossMultiplier = 1, magnetLossMultiplier = 1, windageMultiplier = 1;
   double bearingLoadFront = 1, bearingLoadRear = 1;
-  int bearingType = 0;  // BearingType as its index
+  BearingType bearingType = BearingType::deepGroove62;
   double bearingTempC = 40;
   double dcBusVoltageV = 400;
   double boreMm = 0, bearingOutsideMm = 25, leverRadiusM = 0;
