@@ -16,6 +16,7 @@
 #include "logic/format_si.h"
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
+#include "models/material_db.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
@@ -116,6 +117,16 @@ QString numericalCategorySubtitle(NumericalCategory c) {
   return QString::fromUtf8(subtitles[static_cast<int>(c)]);
 }
 
+namespace {
+
+QString coreLossDescription(const std::vector<QString>& withoutData) {
+  if (withoutData.empty()) return QStringLiteral("Iron hysteresis and eddy losses from the steel grades' loss curves.");
+  QStringList names(withoutData.begin(), withoutData.end());
+  return QStringLiteral("No loss data for the %1; counted as 0 W.").arg(names.join(QStringLiteral(" and the ")));
+}
+
+}  // namespace
+
 std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
                                              const NumericalInputs& in) {
   const SimulationSummary& s = result.summary;
@@ -154,20 +165,21 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
                 row("Average λ_q", fixedSuffix(s.fluxQAvgWb, 5, " Wb"),
                     "Park q-axis flux linkage averaged over the electrical period.")}}};
     case NumericalCategory::losses: {
-      std::vector<MetricSection> out = {{QStringLiteral("Loss breakdown"),
-                                         QStringLiteral("All values at operating speed"),
-                                         {row("Core (iron) loss", fixedSuffix(s.coreLossW, 2, " W"),
-                                              "Iron hysteresis and eddy losses from the Steinmetz model."),
-                                          row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
-                                              "Eddy currents in magnets including 3D end effects."),
-                                          row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
-                                              "Friction loss from the SKF deep-groove bearing model."),
-                                          row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
-                                              "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
-                                          row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
-                                              "Winding resistive loss; counts in efficiency but not shaft torque."),
-                                          row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
-                                              "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
+      std::vector<MetricSection> out = {
+          {QStringLiteral("Loss breakdown"),
+           QStringLiteral("All values at operating speed"),
+           {MetricRow{QStringLiteral("Core (iron) loss"), fixedSuffix(s.coreLossW, 2, " W"),
+                      coreLossDescription(in.steelsWithoutLossData)},
+            row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
+                "Eddy currents in magnets including 3D end effects."),
+            row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
+                "Friction loss from the SKF deep-groove bearing model."),
+            row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
+                "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
+            row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
+                "Winding resistive loss; counts in efficiency but not shaft torque."),
+            row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
+                "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
       if (!d.openCircuit) {
         MetricSection current{QStringLiteral("Current"), std::nullopt, {}};
         current.rows.push_back(
@@ -466,8 +478,16 @@ class ChoiceChip : public QWidget {
 };
 
 NumericalInputs inputsOf(const AppState& s) {
-  return {s.operatingProvider.value(), s.coilResultProvider.value(), s.windingConfigProvider.value().connection,
-          s.currentDensityProvider.value()};
+  NumericalInputs in{s.operatingProvider.value(), s.coilResultProvider.value(),
+                     s.windingConfigProvider.value().connection, s.currentDensityProvider.value()};
+  const MachineMaterials& m = s.machineMaterialsProvider.value();
+  const SteelGrade& stator = steelByKey(m.statorSteelKey);
+  const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
+  if (stator.lossCurves.empty())
+    in.steelsWithoutLossData.push_back(QStringLiteral("stator steel %1").arg(QString::fromStdString(stator.label)));
+  if (rotor.lossCurves.empty())
+    in.steelsWithoutLossData.push_back(QStringLiteral("rotor steel %1").arg(QString::fromStdString(rotor.label)));
+  return in;
 }
 
 QScrollArea* scrollOf(QWidget* content) {

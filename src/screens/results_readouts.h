@@ -36,6 +36,9 @@ struct NumericalInputs {
   CoilResult coil;
   WindingConnection connection = WindingConnection::wye;
   std::optional<double> currentDensity;
+  // The design's steels whose grade has no loss tables, as "stator steel
+  // <label>" and "rotor steel <label>": their iron loss counts as 0.
+  std::vector<QString> steelsWithoutLossData;
 };
 QString numericalCategoryLabel(NumericalCategory c);
 QString numericalCategorySubtitle(NumericalCategory c);

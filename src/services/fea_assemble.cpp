@@ -9,6 +9,7 @@
 #include "logic/waveform_logic.h"
 #include "models/numeric.h"
 #include "services/halvik_binding.h"
+#include "services/loss_assembly.h"
 
 namespace corvane {
 namespace {
@@ -49,11 +50,6 @@ int payloadInt(const Json& payload, const char* key, int fallback) {
   if (!v) throw JsonTypeError(std::string("geometry.") + key, "a number within the integer range");
   return *v;
 }
-
-struct FieldBuffers {
-  std::vector<double> bx, by, bmag, az;
-  FieldBuffers(std::size_t elems, std::size_t nodes) : bx(elems), by(elems), bmag(elems), az(nodes) {}
-};
 
 void requireOk(std::int32_t status, const char* what, int step) {
   // A getter that fails must not be taken for a frame (it would silently
@@ -130,48 +126,69 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
     candidates.push_back({e, std::atan2(cy / 3.0, cx / 3.0)});
   }
 
-  // 4. One field frame per rotor step; airgap samples at the first.
-  std::vector<FieldFrame> frames;
-  frames.reserve(S);
-  std::vector<double> gapAngles, gapBr, gapBt;
-  {
-    FieldBuffers buf(E, N);
+  // 4. Every step's field, kept whole for the losses: the main series, and
+  // the skew sectors' own when there are several.
+  const std::int32_t sectors = api.nSkew(h);
+  SolvedField solved;
+  solved.nSteps = static_cast<int>(S);
+  solved.nElems = static_cast<int>(E);
+  solved.nNodes = static_cast<int>(N);
+  // The frames keep the solver's own |B| and the potentials as 32-bit floats.
+  auto readSeries = [&](std::int32_t sector, std::vector<FieldFrame>& frames) {
+    SolvedSkewSector out;
+    out.bx.resize(S * E);
+    out.by.resize(S * E);
+    out.az.resize(S * N);
+    std::vector<double> bmag(E);
+    frames.reserve(S);
     for (std::size_t k = 0; k < S; ++k) {
       const auto step = static_cast<std::int32_t>(k);
-      requireOk(api.getBfield(h, step, buf.bx.data(), buf.by.data(), buf.bmag.data()), "flux density", step);
-      requireOk(api.getAz(h, step, buf.az.data()), "vector potential", step);
-      if (k == 0 && !candidates.empty()) {
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.theta < b.theta; });
-        for (const Candidate& c : candidates) {
-          const double bx = buf.bx[c.elem], by = buf.by[c.elem];
-          gapAngles.push_back(c.theta * 180.0 / kPi);
-          gapBr.push_back(bx * std::cos(c.theta) + by * std::sin(c.theta));
-          gapBt.push_back(-bx * std::sin(c.theta) + by * std::cos(c.theta));
-        }
+      double* bx = out.bx.data() + k * E;
+      double* by = out.by.data() + k * E;
+      double* az = out.az.data() + k * N;
+      if (sector < 0) {
+        requireOk(api.getBfield(h, step, bx, by, bmag.data()), "flux density", step);
+        requireOk(api.getAz(h, step, az), "vector potential", step);
+      } else {
+        requireOk(api.getSectorBfield(h, step, sector, bx, by, bmag.data()), "sector flux density", step);
+        requireOk(api.getSectorAz(h, step, sector, az), "sector vector potential", step);
       }
-      frames.push_back({static_cast<int>(k), wf.angleElecRad[k], toFloats(buf.bmag), toFloats(buf.az), std::nullopt});
+      std::vector<float> azf(N);
+      std::transform(az, az + N, azf.begin(), toFloat32);
+      frames.push_back({static_cast<int>(k), wf.angleElecRad[k], toFloats(bmag), std::move(azf), std::nullopt});
+    }
+    return out;
+  };
+  std::vector<FieldFrame> frames;
+  SolvedSkewSector mainSeries = readSeries(-1, frames);
+  std::vector<double> gapAngles, gapBr, gapBt;
+  if (S > 0 && !candidates.empty()) {
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.theta < b.theta; });
+    for (const Candidate& c : candidates) {
+      const double bx = mainSeries.bx[c.elem], by = mainSeries.by[c.elem];
+      gapAngles.push_back(c.theta * 180.0 / kPi);
+      gapBr.push_back(bx * std::cos(c.theta) + by * std::sin(c.theta));
+      gapBt.push_back(-bx * std::sin(c.theta) + by * std::cos(c.theta));
     }
   }
 
   // 5. Frames of every skew sector.
   std::optional<std::vector<std::vector<FieldFrame>>> sectorFrames;
-  const std::int32_t sectors = api.nSkew(h);
+  std::vector<double> offsets(static_cast<std::size_t>(std::max<std::int32_t>(sectors, 1)), 0.0);
+  api.getSectorOffsets(h, offsets.data());
   if (sectors >= 2) {
     sectorFrames.emplace();
-    FieldBuffers buf(E, N);
     for (std::int32_t j = 0; j < sectors; ++j) {
       std::vector<FieldFrame> list;
-      list.reserve(S);
-      for (std::size_t k = 0; k < S; ++k) {
-        const auto step = static_cast<std::int32_t>(k);
-        requireOk(api.getSectorBfield(h, step, j, buf.bx.data(), buf.by.data(), buf.bmag.data()), "sector flux density",
-                  step);
-        requireOk(api.getSectorAz(h, step, j, buf.az.data()), "sector vector potential", step);
-        list.push_back({static_cast<int>(k), wf.angleElecRad[k], toFloats(buf.bmag), toFloats(buf.az), std::nullopt});
-      }
+      SolvedSkewSector series = readSeries(j, list);
       sectorFrames->push_back(std::move(list));
+      series.rotorOffsetRad = offsets[static_cast<std::size_t>(j)];
+      solved.sectors.push_back(std::move(series));
     }
+  } else {
+    mainSeries.rotorOffsetRad = offsets[0];
+    solved.sectors.push_back(std::move(mainSeries));
   }
 
   // 6. Airgap field over one electrical period.
@@ -263,6 +280,27 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.fieldSolves = static_cast<std::int32_t>(
       std::min<std::int64_t>(1 + (static_cast<std::int64_t>(S) + 4) * std::max<std::int32_t>(sectors, 1), INT32_MAX));
   s.unconvergedFieldSolves = api.nUnconverged(h);
+
+  // 18. Losses, powers and regional flux densities from the whole solution.
+  solved.nodesXyM.resize(2 * N);
+  api.getNodes(h, solved.nodesXyM.data());
+  solved.tris = mesh.triangles;
+  solved.regions = mesh.regions;
+  solved.magnetPole.assign(E, -1);
+  api.getMagnetPieces(h, solved.magnetPole.data());
+  solved.symmetry = std::max<std::int32_t>(api.sectorSymmetry(h), 1);
+  solved.antiPeriodic = api.sectorAntiPeriodic(h) != 0;
+  solved.polePairs = std::max(input.polePairs, 1);
+  if (input.outerRotor == 1) {
+    solved.airgapInnerRadiusM = input.statorOuterDm / 2.0;
+    solved.airgapOuterRadiusM = solved.airgapInnerRadiusM + input.airgapM;
+  } else {
+    solved.airgapOuterRadiusM = input.statorInnerDm / 2.0;
+    solved.airgapInnerRadiusM = solved.airgapOuterRadiusM - input.airgapM;
+  }
+  solved.magnetHeightM = input.magnetHeightM;
+  const FieldLossSpectra spectra = analyseFieldLosses(solved);
+  assembleLossFigures(s, wf, spectra, RequestLossSettings::fromPayload(payload, input), input, openCircuit);
 
   SimulationResult r;
   r.summary = s;

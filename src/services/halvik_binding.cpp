@@ -65,6 +65,10 @@ HalvikApi openHalvik() {
     bind(*lib, api.getSectorBfield, "fea_get_sector_bfield");
     bind(*lib, api.getSectorTorque, "fea_get_sector_torque");
     bind(*lib, api.sectorAvg, "fea_sector_avg_torque");
+    bind(*lib, api.sectorSymmetry, "fea_sector_symmetry");
+    bind(*lib, api.sectorAntiPeriodic, "fea_sector_anti_periodic");
+    bind(*lib, api.getSectorOffsets, "fea_get_sector_offsets");
+    bind(*lib, api.getMagnetPieces, "fea_get_magnet_pieces");
     bind(*lib, api.avgTorque, "fea_avg_torque");
     bind(*lib, api.ripple, "fea_torque_ripple");
     bind(*lib, api.parkGamma, "fea_park_gamma");

@@ -51,6 +51,10 @@ struct HalvikApi {
   double (*parkGamma)(void*) = nullptr;
   double (*ldInc)(void*) = nullptr;
   double (*lqInc)(void*) = nullptr;
+  std::int32_t (*sectorSymmetry)(void*) = nullptr;
+  std::int32_t (*sectorAntiPeriodic)(void*) = nullptr;
+  void (*getSectorOffsets)(void*, double*) = nullptr;
+  void (*getMagnetPieces)(void*, std::int32_t*) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the

@@ -26,9 +26,10 @@ bool sector_ok(const FeaResult* r, int32_t sector) { return sector >= 0 && secto
 
 void result_free(FeaResult* r) {
   if (!r) return;
-  void* arrays[] = {r->nodes,         r->tris,      r->regions,   r->az,        r->bx,          r->by,    r->bmag,
-                    r->sector_torque, r->sector_az, r->sector_bx, r->sector_by, r->sector_bmag, r->angle, r->torque,
-                    r->torque_vw,     r->flux_a,    r->flux_b,    r->flux_c,    r->emf_a,       r->emf_b, r->emf_c};
+  void* arrays[] = {r->nodes, r->tris,          r->regions,   r->az,          r->bx,        r->by,
+                    r->bmag,  r->sector_torque, r->sector_az, r->sector_bx,   r->sector_by, r->sector_bmag,
+                    r->angle, r->torque,        r->torque_vw, r->flux_a,      r->flux_b,    r->flux_c,
+                    r->emf_a, r->emf_b,         r->emf_c,     r->magnet_piece};
   for (void* a : arrays) std::free(a);
   std::free(r);
 }
@@ -177,6 +178,20 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
   } catch (...) {
     return nullptr;
   }
+}
+
+HALVIK_API int32_t fea_sector_symmetry(void* h) { return h ? as_result(h)->symmetry : 0; }
+HALVIK_API int32_t fea_sector_anti_periodic(void* h) { return h ? as_result(h)->anti_periodic : 0; }
+
+HALVIK_API void fea_get_sector_offsets(void* h, double* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->n_skew_sectors <= 16) copy_doubles(r->sector_offsets, out, r->n_skew_sectors);
+}
+
+HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->magnet_piece && out && r->n_elems > 0)
+    std::memcpy(out, r->magnet_piece, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
 
 }  // extern "C"

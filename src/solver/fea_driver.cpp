@@ -276,6 +276,16 @@ bool FieldAnalysis::allocate_result() {
   }
   std::memcpy(r.tris, mesh_.tris, 3 * ne * sizeof(int32_t));
   std::memcpy(r.regions, mesh_.region, ne * sizeof(int32_t));  // rotor angle 0
+  r.symmetry = g_;
+  r.anti_periodic = mesh_.anti_periodic != 0 ? 1 : 0;
+  for (int i = 0; i < 16; ++i) r.sector_offsets[i] = offsets_[i];
+  r.magnet_piece = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
+  if (r.magnet_piece == nullptr) return false;
+  MachineRadii radii;
+  const bool radii_ok = compute_radii(geom_, radii) == 0;
+  for (std::size_t e = 0; e < ne; ++e)
+    r.magnet_piece[e] =
+        radii_ok && mesh_.region[e] == REGION_MAGNET ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr) : -1;
   for (int32_t k = 0; k < n_steps_; ++k) r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
   return true;
 }

@@ -1,5 +1,5 @@
 // The result record behind the opaque handle of fea_run. Its layout is fixed
-// (376 bytes) so that it reads the same from every build of the library.
+// (520 bytes) so that it reads the same from every build of the library.
 // Every array is a separate heap block (std::calloc) owned by the record and
 // released by fea_free; absent arrays are null.
 #pragma once
@@ -43,9 +43,16 @@ struct FeaResult {
   double* sector_bx;  // n > 1 only: (step * n + sector) * n_elems + element
   double* sector_by;
   double* sector_bmag;
+  // What following the rotor material needs: the sector's tie to its
+  // neighbours, the rotor offset of each skew sector and the magnet pole of
+  // every element at rotor angle 0.
+  int32_t symmetry;           // g: sectors in the whole machine (>= 1)
+  int32_t anti_periodic;      // 1: the next sector holds -A (odd number of poles)
+  double sector_offsets[16];  // mechanical rotor offset of each skew sector (rad), 0 beyond n
+  int32_t* magnet_piece;      // n_elems: pole index of a magnet element at rotor angle 0, else -1
 };
 
-static_assert(sizeof(FeaResult) == 376, "FeaResult is 376 bytes");
+static_assert(sizeof(FeaResult) == 520, "FeaResult is 520 bytes");
 static_assert(offsetof(FeaResult, nodes) == 16);
 static_assert(offsetof(FeaResult, tris) == 24);
 static_assert(offsetof(FeaResult, regions) == 32);
@@ -73,6 +80,9 @@ static_assert(offsetof(FeaResult, sector_az) == 344);
 static_assert(offsetof(FeaResult, sector_bx) == 352);
 static_assert(offsetof(FeaResult, sector_by) == 360);
 static_assert(offsetof(FeaResult, sector_bmag) == 368);
+static_assert(offsetof(FeaResult, symmetry) == 376);
+static_assert(offsetof(FeaResult, sector_offsets) == 384);
+static_assert(offsetof(FeaResult, magnet_piece) == 512);
 
 // Releases every array of r and then r itself (std::free). Null is ignored.
 void result_free(FeaResult* r);

@@ -174,6 +174,25 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
                             int32_t stator_points, const double* rotor_b_t, const double* rotor_h_a_m,
                             int32_t rotor_points, FeaProgressCallback progress, void* user);
 
+/* The mesh does not move: a turn of the rotor relabels the rotor-side
+ * elements. Following a point of the rotor material (for its iron loss or a
+ * magnet's eddy currents) needs the sector's tie to its neighbours and the
+ * rotor offsets, below.
+ *
+ * Sectors in the whole machine g (the solved sector spans 2 pi / g from
+ * angle 0); 0 for a null handle. */
+HALVIK_API int32_t fea_sector_symmetry(void* h);
+/* 1 when the neighbouring sector holds the negated potential and flux
+ * density (an odd number of poles per sector), else 0; 0 for a null handle. */
+HALVIK_API int32_t fea_sector_anti_periodic(void* h);
+/* n_skew_sectors mechanical rotor offsets (rad): the rotor of skew sector j
+ * at step k stands at (k / n_steps) (2 pi / p) + offset j. */
+HALVIK_API void fea_get_sector_offsets(void* h, double* out);
+/* n_elems values: the magnet pole (0 .. 2p - 1) each magnet element belongs
+ * to at rotor angle 0, -1 for every other element. A pole cut by a sector
+ * side appears as the poles on both sides. */
+HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out);
+
 #ifdef __cplusplus
 }
 #endif

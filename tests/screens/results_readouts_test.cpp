@@ -194,6 +194,18 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(numericalSections(NumericalCategory::voltage, *r, in)[0].title, QStringLiteral("Terminal voltage (load)"));
   }
 
+  void steelWithoutLossDataIsNamed() {
+    auto r = makeResult();
+    NumericalInputs in = loadInputs();
+    const QString curves = rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description;
+    QVERIFY(!curves.contains(QStringLiteral("No loss data")));
+    in.steelsWithoutLossData = {QStringLiteral("stator steel Hiperco 50 (CoFe)"),
+                                QStringLiteral("rotor steel Hiperco 50 (CoFe)")};
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description,
+             QStringLiteral("No loss data for the stator steel Hiperco 50 (CoFe) and the rotor steel Hiperco 50 "
+                            "(CoFe); counted as 0 W."));
+  }
+
   void motoringAndConnectionTexts() {
     auto r = makeResult();
     r->summary.avgTorqueNm = -1e-9;
@@ -543,6 +555,7 @@ class ResultsReadoutsTest : public QObject {
       ResultsDomain domain;
       bool lineToLine;
       bool openCircuit;
+      bool noLossData = false;  // stator steel without loss tables
     };
     std::vector<Case> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
@@ -554,6 +567,14 @@ class ResultsReadoutsTest : public QObject {
                          .domain = ResultsDomain::elecAngle,
                          .lineToLine = false,
                          .openCircuit = false});
+      cases.push_back({.name = "numerical_no_loss_data",
+                       .size = size,
+                       .page = ResultsPage::numerical,
+                       .category = NumericalCategory::losses,
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
+                       .openCircuit = false,
+                       .noLossData = true});
       cases.push_back({.name = "numerical_open",
                        .size = size,
                        .page = ResultsPage::numerical,
@@ -595,6 +616,9 @@ class ResultsReadoutsTest : public QObject {
         Fixture f(c.size);
         f.state.themeModeProvider.set(mode);
         f.settle();
+        if (c.noLossData)
+          f.state.machineMaterialsProvider.set(
+              f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
         if (c.openCircuit)
           f.state.operatingProvider.set(
               f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));

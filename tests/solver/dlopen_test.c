@@ -1,6 +1,7 @@
 /* Loads the solver library at run time, the way the application does, and
- * checks that all 33 exports (the 31 of the interface, the count of
- * unconverged solves and the run on the irons' own B-H tables) resolve by name and that a run through the
+ * checks that all 37 exports (the 31 of the interface, the count of
+ * unconverged solves, the run on the irons' own B-H tables and the four that
+ * follow the rotor) resolve by name and that a run through the
  * resolved pointers returns a usable handle. Usage: solver_dlopen_test PATH */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -42,6 +43,10 @@ static const char* const kExports[] = {
     "fea_get_sector_bfield",
     "fea_get_sector_torque",
     "fea_run_bh",
+    "fea_sector_symmetry",
+    "fea_sector_anti_periodic",
+    "fea_get_sector_offsets",
+    "fea_get_magnet_pieces",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
@@ -60,7 +65,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 33) ++failures;
+  if (n != 37) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);

@@ -1,0 +1,48 @@
+#pragma once
+// The speed-dependent figures of a local analysis: iron, magnet, bearing and
+// windage loss, shaft torque, input and output power, efficiency, DC-bus
+// current, and the regional flux densities, from the field's loss spectra and
+// the request's settings.
+#include "logic/field_loss.h"
+#include "models/design_config.h"
+#include "models/json.h"
+#include "models/simulation_result.h"
+#include "services/fea_input_data.h"
+
+namespace corvane {
+
+// The loss settings a request carries, read once: the stator and rotor
+// grades' laws and densities, the magnets' conductivity, the Losses page's
+// switches and multipliers, the bearing and windage inputs and the bus
+// voltage. The rotor grade is the one the request's local section names (the
+// stator's when it names none); a grade without loss tables gives an empty law.
+struct RequestLossSettings {
+  CoreLossLaw statorLaw, rotorLaw;
+  double statorDensityKgM3 = 0, rotorDensityKgM3 = 0;
+  double magnetConductivitySM = 0;
+  double stackingFactor = 1;
+  double stackLengthM = 0;
+  bool coreLossOn = true, magnetLossOn = true, windageOn = false, bearingFront = true, bearingRear = true;
+  double coreLossMultiplier = 1, magnetLossMultiplier = 1, windageMultiplier = 1;
+  double bearingLoadFront = 1, bearingLoadRear = 1;
+  BearingType bearingType = BearingType::deepGroove62;
+  double bearingTempC = 40;
+  double dcBusVoltageV = 400;
+  double boreMm = 0, bearingOutsideMm = 25, leverRadiusM = 0;
+  double rotorOdM = 0, airgapM = 0;
+
+  // Throws JsonTypeError for a section of the wrong type.
+  static RequestLossSettings fromPayload(const Json& payload, const FeaInputData& input);
+};
+
+// Fills the summary's losses, powers, efficiency, DC-bus current, shaft
+// torque and regional flux densities, and the shaft-torque waveform, at the
+// speed of `input`. Reads the summary's avgTorqueNm and copperLossW and the
+// waveforms' torqueNm, which must be set. Open circuit: no electrical input,
+// so efficiency and DC-bus current are 0 while iron, magnet and drag losses
+// are still computed. The same spectra at another speed give what a separate
+// run at that speed gives.
+void assembleLossFigures(SimulationSummary& summary, Waveforms& waveforms, const FieldLossSpectra& spectra,
+                         const RequestLossSettings& settings, const FeaInputData& input, bool openCircuit);
+
+}  // namespace corvane
