@@ -69,12 +69,30 @@ struct MeshBuildInfo {
 // mesh would need more memory than a desktop run should take.
 constexpr double MESH_MAX_POINTS = 4.0e6;
 
+// Largest ratio of an element's length to its width that a feature may
+// force on the mesh before a build starts. A tiny magnet arc or a tiny gap
+// sets the spacing of the magnet band's radial lines (and of the bore's
+// chords) all round the sector while the band's rings stay at the mesh
+// step, so its strips become needles: the triangulation of such strips
+// costs time in proportion to their length over their width for every
+// point (a 0.03 electrical degree arc: 150 thousand points and half a
+// minute), and no field detail is gained.
+constexpr double MESH_MAX_ASPECT = 1000.0;
+
+// What a build would take, from the settings alone.
+struct MeshEstimate {
+  double points = 0;  // upper estimate of the points handed to the triangulation
+  double aspect = 0;  // largest length over width a feature forces on elements
+};
+
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
 // the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
-// p < 1, invalid or non-finite radii, a size estimate above MESH_MAX_POINTS,
-// an allocation failure, a failed triangulation, no side pair, or no kept
-// triangle. `mesh` must be empty (all null) on entry; after a failure it is
+// p < 1, invalid, non-finite or unresolvable radii (radii_resolvable), a
+// size estimate above MESH_MAX_POINTS or MESH_MAX_ASPECT, an allocation
+// failure, a failed triangulation, no side pair, or no kept triangle. The
+// estimate is made before anything is built, so refused settings cost
+// nothing. `mesh` must be empty (all null) on entry; after a failure it is
 // empty again. `info` (may be null) receives the diagnostics. `symmetry`
 // > 0 meshes a sector of 2 pi / symmetry instead of the smallest one; it must
 // divide gcd(Q, 2p) (else the build fails), and the side tie follows the
@@ -85,6 +103,13 @@ constexpr double MESH_MAX_POINTS = 4.0e6;
 // there is wholly magnet or air along the side edges.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
                       SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0);
+
+// The estimate a build with these arguments would check, without building:
+// 0 when the build would go ahead, 1 when it would be refused before it
+// starts (`estimate` filled when the geometry got as far as the estimate,
+// else zero).
+int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
+                         int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);
