@@ -73,10 +73,11 @@ constexpr double MESH_MAX_POINTS = 4.0e6;
 // force on the mesh before a build starts. A tiny magnet arc or a tiny gap
 // sets the spacing of the magnet band's radial lines (and of the bore's
 // chords) all round the sector while the band's rings stay at the mesh
-// step, so its strips become needles: the triangulation of such strips
-// costs time in proportion to their length over their width for every
-// point (a 0.03 electrical degree arc: 150 thousand points and half a
-// minute), and no field detail is gained.
+// step, so its strips become needles, the triangulation's cost per point
+// grows with their length over width (mesh_bench: a 0.05 electrical degree
+// arc, ratio about 680, meshes 90 thousand nodes in 11 s where the 1.2
+// million well-shaped nodes of the fine outer rotor take 30 s), and no
+// field detail is gained.
 constexpr double MESH_MAX_ASPECT = 1000.0;
 
 // What a build would take, from the settings alone.
