@@ -4,7 +4,7 @@
 // airgap step (about 1.2 million nodes; fewer runs). Then the default design
 // with narrow magnet arcs (one run each), whose magnet band is divided at a
 // sixth of the arc all round the sector: the last rows are past the
-// mesher's length-over-width limit and refused before anything is built.
+// mesher's length-over-width limits and refused before anything is built.
 // Prints nodes, elements and the median wall time of several runs.
 //   mesh_bench [runs]
 #include <algorithm>

@@ -894,7 +894,7 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
   // Elements as long as their ring spacing and as wide as the finest step:
   // the band's strips at its top, the stator's first elements on the bore.
   e.aspect = std::max(band_step / (target * band_hi), s0 / bore_chord);
-  return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT;
+  return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK;
 }
 
 // The geometry tests before any planning: counts, valid, finite and

@@ -428,6 +428,8 @@ TEST(SectorMesh, UnresolvableFeaturesAreRefusedBeforeBuilding) {
        [](FeaInput& in) { in.rotor_inner_d_m = in.stator_inner_d_m - 2 * in.airgap_m - 2 * in.magnet_height_m; }},
       {"tip deeper than its tooth", false, [](FeaInput& in) { in.tooth_tip_depth_m = in.tooth_depth_m + 0.0005; }},
       {"tip as deep as its tooth", false, [](FeaInput& in) { in.tooth_tip_depth_m = in.tooth_depth_m; }},
+      {"gap 1e-6 m, six airgap layers", false, [](FeaInput& in) { in.airgap_m = 1e-6; }},
+      {"outer rotor, magnet arc 0.01 deg", true, [](FeaInput& in) { in.magnet_arc_deg = 0.01; }},
       {"outer rotor, magnet arc 0.001 deg", true, [](FeaInput& in) { in.magnet_arc_deg = 0.001; }},
       {"outer rotor, gap 1e-9 m", true, [](FeaInput& in) { in.airgap_m = 1e-9; }},
       {"outer rotor, gap 1e-7 m, no airgap layers", true,
