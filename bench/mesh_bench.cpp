@@ -1,7 +1,10 @@
 // Times the sector mesher on the default design: default mesh settings
 // (32 radial layers, 6 airgap layers) and the fine mesh (120 and 48), and on
 // the outer-rotor design at the fine mesh, whose magnet band takes the
-// airgap step (about 1.2 million nodes; fewer runs).
+// airgap step (about 1.2 million nodes; fewer runs). Then the default design
+// with narrow magnet arcs (one run each), whose magnet band is divided at a
+// sixth of the arc all round the sector: the last rows are past the
+// mesher's length-over-width limits and refused before anything is built.
 // Prints nodes, elements and the median wall time of several runs.
 //   mesh_bench [runs]
 #include <algorithm>
@@ -48,5 +51,12 @@ int main(int argc, char** argv) {
   run("default", solver_test::default_input(), 32, 6, runs);
   run("fine", solver_test::default_input(), 120, 48, runs);
   run("outer", solver_test::outer_rotor_input(), 120, 48, std::max(1, runs / 3));
+  for (double arc : {1.0, 0.2, 0.1, 0.05, 0.03, 0.01}) {
+    FeaInput in = solver_test::default_input();
+    in.magnet_arc_deg = arc;
+    char label[32];
+    std::snprintf(label, sizeof label, "arc %g", arc);
+    run(label, in, 32, 6, 1);
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "logic/request_payload.h"
 #include "models/numeric.h"
@@ -77,6 +78,13 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   m.activeLengthPerTurnMm = activeMm;
   m.endWindingLengthPerTurnMm = endMm;
   m.meanTurnLengthMm = meanMm;
+
+  // Infinity and 0 x infinity are no figures: each becomes nothing.
+  for (double* v :
+       {&r.copperFill, &r.wireFill, &r.phaseResistance, &m.lineResistance, &m.totalWireLengthM,
+        &m.phaseConductorAreaMm2, &m.activeLengthPerTurnMm, &m.endWindingLengthPerTurnMm, &m.meanTurnLengthMm}) {
+    if (!std::isfinite(*v)) *v = std::numeric_limits<double>::quiet_NaN();
+  }
   return r;
 }
 
@@ -94,8 +102,10 @@ double computePhaseResistanceFromRequest(const Json& payload) {
       conductorKey = json_read::optionalString(*wind, "key", conductorKey);
     }
   }
-  return computeCoil(d.coil, conductorByKey(conductorKey), d.geometry, d.winding, d.endWindingMultiplier, tempC)
-      .phaseResistance;
+  const double r =
+      computeCoil(d.coil, conductorByKey(conductorKey), d.geometry, d.winding, d.endWindingMultiplier, tempC)
+          .phaseResistance;
+  return std::isfinite(r) ? r : 0.0;
 }
 
 double copperLossW(double peakCurrentA, double phaseResistanceOhm) {

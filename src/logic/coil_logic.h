@@ -41,11 +41,16 @@ struct CoilResult {
 // The coil of one design. `endWindingMultiplier` scales the end-winding arc;
 // `windingTempC` is the winding temperature in degC. Never fails: degenerate
 // slots are held up by the shape clamps and the area floors, wires that do not
-// fit only clear allFit. Parallel-path counts below 1 count as one path.
+// fit only clear allFit. Parallel-path counts below 1 count as one path. A
+// real figure whose computation divides by zero or overflows (no slots for
+// the end-winding arc, an insulation or end-winding multiplier near the
+// largest double) is NaN, its "nothing": read-outs show a dash.
 CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, const Geometry& geometry,
                        const WindingConfig& winding, double endWindingMultiplier, double windingTempC);
 
-// The phase resistance (Ohm) of the design a request payload describes.
+// The phase resistance (Ohm) of the design a request payload describes; 0,
+// "no resistance known" (no copper loss, no resistive limit), when it has no
+// finite value.
 // "geometry", "winding" and "operating_point" must be objects; "materials" and
 // "em_solve" may be missing. Throws JsonTypeError for a missing section or a
 // value of the wrong kind.

@@ -1,5 +1,8 @@
 #include "logic/weights_logic.h"
 
+#include <cmath>
+#include <limits>
+
 #include "models/material_db.h"
 #include "models/numeric.h"
 
@@ -40,7 +43,13 @@ WeightResult computeWeights(const CoilResult& coil, const Geometry& g, const Mac
                           lm * (1.0 + 1.3 * winding.coilPitch * slotPitch / g.stackLengthMm) *
                           conductorByKey(materials.windingKey).densityKgM3;
 
-  return WeightResult{{{"Stator core", stator}, {"Rotor core", rotor}, {"Magnets", magnets}, {"Winding", winding_}}};
+  // A division by a zero stack length (0 x infinity) or an overflow has no
+  // mass to show; infinities are not masses either.
+  auto mass = [](double kg) { return std::isfinite(kg) ? kg : std::numeric_limits<double>::quiet_NaN(); };
+  return WeightResult{{{"Stator core", mass(stator)},
+                       {"Rotor core", mass(rotor)},
+                       {"Magnets", mass(magnets)},
+                       {"Winding", mass(winding_)}}};
 }
 
 }  // namespace corvane

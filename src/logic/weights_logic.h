@@ -12,6 +12,9 @@ namespace corvane {
 
 struct ComponentWeight {
   std::string name;
+  // NaN when the mass has no value: a stack length of zero (the end windings
+  // are counted per unit of stack) or areas that overflow. Read-outs show it
+  // as a dash.
   double massKg = 0.0;
   friend bool operator==(const ComponentWeight&, const ComponentWeight&) = default;
 };
@@ -20,7 +23,7 @@ struct WeightResult {
   // Always four: "Stator core", "Rotor core", "Magnets", "Winding".
   std::vector<ComponentWeight> components;
   friend bool operator==(const WeightResult&, const WeightResult&) = default;
-  // Sum of the component masses in list order, kg.
+  // Sum of the component masses in list order, kg; NaN when any has no value.
   double totalKg() const;
 };
 

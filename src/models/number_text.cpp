@@ -81,6 +81,11 @@ std::string formatShortest(double value) { return formatNumber(value, true); }
 
 std::string formatEcmaNumber(double value) { return formatNumber(value, false); }
 
+std::string formatReadout(double value, int decimals, std::string_view suffix) {
+  if (!std::isfinite(value)) return "\u2014";
+  return formatFixed(value, decimals) + std::string(suffix);
+}
+
 std::string formatFixed(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 100);
   if (!std::isfinite(value) || std::fabs(value) >= 1e21) return formatEcmaNumber(value);

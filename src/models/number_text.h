@@ -9,6 +9,7 @@
 //  - formatFixed: a fixed number of decimals with exact binary halves rounded
 //    away from zero (0.125 -> "0.13", 2.5 -> "3"), as ECMAScript's toFixed.
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -25,5 +26,11 @@ std::string formatEcmaNumber(double value);
 // from zero on the exact binary value. |value| >= 1e21 and non-finite values
 // give formatEcmaNumber(value), as toFixed does.
 std::string formatFixed(double value, int decimals);
+
+// A read-out: formatFixed(value, decimals) followed by `suffix` (a unit with
+// its leading space), or an em dash (U+2014) alone when the value is not
+// finite, the "nothing" of a calculation that would divide by zero or
+// overflow.
+std::string formatReadout(double value, int decimals, std::string_view suffix = {});
 
 }  // namespace corvane

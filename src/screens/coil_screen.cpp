@@ -56,8 +56,8 @@ class PackingStack : public QWidget {
 }  // namespace
 
 QString formatOhm(double ohms) {
-  if (!(ohms < 1)) return fixed(ohms, 3) + QStringLiteral(" Ω");
-  return fixed(ohms * 1000, 1) + QStringLiteral(" mΩ");
+  if (!(ohms < 1)) return QString::fromStdString(formatReadout(ohms, 3, " Ω"));
+  return QString::fromStdString(formatReadout(ohms * 1000, 1, " mΩ"));
 }
 
 const std::vector<WireGaugeOption>& wireGaugeOptions() {
@@ -215,8 +215,8 @@ void CoilScreen::refresh() {
   packing_->setPainter(std::make_shared<SlotPackingPainter>(result, bare, wire));
 
   const QColor valueColour = result.allFit ? AppColors::accent2() : AppColors::textDim();
-  values_[0]->setText(fixed(result.copperFill * 100, 0) + QStringLiteral(" %"));
-  values_[1]->setText(fixed(result.wireFill * 100, 0) + QStringLiteral(" %"));
+  values_[0]->setText(QString::fromStdString(formatReadout(result.copperFill * 100, 0, " %")));
+  values_[1]->setText(QString::fromStdString(formatReadout(result.wireFill * 100, 0, " %")));
   values_[2]->setText(formatOhm(result.phaseResistance));
   for (QLabel* v : values_) setLabelColor(v, valueColour);
   resistanceLabel_->setText(phaseResistanceLabel(QString::fromStdString(grade.label), tempC));

@@ -740,9 +740,9 @@ class WeightPage : public Page {
           break;
         }
       }
-      rows_[i].mass->setText(fixed(kg, 3) + QStringLiteral(" kg"));
+      rows_[i].mass->setText(qs(formatReadout(kg, 3, " kg")));
     }
-    total_->setValue(fixed(w.totalKg(), 3) + QStringLiteral(" kg"));
+    total_->setValue(qs(formatReadout(w.totalKg(), 3, " kg")));
   }
 
  private:

@@ -51,6 +51,23 @@ int compute_radii(const MachineGeometry& g, MachineRadii& r) {
   return (r.r_max > r.r_min + GEOM_EPS) ? 0 : 1;
 }
 
+int radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
+  // Each band as (inner edge, outer edge); the negated comparison also
+  // rejects NaN.
+  auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
+  if (!r.outer_rotor) {
+    return wide(r.magnet_outer_radius, r.gap_stator_radius) && wide(r.inner_radius, r.rotor_surface_radius) &&
+                   wide(r.gap_stator_radius + g.tooth_tip_depth, r.slot_bottom_radius)
+               ? 1
+               : 0;
+  }
+  return wide(r.gap_stator_radius, r.gap_stator_radius + g.airgap) &&
+                 wide(r.magnet_outer_radius, r.rotor_surface_radius) &&
+                 wide(r.slot_bottom_radius, r.gap_stator_radius - g.tooth_tip_depth)
+             ? 1
+             : 0;
+}
+
 double wrap_2pi(double a) {
   if (!std::isfinite(a)) return 0.0;
   if (a < -kTwoPi || a >= 2.0 * kTwoPi) a = std::fmod(a, kTwoPi);

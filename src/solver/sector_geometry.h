@@ -24,6 +24,11 @@ enum RegionCode : int32_t {
 // Absolute geometric tolerance of radius and angle tests (m or rad).
 constexpr double GEOM_EPS = 1e-9;
 
+// Narrowest radial band (m) the classifier tells apart from its neighbours:
+// the centroids of a single layer of elements across it must lie clear of
+// both edges' tolerance zones.
+constexpr double MIN_BAND_WIDTH = 10.0 * GEOM_EPS;
+
 // Radii and angles derived from MachineGeometry. The modelled cross-section
 // is the annulus r_min <= r <= r_max.
 struct MachineRadii {
@@ -47,6 +52,15 @@ struct MachineRadii {
 // is valid (r_max > r_min + 1e-9), 1 otherwise (also for non-finite radii).
 // Uses max(p, 1) for the magnet arc; callers reject p < 1 and Q < 1 first.
 int compute_radii(const MachineGeometry& g, MachineRadii& r);
+
+// 1 when every band that carries the machine's torque is wider than
+// MIN_BAND_WIDTH, else 0 (also for NaN radii): the airgap, the rotor iron
+// under the magnets (inner rotor: a shaft smaller than the rotor body;
+// outer rotor: a ring beyond the magnets) and the slot body beyond the
+// tooth tips (a tip shallower than its tooth). Without one of them the
+// field has no airgap to carry torque, no rotor or no winding, and a run
+// would report a zero torque as if it were a result.
+int radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
 
 // Angle in [0, 2 pi): add 2 pi while below 0, subtract while >= 2 pi.
 // Large magnitudes are reduced with fmod first, so the loop is bounded;

@@ -68,6 +68,33 @@ int stator_band_index(const MachineRadii& r) { return r.outer_rotor ? 1 : 3; }
 // step, so that the first stator elements match the airgap's.
 double bore_step(double h, double hg) { return std::min(h, 2.0 * hg); }
 
+// Chord length of the two circles that bound the airgap: at most twice
+// the airgap, so that the single layer of airgap elements a coarse mesh
+// has (where the torque is integrated) is not stretched far along it.
+double gap_chord(const MachineGeometry& g, double h) { return g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h; }
+
+// Magnet segment count n_m: the chords of one magnet arc at mesh size h,
+// never below 6.
+double magnet_segments(const MachineRadii& r, double h) {
+  const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
+  return std::max(6.0, std::trunc(std::fabs(2.0 * r.magnet_half_arc) * r_ref / h + 0.5));
+}
+
+// Widest angle between two neighbouring radial lines of the magnet band:
+// no more than the gap chord on the rotor circle, the band's ring spacing
+// at its top (band_step at band_hi) and 1/n_m of the magnet arc, so that
+// the magnet faces keep that resolution on coarse meshes. The whole band
+// is divided at this angle, so a tiny magnet arc or a tiny gap refines it
+// all the way round the sector.
+double band_line_target(const MachineGeometry& g, const MachineRadii& r, double h, double band_step, double band_hi,
+                        double n_m) {
+  const double arc = 2.0 * r.magnet_half_arc;
+  double target = gap_chord(g, h) / std::max(r.magnet_outer_radius, 1e-9);
+  target = std::min(target, band_step / std::max(band_hi, 1e-9));
+  if (arc > 1e-12) target = std::min(target, arc / n_m);
+  return target;
+}
+
 // Everything one build works on.
 struct Builder {
   const MachineGeometry& g;
@@ -275,11 +302,6 @@ struct Builder {
     if (c.full) radii.add(c.rad);
   }
 
-  // Chord length of the two circles that bound the airgap: at most twice
-  // the airgap, so that the single layer of airgap elements a coarse mesh
-  // has (where the torque is integrated) is not stretched far along it.
-  double gap_chord() const { return g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h; }
-
   // ---- Slots -----------------------------------------------------------
 
   // Half angle of slot material at radius rho, kept inside the slot pitch.
@@ -486,12 +508,7 @@ struct Builder {
     // the magnet faces keep that resolution on coarse meshes. The count
     // depends on the gap's width only, so the divided set stays
     // invariant.
-    const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
-    const double arc = 2.0 * r.magnet_half_arc;
-    const int n_m = std::max(6, count_of(std::fabs(arc) * r_ref / h + 0.5));
-    double target = gap_chord() / std::max(r.magnet_outer_radius, 1e-9);
-    target = std::min(target, band_step / std::max(band_hi, 1e-9));
-    if (arc > 1e-12) target = std::min(target, arc / n_m);
+    const double target = band_line_target(g, r, h, band_step, band_hi, magnet_segments(r, h));
     std::vector<double> grid;
     std::vector<char> on_line;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -767,9 +784,12 @@ struct Builder {
 
 // Rough point count of a build, evaluated in floating point before any
 // count is formed, so that absurd settings are rejected instead of
-// exhausting memory or overflowing an int.
+// exhausting memory or overflowing an int. `target` is the magnet band's
+// line angle (band_line_target) and `bore_chord` the chord length of the
+// bore circle.
 double estimate_points(const MachineGeometry& g, const MachineRadii& r, double theta, double h, double hg,
-                       double slots_ps, double poles_ps, double n_m, int rotor_steps) {
+                       double slots_ps, double poles_ps, double n_m, int rotor_steps, double target,
+                       double bore_chord) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
   const double area = std::fabs(theta) * span * span;  // generous bound of the sector's area
   double est = area / (h * h) + 8.0 * std::fabs(theta) * span / h;
@@ -782,21 +802,25 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
     if (!(hi > lo)) continue;
     const bool fine = fine_band(r, lo, hi);
     if (bi == rotor_band_index(r)) {
-      // The magnet band: its radial lines (the rotation-invariant ones
-      // and those of the ring spacing) times its rings, from the
-      // lowest flat magnet bottom up.
+      // The magnet band: its radial lines times its rings, from the
+      // lowest flat magnet bottom up. The lines are the rotation-invariant
+      // ones, every gap between two of them divided at the target angle
+      // (at most one more line per gap than theta / target in all), and
+      // the magnets' own vertices.
       const double step = fine ? hg : h;
       const double bottom = std::min(lo, r.outer_rotor ? lo : r.magnet_chord);
       const double rings = std::fabs(hi - bottom) / step + 6.0;
-      const double chord = g.airgap > 1e-9 ? std::min(h, 2.0 * g.airgap) : h;
-      const double lines = Builder::invariant_line_count(poles_ps, rotor_steps) +
-                           std::fabs(theta) * std::fabs(hi) / std::min(step, chord) + 2.0 * n_m * (poles_ps + 1.0);
+      const double lines = 2.0 * Builder::invariant_line_count(poles_ps, rotor_steps) + std::fabs(theta) / target +
+                           2.0 * n_m * (poles_ps + 1.0);
       est += rings * lines;
     } else if (fine) {
       const double rings = (hi - lo) / hg + 1.0;
       est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
     }
   }
+  // The bore circle at its own chord (twice a tiny gap, however coarse the
+  // rest of the mesh).
+  est += std::fabs(theta) * std::fabs(r.gap_stator_radius) / bore_chord + 1.0;
   // The stator's grading towards the bore: rings of points at the local
   // size s, s apart, with s growing linearly from s0, hold about
   // theta r / ((growth - 1) s0) points; twice that for the slot outlines.
@@ -838,11 +862,11 @@ bool radii_finite(const MachineGeometry& geom, const MachineRadii& r) {
   return true;
 }
 
-// Periodicity and sizes; false when the asked symmetry does not divide the
-// machine's or the mesh would exceed the point limit.
-bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
-  const MachineGeometry& geom = b.g;
-  const MachineRadii& r = b.r;
+// Periodicity, mesh steps and the size estimate; false when the asked
+// symmetry does not divide the machine's or the estimate exceeds a limit.
+// Pure: reads the geometry and its radii only.
+bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers, int symmetry,
+               int rotor_steps, MeshPlan& p, MeshEstimate& e) {
   const long long two_p = 2LL * geom.pole_pairs;
   const long long g_min = std::max(1LL, std::gcd(static_cast<long long>(geom.slots), two_p));
   if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return false;
@@ -856,13 +880,35 @@ bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, 
   if (p.h <= 1e-12) p.h = 1e-6;
   p.hg =
       (airgap_layers > 1 && geom.airgap > 1e-9) ? std::min(p.h, geom.airgap / static_cast<double>(airgap_layers)) : p.h;
-  const double alpha = r.magnet_half_arc;
-  const double r_ref = r.rotor_surface_radius > 1e-9 ? r.rotor_surface_radius : r.gap_stator_radius;
-  const double n_m_real = std::fabs(2.0 * alpha) * r_ref / p.h + 0.5;
   p.steps = rotor_steps > 0 ? rotor_steps : 30;
-  const double est = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots),
-                                     static_cast<double>(p.poles), n_m_real, p.steps);
-  if (!(est <= MESH_MAX_POINTS)) return false;
+  // The finest steps features force: the magnet band's line angle (as
+  // plan_rotor divides the band) and the bore circle's chord.
+  const double n_m = magnet_segments(r, p.h);
+  const double band_step = r.outer_rotor ? p.hg : p.h;
+  const double band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
+  const double target = band_line_target(geom, r, p.h, band_step, band_hi, n_m);
+  const double s0 = bore_step(p.h, p.hg);
+  const double bore_chord = std::min(gap_chord(geom, p.h), s0);
+  e.points = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles),
+                             n_m, p.steps, target, bore_chord);
+  // Elements as long as their ring spacing and as wide as the finest step:
+  // the band's strips at its top, the stator's first elements on the bore.
+  e.aspect = std::max(band_step / (target * band_hi), s0 / bore_chord);
+  return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK;
+}
+
+// The geometry tests before any planning: counts, valid, finite and
+// resolvable radii. False when the build must fail.
+bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
+  if (geom.slots < 1 || geom.pole_pairs < 1) return false;
+  return compute_radii(geom, r) == 0 && radii_finite(geom, r) && radii_resolvable(geom, r) != 0;
+}
+
+// plan_mesh, then the steps and point tolerances of the builder.
+bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
+  const MachineRadii& r = b.r;
+  MeshEstimate e;
+  if (!plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e)) return false;
   b.theta = p.theta;
   b.h = p.h;
   b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
@@ -884,7 +930,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
   b.s0 = bore_step(p.h, p.hg);
-  b.circles[bore_circle].step = std::min(b.gap_chord(), b.s0);
+  b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
 
@@ -1065,6 +1111,15 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
 
 }  // namespace
 
+int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
+                         int symmetry, int rotor_steps) {
+  estimate = MeshEstimate{};
+  MachineRadii r;
+  if (!geometry_meshable(geom, r)) return 1;
+  MeshPlan plan;
+  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate) ? 0 : 1;
+}
+
 void free_sector_mesh(SectorMesh* m) {
   if (!m) return;
   std::free(m->x);
@@ -1089,9 +1144,8 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
                       SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps) {
   int32_t* cdt_tris = nullptr;
   try {
-    if (geom.slots < 1 || geom.pole_pairs < 1) return 1;
     Builder b(geom);
-    if (compute_radii(geom, b.r) != 0 || !radii_finite(geom, b.r)) return 1;
+    if (!geometry_meshable(geom, b.r)) return 1;
     MeshPlan plan;
     if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return 1;
     trace_outlines(b, plan, airgap_layers);

@@ -69,22 +69,55 @@ struct MeshBuildInfo {
 // mesh would need more memory than a desktop run should take.
 constexpr double MESH_MAX_POINTS = 4.0e6;
 
+// Largest ratio of an element's length to its width that a feature may
+// force on the mesh before a build starts. A tiny magnet arc or a tiny gap
+// sets the spacing of the magnet band's radial lines (and of the bore's
+// chords) all round the sector while the band's rings stay at the mesh
+// step, so its strips become needles, the triangulation's cost per point
+// grows with their length over width (measured before these limits: a 0.05
+// electrical degree arc, ratio about 680, meshed 90 thousand nodes in 11 s
+// where the 1.2 million well-shaped nodes of the fine outer rotor take 30 s;
+// mesh_bench times the narrow arcs), and no field detail is gained.
+constexpr double MESH_MAX_ASPECT = 1000.0;
+
+// Largest product of the point estimate and the length over width: below
+// the aspect limit, a large mesh of moderate needles still costs minutes
+// (an outer rotor with a 0.01 degree arc: 3.4 million points at a ratio of
+// about 200, 170 s to mesh), and so does a mesh graded into a micrometre
+// gap.
+constexpr double MESH_MAX_WORK = 1.0e8;
+
+// What a build would take, from the settings alone.
+struct MeshEstimate {
+  double points = 0;  // upper estimate of the points handed to the triangulation
+  double aspect = 0;  // largest length over width a feature forces on elements
+};
+
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
 // the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
-// p < 1, invalid or non-finite radii, a size estimate above MESH_MAX_POINTS,
-// an allocation failure, a failed triangulation, no side pair, or no kept
-// triangle. `mesh` must be empty (all null) on entry; after a failure it is
-// empty again. `info` (may be null) receives the diagnostics. `symmetry`
-// > 0 meshes a sector of 2 pi / symmetry instead of the smallest one; it must
-// divide gcd(Q, 2p) (else the build fails), and the side tie follows the
-// number of poles that sector holds. `rotor_steps` is the step count N of
+// p < 1, invalid, non-finite or unresolvable radii (radii_resolvable), an
+// estimate above MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK, an
+// allocation failure, a failed triangulation, no side pair, or no kept
+// triangle. The estimate is made before anything is built, so refused
+// settings cost nothing. `mesh` must be empty (all null) on entry; after a
+// failure it is empty again. `info` (may be null) receives the diagnostics.
+// `symmetry` > 0 meshes a sector of 2 pi / symmetry instead of the smallest
+// one; it must divide gcd(Q, 2p) (else the build fails), and the side tie
+// follows the number of poles that sector holds. `rotor_steps` is the step count N of
 // the analysis (<= 0: 30): the magnet band is meshed so that its radial mesh
 // lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
 // side edges at rotor angle 0 on them, so that at every step each element
 // there is wholly magnet or air along the side edges.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
                       SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0);
+
+// The estimate a build with these arguments would check, without building:
+// 0 when the build would go ahead, 1 when it would be refused before it
+// starts (`estimate` filled when the geometry got as far as the estimate,
+// else zero).
+int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
+                         int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

@@ -167,7 +167,7 @@ void MotorPreviewPanel::refresh() {
       fixed(g.effectiveStatorOuterDmm(), 1) + QStringLiteral(" mm"),
       fixed(g.stackLengthMm, 1) + QStringLiteral(" mm"),
       fixed(g.airgapMm, 2) + QStringLiteral(" mm"),
-      fixed(totalKg, 3) + QStringLiteral(" kg"),
+      QString::fromStdString(formatReadout(totalKg, 3, " kg")),
   };
   for (std::size_t i = 0; i < figures_.size(); ++i) figures_[i].second->setText(values[i]);
 }

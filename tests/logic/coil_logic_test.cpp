@@ -1,7 +1,9 @@
 #include "logic/coil_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,72 @@ TEST(ResistanceFromRequest, WrongKindsFail) {
   }
   // A real where an integer is kept is truncated.
   EXPECT_NEAR(computePhaseResistanceFromRequest(with("geometry", "slots", 24.9)), coilOf().phaseResistance, 1e-15);
+}
+
+// A figure whose computation divides by zero or overflows is nothing (NaN,
+// shown as a dash); no figure is ever infinite, and the others keep their
+// values.
+TEST(ComputeCoil, FiguresWithoutAValueAreNothing) {
+  enum Figure { copperFill, wireFill, phaseR, lineR, wireLength, conductorArea, active, endWinding, meanTurn, count };
+  struct Case {
+    const char* what;
+    CoilConfig coil;
+    Geometry g;
+    double multiplier;
+    std::vector<Figure> nothing;
+  };
+  const Case cases[] = {
+      {.what = "default", .coil = CoilConfig{}, .g = Geometry{}, .multiplier = 1.0, .nothing = {}},
+      {.what = "insulation 1e308",
+       .coil = CoilConfig{}.copyWith({.insulationMm = 1e308}),
+       .g = Geometry{},
+       .multiplier = 1.0,
+       .nothing = {wireFill}},
+      {.what = "end-winding multiplier 1e308",
+       .coil = CoilConfig{},
+       .g = Geometry{},
+       .multiplier = 1e308,
+       .nothing = {phaseR, lineR, wireLength, endWinding, meanTurn}},
+      {.what = "huge slot opening, multiplier 1e308",
+       .coil = CoilConfig{},
+       .g = Geometry{}.copyWith({.slotOpeningMm = 1e300}),
+       .multiplier = 1e308,
+       .nothing = {phaseR, lineR, wireLength, endWinding, meanTurn}},
+      // No slots: no coils, so no conductor (0 Ohm, 0 m), but the end-winding
+      // arc per slot has no length.
+      {.what = "no slots",
+       .coil = CoilConfig{},
+       .g = Geometry{}.copyWith({.slots = 0}),
+       .multiplier = 1.0,
+       .nothing = {endWinding, meanTurn}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CoilResult r = computeCoil(c.coil, copper(), c.g, WindingConfig{}, c.multiplier, 25.0);
+    const WindingMetrics& m = r.metrics;
+    const double values[count] = {r.copperFill,
+                                  r.wireFill,
+                                  r.phaseResistance,
+                                  m.lineResistance,
+                                  m.totalWireLengthM,
+                                  m.phaseConductorAreaMm2,
+                                  m.activeLengthPerTurnMm,
+                                  m.endWindingLengthPerTurnMm,
+                                  m.meanTurnLengthMm};
+    for (int f = 0; f < count; ++f) {
+      const bool nothing = std::find(c.nothing.begin(), c.nothing.end(), f) != c.nothing.end();
+      EXPECT_EQ(std::isnan(values[f]), nothing) << "figure " << f << " = " << values[f];
+      EXPECT_FALSE(std::isinf(values[f])) << "figure " << f;
+    }
+  }
+}
+
+// A resistance without a value reaches the run as "no resistance known".
+TEST(ResistanceFromRequest, NoValueIsNoResistance) {
+  const Json payload = buildRequestPayload(
+      Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
+      EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = 1e308}), LossesSettings{});
+  EXPECT_EQ(computePhaseResistanceFromRequest(payload), 0.0);
 }
 
 }  // namespace

@@ -73,5 +73,36 @@ TEST(Weights, DensitiesComeFromTheMaterialKeys) {
   EXPECT_EQ(s.components[1].massKg, cu.components[1].massKg);
 }
 
+// A mass that would divide by a zero stack length or overflow has no value
+// (NaN, shown as a dash), and neither has the total; the other masses keep
+// theirs. No mass is ever infinite.
+TEST(Weights, MassesWithoutAValueAreNothing) {
+  struct Case {
+    const char* what;
+    Geometry g;
+    bool nothing[4];  // stator core, rotor core, magnets, winding
+  };
+  const Case cases[] = {
+      {"default", Geometry{}, {false, false, false, false}},
+      {"stack 0", Geometry{}.copyWith({.stackLengthMm = 0.0}), {false, false, false, true}},
+      {"stack -0.0", Geometry{}.copyWith({.stackLengthMm = -0.0}), {false, false, false, true}},
+      {"no slots", Geometry{}.copyWith({.slots = 0}), {false, false, false, true}},
+      {"bore 1e300", Geometry{}.copyWith({.statorInnerDmm = 1e300}), {true, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WeightResult w = weightsOf(c.g);
+    ASSERT_EQ(w.components.size(), 4u);
+    bool any = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double kg = w.components[i].massKg;
+      EXPECT_EQ(std::isnan(kg), c.nothing[i]) << w.components[i].name << " " << kg;
+      EXPECT_FALSE(std::isinf(kg)) << w.components[i].name;
+      any = any || c.nothing[i];
+    }
+    EXPECT_EQ(std::isnan(w.totalKg()), any);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

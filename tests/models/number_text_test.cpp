@@ -109,5 +109,30 @@ TEST(NumberText, FixedRoundsExactHalvesAwayFromZero) {
   }
 }
 
+// Read-outs: the fixed text with its unit, or a dash alone for a value that
+// has none.
+TEST(FormatReadout, DashForNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    int decimals;
+    const char* suffix;
+    const char* text;
+  };
+  const Case cases[] = {
+      {.value = 2.5, .decimals = 0, .suffix = " kg", .text = "3 kg"},
+      {.value = 0.125, .decimals = 2, .suffix = "", .text = "0.13"},
+      {.value = 1e21, .decimals = 1, .suffix = " %", .text = "1e+21 %"},
+      {.value = std::nan(""), .decimals = 3, .suffix = " kg", .text = "\u2014"},
+      {.value = -std::nan(""), .decimals = 3, .suffix = " kg", .text = "\u2014"},
+      {.value = inf, .decimals = 1, .suffix = " m\u03A9", .text = "\u2014"},
+      {.value = -inf, .decimals = 0, .suffix = "", .text = "\u2014"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(formatReadout(c.value, c.decimals, c.suffix), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -422,6 +422,10 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(f.preview().figure(QStringLiteral("Topology")), QStringLiteral("Inner Rotor"));
     QCOMPARE(f.preview().figure(QStringLiteral("Stack length")), QStringLiteral("50.0 mm"));
     QCOMPARE(f.preview().figure(QStringLiteral("Total mass")).right(3), QStringLiteral(" kg"));
+    // A mass without a value (no stack) reads as a dash.
+    f.set(Geometry{}.copyWith({.stackLengthMm = 0.0}));
+    QCOMPARE(f.preview().figure(QStringLiteral("Total mass")), QStringLiteral("\u2014"));
+    f.set(Geometry{});
     // The outer rotor's effective stator diameter right after the switch.
     Geometry g = f.g();
     f.set(g.copyWith({.topology = MotorTopology::outerRotor}));

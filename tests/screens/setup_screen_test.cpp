@@ -351,6 +351,20 @@ class SetupScreenTest : public QObject {
     QCOMPARE(f.find<DropdownFieldBase>("materialStatorCore")->button()->selectedIndex(), -1);
   }
 
+  // A stack length of 0 leaves the winding (its end windings are counted per
+  // unit of stack) and the total without a value: a dash, never "NaN".
+  void massesWithoutAValue() {
+    Fixture f;
+    f.page(SetupPage::weight);
+    for (double stack : {0.0, -0.0}) {
+      f.state.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = stack}));
+      f.settle();
+      QCOMPARE(f.find<QLabel>("massWinding")->text(), QStringLiteral("\u2014"));
+      QCOMPARE(f.find<ReadoutField>("totalMass")->value(), QStringLiteral("\u2014"));
+      QCOMPARE(f.find<QLabel>("massMagnets")->text(), QStringLiteral("0.000 kg"));
+    }
+  }
+
   // ---- materials ---------------------------------------------------------
   void magnetTab() {
     Fixture f;
@@ -533,6 +547,10 @@ class SetupScreenTest : public QObject {
              }},
         {.name = "losses_windage", .page = SetupPage::losses, .sub = 2, .setUp = [](Fixture&) {}},
         {.name = "weight", .page = SetupPage::weight, .sub = -1, .setUp = [](Fixture&) {}},
+        {.name = "weight_no_stack",
+         .page = SetupPage::weight,
+         .sub = -1,
+         .setUp = [](Fixture& f) { f.state.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = 0.0})); }},
         {.name = "materials_magnet", .page = SetupPage::database, .sub = 0, .setUp = [](Fixture&) {}},
         {.name = "materials_core", .page = SetupPage::database, .sub = 1, .setUp = [](Fixture&) {}},
         {.name = "materials_conductor", .page = SetupPage::database, .sub = 2, .setUp = [](Fixture&) {}},

@@ -7,6 +7,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 #include "../support/app_window.h"
 #include "../support/scripted_runner.h"
@@ -228,7 +230,8 @@ class WindingCoilScreensTest : public QObject {
     QTest::newRow("just below one") << 0.9995 << QStringLiteral("999.5 mΩ");
     QTest::newRow("one") << 1.0 << QStringLiteral("1.000 Ω");
     QTest::newRow("above") << 1.5 << QStringLiteral("1.500 Ω");
-    QTest::newRow("nan") << std::nan("") << QStringLiteral("NaN Ω");
+    QTest::newRow("nan") << std::nan("") << QStringLiteral("\u2014");
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QStringLiteral("\u2014");
   }
   void ohmTexts() {
     QFETCH(double, ohms);
@@ -281,6 +284,21 @@ class WindingCoilScreensTest : public QObject {
     f.settle();
     QCOMPARE(c.resistanceLabel()->text(), QStringLiteral("R phase (Aluminium @ 25°C)"));
     QCOMPARE(c.resistance()->text(), formatOhm(f.state.coilResultProvider.value().phaseResistance));
+  }
+
+  // Figures without a value (an overflowing wire fill or resistance) read
+  // as a dash; the others keep their numbers.
+  void readoutsWithoutAValue() {
+    Fixture f;
+    CoilScreen& c = f.coil();
+    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
+    f.settle();
+    QCOMPARE(c.wireFill()->text(), QStringLiteral("\u2014"));
+    QVERIFY(c.copperFill()->text().endsWith(QStringLiteral(" %")));
+    QVERIFY(c.resistance()->text().endsWith(QStringLiteral("Ω")));
+    f.state.emSolveProvider.set(f.state.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
+    f.settle();
+    QCOMPARE(c.resistance()->text(), QStringLiteral("\u2014"));
   }
 
   void conductorsThatDoNotFit() {
@@ -385,6 +403,16 @@ class WindingCoilScreensTest : public QObject {
                    f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
              }},
         {.name = "coil_narrow", .mode = ThemeMode::dark, .size = {600, 900}, .tab = 2, .setUp = [](Fixture&) {}},
+        {.name = "coil_no_value",
+         .mode = ThemeMode::light,
+         .size = {600, 900},
+         .tab = 2,
+         .setUp =
+             [](Fixture& f) {
+               f.state.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
+               f.state.emSolveProvider.set(
+                   f.state.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
+             }},
     };
     for (const Case& c : cases) {
       Fixture f;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "halvik.h"
 #include "rotor.h"
 #include "sector_geometry.h"
 #include "sector_mesh.h"
@@ -388,6 +389,111 @@ TEST(SectorMesh, HugeStepCountIsRefused) {
   Built ok;
   ok.g = b.g;
   EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), 0);
+}
+
+// Features the mesh cannot resolve, or that would refine it without bound:
+// a tiny magnet arc or a tiny gap divides the whole magnet band (and the
+// bore) at their own fine step. Each is refused by the estimate, before
+// anything is built, and the run returns no handle instead of a zero torque
+// or a mesh that takes minutes. Rows are the default inner-rotor design
+// (32 radial, 6 airgap layers) unless `outer`.
+TEST(SectorMesh, UnresolvableFeaturesAreRefusedBeforeBuilding) {
+  struct Case {
+    const char* what;
+    bool outer;
+    void (*edit)(FeaInput&);
+  };
+  const Case cases[] = {
+      {"magnet arc 0.01 deg", false, [](FeaInput& in) { in.magnet_arc_deg = 0.01; }},
+      {"magnet arc 0.001 deg", false, [](FeaInput& in) { in.magnet_arc_deg = 0.001; }},
+      {"gap 1e-7 m, no airgap layers", false,
+       [](FeaInput& in) {
+         in.airgap_m = 1e-7;
+         in.airgap_layers = 0;
+       }},
+      {"gap 1e-7 m, one airgap layer", false,
+       [](FeaInput& in) {
+         in.airgap_m = 1e-7;
+         in.airgap_layers = 1;
+       }},
+      {"gap 1e-7 m, six airgap layers", false, [](FeaInput& in) { in.airgap_m = 1e-7; }},
+      {"gap 1e-9 m", false, [](FeaInput& in) { in.airgap_m = 1e-9; }},
+      {"gap 1e-9 m, no airgap layers", false,
+       [](FeaInput& in) {
+         in.airgap_m = 1e-9;
+         in.airgap_layers = 0;
+       }},
+      {"shaft as large as the bore", false, [](FeaInput& in) { in.rotor_inner_d_m = in.stator_inner_d_m; }},
+      {"shaft as large as the rotor body", false,
+       [](FeaInput& in) { in.rotor_inner_d_m = in.stator_inner_d_m - 2 * in.airgap_m - 2 * in.magnet_height_m; }},
+      {"tip deeper than its tooth", false, [](FeaInput& in) { in.tooth_tip_depth_m = in.tooth_depth_m + 0.0005; }},
+      {"tip as deep as its tooth", false, [](FeaInput& in) { in.tooth_tip_depth_m = in.tooth_depth_m; }},
+      {"gap 1e-6 m, six airgap layers", false, [](FeaInput& in) { in.airgap_m = 1e-6; }},
+      {"outer rotor, magnet arc 0.01 deg", true, [](FeaInput& in) { in.magnet_arc_deg = 0.01; }},
+      {"outer rotor, magnet arc 0.001 deg", true, [](FeaInput& in) { in.magnet_arc_deg = 0.001; }},
+      {"outer rotor, gap 1e-9 m", true, [](FeaInput& in) { in.airgap_m = 1e-9; }},
+      {"outer rotor, gap 1e-7 m, no airgap layers", true,
+       [](FeaInput& in) {
+         in.airgap_m = 1e-7;
+         in.airgap_layers = 0;
+       }},
+      {"outer rotor, tip deeper than its tooth", true,
+       [](FeaInput& in) { in.tooth_tip_depth_m = in.tooth_depth_m + 0.0005; }},
+      {"outer rotor, no ring beyond the magnets", true,
+       [](FeaInput& in) { in.rotor_outer_d_m = in.stator_outer_d_m + 2 * in.airgap_m + 2 * in.magnet_height_m; }},
+  };
+  for (const Case& c : cases) {
+    FeaInput in = c.outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+    c.edit(in);
+    const MachineGeometry g = machine_geometry_from_input(in);
+    MeshEstimate est;
+    EXPECT_EQ(estimate_sector_mesh(g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps), 1) << c.what;
+    SectorMesh m{};
+    EXPECT_EQ(
+        build_sector_mesh(g, in.radial_layers, in.angular_divisions, in.airgap_layers, m, nullptr, 0, in.rotor_steps),
+        1)
+        << c.what;
+    EXPECT_EQ(m.x, nullptr) << c.what;
+    free_sector_mesh(&m);
+    void* h = fea_run(&in, nullptr, nullptr);
+    EXPECT_EQ(h, nullptr) << c.what;
+    fea_free(h);
+  }
+}
+
+// Near the refused rows, designs with small features are still meshed, and
+// the estimate is an upper bound of the points handed to the triangulation:
+// an estimate that leaves out a feature's refinement falls below the count.
+TEST(SectorMesh, EstimateBoundsThePointCount) {
+  struct Case {
+    const char* what;
+    bool outer;
+    double arc_deg;  // 0: the design's own
+    double gap_m;    // 0: the design's own
+  };
+  const Case cases[] = {
+      {.what = "default", .outer = false, .arc_deg = 0, .gap_m = 0},
+      {.what = "magnet arc 0.2 deg", .outer = false, .arc_deg = 0.2, .gap_m = 0},
+      {.what = "gap 50 um", .outer = false, .arc_deg = 0, .gap_m = 5e-5},
+      {.what = "outer rotor", .outer = true, .arc_deg = 0, .gap_m = 0},
+      {.what = "outer rotor, magnet arc 0.2 deg", .outer = true, .arc_deg = 0.2, .gap_m = 0},
+      {.what = "outer rotor, gap 0.2 mm", .outer = true, .arc_deg = 0, .gap_m = 2e-4},
+  };
+  for (const Case& c : cases) {
+    FeaInput in = c.outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+    if (c.arc_deg > 0) in.magnet_arc_deg = c.arc_deg;
+    if (c.gap_m > 0) in.airgap_m = c.gap_m;
+    Built b;
+    b.g = machine_geometry_from_input(in);
+    MeshEstimate est;
+    ASSERT_EQ(estimate_sector_mesh(b.g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps), 0) << c.what;
+    b.rc = build_sector_mesh(b.g, in.radial_layers, in.angular_divisions, in.airgap_layers, b.m, &b.info, 0,
+                             in.rotor_steps);
+    ASSERT_EQ(b.rc, 0) << c.what;
+    EXPECT_LE(b.info.n_points, est.points) << c.what;
+    EXPECT_GE(est.aspect, 1.0) << c.what;
+    EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "") << c.what;
+  }
 }
 
 // The outer-rotor design at the fine mesh settings (120 radial, 48 airgap
