@@ -128,4 +128,10 @@ std::string formatFixed(double value, int decimals) {
   return out;
 }
 
+std::string formatFixedShown(double value, int decimals) {
+  std::string text = formatFixed(value, decimals);
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 }  // namespace corvane

@@ -26,4 +26,8 @@ std::string formatEcmaNumber(double value);
 // give formatEcmaNumber(value), as toFixed does.
 std::string formatFixed(double value, int decimals);
 
+// formatFixed for text a person reads: a negative value that rounds to zero
+// loses its sign ("0.00", never "-0.00" beside "0.00"), so zero reads one way.
+std::string formatFixedShown(double value, int decimals);
+
 }  // namespace corvane

@@ -263,7 +263,8 @@ void ResultsScreen::rebuild() {
   if (s.phase == RunPhase::running) {
     ring_->setProgress(s.progress);
     const double pct = std::isfinite(s.progress) ? s.progress * 100 : 0;
-    progressLabel_->setText(QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixed(pct, 0))));
+    progressLabel_->setText(
+        QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixedShown(pct, 0))));
     views_->setCurrentWidget(progressView_);
   } else if (s.phase == RunPhase::error) {
     errorMessage_->setText(s.error && !s.error->isEmpty() ? *s.error : QStringLiteral("Unknown error"));

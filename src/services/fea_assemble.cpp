@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "logic/coil_logic.h"
+#include "logic/airgap_sampling.h"
 #include "logic/inductance_logic.h"
 #include "logic/waveform_logic.h"
 #include "models/numeric.h"
@@ -63,6 +64,21 @@ void requireOk(std::int32_t status, const char* what, int step) {
   }
 }
 
+// Angular spacing of the airgap samples, electrical degrees.
+constexpr double kAirgapStepElecDeg = 0.5;
+
+// The airgap flux density of one step over one electrical period, on the
+// circle through the middle of the gap, one sample per angle. The slot and
+// pole counts take this step's own fallbacks, not the record's: a payload
+// without pole pairs expands the airgap field as one pole pair.
+AirgapSamples airgapOfStep(const std::vector<double>& nodesM, const std::vector<std::int32_t>& triangles,
+                           const FieldBuffers& buf, const Json& payload, const FeaInputData& input) {
+  const int slots = payloadInt(payload, "slots", 24);
+  const int polePairs = payloadInt(payload, "pole_pairs", 1);
+  const double radius = airgapMidRadius(input.statorInnerDm, input.statorOuterDm, input.airgapM, input.outerRotor == 1);
+  return airgapOverElecPeriod({nodesM, triangles, buf.bx, buf.by}, radius, polePairs, slots, kAirgapStepElecDeg);
+}
+
 }  // namespace
 
 SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& payload, const FeaInputData& input) {
@@ -85,10 +101,10 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   MeshData mesh;
   mesh.nNodes = static_cast<int>(N);
   mesh.nElems = static_cast<int>(E);
+  std::vector<double> nodesM(2 * N, 0.0);
   {
-    std::vector<double> nodes(2 * N, 0.0);
-    api.getNodes(h, nodes.data());
-    mesh.nodesXyMm = toFloatsScaled(nodes, 0.001);
+    api.getNodes(h, nodesM.data());
+    mesh.nodesXyMm = toFloatsScaled(nodesM, 0.001);
     mesh.triangles.assign(3 * E, 0);
     api.getTris(h, mesh.triangles.data());
     mesh.regions.assign(E, 0);
@@ -98,43 +114,17 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
     if (idx < 0 || static_cast<std::size_t>(idx) >= N) throw FeaException("The solver returned a broken mesh.");
   }
 
-  // 3. Airgap candidates: air elements and their centroid angles.
-  struct Candidate {
-    std::size_t elem;
-    double theta;
-  };
-  std::vector<Candidate> candidates;
-  for (std::size_t e = 0; e < E; ++e) {
-    if (mesh.regions[e] != kRegionAir) continue;
-    double cx = 0, cy = 0;
-    for (int k = 0; k < 3; ++k) {
-      const auto n = static_cast<std::size_t>(mesh.triangles[3 * e + static_cast<std::size_t>(k)]);
-      cx += static_cast<double>(mesh.nodesXyMm[2 * n]);
-      cy += static_cast<double>(mesh.nodesXyMm[2 * n + 1]);
-    }
-    candidates.push_back({e, std::atan2(cy / 3.0, cx / 3.0)});
-  }
-
-  // 4. One field frame per rotor step; airgap samples at the first.
+  // 3-4. One field frame per rotor step; the airgap samples at the first.
   std::vector<FieldFrame> frames;
   frames.reserve(S);
-  std::vector<double> gapAngles, gapBr, gapBt;
+  AirgapSamples gap;
   {
     FieldBuffers buf(E, N);
     for (std::size_t k = 0; k < S; ++k) {
       const auto step = static_cast<std::int32_t>(k);
       requireOk(api.getBfield(h, step, buf.bx.data(), buf.by.data(), buf.bmag.data()), "flux density", step);
       requireOk(api.getAz(h, step, buf.az.data()), "vector potential", step);
-      if (k == 0 && !candidates.empty()) {
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.theta < b.theta; });
-        for (const Candidate& c : candidates) {
-          const double bx = buf.bx[c.elem], by = buf.by[c.elem];
-          gapAngles.push_back(c.theta * 180.0 / kPi);
-          gapBr.push_back(bx * std::cos(c.theta) + by * std::sin(c.theta));
-          gapBt.push_back(-bx * std::sin(c.theta) + by * std::cos(c.theta));
-        }
-      }
+      if (k == 0) gap = airgapOfStep(nodesM, mesh.triangles, buf, payload, input);
       frames.push_back({static_cast<int>(k), wf.angleElecRad[k], toFloats(buf.bmag), toFloats(buf.az), std::nullopt});
     }
   }
@@ -161,16 +151,10 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
 
   // 6. Airgap field over one electrical period.
   std::optional<std::vector<double>> airgapAngleDeg, airgapBrT, airgapBtT;
-  if (!gapAngles.empty()) {
-    // This step's own fallbacks, not the record's: a payload without pole
-    // pairs expands the airgap field as one pole pair.
-    const int slots = payloadInt(payload, "slots", 24);
-    const int polePairs = payloadInt(payload, "pole_pairs", 1);
-    auto [eAng, eBr, eBt] = expandAirgapToElecPeriod(gapBr, gapBt, gapAngles, polePairs, slots);
-    auto [aAng, aBr, aBt] = averageAirgapByAngle(eAng, eBr, eBt);
-    airgapAngleDeg = std::move(aAng);
-    airgapBrT = std::move(aBr);
-    airgapBtT = std::move(aBt);
+  if (!gap.angleDeg.empty()) {
+    airgapAngleDeg = std::move(gap.angleDeg);
+    airgapBrT = std::move(gap.brT);
+    airgapBtT = std::move(gap.btT);
   }
 
   // 7-9. Leakages, incremental inductances and the Park angle.

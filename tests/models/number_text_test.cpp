@@ -109,5 +109,24 @@ TEST(NumberText, FixedRoundsExactHalvesAwayFromZero) {
   }
 }
 
+// Text a person reads has one zero: the sign of a value that rounds to zero
+// goes, every other text is formatFixed's.
+TEST(FormatFixedShown, NoNegativeZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-0.001, 2, "0.00"},   {-0.0, 0, "0"},           {-0.004, 0, "0"},
+      {-0.005, 2, "-0.01"},  {-12.5, 1, "-12.5"},      {0.001, 2, "0.00"},
+      {-1e-300, 3, "0.000"}, {std::nan(""), 2, "NaN"}, {-std::numeric_limits<double>::infinity(), 1, "-Infinity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(formatFixedShown(c.value, c.decimals), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -172,6 +172,41 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(rowOf(sections, "I_d")->value, QString::fromStdString(formatSi(-3, 3, "A")));
   }
 
+  // Areas and densities per area carry no prefix of their own.
+  void areaTexts() {
+    auto r = makeResult();
+    NumericalInputs in = loadInputs();
+    in.coil.metrics.phaseConductorAreaMm2 = 0.326;
+    in.currentDensity = 0.52;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::winding, *r, in), "Phase conductor area")->value,
+             QStringLiteral("0.326 mm²"));
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::losses, *r, in), "Current density (RMS)")->value,
+             QStringLiteral("0.520 A/mm²"));
+    in.coil.metrics.phaseConductorAreaMm2 = 12.345;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::winding, *r, in), "Phase conductor area")->value,
+             QStringLiteral("12.3 mm²"));
+  }
+
+  // The chart closes each period with its first sample at 360°; the spectrum
+  // leaves that sample out, so a pure sine has no second harmonic.
+  void spectrumOfAClosedSine() {
+    Fixture f;
+    f.screen().viewState().domain = ResultsDomain::frequency;
+    f.finish(makeResult(40));
+    GraphicsPage* page = f.graphics();
+    QVERIFY(page);
+    const QList<HarmonicBarChart*> bars = page->findChildren<HarmonicBarChart*>();
+    QVERIFY(!bars.isEmpty());
+    // The first three are the phase flux linkages, 0.05 cos.
+    for (int k = 0; k < 3; ++k) {
+      const std::map<int, double>& h = bars[k]->data();
+      QVERIFY(h.count(1) && h.count(2));
+      QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
+      QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
+      QCOMPARE(int(h.size()), 20);  // 40 samples: orders 1 .. 20
+    }
+  }
+
   void studiesAndRows() {
     auto r = makeResult();
     NumericalInputs in = loadInputs();
@@ -355,12 +390,24 @@ class ResultsReadoutsTest : public QObject {
     f.finish(makeResult());
     NumericalPage* page = f.numerical();
     QVERIFY(page);
+    // The chips stay where they are whichever category shows (the voltage
+    // note among them), so a click lands on the chip under the pointer.
+    auto chipRects = [&] {
+      std::vector<QRect> r;
+      for (int i = 0; i < 8; ++i) {
+        QWidget* chip = page->chip(static_cast<NumericalCategory>(i));
+        r.push_back(QRect(chip->mapTo(page, QPoint(0, 0)), chip->size()));
+      }
+      return r;
+    };
+    const std::vector<QRect> rects = chipRects();
     for (int i = 0; i < 8; ++i) {
       QTest::mouseClick(page->chip(static_cast<NumericalCategory>(i)), Qt::LeftButton);
       f.settle();
       QCOMPARE(static_cast<int>(f.screen().viewState().category), i);
       QCOMPARE(page->voltageNote()->isVisibleTo(page), i == static_cast<int>(NumericalCategory::voltage));
       QVERIFY(!page->table()->sections().empty());
+      QCOMPARE(chipRects(), rects);
     }
     // An edit after the run changes the Winding category.
     QTest::mouseClick(page->chip(NumericalCategory::winding), Qt::LeftButton);
