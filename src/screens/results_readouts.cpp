@@ -19,6 +19,7 @@
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/floating_button.h"
 #include "widgets/flow_layout.h"
 #include "widgets/harmonic_bar_chart.h"
 #include "widgets/inputs.h"
@@ -523,7 +524,7 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
 
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
-  body_->setContentsMargins(16, 4, 16, 96);  // room for the Run button below
+  body_->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);  // room for the Run button below
   // The note sits above the table it qualifies, below the chips, so that
   // choosing a category never moves the chips.
   body_->addWidget(note_);
@@ -583,7 +584,7 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
   h->addWidget(note);
   blocks_ = new QWidget;
   new QVBoxLayout(blocks_);
-  blocks_->layout()->setContentsMargins(16, 4, 16, 96);
+  blocks_->layout()->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);
   column->addWidget(scrollOf(blocks_), 1);
 
   AppState& s = screen_.state();

@@ -85,7 +85,8 @@ FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollHost_ = new QWidget();
   auto* narrow = new QVBoxLayout(scrollHost_);
-  narrow->setContentsMargins(14, 10, 14, 24);
+  // The same room at the end of the scrolling list.
+  narrow->setContentsMargins(14, 10, 14, FloatingButton::kPageEndRoom);
   narrow->addStretch(1);
   scroll_->setWidget(scrollHost_);
   scroll_->viewport()->setAutoFillBackground(false);

@@ -4,6 +4,8 @@
 // a run on the real local engine, and screenshots in both themes.
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,6 +206,49 @@ class ResultsReadoutsTest : public QObject {
       QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
       QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
       QCOMPARE(int(h.size()), 20);  // 40 samples: orders 1 .. 20
+    }
+  }
+
+  // Scrolled to its end, each results page shows its last row or chart clear
+  // of the floating Run button, in both layouts.
+  void lastRowsClearOfTheRunButton() {
+    struct Case {
+      const char* name;
+      QSize size;
+      ResultsPage page;
+    };
+    const Case cases[] = {
+        {"numerical wide", {1280, 800}, ResultsPage::numerical},
+        {"numerical narrow", {600, 900}, ResultsPage::numerical},
+        {"graphics wide", {1280, 800}, ResultsPage::graphics},
+        {"graphics narrow", {600, 900}, ResultsPage::graphics},
+        {"fea narrow", {600, 900}, ResultsPage::fea},
+    };
+    for (const Case& c : cases) {
+      Fixture f(c.size);
+      f.screen().viewState().category = NumericalCategory::losses;
+      f.finish(makeResult(40));
+      f.screen().choosePage(c.page);
+      f.settle();
+      QWidget* last = nullptr;
+      if (c.page == ResultsPage::numerical) last = f.screen().findChild<QWidget*>(QStringLiteral("numericalCard"));
+      if (c.page == ResultsPage::graphics)
+        last = f.screen().findChildren<QWidget*>(QStringLiteral("quantityBlock")).value(-1 + 5);
+      if (c.page == ResultsPage::fea) last = f.screen().findChild<FeaFieldViewer*>();
+      QVERIFY2(last, c.name);
+      QScrollArea* scroll = nullptr;
+      for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(w);
+      QVERIFY2(scroll, c.name);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      f.settle();
+      const FloatingButton* run = f.app.home()->runButton();
+      QVERIFY2(run->isVisible(), c.name);
+      const int bottom = last->mapTo(f.app.home(), QPoint(0, last->height())).y();
+      QVERIFY2(bottom <= run->geometry().top(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(c.name).arg(bottom).arg(run->geometry().top())));
+      const QString file = QStringLiteral("results_end_%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_'));
+      QVERIFY(writePng(renderWidgetImage(f.app, c.size), QDir(artefactDir()).filePath(file)));
     }
   }
 
