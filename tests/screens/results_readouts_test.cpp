@@ -534,6 +534,24 @@ class ResultsReadoutsTest : public QObject {
     screen->choosePage(ResultsPage::graphics);
     Fixture::settle();
     QCOMPARE(screen->findChild<GraphicsPage*>()->blockCount(), 5);
+    // The solved airgap curve, scrolled into view, in both themes.
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      state.themeModeProvider.set(mode);
+      Fixture::settle();
+      app.home()->setTabIndex(HomeScreen::kResultsTab);
+      qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
+          ->choosePage(ResultsPage::graphics);
+      Fixture::settle();
+      auto* graphics = app.home()->findChild<GraphicsPage*>();
+      QVERIFY(graphics);
+      QScrollArea* scroll = graphics->findChild<QScrollArea*>();
+      QVERIFY(scroll);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      Fixture::settle();
+      const QString name = QStringLiteral("results_airgap_solved_%1.png")
+                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), QDir(artefactDir()).filePath(name)));
+    }
   }
 
   void screenshots() {
