@@ -30,20 +30,34 @@ const Rung& rungFor(double magnitude) {
   return kBottom;
 }
 
+bool roundsAboveZero(const std::string& digits) { return digits.find_first_not_of("0.") != std::string::npos; }
+
 }  // namespace
 
 std::string formatSi(double value, int decimals, std::string_view unit) {
   if (!std::isfinite(value)) return kNotFinite;
   if (value == 0.0) return unit.empty() ? "0" : "0 " + std::string(unit);
   decimals = std::clamp(decimals, 0, 20);
-  const std::string sign = value < 0 ? kMinus : "";
   const double v = std::fabs(value);
   const Rung& rung = rungFor(v);
   const double s = v / rung.scale;
   const int digits = s >= 100 ? 0 : s >= 10 ? std::min(decimals, 1) : decimals;
   const std::string number = formatFixed(s, digits);
+  // A value that rounds to zero reads as zero, without a sign.
+  const std::string sign = value < 0 && roundsAboveZero(number) ? kMinus : "";
   const std::string suffix = std::string(rung.prefix) + std::string(unit);
   return suffix.empty() ? sign + number : sign + number + " " + suffix;
+}
+
+std::string formatUnprefixed(double value, int decimals, std::string_view unit) {
+  if (!std::isfinite(value)) return kNotFinite;
+  if (value == 0.0) return unit.empty() ? "0" : "0 " + std::string(unit);
+  decimals = std::clamp(decimals, 0, 20);
+  const double v = std::fabs(value);
+  const int digits = v >= 100 ? 0 : v >= 10 ? std::min(decimals, 1) : decimals;
+  const std::string number = formatFixed(v, digits);
+  const std::string sign = value < 0 && roundsAboveZero(number) ? kMinus : "";
+  return unit.empty() ? sign + number : sign + number + " " + std::string(unit);
 }
 
 std::string formatSiAxisValue(double value, double scale) {
@@ -52,9 +66,9 @@ std::string formatSiAxisValue(double value, double scale) {
   const double s = std::fabs(value) / scale;
   // A scale of 0 or NaN has no finite tick text.
   if (!std::isfinite(s)) return kNotFinite;
-  const std::string sign = value < 0 ? kMinus : "";
   const int digits = s >= 100 ? 0 : s >= 10 ? 1 : 3;
-  return sign + formatFixed(s, digits);
+  const std::string number = formatFixed(s, digits);
+  return (value < 0 && roundsAboveZero(number) ? kMinus : "") + number;
 }
 
 SiScale siAxisScale(double maxMagnitude) {

@@ -13,6 +13,12 @@ namespace corvane {
 // `decimals` is clamped into 0..20.
 std::string formatSi(double value, int decimals = 3, std::string_view unit = {});
 
+// formatSi's digits without a prefix, for a unit that already carries one or
+// a power (mm², A/mm²), where a prefix would make another unit ("mmm²"):
+// 0 decimals from 100, at most one from 10, else `decimals`; "0 unit" for
+// zero, U+2212 for a negative value, "—" when not finite.
+std::string formatUnprefixed(double value, int decimals, std::string_view unit);
+
 // One axis tick: |value| / scale with 0, 1 or 3 decimals (at 100 and above, at
 // 10 and above, below), a U+2212 sign when negative; no prefix, no unit.
 std::string formatSiAxisValue(double value, double scale);

@@ -49,7 +49,7 @@ DqPair parkFlux(double a, double b, double c, double theta) {
 
 DqPair averageParkFlux(const std::vector<double>& angles, const std::vector<double>& fluxA,
                        const std::vector<double>& fluxB, const std::vector<double>& fluxC, double gamma) {
-  const std::size_t n = angles.size();
+  const std::size_t n = openPeriodCount(angles, 2.0 * kPi);
   if (n == 0) return {};
   requireLength(fluxA, n, "phase A flux");
   requireLength(fluxB, n, "phase B flux");
@@ -157,6 +157,20 @@ PhaseWaveforms terminalPhaseVoltages(const std::vector<double>& angles, const st
 
 // --- Measures of one sampled period ---------------------------------------------------
 
+std::size_t openPeriodCount(const std::vector<double>& angles, double period) {
+  const std::size_t n = angles.size();
+  if (n < 3 || !(period > 0.0)) return n;
+  const double span = angles.back() - angles.front();
+  const double step = span / static_cast<double>(n - 1);
+  return std::fabs(span - period) <= 0.25 * std::fabs(step) ? n - 1 : n;
+}
+
+std::vector<double> withoutClosingSample(const std::vector<double>& angles, const std::vector<double>& values,
+                                         double period) {
+  if (values.size() != angles.size() || openPeriodCount(angles, period) == angles.size()) return values;
+  return {values.begin(), values.end() - 1};
+}
+
 double waveformRms(const std::vector<double>& x) {
   if (x.empty()) return 0.0;
   double sum = 0.0;
@@ -220,9 +234,11 @@ double computeThdPct(const std::vector<double>& x) {
 
 // --- Voltage figures ------------------------------------------------------------------
 
-VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
-                                     const std::vector<double>& emfB, const std::vector<double>& emfC, bool openCircuit,
-                                     double idA, double iqA, double offset, double resistanceOhm) {
+namespace {
+
+VoltageMetrics voltageMetricsOfPeriod(const std::vector<double>& angles, const std::vector<double>& emfA,
+                                      const std::vector<double>& emfB, const std::vector<double>& emfC,
+                                      bool openCircuit, double idA, double iqA, double offset, double resistanceOhm) {
   std::vector<double> phase;
   std::vector<double> line;
   if (openCircuit) {
@@ -249,10 +265,10 @@ VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const st
           computeThdPct(line)};
 }
 
-VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
-                                          const std::vector<double>& emfB, std::optional<double> idA,
-                                          std::optional<double> iqA, const OperatingPoint& op, double offset,
-                                          double resistanceOhm) {
+VoltageMetrics chartVoltageMetricsOfPeriod(const std::vector<double>& angles, const std::vector<double>& emfA,
+                                           const std::vector<double>& emfB, std::optional<double> idA,
+                                           std::optional<double> iqA, const OperatingPoint& op, double offset,
+                                           double resistanceOhm) {
   if (op.studyType == StudyType::openCircuit) {
     return detail::voltageMetricsFromWaveforms(emfA, difference(emfA, emfB));
   }
@@ -263,6 +279,28 @@ VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, con
   const std::vector<double> vA = terminalWaveform(i.a, emfA, resistanceOhm);
   const std::vector<double> vB = terminalWaveform(i.b, emfB, resistanceOhm);
   return detail::voltageMetricsFromWaveforms(vA, difference(vA, vB));
+}
+
+}  // namespace
+
+VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
+                                     const std::vector<double>& emfB, const std::vector<double>& emfC, bool openCircuit,
+                                     double idA, double iqA, double offset, double resistanceOhm) {
+  if (openPeriodCount(angles, 2.0 * kPi) == angles.size())
+    return voltageMetricsOfPeriod(angles, emfA, emfB, emfC, openCircuit, idA, iqA, offset, resistanceOhm);
+  auto open = [&](const std::vector<double>& v) { return withoutClosingSample(angles, v, 2.0 * kPi); };
+  return voltageMetricsOfPeriod(open(angles), open(emfA), open(emfB), open(emfC), openCircuit, idA, iqA, offset,
+                                resistanceOhm);
+}
+
+VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
+                                          const std::vector<double>& emfB, std::optional<double> idA,
+                                          std::optional<double> iqA, const OperatingPoint& op, double offset,
+                                          double resistanceOhm) {
+  if (openPeriodCount(angles, 2.0 * kPi) == angles.size())
+    return chartVoltageMetricsOfPeriod(angles, emfA, emfB, idA, iqA, op, offset, resistanceOhm);
+  auto open = [&](const std::vector<double>& v) { return withoutClosingSample(angles, v, 2.0 * kPi); };
+  return chartVoltageMetricsOfPeriod(open(angles), open(emfA), open(emfB), idA, iqA, op, offset, resistanceOhm);
 }
 
 // --- Airgap samples -------------------------------------------------------------------

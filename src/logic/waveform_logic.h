@@ -76,7 +76,8 @@ struct VoltageMetrics {
 // --- Park transforms ------------------------------------------------------------------
 
 DqPair parkFlux(double a, double b, double c, double theta);
-// Mean of parkFlux over the samples of `angles` (drives the loop) at angle + gamma; (0, 0) when empty.
+// Mean of parkFlux over the samples of `angles` (drives the loop) at angle + gamma, a closing
+// sample left out (openPeriodCount); (0, 0) when empty.
 DqPair averageParkFlux(const std::vector<double>& angles, const std::vector<double>& fluxA,
                        const std::vector<double>& fluxB, const std::vector<double>& fluxC, double gamma);
 // Electrical angle of the d axis from one set of open-circuit phase flux linkages.
@@ -116,6 +117,20 @@ PhaseWaveforms terminalPhaseVoltages(const std::vector<double>& angles, const st
                                      double iqA, double offset, double resistanceOhm);
 
 // --- Measures of one sampled period ---------------------------------------------------
+//
+// A waveform drawn over a whole period may end with a closing sample that
+// repeats its first one; counted again it adds a false second harmonic and
+// tilts every mean. The measures below that take the angle list leave such a
+// sample out; the ones that take only the values expect an open period.
+
+// Samples of `angles` that make up one period of `period` (same unit): all of
+// them, or all but the last when the last lies one whole period after the
+// first, to within a quarter of the mean step.
+std::size_t openPeriodCount(const std::vector<double>& angles, double period);
+// `values` without their last entry when they run beside `angles` (the same
+// length) and the last angle closes the period (openPeriodCount); else as given.
+std::vector<double> withoutClosingSample(const std::vector<double>& angles, const std::vector<double>& values,
+                                         double period);
 
 double waveformRms(const std::vector<double>& x);                     // 0 when empty
 double waveformPeak(const std::vector<double>& x);                    // largest |x|, from 0; NaN samples passed over
@@ -136,12 +151,14 @@ VoltageMetrics voltageMetricsFromWaveforms(const std::vector<double>& phase, con
 
 // The solution's figures of phase A: the back-EMF eA for an open circuit, else
 // the terminal voltage vA. The line values are the phase values times sqrt(3);
-// only the line THD is measured on the A - B waveform.
+// only the line THD is measured on the A - B waveform. A closing sample of
+// `angles` (openPeriodCount) is left out of every figure.
 VoltageMetrics computeVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
                                      const std::vector<double>& emfB, const std::vector<double>& emfC, bool openCircuit,
                                      double idA, double iqA, double offset, double resistanceOhm);
 // The results view's figures: phase A and line A - B measured directly. A
-// missing id or iq takes both currents from the operating point.
+// missing id or iq takes both currents from the operating point. A closing
+// sample of `angles` is left out, as above.
 VoltageMetrics computeChartVoltageMetrics(const std::vector<double>& angles, const std::vector<double>& emfA,
                                           const std::vector<double>& emfB, std::optional<double> idA,
                                           std::optional<double> iqA, const OperatingPoint& op, double offset,

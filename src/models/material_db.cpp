@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "models/series_colours.h"
+
 namespace corvane {
 
 namespace {
@@ -290,7 +292,6 @@ std::vector<MuRPoint> steelMuRhSamples(const SteelGrade& grade) {
 }
 
 std::vector<LineSeriesData> steelLossSeries(const SteelGrade& grade) {
-  static constexpr std::uint32_t kColors[] = {0xFF4F8CFF, 0xFF36E0C0, 0xFFF5A524, 0xFFE0556B};
   std::vector<LineSeriesData> series;
   std::size_t i = 0;
   for (const auto& [frequency, curve] : grade.lossCurves) {
@@ -300,7 +301,7 @@ std::vector<LineSeriesData> steelLossSeries(const SteelGrade& grade) {
       s.ys.push_back(pt.p);
     }
     s.label = std::to_string(frequency) + " Hz";
-    s.color = kColors[i % 4];
+    s.color = seriesColour(i);
     series.push_back(std::move(s));
     ++i;
   }

@@ -83,7 +83,7 @@ std::string formatEcmaNumber(double value) { return formatNumber(value, false); 
 
 std::string formatReadout(double value, int decimals, std::string_view suffix) {
   if (!std::isfinite(value)) return "\u2014";
-  return formatFixed(value, decimals) + std::string(suffix);
+  return formatFixedShown(value, decimals) + std::string(suffix);
 }
 
 std::string formatFixed(double value, int decimals) {
@@ -131,6 +131,12 @@ std::string formatFixed(double value, int decimals) {
     out.append(kept, intLen, std::string::npos);
   }
   return out;
+}
+
+std::string formatFixedShown(double value, int decimals) {
+  std::string text = formatFixed(value, decimals);
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 }  // namespace corvane

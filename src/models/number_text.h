@@ -27,10 +27,14 @@ std::string formatEcmaNumber(double value);
 // give formatEcmaNumber(value), as toFixed does.
 std::string formatFixed(double value, int decimals);
 
-// A read-out: formatFixed(value, decimals) followed by `suffix` (a unit with
+// A read-out: formatFixedShown(value, decimals) followed by `suffix` (a unit with
 // its leading space), or an em dash (U+2014) alone when the value is not
 // finite, the "nothing" of a calculation that would divide by zero or
 // overflow.
 std::string formatReadout(double value, int decimals, std::string_view suffix = {});
+
+// formatFixed for text a person reads: a negative value that rounds to zero
+// loses its sign ("0.00", never "-0.00" beside "0.00"), so zero reads one way.
+std::string formatFixedShown(double value, int decimals);
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,15 +25,13 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixedShown(v, decimals)); }
 
-// The slot picture at 1.25 : 1 over the width given, with the results panel
-// 4 px from its top right corner.
+// The slot picture at 1.25 : 1 over the width given.
 class PackingStack : public QWidget {
  public:
-  PackingStack(PainterHost* host, QWidget* panel) : host_(host), panel_(panel) {
+  explicit PackingStack(PainterHost* host) : host_(host) {
     host_->setParent(this);
-    panel_->setParent(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -42,15 +41,10 @@ class PackingStack : public QWidget {
   QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    host_->setGeometry(rect());
-    const QSize s = panel_->sizeHint();
-    panel_->setGeometry(width() - 4 - s.width(), 4, s.width(), s.height());
-  }
+  void resizeEvent(QResizeEvent*) override { host_->setGeometry(rect()); }
 
  private:
   PainterHost* host_;
-  QWidget* panel_;
 };
 
 }  // namespace
@@ -98,30 +92,37 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   packing_ = new PainterHost;
   packing_->setObjectName(QStringLiteral("slotPacking"));
+  // The read-outs sit in a row under the picture, never over the slot, on
+  // the theme's own alternate surface so that they read in either theme.
   results_ = new DecoratedBox([] {
     BoxDecoration d;
-    d.fill = QColor(0, 0, 0, static_cast<int>(std::lround(0.55 * 255)));
+    d.fill = AppColors::surfaceAlt();
     d.border = BoxDecoration::Border::all;
     d.borderColor = AppColors::stroke();
     d.radius = 10;
     return d;
   });
   results_->setObjectName(QStringLiteral("coilResults"));
-  auto* resultsLayout = new QVBoxLayout(results_);
+  auto* resultsLayout = new QHBoxLayout(results_);
   resultsLayout->setContentsMargins(10, 8, 10, 8);
-  resultsLayout->setSpacing(0);
+  resultsLayout->setSpacing(16);
   const QString labels[3] = {QStringLiteral("Copper fill"), QStringLiteral("Wire fill"), QString()};
   for (int i = 0; i < 3; ++i) {
+    auto* cell = new QWidget;
+    auto* cellLayout = new QVBoxLayout(cell);
+    cellLayout->setContentsMargins(0, 2, 0, 2);
+    cellLayout->setSpacing(0);
     QLabel* label = textLabel(labels[i], 9.5, 400, AppColors::textDim());
     if (i == 2) resistanceLabel_ = label;
     values_[i] = textLabel(QString(), 13, 700, AppColors::accent2());
     values_[i]->setObjectName(QStringLiteral("coilValue%1").arg(i));
-    resultsLayout->addSpacing(2);
-    resultsLayout->addWidget(label);
-    resultsLayout->addWidget(values_[i]);
-    resultsLayout->addSpacing(2);
+    cellLayout->addWidget(label);
+    cellLayout->addWidget(values_[i]);
+    resultsLayout->addWidget(cell, i == 2 ? 1 : 0);
   }
-  viewerLayout->addWidget(new PackingStack(packing_, results_));
+  viewerLayout->addWidget(new PackingStack(packing_));
+  viewerLayout->addSpacing(8);
+  viewerLayout->addWidget(results_);
   viewerLayout->addSpacing(6);
   caption_ = textLabel(QString(), 12, 400, AppColors::textDim());
   caption_->setObjectName(QStringLiteral("coilCaption"));
@@ -131,7 +132,8 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   fitBanner_ = new BannerMessage(QStringLiteral("Conductors do not fit in the slot"), true, true);
   fitBanner_->setObjectName(QStringLiteral("coilFitBanner"));
   topLayout->addSpacing(8);
-  topLayout->addWidget(fitBanner_);
+  // Its room is kept when the coil fits: the inputs below stay in place.
+  topLayout->addWidget(bannerSpace(fitBanner_, 0));
   root->addWidget(top);
 
   // The inputs scroll below.
@@ -220,11 +222,6 @@ void CoilScreen::refresh() {
   values_[2]->setText(formatOhm(result.phaseResistance));
   for (QLabel* v : values_) setLabelColor(v, valueColour);
   resistanceLabel_->setText(phaseResistanceLabel(QString::fromStdString(grade.label), tempC));
-  results_->adjustSize();
-  if (results_->parentWidget()) {
-    const QSize s = results_->sizeHint();
-    results_->setGeometry(results_->parentWidget()->width() - 4 - s.width(), 4, s.width(), s.height());
-  }
   caption_->setText(QStringLiteral("%1 conductors · Ø%2 mm bare").arg(result.conductorsPerSlot).arg(fixed(bare, 3)));
   fitBanner_->setVisible(!result.allFit);
 

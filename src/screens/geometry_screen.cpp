@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kWideFrom = 820;  // the main window's desktop layout
 
-QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixedShown(v, decimals)); }
 
 QString caption(const Geometry& g) {
   return QStringLiteral("%1S/%2P · q=%3").arg(g.slots).arg(2LL * g.polePairs).arg(fixed(g.q(), 2));
@@ -63,14 +63,6 @@ QScrollArea* scrolling(QWidget* content) {
 }
 
 // The warning banner with the 8 px below it, shown or hidden together.
-QWidget* bannerHolder(BannerMessage* banner) {
-  auto* holder = new QWidget;
-  auto* l = new QVBoxLayout(holder);
-  l->setContentsMargins(0, 0, 0, 8);
-  l->addWidget(banner);
-  return holder;
-}
-
 DropdownStyle bannerDropdownStyle() {
   DropdownStyle s;
   s.decoration = [] {
@@ -236,7 +228,7 @@ QWidget* GeometryScreen::buildGeneral() {
   col->setSpacing(0);
   generalBanner_ = new BannerMessage(QString(), true, false);
   generalBanner_->setObjectName(QStringLiteral("generalBanner"));
-  col->addWidget(bannerHolder(generalBanner_));
+  col->addWidget(bannerSpace(generalBanner_, 8));
 
   // Motor definition.
   auto* def = new QWidget;
@@ -461,7 +453,7 @@ QWidget* GeometryScreen::buildRadial() {
   cl->setSpacing(0);
   radialBanner_ = new BannerMessage(QString(), true, false);
   radialBanner_->setObjectName(QStringLiteral("radialBanner"));
-  cl->addWidget(bannerHolder(radialBanner_));
+  cl->addWidget(bannerSpace(radialBanner_, 8));
   cl->addWidget(buildStatorGroup());
   cl->addSpacing(10);
   cl->addWidget(buildRotorGroup());
@@ -490,7 +482,7 @@ QWidget* GeometryScreen::buildAxial() {
   cl->setSpacing(0);
   axialBanner_ = new BannerMessage(QString(), true, false);
   axialBanner_->setObjectName(QStringLiteral("axialBanner"));
-  cl->addWidget(bannerHolder(axialBanner_));
+  cl->addWidget(bannerSpace(axialBanner_, 8));
   cl->addWidget(field(
       QStringLiteral("Stack length"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.stackLengthMm = v}); },
@@ -585,7 +577,7 @@ void GeometryScreen::sync() {
 
   for (BannerMessage* b : {generalBanner_, radialBanner_, axialBanner_}) {
     b->setText(errorText);
-    b->parentWidget()->setVisible(error.has_value());
+    b->setVisible(error.has_value());
   }
 
   // General.

@@ -99,7 +99,7 @@ int sweepStepsFromInput(double value) {
 QString stepSizeHint(const SweepRange& range, int decimals, const QString& unit) {
   if (range.steps <= 1) return QStringLiteral("Step size: single point");
   const double step = (range.max - range.min) / (range.steps - 1);
-  const QString text = QStringLiteral("Step size: ") + qs(formatFixed(step, decimals));
+  const QString text = QStringLiteral("Step size: ") + qs(formatFixedShown(step, decimals));
   return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
 
@@ -331,13 +331,14 @@ ExportFieldChip::ExportFieldChip(const QString& label, bool selected, QWidget* p
 void ExportFieldChip::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
-  updateGeometry();
   update();
 }
 
 QSize ExportFieldChip::sizeHint() const {
   const QFontMetricsF fm(font());
-  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 24 + (selected_ ? 18 : 0))), 30};
+  // The check mark's room is kept when the chip is not selected, so that the
+  // chips do not move under the pointer as they are toggled.
+  return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 24 + 18)), 30};
 }
 
 void ExportFieldChip::paintEvent(QPaintEvent*) {
@@ -357,8 +358,8 @@ void ExportFieldChip::paintEvent(QPaintEvent*) {
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.strokePath(check, pen);
-    x += 18;
   }
+  x += 18;
   p.setPen(AppColors::text());
   p.setFont(font());
   p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -561,9 +562,9 @@ void DrivePage::refresh() {
   const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
   const double vdc = state_.operatingProvider.value().dcBusVoltageV;
   pwm_->setValue(c.pwmType);
-  maxVoltage_->setValue(qs(formatFixed(c.maxPeakLineVoltageV(vdc), 0)) + QStringLiteral(" V"));
+  maxVoltage_->setValue(qs(formatFixedShown(c.maxPeakLineVoltageV(vdc), 0)) + QStringLiteral(" V"));
   note_->setText(qs(PwmTypeApi::voltageNote(c.pwmType)));
-  dcBus_->setValue(qs(formatFixed(vdc, 0)) + QStringLiteral(" V"));
+  dcBus_->setValue(qs(formatFixedShown(vdc, 0)) + QStringLiteral(" V"));
   margin_->setValue(c.dcBusMarginPct);
   maxDc_->setValue(c.maxDcCurrentA);
   quadrant_->setValue(c.quadrant);

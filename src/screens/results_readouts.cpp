@@ -20,6 +20,7 @@
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/floating_button.h"
 #include "widgets/flow_layout.h"
 #include "widgets/harmonic_bar_chart.h"
 #include "widgets/inputs.h"
@@ -38,8 +39,10 @@ const QColor kPhaseC = QColor::fromRgba(0xFF36E0C0);
 bool positive(double v) { return v > 0; }  // false for NaN
 
 QString si(double v, const char* unit, int decimals = 3) { return QString::fromStdString(formatSi(v, decimals, unit)); }
+// Units per square millimetre or in square millimetres take no prefix.
+QString perArea(double v, const char* unit) { return QString::fromStdString(formatUnprefixed(v, 3, unit)); }
 QString fixedSuffix(double v, int d, const char* suffix) {
-  return QString::fromStdString(formatFixed(v, d)) + QString::fromUtf8(suffix);
+  return QString::fromStdString(formatFixedShown(v, d)) + QString::fromUtf8(suffix);
 }
 
 struct Derived {
@@ -86,8 +89,9 @@ const std::vector<double>& shaftTorqueWaveform(const SimulationResult& r) {
 
 double avgShaftTorqueNm(const SimulationSummary& s, const SimulationResult& r) {
   if (std::fabs(s.avgMechTorqueNm) > 1e-9) return s.avgMechTorqueNm;
-  const std::vector<double>& mech = r.waveforms.mechTorqueNm;
-  if (mech.empty()) return s.avgTorqueNm;
+  if (r.waveforms.mechTorqueNm.empty()) return s.avgTorqueNm;
+  // A closing sample would count the first rotor position twice.
+  const std::vector<double> mech = withoutClosingSample(r.waveforms.angleElecRad, r.waveforms.mechTorqueNm, 2 * kPiD);
   return std::accumulate(mech.begin(), mech.end(), 0.0) / static_cast<double>(mech.size());
 }
 
@@ -189,7 +193,7 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
         current.rows.push_back(
             row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms."));
         if (in.currentDensity)
-          current.rows.push_back(row("Current density (RMS)", si(*in.currentDensity, "A/mm²"),
+          current.rows.push_back(row("Current density (RMS)", perArea(*in.currentDensity, "A/mm²"),
                                      "Current per unit of phase conductor cross-section."));
         current.rows.push_back(
             row("DC bus current", si(s.dcBusCurrentA, "A"), "DC link current from input power and bus voltage."));
@@ -274,7 +278,7 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
           row("Total phase wire length", si(w.totalWireLengthM, "m"), "Total copper wire length in one phase."));
       sec.rows.push_back(row("Turns per phase", QString::number(w.turnsPerPhase),
                              "From coil count and turns-per-coil configuration."));
-      sec.rows.push_back(row("Phase conductor area", si(w.phaseConductorAreaMm2, "mm²"),
+      sec.rows.push_back(row("Phase conductor area", perArea(w.phaseConductorAreaMm2, "mm²"),
                              "Total bare copper cross-section per phase (all parallel paths)."));
       sec.rows.push_back(row("Active length per turn", si(w.activeLengthPerTurnMm, "mm"),
                              "Slot-active length per turn (twice the stack length)."));
@@ -524,7 +528,6 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
                     11.5, 400, AppColors::textDim());
   static_cast<QLabel*>(note_)->setWordWrap(true);
   note_->setObjectName(QStringLiteral("voltageNote"));
-  h->addWidget(note_);
   auto* chipRow = new QWidget;
   auto* flow = new FlowLayout(chipRow, 6, 6);
   for (int i = 0; i < 8; ++i) {
@@ -541,7 +544,10 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
 
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
-  body_->setContentsMargins(16, 4, 16, 96);  // room for the Run button below
+  body_->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);  // room for the Run button below
+  // The note sits above the table it qualifies, below the chips, so that
+  // choosing a category never moves the chips.
+  body_->addWidget(note_);
   body_->addStretch(1);
   column->addWidget(scrollOf(body), 1);
 
@@ -563,7 +569,7 @@ void NumericalPage::refresh() {
     table_ = new MetricTable(std::move(sections));
     card_ = new SectionCard(QString(), numericalCategorySubtitle(c), IconGlyph::insights, table_);
     card_->setObjectName(QStringLiteral("numericalCard"));
-    body_->insertWidget(0, card_);
+    body_->insertWidget(1, card_);
     cardCategory_ = c;
   } else {
     table_->setSections(std::move(sections));
@@ -598,7 +604,7 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
   h->addWidget(note);
   blocks_ = new QWidget;
   new QVBoxLayout(blocks_);
-  blocks_->layout()->setContentsMargins(16, 4, 16, 96);
+  blocks_->layout()->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);
   column->addWidget(scrollOf(blocks_), 1);
 
   AppState& s = screen_.state();
@@ -692,7 +698,9 @@ void GraphicsPage::rebuildBlocks() {
         c->addWidget(textLabel(series.label, 11.5, 600, series.color));
         c->addSpacing(2);
         auto* bars = new HarmonicBarChart;
-        bars->setData(harmonicSpectrum(series.values));
+        // The chart's closing sample at 360° repeats the first: left out of
+        // the spectrum, it adds no false second harmonic.
+        bars->setData(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
         bars->setColor(series.color);
         bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
         bars->setDecimals(4);

@@ -85,7 +85,8 @@ FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollHost_ = new QWidget();
   auto* narrow = new QVBoxLayout(scrollHost_);
-  narrow->setContentsMargins(14, 10, 14, 24);
+  // The same room at the end of the scrolling list.
+  narrow->setContentsMargins(14, 10, 14, FloatingButton::kPageEndRoom);
   narrow->addStretch(1);
   scroll_->setWidget(scrollHost_);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -264,7 +265,8 @@ void ResultsScreen::rebuild() {
   if (s.phase == RunPhase::running) {
     ring_->setProgress(s.progress);
     const double pct = std::isfinite(s.progress) ? s.progress * 100 : 0;
-    progressLabel_->setText(QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixed(pct, 0))));
+    progressLabel_->setText(
+        QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixedShown(pct, 0))));
     views_->setCurrentWidget(progressView_);
   } else if (s.phase == RunPhase::error) {
     errorMessage_->setText(s.error && !s.error->isEmpty() ? *s.error : QStringLiteral("Unknown error"));

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "providers/app_state.h"
+#include "widgets/floating_button.h"
 #include "widgets/fea_field_viewer.h"
 
 class QLabel;
@@ -65,7 +66,7 @@ class FeaResultsPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWideFrom = 700;
-  static constexpr int kWideBottomInset = 24 + 64;
+  static constexpr int kWideBottomInset = FloatingButton::kPageEndRoom;
   FeaResultsPage(ResultsScreen& screen, QWidget* parent = nullptr);
   FeaFieldViewer* viewer() const { return viewer_; }
   bool isWide() const { return wide_; }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "models/series_colours.h"
 #include "logic/bearing_loss.h"
 #include "logic/windage_loss.h"
 #include "models/material_db.h"
@@ -32,7 +33,7 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int d) { return QString::fromStdString(formatFixed(v, d)); }
+QString fixed(double v, int d) { return QString::fromStdString(formatFixedShown(v, d)); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A line across the middle of a strip `height` px high, in the stroke colour.
@@ -393,7 +394,6 @@ class EmSolvePage : public Page {
 enum class LossSubPage { core, bearing, windage };
 
 constexpr QRgb kBearingColours[4] = {0xFF36E0C0, 0xFF4F8CFF, 0xFFF5A524, 0xFFE0556B};
-constexpr QRgb kWindageColours[5] = {0xFF4F8CFF, 0xFF36E0C0, 0xFFF5A524, 0xFFE0556B, 0xFFB06CFF};
 
 LineChartConfig lossChart(std::vector<LineSeries> series, double height) {
   LineChartConfig c;
@@ -463,7 +463,7 @@ std::vector<LineSeries> windageSeries(const AppState& s, const LossCurves& c) {
     for (double rpm : c.speeds)
       series.ys.push_back(windageLossW(c.airgapM, c.rotorOdM, rpm, c.stackM, c.windageTempsC[i]) * multiplier);
     series.label = fixed(c.windageTempsC[i], 0) + QStringLiteral(" °C");
-    series.color = QColor::fromRgba(kWindageColours[i % 5]);
+    series.color = QColor::fromRgba(seriesColour(i));
     out.push_back(std::move(series));
   }
   return out;
@@ -759,7 +759,6 @@ class WeightPage : public Page {
 // Material library
 
 enum class MatKind { magnet, core, conductor };
-constexpr QRgb kCurveColours[6] = {0xFF4F8CFF, 0xFF36E0C0, 0xFFF5A524, 0xFFE0556B, 0xFFB06CFF, 0xFF9BE870};
 
 LineChartConfig chartOf(std::vector<LineSeries> series, const char* xLabel, const char* title, int xDecimals,
                         int yDecimals, double height, const char* yName, const char* yUnit) {
@@ -829,7 +828,7 @@ MagnetCurves magnetCurves(const MagnetGrade& grade) {
         hi = std::max(hi, v);
       }
     }
-    const QColor colour = QColor::fromRgba(kCurveColours[i % 6]);
+    const QColor colour = QColor::fromRgba(seriesColour(i));
     const QString t = fixed(temps[i], 0);
     b.color = j.color = colour;
     b.label = QStringLiteral("B @") + t + QStringLiteral("°C");

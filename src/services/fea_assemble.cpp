@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "logic/airgap_sampling.h"
 #include "logic/coil_logic.h"
 #include "logic/inductance_logic.h"
 #include "logic/waveform_logic.h"
@@ -74,6 +75,22 @@ void applyEndEffectsTorque(const Json& payload, Waveforms& wf, SimulationSummary
   s.peakTorqueNm *= std::fabs(m);
 }
 
+// Angular spacing of the airgap samples, electrical degrees.
+constexpr double kAirgapStepElecDeg = 0.5;
+
+// The airgap flux density of one step over one electrical period, on the
+// circle through the middle of the gap, one sample per angle. The slot and
+// pole counts take this step's own fallbacks, not the record's: a payload
+// without pole pairs expands the airgap field as one pole pair.
+AirgapSamples airgapOfStep(const std::vector<double>& nodesM, const std::vector<std::int32_t>& triangles,
+                           const std::vector<double>& bx, const std::vector<double>& by, const Json& payload,
+                           const FeaInputData& input) {
+  const int slots = payloadInt(payload, "slots", 24);
+  const int polePairs = payloadInt(payload, "pole_pairs", 1);
+  const double radius = airgapMidRadius(input.statorInnerDm, input.statorOuterDm, input.airgapM, input.outerRotor == 1);
+  return airgapOverElecPeriod({nodesM, triangles, bx, by}, radius, polePairs, slots, kAirgapStepElecDeg);
+}
+
 }  // namespace
 
 SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& payload, const FeaInputData& input) {
@@ -96,10 +113,10 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   MeshData mesh;
   mesh.nNodes = static_cast<int>(N);
   mesh.nElems = static_cast<int>(E);
+  std::vector<double> nodesM(2 * N, 0.0);
   {
-    std::vector<double> nodes(2 * N, 0.0);
-    api.getNodes(h, nodes.data());
-    mesh.nodesXyMm = toFloatsScaled(nodes, 0.001);
+    api.getNodes(h, nodesM.data());
+    mesh.nodesXyMm = toFloatsScaled(nodesM, 0.001);
     mesh.triangles.assign(3 * E, 0);
     api.getTris(h, mesh.triangles.data());
     mesh.regions.assign(E, 0);
@@ -109,24 +126,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
     if (idx < 0 || static_cast<std::size_t>(idx) >= N) throw FeaException("The solver returned a broken mesh.");
   }
 
-  // 3. Airgap candidates: air elements and their centroid angles.
-  struct Candidate {
-    std::size_t elem;
-    double theta;
-  };
-  std::vector<Candidate> candidates;
-  for (std::size_t e = 0; e < E; ++e) {
-    if (mesh.regions[e] != kRegionAir) continue;
-    double cx = 0, cy = 0;
-    for (int k = 0; k < 3; ++k) {
-      const auto n = static_cast<std::size_t>(mesh.triangles[3 * e + static_cast<std::size_t>(k)]);
-      cx += static_cast<double>(mesh.nodesXyMm[2 * n]);
-      cy += static_cast<double>(mesh.nodesXyMm[2 * n + 1]);
-    }
-    candidates.push_back({e, std::atan2(cy / 3.0, cx / 3.0)});
-  }
-
-  // 4. Every step's field, kept whole for the losses: the main series, and
+  // 3-4. Every step's field, kept whole for the losses: the main series, and
   // the skew sectors' own when there are several.
   const std::int32_t sectors = api.nSkew(h);
   SolvedField solved;
@@ -161,16 +161,12 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   };
   std::vector<FieldFrame> frames;
   SolvedSkewSector mainSeries = readSeries(-1, frames);
-  std::vector<double> gapAngles, gapBr, gapBt;
-  if (S > 0 && !candidates.empty()) {
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.theta < b.theta; });
-    for (const Candidate& c : candidates) {
-      const double bx = mainSeries.bx[c.elem], by = mainSeries.by[c.elem];
-      gapAngles.push_back(c.theta * 180.0 / kPi);
-      gapBr.push_back(bx * std::cos(c.theta) + by * std::sin(c.theta));
-      gapBt.push_back(-bx * std::sin(c.theta) + by * std::cos(c.theta));
-    }
+  // The airgap samples at the first step.
+  AirgapSamples gap;
+  if (S > 0) {
+    const std::vector<double> bx0(mainSeries.bx.begin(), mainSeries.bx.begin() + static_cast<std::ptrdiff_t>(E));
+    const std::vector<double> by0(mainSeries.by.begin(), mainSeries.by.begin() + static_cast<std::ptrdiff_t>(E));
+    gap = airgapOfStep(nodesM, mesh.triangles, bx0, by0, payload, input);
   }
 
   // 5. Frames of every skew sector.
@@ -193,16 +189,10 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
 
   // 6. Airgap field over one electrical period.
   std::optional<std::vector<double>> airgapAngleDeg, airgapBrT, airgapBtT;
-  if (!gapAngles.empty()) {
-    // This step's own fallbacks, not the record's: a payload without pole
-    // pairs expands the airgap field as one pole pair.
-    const int slots = payloadInt(payload, "slots", 24);
-    const int polePairs = payloadInt(payload, "pole_pairs", 1);
-    auto [eAng, eBr, eBt] = expandAirgapToElecPeriod(gapBr, gapBt, gapAngles, polePairs, slots);
-    auto [aAng, aBr, aBt] = averageAirgapByAngle(eAng, eBr, eBt);
-    airgapAngleDeg = std::move(aAng);
-    airgapBrT = std::move(aBr);
-    airgapBtT = std::move(aBt);
+  if (!gap.angleDeg.empty()) {
+    airgapAngleDeg = std::move(gap.angleDeg);
+    airgapBrT = std::move(gap.brT);
+    airgapBtT = std::move(gap.btT);
   }
 
   // 7-9. Leakages, incremental inductances and the Park angle.
@@ -282,8 +272,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.unconvergedFieldSolves = api.nUnconverged(h);
 
   // 18. Losses, powers and regional flux densities from the whole solution.
-  solved.nodesXyM.resize(2 * N);
-  api.getNodes(h, solved.nodesXyM.data());
+  solved.nodesXyM = std::move(nodesM);
   solved.tris = mesh.triangles;
   solved.regions = mesh.regions;
   solved.magnetPole.assign(E, -1);

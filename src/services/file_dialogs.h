@@ -27,6 +27,8 @@ class FileDialogs {
   // loop, unless `context` is destroyed first.
   virtual void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) = 0;
   virtual void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) = 0;
+  // One existing folder (only the request's title is used).
+  virtual void chooseFolder(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) = 0;
 };
 
 // The name filter for the extensions: "motproj (*.motproj)", "motproj, json

@@ -1,6 +1,7 @@
 #include "services/project_service.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -160,18 +161,20 @@ void ProjectService::shareBytes(const QString& fileName, const QByteArray& bytes
 }
 
 void ProjectService::shareMultiple(std::vector<ExportItem> items, Done<int> done) {
-  shareNext(std::make_shared<std::vector<ExportItem>>(std::move(items)), 0, 0, std::move(done));
-}
-
-void ProjectService::shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, int written,
-                               Done<int> done) {
-  if (index >= items->size()) return done(Outcome<int>::success(written));
-  const ExportItem& item = (*items)[index];
-  saveWithDialog({QStringLiteral("Export ") + item.name, item.name, {}}, item.bytes,
-                 [this, items, index, written, done](Outcome<std::optional<QString>> r) {
-                   if (!r.ok()) return done(Outcome<int>::failure(r.error()));
-                   shareNext(items, index + 1, written + (r.value() ? 1 : 0), done);
-                 });
+  if (items.empty()) return done(Outcome<int>::success(0));
+  const QString title = QStringLiteral("Export %1 files to a folder").arg(static_cast<qulonglong>(items.size()));
+  dialogs_.chooseFolder({title, {}, {}}, this, [items = std::move(items), done](std::optional<QString> folder) {
+    done(outcomeOf([&]() -> int {
+      if (!folder || folder->isEmpty()) return 0;
+      const QDir dir(*folder);
+      int written = 0;
+      for (const ExportItem& item : items) {
+        writeFileAtomically(dir.filePath(item.name), item.bytes);
+        ++written;
+      }
+      return written;
+    }));
+  });
 }
 
 // --- Cloud ------------------------------------------------------------------------------

@@ -91,6 +91,10 @@ class ProjectService : public QObject {
   // was closed without a choice, so a caller reports success only for files
   // that exist.
   void shareBytes(const QString& fileName, const QByteArray& bytes, const QString& mime, Done<int> done);
+  // Several files: one folder dialog, then every item under its own name in
+  // that folder (an existing file of that name is replaced). Nothing asked
+  // for no items; 0 when the dialog is closed without a choice; a file that
+  // cannot be written fails naming it, and the files before it stay.
   void shareMultiple(std::vector<ExportItem> items, Done<int> done);
 
   void listCloud(Done<std::vector<CloudProjectSummary>> done);
@@ -112,7 +116,6 @@ class ProjectService : public QObject {
   void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, qint64 maxBytes,
                     int successStatus, std::function<T(const HttpResponse&)> read, Done<T> done);
   void saveWithDialog(const FileDialogRequest& request, QByteArray bytes, Done<std::optional<QString>> done);
-  void shareNext(std::shared_ptr<std::vector<ExportItem>> items, std::size_t index, int written, Done<int> done);
 
   AuthService& auth_;
   std::shared_ptr<HttpClient> http_;

@@ -47,6 +47,9 @@ class NoFileDialogs : public FileDialogs {
   void saveFile(const FileDialogRequest&, QObject* context, FileDialogAnswer answer) override {
     QTimer::singleShot(0, context, [answer] { answer(std::nullopt); });
   }
+  void chooseFolder(const FileDialogRequest&, QObject* context, FileDialogAnswer answer) override {
+    QTimer::singleShot(0, context, [answer] { answer(std::nullopt); });
+  }
 };
 
 }  // namespace corvane

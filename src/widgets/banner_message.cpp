@@ -1,6 +1,7 @@
 #include "widgets/banner_message.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -45,6 +46,24 @@ void BannerMessage::paintEvent(QPaintEvent*) {
   p.setPen(QPen(border, 1));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+}
+
+QWidget* bannerSpace(BannerMessage* banner, int gap) {
+  auto* holder = new QWidget;
+  holder->setObjectName(QStringLiteral("bannerSpace"));
+  auto* l = new QVBoxLayout(holder);
+  l->setContentsMargins(0, 0, 0, gap);
+  l->setSpacing(0);
+  l->addWidget(banner);
+  QSizePolicy policy = banner->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  banner->setSizePolicy(policy);
+  // The room of one line whatever the banner says now.
+  const QString text = banner->text();
+  banner->setText(QStringLiteral("M"));
+  holder->setMinimumHeight(banner->sizeHint().height() + gap);
+  banner->setText(text);
+  return holder;
 }
 
 }  // namespace corvane

@@ -32,4 +32,10 @@ class BannerMessage : public QWidget {
   QLabel* label_;
 };
 
+// A holder that keeps the room of `banner` (with `gap` px below it) whether
+// the banner is shown or not, at least the height of a one-line banner, so
+// that showing or hiding the banner moves no control below it. Show and hide
+// the banner itself, not the holder.
+QWidget* bannerSpace(BannerMessage* banner, int gap);
+
 }  // namespace corvane

@@ -35,13 +35,13 @@ QString ChartGrid::fmt(double v, int decimals) {
   } else if (std::fabs(v) >= 10) {
     d = std::clamp(decimals, 0, 1);
   }
-  return QString::fromStdString(formatFixed(v, std::max(d, 0)));
+  return QString::fromStdString(formatFixedShown(v, std::max(d, 0)));
 }
 
 QString ChartGrid::fmtLogH(double v) {
-  if (v >= 10000) return QString::fromStdString(formatFixed(v / 1000, 0)) + QStringLiteral("k");
-  if (v >= 1000) return QString::fromStdString(formatFixed(v / 1000, 1)) + QStringLiteral("k");
-  return QString::fromStdString(formatFixed(v, 0));
+  if (v >= 10000) return QString::fromStdString(formatFixedShown(v / 1000, 0)) + QStringLiteral("k");
+  if (v >= 1000) return QString::fromStdString(formatFixedShown(v / 1000, 1)) + QStringLiteral("k");
+  return QString::fromStdString(formatFixedShown(v, 0));
 }
 
 ChartGrid::Decades ChartGrid::decades(double minV, double maxV) {

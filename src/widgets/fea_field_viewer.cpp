@@ -24,7 +24,7 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixedShown(v, decimals)); }
 
 QString unitOf(FieldQuantity q) { return QString::fromUtf8(fieldQuantityText(q).unit); }
 

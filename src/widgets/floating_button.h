@@ -16,6 +16,10 @@ class FloatingButton : public QAbstractButton {
   static constexpr int kHeight = 56;
   static constexpr int kIconSize = 24;
   static constexpr int kIconLabelGap = 8;
+  // What a page under the button keeps free at its end, so that its last
+  // rows and charts can be scrolled clear of it: the button, its 16 px
+  // margin and a gap.
+  static constexpr int kPageEndRoom = kHeight + 16 + 24;
 
   explicit FloatingButton(QWidget* parent = nullptr);
 

@@ -264,7 +264,7 @@ GeometryAxialPainter::Layout GeometryAxialPainter::layoutFor(const QSizeF& size)
 QString GeometryAxialPainter::sectorLabel(int i) const {
   const int n = geometry_.skewSectors;
   const double v = (i - (n - 1) / 2.0) * geometry_.skewInterSectorAngleDeg;
-  return QString::fromStdString(formatFixed(v, 1)) + QStringLiteral(" elec°");
+  return QString::fromStdString(formatFixedShown(v, 1)) + QStringLiteral(" elec°");
 }
 
 void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {

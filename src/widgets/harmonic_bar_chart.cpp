@@ -173,7 +173,7 @@ QString HarmonicBarChart::chipText() const {
   if (!selected_) return {};
   const auto it = data_.find(*selected_);
   const double amplitude = it == data_.end() ? 0.0 : std::fabs(it->second);
-  return QStringLiteral("h=%1: %2").arg(*selected_).arg(QString::fromStdString(formatFixed(amplitude, decimals_)));
+  return QStringLiteral("h=%1: %2").arg(*selected_).arg(QString::fromStdString(formatFixedShown(amplitude, decimals_)));
 }
 
 void HarmonicBarChart::tapAt(double x) {

@@ -470,7 +470,7 @@ void NumberEditorSheet::close(std::optional<double> result) {
 // --- NumberField -----------------------------------------------------------------
 
 QString NumberField::format(double value, int decimals) {
-  return QString::fromStdString(formatFixed(value, qBound(0, decimals, 100)));
+  return QString::fromStdString(formatFixedShown(value, qBound(0, decimals, 100)));
 }
 
 NumberField::NumberField(const QString& label, const QString& unit, double value, std::function<void(double)> onChanged,

@@ -22,7 +22,7 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int d) { return QString::fromStdString(formatFixed(v, std::max(d, 0))); }
+QString fixed(double v, int d) { return QString::fromStdString(formatFixedShown(v, std::max(d, 0))); }
 
 std::size_t pointCount(const LineSeries& s) { return std::min(s.xs.size(), s.ys.size()); }
 

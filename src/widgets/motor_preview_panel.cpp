@@ -21,7 +21,7 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixedShown(v, decimals)); }
 
 QWidget* divider() {
   auto* line = new DecoratedBox([] {

@@ -100,7 +100,7 @@ ParamSlider::ParamSlider(const QString& label, const QString& unit, double value
 }
 
 QString ParamSlider::chipText() const {
-  return QString::fromStdString(formatFixed(value_, std::clamp(decimals_, 0, 100))) + QLatin1Char(' ') + unit_;
+  return QString::fromStdString(formatFixedShown(value_, std::clamp(decimals_, 0, 100))) + QLatin1Char(' ') + unit_;
 }
 
 double ParamSlider::sliderValue() const {

@@ -28,4 +28,10 @@ void QtFileDialogs::saveFile(const FileDialogRequest& request, QObject* context,
   deliver(ctx, answer, path);
 }
 
+void QtFileDialogs::chooseFolder(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
+  QPointer<QObject> ctx(context);
+  const QString path = QFileDialog::getExistingDirectory(parent_, request.title);
+  deliver(ctx, answer, path);
+}
+
 }  // namespace corvane

@@ -14,6 +14,7 @@ class QtFileDialogs : public FileDialogs {
 
   void openFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override;
   void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override;
+  void chooseFolder(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -23,7 +23,7 @@ namespace corvane {
 
 namespace {
 
-QString fixed(double v, int d) { return QString::fromStdString(formatFixed(v, std::max(d, 0))); }
+QString fixed(double v, int d) { return QString::fromStdString(formatFixedShown(v, std::max(d, 0))); }
 
 double largestMagnitude(const std::vector<Series>& series) {
   double m = 0;

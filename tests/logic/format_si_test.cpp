@@ -73,5 +73,41 @@ TEST(FormatSi, AxisValuesAndScale) {
   EXPECT_EQ(siAxisScale(std::numeric_limits<double>::infinity()), (SiScale{"", 1.0}));
 }
 
+// A value that rounds to zero reads as zero, never "−0" beside "0".
+TEST(FormatSi, NoNegativeZero) {
+  EXPECT_EQ(formatSi(-1e-13, 3, "V"), "0.000 nV");
+  EXPECT_EQ(formatSi(-4e-13), "0.000 n");
+  EXPECT_EQ(formatSi(-6e-13), kMinus + "0.001 n");
+  EXPECT_EQ(formatSiAxisValue(-1e-17, 1), "0.000");
+  EXPECT_EQ(formatSiAxisValue(-0.0004, 1), "0.000");
+  EXPECT_EQ(formatSiAxisValue(-0.0005, 1), kMinus + "0.001");
+  EXPECT_EQ(formatUnprefixed(-1e-9, 2, "mm²"), "0.00 mm²");
+}
+
+// Units that carry a prefix or a power take none of their own: "0.326 mm²",
+// never "326 mmm²".
+TEST(FormatSi, UnprefixedAreaUnits) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* unit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {.value = 0.326, .decimals = 3, .unit = "mm²", .expected = "0.326 mm²"},
+      {.value = 0.0004, .decimals = 3, .unit = "mm²", .expected = "0.000 mm²"},
+      {.value = 12.345, .decimals = 3, .unit = "mm²", .expected = "12.3 mm²"},
+      {.value = 1234.5, .decimals = 3, .unit = "mm²", .expected = "1235 mm²"},
+      {.value = 0.52, .decimals = 3, .unit = "A/mm²", .expected = "0.520 A/mm²"},
+      {.value = -2.5, .decimals = 1, .unit = "", .expected = kMinus + "2.5"},
+      {.value = 0.0, .decimals = 3, .unit = "mm²", .expected = "0 mm²"},
+      {.value = std::nan(""), .decimals = 3, .unit = "mm²", .expected = kDash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(formatUnprefixed(c.value, c.decimals, c.unit), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

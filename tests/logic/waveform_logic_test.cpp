@@ -223,6 +223,58 @@ TEST(VoltageMetrics, LoadUsesTerminalVoltages) {
   EXPECT_THROW(computeChartVoltageMetrics(angles, eA, {1.0}, 0, 1, op, 0, r), std::invalid_argument);
 }
 
+// A waveform closed by a repeat of its first sample (as the charts draw it)
+// measures as the open period: the repeat counted again would add a false
+// second harmonic and shift the means.
+TEST(ClosingSample, LeftOutOfEveryPeriodMeasure) {
+  const int n = 40;
+  std::vector<double> open = stepAngles(n), closed = open;
+  closed.push_back(2 * kPi);
+  auto close = [](std::vector<double> v) {
+    v.push_back(v.front());
+    return v;
+  };
+  auto wave = [&](double shift) {
+    return sampled(n, [shift](double t) { return 100 * std::cos(t - shift) + 5 * std::cos(5 * (t - shift)); });
+  };
+  const std::vector<double> eA = wave(0), eB = wave(kShift), eC = wave(-kShift);
+  const OperatingPoint load = OperatingPoint{}.copyWith({.idA = -2.0, .iqA = 10.0});
+  const OperatingPoint oc = OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit});
+  for (const bool openCircuit : {true, false}) {
+    SCOPED_TRACE(openCircuit);
+    const VoltageMetrics a = computeVoltageMetrics(open, eA, eB, eC, openCircuit, -2.0, 10.0, 0.1, 0.5);
+    const VoltageMetrics b =
+        computeVoltageMetrics(closed, close(eA), close(eB), close(eC), openCircuit, -2.0, 10.0, 0.1, 0.5);
+    EXPECT_EQ(a, b);
+    const OperatingPoint& op = openCircuit ? oc : load;
+    EXPECT_EQ(computeChartVoltageMetrics(open, eA, eB, -2.0, 10.0, op, 0.1, 0.5),
+              computeChartVoltageMetrics(closed, close(eA), close(eB), -2.0, 10.0, op, 0.1, 0.5));
+  }
+  EXPECT_NEAR(computeVoltageMetrics(closed, close(eA), close(eB), close(eC), true, 0, 0, 0, 0).thdPhasePct, 5.0, 1e-9);
+  // The mean d/q flux of a balanced set is its amplitude on one axis.
+  const DqPair dq = averageParkFlux(closed, close(eA), close(eB), close(eC), 0.0);
+  EXPECT_EQ(dq, averageParkFlux(open, eA, eB, eC, 0.0));
+
+  struct Case {
+    const char* name;
+    std::vector<double> angles;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"open period", {0, 90, 180, 270}, 4},
+      {"closed period", {0, 90, 180, 270, 360}, 4},
+      {"shifted and closed", {10, 100, 190, 280, 370}, 4},
+      {"longer than a period", {0, 100, 200, 300, 400}, 5},
+      {"two samples", {0, 360}, 2},
+      {"empty", {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(openPeriodCount(c.angles, 360.0), c.count) << c.name;
+  // Only values that run beside the angles lose their last one.
+  EXPECT_EQ(withoutClosingSample({0, 180, 360}, {1, 2, 1}, 360.0), (std::vector<double>{1, 2}));
+  EXPECT_EQ(withoutClosingSample({0, 180, 360}, {1, 2}, 360.0), (std::vector<double>{1, 2}));
+  EXPECT_EQ(withoutClosingSample({}, {3, 5}, 360.0), (std::vector<double>{3, 5}));
+}
+
 TEST(AirgapSamples, AveragingByRoundedAngle) {
   const AirgapSamples a = averageAirgapByAngle({0.004, 0.001, 10.0}, {1, 3, 5}, {0, 2, 4});
   EXPECT_EQ(a, (AirgapSamples{{0.0, 10.0}, {2.0, 5.0}, {1.0, 4.0}}));

@@ -122,6 +122,7 @@ TEST(FormatReadout, DashForNothing) {
   const Case cases[] = {
       {.value = 2.5, .decimals = 0, .suffix = " kg", .text = "3 kg"},
       {.value = 0.125, .decimals = 2, .suffix = "", .text = "0.13"},
+      {.value = -0.001, .decimals = 2, .suffix = " kg", .text = "0.00 kg"},
       {.value = 1e21, .decimals = 1, .suffix = " %", .text = "1e+21 %"},
       {.value = std::nan(""), .decimals = 3, .suffix = " kg", .text = "\u2014"},
       {.value = -std::nan(""), .decimals = 3, .suffix = " kg", .text = "\u2014"},
@@ -131,6 +132,26 @@ TEST(FormatReadout, DashForNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(formatReadout(c.value, c.decimals, c.suffix), c.text);
+  }
+}
+}
+
+// Text a person reads has one zero: the sign of a value that rounds to zero
+// goes, every other text is formatFixed's.
+TEST(FormatFixedShown, NoNegativeZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-0.001, 2, "0.00"},   {-0.0, 0, "0"},           {-0.004, 0, "0"},
+      {-0.005, 2, "-0.01"},  {-12.5, 1, "-12.5"},      {0.001, 2, "0.00"},
+      {-1e-300, 3, "0.000"}, {std::nan(""), 2, "NaN"}, {-std::numeric_limits<double>::infinity(), 1, "-Infinity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(formatFixedShown(c.value, c.decimals), c.text);
   }
 }
 

@@ -280,8 +280,29 @@ class GeometryScreenTest : public QObject {
   void invalidGeometryIsStoredAndReported() {
     Fixture f;
     GeometryScreen& s = f.screen();
+    // Where a field of each page sits on screen: a banner that comes or goes
+    // must not move it (the next click would miss it).
+    struct Spot {
+      GeometryView view;
+      const char* label;
+    };
+    const Spot spots[] = {{GeometryView::general, "Airgap"},
+                          {GeometryView::radial, "Tooth width"},
+                          {GeometryView::axial, "Stack length"}};
+    auto places = [&] {
+      std::vector<QPoint> at;
+      for (const Spot& p : spots) {
+        f.view(p.view);
+        NumberField* field = s.numberField(QString::fromLatin1(p.label));
+        at.push_back(field ? field->mapTo(&s, QPoint(0, 0)) : QPoint(-1, -1));
+      }
+      return at;
+    };
+    const std::vector<QPoint> valid = places();
+    f.view(GeometryView::general);
     f.type(QStringLiteral("Airgap"), QStringLiteral("-1"));  // no field refuses
     QCOMPARE(f.g().airgapMm, -1.0);
+    QCOMPARE(places(), valid);
     const QString message = QString::fromStdString(*f.g().validationError());
     QCOMPARE(message, QStringLiteral("Airgap must be > 0"));
     struct Page {
@@ -302,8 +323,10 @@ class GeometryScreenTest : public QObject {
     QVERIFY(f.preview().showsInvalid());
     QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("-1.00 mm"));
     // Back to valid: banners go, drawings return.
+    f.view(GeometryView::general);
     f.type(QStringLiteral("Airgap"), QStringLiteral("0.8"));
     QVERIFY(!s.axialBanner()->isVisible());
+    QCOMPARE(places(), valid);
     QVERIFY(!s.axialViewer()->showsReportIcon());
     QVERIFY(!f.preview().showsInvalid());
   }

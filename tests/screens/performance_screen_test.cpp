@@ -263,7 +263,7 @@ class PerformanceScreenTest : public QObject {
                                       .speedRange = SweepRange{1e308, -1e308, -7}}));
     DrivePage& d = f.drive();
     QCOMPARE(d.peakCurrentRange()->hintLabel()->text(), QStringLiteral("Step size: NaN A"));
-    QVERIFY(d.phaseAdvanceRange()->hintLabel()->text().startsWith(QStringLiteral("Step size: -0.0")));
+    QVERIFY(d.phaseAdvanceRange()->hintLabel()->text().startsWith(QStringLiteral("Step size: 0.0")));
     QCOMPARE(d.speedRange()->hintLabel()->text(), QStringLiteral("Step size: single point"));
     QCOMPARE(d.speedRange()->minField()->shownText(), NumberField::format(1e308, 0));
     QVERIFY(!d.pointCount()->value().isEmpty());
@@ -501,10 +501,21 @@ class PerformanceScreenTest : public QObject {
     Fixture f;
     ExportPage& e = f.exports();
     f.run().set(doneWith(smallMap()));
-    // "None", then Core loss and Efficiency, in that order.
+    // "None", then Core loss and Efficiency, in that order; no chip moves or
+    // changes its size as they are toggled, so each click lands on its chip.
+    auto rects = [&e] {
+      QCoreApplication::processEvents();
+      std::vector<QRect> r;
+      for (const ExportFieldChip* c : e.chips()) r.push_back(c->geometry());
+      return r;
+    };
+    const std::vector<QRect> allSelected = rects();
     QTest::mouseClick(e.noneButton(), Qt::LeftButton);
+    QCOMPARE(rects(), allSelected);
     QTest::mouseClick(e.chips()[6], Qt::LeftButton);
+    QCOMPARE(rects(), allSelected);
     QTest::mouseClick(e.chips()[0], Qt::LeftButton);
+    QCOMPARE(rects(), allSelected);
     QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(),
              (PerformanceMapFieldList{PerformanceMapField::coreLoss, PerformanceMapField::efficiency}));
 
@@ -528,16 +539,25 @@ class PerformanceScreenTest : public QObject {
     QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
     QCOMPARE(snackText(f.screen), QString());
 
-    // The images, in the order chosen; the second dialog cancelled.
+    // The images: one folder dialog, every chosen map written into it under
+    // its own name, and the message counts the files.
     f.dialogs.asked.clear();
-    f.dialogs.answers = {f.path("core.png"), std::nullopt};
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("maps")));
+    f.dialogs.answers = {f.path("maps")};
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
     QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
-    QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
-    QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export map_core_loss_w.png"));
-    QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export map_efficiency_pct.png"));
-    QCOMPARE(QImage::fromData(readAll(f.path("core.png")), "PNG").size(), QSize(1024, 768));
-    QCOMPARE(snackText(f.screen), QStringLiteral("1 map images exported"));
+    QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
+    QVERIFY(f.dialogs.asked[0].folder);
+    QCOMPARE(QImage::fromData(readAll(f.path("maps/map_core_loss_w.png")), "PNG").size(), QSize(1024, 768));
+    QCOMPARE(QImage::fromData(readAll(f.path("maps/map_efficiency_pct.png")), "PNG").size(), QSize(1024, 768));
+    QCOMPARE(snackText(f.screen), QStringLiteral("2 map images exported"));
+    // The folder dialog closed without a choice: nothing written, nothing said.
+    SnackBar::current(f.screen)->hide();
+    f.dialogs.asked.clear();
+    QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
+    QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
+    QCOMPARE(snackText(f.screen), QString());
 
     // A target that cannot be written (a folder of that name): the error
     // names the file, and what was there stays.

@@ -4,6 +4,8 @@
 // a run on the real local engine, and screenshots in both themes.
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QScrollArea>
@@ -176,6 +178,84 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(rowOf(sections, "Peak phase current")->value, QString::fromStdString(formatSi(5, 3, "A")));
     QCOMPARE(rowOf(sections, "RMS phase current")->value, QString::fromStdString(formatSi(5 / std::sqrt(2.0), 3, "A")));
     QCOMPARE(rowOf(sections, "I_d")->value, QString::fromStdString(formatSi(-3, 3, "A")));
+  }
+
+  // Areas and densities per area carry no prefix of their own.
+  void areaTexts() {
+    auto r = makeResult();
+    NumericalInputs in = loadInputs();
+    in.coil.metrics.phaseConductorAreaMm2 = 0.326;
+    in.currentDensity = 0.52;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::winding, *r, in), "Phase conductor area")->value,
+             QStringLiteral("0.326 mm²"));
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::losses, *r, in), "Current density (RMS)")->value,
+             QStringLiteral("0.520 A/mm²"));
+    in.coil.metrics.phaseConductorAreaMm2 = 12.345;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::winding, *r, in), "Phase conductor area")->value,
+             QStringLiteral("12.3 mm²"));
+  }
+
+  // The chart closes each period with its first sample at 360°; the spectrum
+  // leaves that sample out, so a pure sine has no second harmonic.
+  void spectrumOfAClosedSine() {
+    Fixture f;
+    f.screen().viewState().domain = ResultsDomain::frequency;
+    f.finish(makeResult(40));
+    GraphicsPage* page = f.graphics();
+    QVERIFY(page);
+    const QList<HarmonicBarChart*> bars = page->findChildren<HarmonicBarChart*>();
+    QVERIFY(!bars.isEmpty());
+    // The first three are the phase flux linkages, 0.05 cos.
+    for (int k = 0; k < 3; ++k) {
+      const std::map<int, double>& h = bars[k]->data();
+      QVERIFY(h.count(1) && h.count(2));
+      QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
+      QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
+      QCOMPARE(int(h.size()), 20);  // 40 samples: orders 1 .. 20
+    }
+  }
+
+  // Scrolled to its end, each results page shows its last row or chart clear
+  // of the floating Run button, in both layouts.
+  void lastRowsClearOfTheRunButton() {
+    struct Case {
+      const char* name;
+      QSize size;
+      ResultsPage page;
+    };
+    const Case cases[] = {
+        {"numerical wide", {1280, 800}, ResultsPage::numerical},
+        {"numerical narrow", {600, 900}, ResultsPage::numerical},
+        {"graphics wide", {1280, 800}, ResultsPage::graphics},
+        {"graphics narrow", {600, 900}, ResultsPage::graphics},
+        {"fea narrow", {600, 900}, ResultsPage::fea},
+    };
+    for (const Case& c : cases) {
+      Fixture f(c.size);
+      f.screen().viewState().category = NumericalCategory::losses;
+      f.finish(makeResult(40));
+      f.screen().choosePage(c.page);
+      f.settle();
+      QWidget* last = nullptr;
+      if (c.page == ResultsPage::numerical) last = f.screen().findChild<QWidget*>(QStringLiteral("numericalCard"));
+      if (c.page == ResultsPage::graphics)
+        last = f.screen().findChildren<QWidget*>(QStringLiteral("quantityBlock")).value(-1 + 5);
+      if (c.page == ResultsPage::fea) last = f.screen().findChild<FeaFieldViewer*>();
+      QVERIFY2(last, c.name);
+      QScrollArea* scroll = nullptr;
+      for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(w);
+      QVERIFY2(scroll, c.name);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      f.settle();
+      const FloatingButton* run = f.app.home()->runButton();
+      QVERIFY2(run->isVisible(), c.name);
+      const int bottom = last->mapTo(f.app.home(), QPoint(0, last->height())).y();
+      QVERIFY2(bottom <= run->geometry().top(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(c.name).arg(bottom).arg(run->geometry().top())));
+      const QString file = QStringLiteral("results_end_%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_'));
+      QVERIFY(writePng(renderWidgetImage(f.app, c.size), QDir(artefactDir()).filePath(file)));
+    }
   }
 
   void studiesAndRows() {
@@ -381,12 +461,24 @@ class ResultsReadoutsTest : public QObject {
     f.finish(makeResult());
     NumericalPage* page = f.numerical();
     QVERIFY(page);
+    // The chips stay where they are whichever category shows (the voltage
+    // note among them), so a click lands on the chip under the pointer.
+    auto chipRects = [&] {
+      std::vector<QRect> r;
+      for (int i = 0; i < 8; ++i) {
+        QWidget* chip = page->chip(static_cast<NumericalCategory>(i));
+        r.push_back(QRect(chip->mapTo(page, QPoint(0, 0)), chip->size()));
+      }
+      return r;
+    };
+    const std::vector<QRect> rects = chipRects();
     for (int i = 0; i < 8; ++i) {
       QTest::mouseClick(page->chip(static_cast<NumericalCategory>(i)), Qt::LeftButton);
       f.settle();
       QCOMPARE(static_cast<int>(f.screen().viewState().category), i);
       QCOMPARE(page->voltageNote()->isVisibleTo(page), i == static_cast<int>(NumericalCategory::voltage));
       QVERIFY(!page->table()->sections().empty());
+      QCOMPARE(chipRects(), rects);
     }
     // An edit after the run changes the Winding category.
     QTest::mouseClick(page->chip(NumericalCategory::winding), Qt::LeftButton);
@@ -544,6 +636,24 @@ class ResultsReadoutsTest : public QObject {
     screen->choosePage(ResultsPage::graphics);
     Fixture::settle();
     QCOMPARE(screen->findChild<GraphicsPage*>()->blockCount(), 5);
+    // The solved airgap curve, scrolled into view, in both themes.
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      state.themeModeProvider.set(mode);
+      Fixture::settle();
+      app.home()->setTabIndex(HomeScreen::kResultsTab);
+      qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
+          ->choosePage(ResultsPage::graphics);
+      Fixture::settle();
+      auto* graphics = app.home()->findChild<GraphicsPage*>();
+      QVERIFY(graphics);
+      QScrollArea* scroll = graphics->findChild<QScrollArea*>();
+      QVERIFY(scroll);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      Fixture::settle();
+      const QString name = QStringLiteral("results_airgap_solved_%1.png")
+                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), QDir(artefactDir()).filePath(name)));
+    }
   }
 
   void screenshots() {

@@ -372,7 +372,11 @@ class SetupScreenTest : public QObject {
     auto* chart = f.find<InteractiveLineChart>("magnetChart");
     const auto& s = chart->config().series;
     QCOMPARE(int(s.size()), 14);
-    QCOMPARE(s[12].color, s[0].color);  // 180 degC takes the first colour again
+    // Every temperature its own colour (B and J of one temperature share it).
+    for (int i = 0; i < 14; i += 2) {
+      QCOMPARE(s[i + 1].color, s[i].color);
+      for (int k = 0; k < i; k += 2) QVERIFY2(s[k].color != s[i].color, qPrintable(s[i].label + " / " + s[k].label));
+    }
     QVERIFY(s[1].dashed && !s[0].dashed);
     // A grade limited to 80 degC: three temperatures.
     for (const MagnetGrade& g : magnetGrades()) {

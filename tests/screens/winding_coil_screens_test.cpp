@@ -306,10 +306,22 @@ class WindingCoilScreensTest : public QObject {
     CoilScreen& c = f.coil();
     QVERIFY(f.state.coilResultProvider.value().allFit);
     QVERIFY(!c.fitBanner()->isVisibleTo(&c));
+    // The banner's room is kept: the inputs below it do not move as it comes
+    // and goes, so repeated clicks on a stepper keep landing on it.
+    QWidget* turns = c.findChild<QWidget*>(QStringLiteral("turnsPerCoil"));
+    QVERIFY(turns);
+    const QPoint at = turns->mapTo(&c, QPoint(0, 0));
     f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
     QVERIFY(!f.state.coilResultProvider.value().allFit);
     QVERIFY(c.fitBanner()->isVisibleTo(&c));
+    QCOMPARE(turns->mapTo(&c, QPoint(0, 0)), at);
+    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 10, .subConductors = 1}));
+    f.settle();
+    QVERIFY(!c.fitBanner()->isVisibleTo(&c));
+    QCOMPARE(turns->mapTo(&c, QPoint(0, 0)), at);
+    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
+    f.settle();
     QCOMPARE(c.copperFill()->palette().color(QPalette::WindowText), AppColors::textDim());
     QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm bare")));
   }

@@ -318,21 +318,40 @@ class ProjectServiceTest : public QObject {
     QCOMPARE(readAll(f.path("out.csv")), QByteArray("a,b\n"));
     QCOMPARE(readAll(f.path("README")), QByteArray("plain"));
 
-    // Several: in order, a cancelled one skipped; none asks nothing.
-    f.dialogs.asked.clear();
-    f.dialogs.answers = {f.path("a.png"), std::nullopt, f.path("c.png")};
-    Awaited<int> many;
-    f.service().shareMultiple({{"A", "image/png", "a.png"}, {"B", "image/png", "b.png"}, {"C", "image/png", "c.png"}},
-                              many.done());
-    QVERIFY(many.wait() && many.ok());
-    QCOMPARE(many.outcome->value(), 2);
-    QCOMPARE(f.dialogs.asked.size(), size_t(3));
-    QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export b.png"));
-    QCOMPARE(f.dialogs.asked[1].request.suggestedName, QStringLiteral("b.png"));
-    QVERIFY(f.dialogs.asked[1].request.extensions.isEmpty());
-    QCOMPARE(readAll(f.path("a.png")), QByteArray("A"));
-    QCOMPARE(readAll(f.path("c.png")), QByteArray("C"));
-    QVERIFY(!QFile::exists(f.path("b.png")));
+    // Several: one folder dialog, every file under its own name in it (an
+    // old file of that name replaced); closed without a choice, nothing.
+    struct Many {
+      const char* name;
+      std::optional<QString> folder;
+      int written;
+    };
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("maps")));
+    QFile old(f.path("maps/b.png"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    for (const Many& m : {Many{"folder", f.path("maps"), 3}, Many{"cancelled", std::nullopt, 0}}) {
+      f.dialogs.asked.clear();
+      f.dialogs.answers = {m.folder};
+      Awaited<int> many;
+      f.service().shareMultiple({{"A", "image/png", "a.png"}, {"B", "image/png", "b.png"}, {"C", "image/png", "c.png"}},
+                                many.done());
+      QVERIFY2(many.wait() && many.ok(), m.name);
+      QCOMPARE(many.outcome->value(), m.written);
+      QCOMPARE(f.dialogs.asked.size(), size_t(1));
+      QVERIFY(f.dialogs.asked[0].folder);
+      QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export 3 files to a folder"));
+    }
+    QCOMPARE(readAll(f.path("maps/a.png")), QByteArray("A"));
+    QCOMPARE(readAll(f.path("maps/b.png")), QByteArray("B"));
+    QCOMPARE(readAll(f.path("maps/c.png")), QByteArray("C"));
+    // A file that cannot be written (a folder of its name) fails naming it.
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("maps/c.png.d")));
+    f.dialogs.answers = {f.path("maps")};
+    Awaited<int> blocked;
+    f.service().shareMultiple({{"D", "image/png", "c.png.d"}}, blocked.done());
+    QVERIFY(blocked.wait() && !blocked.ok());
+    QVERIFY2(blocked.outcome->errorText().contains(QStringLiteral("c.png.d")),
+             qPrintable(blocked.outcome->errorText()));
     f.dialogs.asked.clear();
     Awaited<int> none;
     f.service().shareMultiple({}, none.done());

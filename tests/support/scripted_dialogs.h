@@ -17,6 +17,7 @@ class ScriptedDialogs : public FileDialogs {
   struct Asked {
     bool save;
     FileDialogRequest request;
+    bool folder = false;
   };
   std::deque<std::optional<QString>> answers;
   std::vector<Asked> asked;
@@ -28,10 +29,14 @@ class ScriptedDialogs : public FileDialogs {
   void saveFile(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
     answerNext(true, request, context, std::move(answer));
   }
+  void chooseFolder(const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) override {
+    answerNext(false, request, context, std::move(answer), true);
+  }
 
  private:
-  void answerNext(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer) {
-    asked.push_back({save, request});
+  void answerNext(bool save, const FileDialogRequest& request, QObject* context, FileDialogAnswer answer,
+                  bool folder = false) {
+    asked.push_back({save, request, folder});
     if (hold) return;
     std::optional<QString> path;
     if (!answers.empty()) {
