@@ -56,6 +56,8 @@ SolverSettings solver_settings_default(SolverSettings& s) {
   s.relaxation = 0.85;
   s.newton_local_tolerance = 3e-4;
   s.linear_solver = LINEAR_DIRECT;
+  s.step_rule = NEWTON_GUARDED;
+  s.max_step_halvings = 6;
   return s;
 }
 
@@ -63,6 +65,7 @@ SolverSettings solver_settings_cg(SolverSettings& s) {
   solver_settings_default(s);
   s.newton_local_tolerance = 0.0;
   s.linear_solver = LINEAR_CG;
+  s.step_rule = NEWTON_DAMPED;
   return s;
 }
 
@@ -135,6 +138,8 @@ void tally_add(SolveTally& into, const SolveTally& one) {
   into.cg_unconverged += one.cg_unconverged;
   into.unconverged += one.unconverged;
   into.failed += one.failed;
+  into.factorisations += one.factorisations;
+  into.step_halvings += one.step_halvings;
   into.last_ratio = one.last_ratio;
 }
 
@@ -361,6 +366,12 @@ void scatter(const SectorMesh& mesh, const double* x, double* pot) {
   for (int32_t i = 0; i < mesh.n_nodes; ++i) pot[i] = x[mesh.dof[i]] * mesh.dof_sign[i];
 }
 
+double dot(const double* a, const double* b, int32_t n) {
+  double s = 0.0;
+  for (int32_t i = 0; i < n; ++i) s += a[i] * b[i];
+  return s;
+}
+
 double max_abs(const double* v, int32_t n) {
   double m = 0.0;
   for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
@@ -368,9 +379,11 @@ double max_abs(const double* v, int32_t n) {
 }
 
 // Solves the assembled system of w for `sol`, which holds the start vector
-// of the CG on entry. False when the result must not be used (a non-finite
-// value, a factorisation without positive pivots).
-bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t) {
+// of the CG on entry. `refactorise` false solves with the factor already
+// held (the matrix is the one it was made from). False when the result
+// must not be used (a non-finite value, a factorisation without positive
+// pivots).
+bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t, bool refactorise = true) {
   ++t.linear_solves;
   if (s.linear_solver == LINEAR_CG) {
     CgStatus st = CG_CONVERGED;
@@ -381,8 +394,17 @@ bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, Solve
     if (st != CG_CONVERGED) ++t.cg_unconverged;
     return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
   }
-  if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+  if (refactorise) {
+    ++t.factorisations;
+    if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+  }
   ldl_solve(w.ldl, w.factor, w.rhs, sol);
+  return true;
+}
+
+bool all_linear(const MaterialRecord* materials) {
+  for (int code = 0; code < 7; ++code)
+    if (materials[code].nonlinear != 0) return false;
   return true;
 }
 
@@ -405,6 +427,10 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     return steps;
   };
   if (s.linear_solver != w.linear_solver) return finish(0, false, true);
+  const bool guarded = s.step_rule == NEWTON_GUARDED;
+  // With dnu = 0 everywhere the Newton matrix equals the Picard matrix bit
+  // for bit (nu K + 0), so the Picard factor serves every Newton step.
+  const bool keep_factor = all_linear(materials);
 
   for (int32_t i = 0; i < n; ++i) x[i] = 0.0;
   for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
@@ -412,31 +438,66 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
   apply_dirichlet_ws(w);
   bool ok = solve_linear(w, s, x, t);
-  double norm = norm2(x, n);
-  if (!ok || !std::isfinite(norm)) return finish(0, false, true);  // pot keeps the warm start
+  if (!ok || !std::isfinite(norm2(x, n))) return finish(0, false, true);  // pot keeps the warm start
   scatter(mesh, x, pot);
-  if (norm < 1e-30) norm = 1.0;
-  double xmax = max_abs(x, n);
 
   int steps = 0;
+  // The guarded step. The field solve minimises a convex energy W(x) whose
+  // gradient is minus the Newton residual r, so along the last step dx the
+  // slope of W at x0 + lambda dx is -r(lambda) . dx, and it rises with
+  // lambda. The step is kept while that slope is still negative (the energy
+  // fell all the way) or has come within half of its start; an overshoot
+  // past the minimum along dx (the knee of a B-H curve) is cut back by
+  // regula falsi on the slope. Near the answer the full step lands at the
+  // minimum and is kept, so Newton converges quadratically there.
+  double slope0 = 0.0;   // r(0) . dx > 0 of the last step
+  double applied = 0.0;  // part of the last dx that x holds
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
+    if (guarded && slope0 > 0.0) {
+      double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
+      double hi = applied, s_hi = dot(w.rhs, dx, n);
+      for (int32_t cut = 0; cut < s.max_step_halvings && !(s_hi >= -0.5 * slope0); ++cut) {
+        // Where the slope, linear between the bracket ends, is zero; kept
+        // inside the bracket. A non-finite slope halves the step.
+        double next = std::isfinite(s_hi) ? lo + (hi - lo) * s_lo / (s_lo - s_hi) : 0.5 * (lo + hi);
+        next = std::fmin(std::fmax(next, lo + 0.1 * (hi - lo)), lo + 0.9 * (hi - lo));
+        for (int32_t i = 0; i < n; ++i) x[i] += (next - applied) * dx[i];
+        applied = next;
+        ++t.step_halvings;
+        scatter(mesh, x, pot);
+        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
+        apply_dirichlet_ws(w);
+        const double sl = dot(w.rhs, dx, n);
+        if (sl >= 0.0) {
+          lo = next;
+          s_lo = sl;
+        } else {
+          hi = next;
+          s_hi = sl;
+        }
+        if (sl >= -0.5 * slope0) break;
+      }
+    }
+    double norm = norm2(x, n);
+    if (norm < 1e-30) norm = 1.0;
+    const double xmax = max_abs(x, n);
     for (int32_t i = 0; i < n; ++i) dx[i] = 0.0;
-    ok = solve_linear(w, s, dx, t);
+    ok = solve_linear(w, s, dx, t, !keep_factor);
     const double dn = norm2(dx, n);
     // The step is not applied when it failed: pot keeps the last finite iterate.
     if (!ok || !std::isfinite(dn)) return finish(steps, false, true);
+    slope0 = dot(w.rhs, dx, n);
+    if (!std::isfinite(slope0)) slope0 = 0.0;
     const double dmax = max_abs(dx, n);
-    for (int32_t i = 0; i < n; ++i) x[i] += s.relaxation * dx[i];
+    applied = guarded ? 1.0 : s.relaxation;
+    for (int32_t i = 0; i < n; ++i) x[i] += applied * dx[i];
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
     const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
     if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, false);
-    norm = norm2(x, n);
-    if (norm < 1e-30) norm = 1.0;
-    xmax = max_abs(x, n);
   }
   return finish(steps, false, false);
 }
