@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"
@@ -33,10 +35,19 @@ constexpr double kPi = std::numbers::pi;
 // geometry instead of failing half-way.
 constexpr double kMaxResultDoubles = 268435456.0;
 
-// Memory the private parts of the pool's workspaces may take together; a
-// larger mesh gets fewer threads (never fewer than one). Results do not
-// depend on the thread count, so this only trades speed for memory.
-constexpr double kPoolBudgetBytes = 400.0 * 1024.0 * 1024.0;
+// Memory the private parts of the pool's workspaces may take together: a
+// quarter of the machine's physical memory (400 MiB where it cannot be
+// read). A larger mesh gets fewer threads (never fewer than one). Results
+// do not depend on the thread count, so this only trades speed for memory.
+double pool_budget_bytes() {
+  double bytes = 400.0 * 1024.0 * 1024.0;
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGE_SIZE)
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page > 0) bytes = std::fmax(bytes, static_cast<double>(pages) * static_cast<double>(page) / 4.0);
+#endif
+  return bytes;
+}
 
 double* alloc_doubles(std::size_t n) { return static_cast<double*>(std::calloc(n ? n : 1, sizeof(double))); }
 
@@ -487,7 +498,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const double per_worker = field_workspace_clone_bytes(solver_) + static_cast<double>(mesh_.n_elems) * 20.0 +
                             static_cast<double>(mesh_.n_nodes) * 8.0;
-  const double fit = std::floor(kPoolBudgetBytes / std::max(per_worker, 1.0));
+  const double fit = std::floor(pool_budget_bytes() / std::max(per_worker, 1.0));
   threads = std::min(threads, chains_);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
 
