@@ -156,12 +156,14 @@ void field_workspace_free(FieldWorkspace* w) {
     std::free(const_cast<int32_t*>(w->bc_dofs));
     std::free(const_cast<int32_t*>(w->bc_diag));
     ldl_analysis_free(&w->ldl);
+    chol_analysis_free(&w->chol);
   }
   std::free(w->matrix.values);
   std::free(w->rhs);
   std::free(w->x);
   std::free(w->dx);
   ldl_factor_free(&w->factor);
+  chol_factor_free(&w->chol_factor);
   cg_workspace_free(&w->cg);
   *w = FieldWorkspace{};
 }
@@ -178,17 +180,23 @@ int workspace_own_parts(FieldWorkspace& w) {
   if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return 1;
   for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
   if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? 0 : 1;
+  if (w.factorisation == FACTOR_SUPERNODAL) return chol_factor_init(w.chol_factor, w.chol) == CHOL_OK ? 0 : 1;
   return ldl_factor_init(w.factor, w.ldl) == LDL_OK ? 0 : 1;
 }
 
 }  // namespace
 
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver) {
+int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver, int32_t factorisation) {
   w = FieldWorkspace{};
   if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return 1;
   if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return 1;
+  if (factorisation != FACTOR_AUTO && factorisation != FACTOR_UP_LOOKING && factorisation != FACTOR_SUPERNODAL)
+    return 1;
   w.owns_structure = true;
   w.linear_solver = solver;
+  if (factorisation == FACTOR_AUTO)
+    factorisation = mesh.n_dof >= SUPERNODAL_MIN_DOF ? FACTOR_SUPERNODAL : FACTOR_UP_LOOKING;
+  w.factorisation = factorisation;
   if (build_dof_pattern(mesh, w.matrix) != 0) return 1;
   std::free(w.matrix.values);  // the values are the workspace's own part
   w.matrix.values = nullptr;
@@ -265,7 +273,12 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
     }
   }
   std::free(is_bc);
-  if ((solver == LINEAR_DIRECT && ldl_analyse(w.matrix, w.ldl) != LDL_OK) || workspace_own_parts(w) != 0) {
+  bool analysed = true;
+  if (solver == LINEAR_DIRECT) {
+    analysed = w.factorisation == FACTOR_SUPERNODAL ? chol_analyse(w.matrix, w.chol) == CHOL_OK
+                                                    : ldl_analyse(w.matrix, w.ldl) == LDL_OK;
+  }
+  if (!analysed || workspace_own_parts(w) != 0) {
     field_workspace_free(&w);
     return 1;
   }
@@ -278,6 +291,7 @@ int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w.matrix.values = nullptr;
   w.rhs = w.x = w.dx = nullptr;
   w.factor = LdlFactor{};
+  w.chol_factor = CholFactor{};
   w.cg = CgWorkspace{};
   if (workspace_own_parts(w) != 0) {
     field_workspace_free(&w);
@@ -290,6 +304,8 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
   const double nd = static_cast<double>(w.n_dof);
   double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
   if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
+  // The numeric supernodes and the solve's three vectors.
+  if (w.factorisation == FACTOR_SUPERNODAL) return bytes + 8.0 * w.chol.factor_doubles + 8.0 * 3.0 * nd;
   return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }
 
@@ -393,6 +409,13 @@ bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, Solve
     if (it > t.cg_max_iterations) t.cg_max_iterations = it;
     if (st != CG_CONVERGED) ++t.cg_unconverged;
     return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
+  }
+  if (w.factorisation == FACTOR_SUPERNODAL) {
+    if (refactorise) {
+      ++t.factorisations;
+      if (chol_factorise(w.chol, w.matrix, w.chol_factor) != CHOL_OK) return false;
+    }
+    return chol_solve(w.chol_factor, w.rhs, sol) == CHOL_OK;
   }
   if (refactorise) {
     ++t.factorisations;

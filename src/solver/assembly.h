@@ -23,6 +23,7 @@
 #include "material.h"
 #include "sector_mesh.h"
 #include "sparse.h"
+#include "supernodal.h"
 
 // Shape-function gradients of one triangle, nodes 0, 1, 2 as stored:
 //   b0 = y1 - y2, b1 = y2 - y0, b2 = y0 - y1; c0 = x2 - x1, c1 = x0 - x2,
@@ -54,6 +55,25 @@ enum NewtonStepRule : int32_t {
   // max_step_halvings times before the next Newton system is solved.
   NEWTON_GUARDED = 1,
 };
+
+// Which factorisation the direct path uses.
+enum DirectFactorisation : int32_t {
+  // Supernodal from SUPERNODAL_MIN_DOF unknowns up, up-looking below.
+  FACTOR_AUTO = 0,
+  // The up-looking LDL^T under a minimum-degree ordering (ldl.h): the
+  // faster on small systems, where its factor stays in cache.
+  FACTOR_UP_LOOKING = 1,
+  // The supernodal Cholesky factorisation under nested dissection
+  // (supernodal.h): the faster on fine meshes.
+  FACTOR_SUPERNODAL = 2,
+};
+
+// Unknowns from which FACTOR_AUTO takes the supernodal factorisation: the
+// crossover measured by bench/factor/factor_bench on the default design's
+// meshes, per linear solve of a whole analysis: the up-looking one 1.0 to
+// 1.5x faster at 36 000 unknowns, the supernodal one 1.2 to 1.3x faster at
+// 80 000 and 1.4 to 1.7x at 141 000.
+constexpr int32_t SUPERNODAL_MIN_DOF = 50000;
 
 // Limits of every field solve. One plain record, the same for every solve
 // of a run.
@@ -134,7 +154,8 @@ void tally_add(SolveTally& into, const SolveTally& one);
 struct FieldWorkspace {
   int32_t n_dof = 0;
   int32_t n_elems = 0;
-  int32_t linear_solver = LINEAR_DIRECT;  // the one solver this workspace serves
+  int32_t linear_solver = LINEAR_DIRECT;      // the one solver this workspace serves
+  int32_t factorisation = FACTOR_UP_LOOKING;  // direct path: FACTOR_UP_LOOKING or FACTOR_SUPERNODAL
   bool owns_structure = false;
   CsrMatrix matrix;                    // structure shared, values owned
   const int32_t* elem_dof = nullptr;   // [3 n_elems] DOF of each element node
@@ -146,8 +167,10 @@ struct FieldWorkspace {
   int32_t n_bc = 0;
   const int32_t* bc_dofs = nullptr;  // boundary DOFs, ascending
   const int32_t* bc_diag = nullptr;  // their diagonal slot (CSR_NONE when not stored)
-  LdlAnalysis ldl;                   // direct path: shared analysis
-  LdlFactor factor;                  // direct path: own factor
+  LdlAnalysis ldl;                   // up-looking: shared analysis
+  LdlFactor factor;                  // up-looking: own factor
+  CholAnalysis chol;                 // supernodal: shared analysis
+  CholFactor chol_factor;            // supernodal: own factor
   CgWorkspace cg;                    // CG path: own work vectors
   double* rhs = nullptr;             // [n_dof]
   double* x = nullptr;               // [n_dof]
@@ -155,9 +178,11 @@ struct FieldWorkspace {
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its
-// connectivity and DOF map; region labels may change) and the linear solver
-// `solver`. Returns 0, or 1 when an allocation fails (workspace left empty).
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT);
+// connectivity and DOF map; region labels may change), the linear solver
+// `solver` and, on the direct path, the DirectFactorisation `factorisation`.
+// Returns 0, or 1 when an allocation fails (workspace left empty).
+int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
+                         int32_t factorisation = FACTOR_AUTO);
 // A workspace sharing the structure of `from` (which must outlive it) with
 // values, vectors and factor of its own. 0, or 1 (left empty).
 int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from);

@@ -242,7 +242,7 @@ bool FieldAnalysis::set_up_solver() {
   }
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-  return field_workspace_init(solver_, mesh_, settings_.linear_solver) == 0;
+  return field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation) == 0;
 }
 
 bool FieldAnalysis::allocate_result() {
@@ -250,6 +250,7 @@ bool FieldAnalysis::allocate_result() {
   if (record_ == nullptr) return false;
   FeaResult& r = record_->result;
   record_->stats.n_dof = mesh_.n_dof;
+  record_->stats.factorisation = solver_.factorisation;
   const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
   const auto ne = static_cast<std::size_t>(mesh_.n_elems);
   const auto ns = static_cast<std::size_t>(n_steps_);

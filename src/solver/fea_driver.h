@@ -29,8 +29,9 @@ constexpr int32_t FEA_CHAINS = 8;
 // n_steps x n solves of the rotor steps; "extra" solves the open-circuit
 // and inductance solves.
 struct FeaRunStats {
-  int32_t n_dof;    // unknowns of the sector system
-  int32_t threads;  // threads that solved the chains
+  int32_t n_dof;          // unknowns of the sector system
+  int32_t threads;        // threads that solved the chains
+  int32_t factorisation;  // DirectFactorisation of the direct path (FACTOR_UP_LOOKING on the CG path)
   // Rotor steps whose fields were derived from the first half period
   // instead of solved (0, or n_steps / 2).
   int32_t derived_steps;
@@ -68,6 +69,8 @@ struct FeaRunOptions {
   // STEPS_HALF_WAVE (the default) or STEPS_SOLVE_ALL; the reference
   // method always solves every step.
   int32_t step_symmetry = STEPS_HALF_WAVE;
+  // DirectFactorisation of the direct path; FACTOR_AUTO picks by size.
+  int32_t factorisation = FACTOR_AUTO;
 };
 
 // The block behind a result handle: the fixed-layout public record first

@@ -299,6 +299,32 @@ INSTANTIATE_TEST_SUITE_P(Designs, HalfWave,
                                            HalfWaveCase{"odd_steps", coarse(default_load(), 5), 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The supernodal factorisation (taken by itself on fine meshes, forced
+// here on coarse ones): within the Newton tolerance of the reference, and
+// the same bits for any thread count, each thread with a factor of its own.
+TEST(SupernodalPath, AgreesWithTheReferenceAndIgnoresTheThreadCount) {
+  for (const FeaInput& in : {default_load(), with_skew()}) {
+    FeaRunOptions one = direct(1), eight = direct(8);
+    one.factorisation = eight.factorisation = FACTOR_SUPERNODAL;
+    Result ref = run(in, reference());
+    Result a = run(in, one);
+    Result b = run(in, eight);
+    ASSERT_TRUE(ref && a && b);
+    EXPECT_EQ(fea_run_stats(a.get())->factorisation, FACTOR_SUPERNODAL);
+    EXPECT_GT(fea_run_stats(b.get())->threads, 1);
+    expect_within_newton_tolerance(*ref, *a, in);
+    const size_t ns = static_cast<size_t>(a->n_steps), nn = static_cast<size_t>(a->n_nodes);
+    EXPECT_TRUE(same_bits(a->az, b->az, ns * nn));
+    EXPECT_TRUE(same_bits(a->torque, b->torque, ns));
+    EXPECT_TRUE(same_bits(&a->ld_incremental, &b->ld_incremental, 1));
+    EXPECT_TRUE(same_bits(&a->lq_incremental, &b->lq_incremental, 1));
+  }
+  // By default a coarse mesh keeps the up-looking factorisation.
+  Result d = run(default_load(), direct(0));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(fea_run_stats(d.get())->factorisation, FACTOR_UP_LOOKING);
+}
+
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
   struct Calls {
     std::vector<double> fractions;
