@@ -12,6 +12,14 @@ extern "C" void openblas_set_num_threads(int num_threads);
 
 namespace {
 
+// CHOLMOD's parallel regions would each start a team of threads inside
+// every factorisation and solve of the pool; the pool's threads already
+// fill the machine, and the teams' spinning threads then take the cores
+// from the work (ten times slower on a loaded machine). The limit on
+// active parallel levels belongs to the calling thread, so every call
+// sets it on the thread it runs on.
+void single_threaded_regions() { omp_set_max_active_levels(0); }
+
 // The state record of one thread's work: METIS ordering of the whole
 // matrix (no trial of other orderings), a supernodal factor kept in
 // supernodal form so that refactorising reuses it, quiet.
@@ -66,13 +74,11 @@ cholmod_sparse view(const CsrMatrix& a, bool pattern_only) {
 int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
   out = CholAnalysis{};
   if (a.n < 0 || a.nnz < 0) return CHOL_NO_MEMORY;
-  // CHOLMOD's parallel regions and the BLAS would each start a team of
-  // threads inside every factorisation of the pool; the pool's threads
-  // already fill the machine, and the teams then only contend. Only this
-  // solver uses OpenMP and the BLAS in the process, so both are held to
-  // the calling thread.
-  omp_set_max_active_levels(0);
+  // The BLAS's own threads, like CHOLMOD's parallel regions, would only
+  // contend with the pool. Its thread count is one setting for the whole
+  // process, in which only this solver uses it.
   openblas_set_num_threads(1);
+  single_threaded_regions();
   CholAnalysis s;
   s.n = a.n;
   s.common = new_common();
@@ -123,6 +129,7 @@ void chol_factor_free(CholFactor* f) {
 
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   if (a.n != s.n || f.n != s.n || f.factor == nullptr) return CHOL_NO_MEMORY;
+  single_threaded_regions();
   for (int32_t r = 0; r < a.n; ++r) {
     bool empty = true;
     for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1] && empty; ++k) empty = a.values[k] == 0.0;
@@ -143,6 +150,7 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
 }
 
 int chol_solve(CholFactor& f, const double* b, double* x) {
+  single_threaded_regions();
   cholmod_dense rhs;
   std::memset(&rhs, 0, sizeof rhs);
   rhs.nrow = static_cast<size_t>(f.n);
