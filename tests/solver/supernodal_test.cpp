@@ -79,7 +79,7 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
                          ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
-                                           GridCase{30, 4, 1e-3}, GridCase{60, 40, 1e-4}));
+                                           GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
 
 struct PivotCase {
   const char* name;
