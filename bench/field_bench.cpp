@@ -5,10 +5,13 @@
 // the problem size, the solver effort and the wall times (median over
 // repeated runs) with the speed-up over the reference. Not part of the tests.
 //
-// Usage: field_bench [runs] [fine_runs] [fine_cg_runs]
-//   defaults 5, 3 and 1; the fine mesh runs 6 rotor steps (its per-position
-//   figures are what matter), and its reference path takes minutes, so
-//   fine_cg_runs 0 skips it.
+// Usage: field_bench [runs] [fine_runs] [fine_cg_runs] [fine_steps]
+//   defaults 5, 1, 0 and 30: the fine mesh runs 30 rotor steps, and its
+//   reference path takes many minutes, so it is skipped unless asked for.
+//   Each path ends with one line "figure: <case> <path> <ms> ms" for
+//   before/after comparisons; the last line is the process's peak memory.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -109,6 +112,7 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
     if (ref_ms > 0 && p.options.linear_solver != LINEAR_CG) std::printf("  speed-up %.1fx", ref_ms / f.total_ms);
     std::printf("\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.6g N m  Ld %.6g H  Lq %.6g H\n",
                 "", f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
+    std::printf("figure: %s | %s | %.1f ms\n", name, p.name, f.total_ms);
   }
   std::printf("\n");
 }
@@ -116,9 +120,10 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
-  const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
+  const int runs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5;  // 0: the fine mesh alone
+  const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
+  const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+  const int fine_steps = argc > 4 ? std::max(1, std::atoi(argv[4])) : 30;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   FeaInput load = solver_test::default_input();
   load.iq_a = 10.0;
@@ -126,9 +131,14 @@ int main(int argc, char** argv) {
   FeaInput fine = load;
   fine.radial_layers = 120;
   fine.airgap_layers = 48;
-  fine.rotor_steps = 6;
-  run_case("default load", load, runs, runs);
-  run_case("open circuit", open, runs, runs);
+  fine.rotor_steps = fine_steps;
+  if (runs > 0) {
+    run_case("default load", load, runs, runs);
+    run_case("open circuit", open, runs, runs);
+  }
   if (fine_runs > 0) run_case("fine mesh", fine, fine_runs, fine_cg_runs);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("figure: peak memory of the process %.0f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
   return 0;
 }

@@ -56,6 +56,8 @@ SolverSettings solver_settings_default(SolverSettings& s) {
   s.relaxation = 0.85;
   s.newton_local_tolerance = 3e-4;
   s.linear_solver = LINEAR_DIRECT;
+  s.step_rule = NEWTON_GUARDED;
+  s.max_step_halvings = 6;
   return s;
 }
 
@@ -63,6 +65,7 @@ SolverSettings solver_settings_cg(SolverSettings& s) {
   solver_settings_default(s);
   s.newton_local_tolerance = 0.0;
   s.linear_solver = LINEAR_CG;
+  s.step_rule = NEWTON_DAMPED;
   return s;
 }
 
@@ -135,6 +138,8 @@ void tally_add(SolveTally& into, const SolveTally& one) {
   into.cg_unconverged += one.cg_unconverged;
   into.unconverged += one.unconverged;
   into.failed += one.failed;
+  into.factorisations += one.factorisations;
+  into.step_halvings += one.step_halvings;
   into.last_ratio = one.last_ratio;
 }
 
@@ -151,12 +156,14 @@ void field_workspace_free(FieldWorkspace* w) {
     std::free(const_cast<int32_t*>(w->bc_dofs));
     std::free(const_cast<int32_t*>(w->bc_diag));
     ldl_analysis_free(&w->ldl);
+    chol_analysis_free(&w->chol);
   }
   std::free(w->matrix.values);
   std::free(w->rhs);
   std::free(w->x);
   std::free(w->dx);
   ldl_factor_free(&w->factor);
+  chol_factor_free(&w->chol_factor);
   cg_workspace_free(&w->cg);
   *w = FieldWorkspace{};
 }
@@ -173,17 +180,23 @@ int workspace_own_parts(FieldWorkspace& w) {
   if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return 1;
   for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
   if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? 0 : 1;
+  if (w.factorisation == FACTOR_SUPERNODAL) return chol_factor_init(w.chol_factor, w.chol) == CHOL_OK ? 0 : 1;
   return ldl_factor_init(w.factor, w.ldl) == LDL_OK ? 0 : 1;
 }
 
 }  // namespace
 
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver) {
+int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver, int32_t factorisation) {
   w = FieldWorkspace{};
   if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return 1;
   if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return 1;
+  if (factorisation != FACTOR_AUTO && factorisation != FACTOR_UP_LOOKING && factorisation != FACTOR_SUPERNODAL)
+    return 1;
   w.owns_structure = true;
   w.linear_solver = solver;
+  if (factorisation == FACTOR_AUTO)
+    factorisation = mesh.n_dof >= SUPERNODAL_MIN_DOF ? FACTOR_SUPERNODAL : FACTOR_UP_LOOKING;
+  w.factorisation = factorisation;
   if (build_dof_pattern(mesh, w.matrix) != 0) return 1;
   std::free(w.matrix.values);  // the values are the workspace's own part
   w.matrix.values = nullptr;
@@ -260,7 +273,12 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
     }
   }
   std::free(is_bc);
-  if ((solver == LINEAR_DIRECT && ldl_analyse(w.matrix, w.ldl) != LDL_OK) || workspace_own_parts(w) != 0) {
+  bool analysed = true;
+  if (solver == LINEAR_DIRECT) {
+    analysed = w.factorisation == FACTOR_SUPERNODAL ? chol_analyse(w.matrix, w.chol) == CHOL_OK
+                                                    : ldl_analyse(w.matrix, w.ldl) == LDL_OK;
+  }
+  if (!analysed || workspace_own_parts(w) != 0) {
     field_workspace_free(&w);
     return 1;
   }
@@ -273,6 +291,7 @@ int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w.matrix.values = nullptr;
   w.rhs = w.x = w.dx = nullptr;
   w.factor = LdlFactor{};
+  w.chol_factor = CholFactor{};
   w.cg = CgWorkspace{};
   if (workspace_own_parts(w) != 0) {
     field_workspace_free(&w);
@@ -285,6 +304,8 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
   const double nd = static_cast<double>(w.n_dof);
   double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
   if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
+  // The numeric supernodes and the solve's three vectors.
+  if (w.factorisation == FACTOR_SUPERNODAL) return bytes + 8.0 * w.chol.factor_doubles + 8.0 * 3.0 * nd;
   return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }
 
@@ -361,6 +382,12 @@ void scatter(const SectorMesh& mesh, const double* x, double* pot) {
   for (int32_t i = 0; i < mesh.n_nodes; ++i) pot[i] = x[mesh.dof[i]] * mesh.dof_sign[i];
 }
 
+double dot(const double* a, const double* b, int32_t n) {
+  double s = 0.0;
+  for (int32_t i = 0; i < n; ++i) s += a[i] * b[i];
+  return s;
+}
+
 double max_abs(const double* v, int32_t n) {
   double m = 0.0;
   for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
@@ -368,9 +395,11 @@ double max_abs(const double* v, int32_t n) {
 }
 
 // Solves the assembled system of w for `sol`, which holds the start vector
-// of the CG on entry. False when the result must not be used (a non-finite
-// value, a factorisation without positive pivots).
-bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t) {
+// of the CG on entry. `refactorise` false solves with the factor already
+// held (the matrix is the one it was made from). False when the result
+// must not be used (a non-finite value, a factorisation without positive
+// pivots).
+bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t, bool refactorise = true) {
   ++t.linear_solves;
   if (s.linear_solver == LINEAR_CG) {
     CgStatus st = CG_CONVERGED;
@@ -381,8 +410,24 @@ bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, Solve
     if (st != CG_CONVERGED) ++t.cg_unconverged;
     return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
   }
-  if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+  if (w.factorisation == FACTOR_SUPERNODAL) {
+    if (refactorise) {
+      ++t.factorisations;
+      if (chol_factorise(w.chol, w.matrix, w.chol_factor) != CHOL_OK) return false;
+    }
+    return chol_solve(w.chol_factor, w.rhs, sol) == CHOL_OK;
+  }
+  if (refactorise) {
+    ++t.factorisations;
+    if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+  }
   ldl_solve(w.ldl, w.factor, w.rhs, sol);
+  return true;
+}
+
+bool all_linear(const MaterialRecord* materials) {
+  for (int code = 0; code < 7; ++code)
+    if (materials[code].nonlinear != 0) return false;
   return true;
 }
 
@@ -405,6 +450,10 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     return steps;
   };
   if (s.linear_solver != w.linear_solver) return finish(0, false, true);
+  const bool guarded = s.step_rule == NEWTON_GUARDED;
+  // With dnu = 0 everywhere the Newton matrix equals the Picard matrix bit
+  // for bit (nu K + 0), so the Picard factor serves every Newton step.
+  const bool keep_factor = all_linear(materials);
 
   for (int32_t i = 0; i < n; ++i) x[i] = 0.0;
   for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
@@ -412,31 +461,66 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
   apply_dirichlet_ws(w);
   bool ok = solve_linear(w, s, x, t);
-  double norm = norm2(x, n);
-  if (!ok || !std::isfinite(norm)) return finish(0, false, true);  // pot keeps the warm start
+  if (!ok || !std::isfinite(norm2(x, n))) return finish(0, false, true);  // pot keeps the warm start
   scatter(mesh, x, pot);
-  if (norm < 1e-30) norm = 1.0;
-  double xmax = max_abs(x, n);
 
   int steps = 0;
+  // The guarded step. The field solve minimises a convex energy W(x) whose
+  // gradient is minus the Newton residual r, so along the last step dx the
+  // slope of W at x0 + lambda dx is -r(lambda) . dx, and it rises with
+  // lambda. The step is kept while that slope is still negative (the energy
+  // fell all the way) or has come within half of its start; an overshoot
+  // past the minimum along dx (the knee of a B-H curve) is cut back by
+  // regula falsi on the slope. Near the answer the full step lands at the
+  // minimum and is kept, so Newton converges quadratically there.
+  double slope0 = 0.0;   // r(0) . dx > 0 of the last step
+  double applied = 0.0;  // part of the last dx that x holds
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
+    if (guarded && slope0 > 0.0) {
+      double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
+      double hi = applied, s_hi = dot(w.rhs, dx, n);
+      for (int32_t cut = 0; cut < s.max_step_halvings && !(s_hi >= -0.5 * slope0); ++cut) {
+        // Where the slope, linear between the bracket ends, is zero; kept
+        // inside the bracket. A non-finite slope halves the step.
+        double next = std::isfinite(s_hi) ? lo + (hi - lo) * s_lo / (s_lo - s_hi) : 0.5 * (lo + hi);
+        next = std::fmin(std::fmax(next, lo + 0.1 * (hi - lo)), lo + 0.9 * (hi - lo));
+        for (int32_t i = 0; i < n; ++i) x[i] += (next - applied) * dx[i];
+        applied = next;
+        ++t.step_halvings;
+        scatter(mesh, x, pot);
+        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
+        apply_dirichlet_ws(w);
+        const double sl = dot(w.rhs, dx, n);
+        if (sl >= 0.0) {
+          lo = next;
+          s_lo = sl;
+        } else {
+          hi = next;
+          s_hi = sl;
+        }
+        if (sl >= -0.5 * slope0) break;
+      }
+    }
+    double norm = norm2(x, n);
+    if (norm < 1e-30) norm = 1.0;
+    const double xmax = max_abs(x, n);
     for (int32_t i = 0; i < n; ++i) dx[i] = 0.0;
-    ok = solve_linear(w, s, dx, t);
+    ok = solve_linear(w, s, dx, t, !keep_factor);
     const double dn = norm2(dx, n);
     // The step is not applied when it failed: pot keeps the last finite iterate.
     if (!ok || !std::isfinite(dn)) return finish(steps, false, true);
+    slope0 = dot(w.rhs, dx, n);
+    if (!std::isfinite(slope0)) slope0 = 0.0;
     const double dmax = max_abs(dx, n);
-    for (int32_t i = 0; i < n; ++i) x[i] += s.relaxation * dx[i];
+    applied = guarded ? 1.0 : s.relaxation;
+    for (int32_t i = 0; i < n; ++i) x[i] += applied * dx[i];
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
     const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
     if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, false);
-    norm = norm2(x, n);
-    if (norm < 1e-30) norm = 1.0;
-    xmax = max_abs(x, n);
   }
   return finish(steps, false, false);
 }

@@ -8,9 +8,13 @@
 //   f_m  = nu_mag / 2 (Mx c_m - My b_m), M = Br mag   (magnet)
 // A = 0 on the outer circle; the sector sides are tied through the DOF map
 // of the mesh (A(node) = dof_sign * x[dof]). The loop: one Picard solve
-// from the warm start, then damped Newton steps x += relaxation dx, each
-// linear system solved by a sparse LDL^T factorisation (or, as the
-// reference, by the Jacobi-preconditioned conjugate gradient).
+// from the warm start, then Newton steps, each linear system solved by a
+// sparse LDL^T factorisation (or, as the reference, by the
+// Jacobi-preconditioned conjugate gradient). The reference damps every
+// step (x += relaxation dx), which leaves only linear convergence near the
+// answer; the default takes the full step and halves it while the residual
+// grows, which keeps the quadratic convergence and still never lets an
+// overshoot past the knee of the B-H curve run away.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "material.h"
 #include "sector_mesh.h"
 #include "sparse.h"
+#include "supernodal.h"
 
 // Shape-function gradients of one triangle, nodes 0, 1, 2 as stored:
 //   b0 = y1 - y2, b1 = y2 - y0, b2 = y0 - y1; c0 = x2 - x1, c1 = x0 - x2,
@@ -41,6 +46,35 @@ enum LinearSolver : int32_t {
   LINEAR_CG = 1,      // Jacobi-preconditioned conjugate gradient
 };
 
+// How a Newton step dx is applied.
+enum NewtonStepRule : int32_t {
+  // x += relaxation dx, every step (the reference method).
+  NEWTON_DAMPED = 0,
+  // x += dx; when the residual at the new iterate is larger than at the
+  // one before, the step is halved (x -= dx / 2, dx / 4, ...) up to
+  // max_step_halvings times before the next Newton system is solved.
+  NEWTON_GUARDED = 1,
+};
+
+// Which factorisation the direct path uses.
+enum DirectFactorisation : int32_t {
+  // Supernodal from SUPERNODAL_MIN_DOF unknowns up, up-looking below.
+  FACTOR_AUTO = 0,
+  // The up-looking LDL^T under a minimum-degree ordering (ldl.h): the
+  // faster on small systems, where its factor stays in cache.
+  FACTOR_UP_LOOKING = 1,
+  // The supernodal Cholesky factorisation under nested dissection
+  // (supernodal.h): the faster on fine meshes.
+  FACTOR_SUPERNODAL = 2,
+};
+
+// Unknowns from which FACTOR_AUTO takes the supernodal factorisation: the
+// crossover measured by bench/factor/factor_bench on the default design's
+// meshes, per linear solve of a whole analysis: the up-looking one 1.0 to
+// 1.5x faster at 36 000 unknowns, the supernodal one 1.2 to 1.3x faster at
+// 80 000 and 1.4 to 1.7x at 141 000.
+constexpr int32_t SUPERNODAL_MIN_DOF = 50000;
+
 // Limits of every field solve. One plain record, the same for every solve
 // of a run.
 struct SolverSettings {
@@ -48,19 +82,21 @@ struct SolverSettings {
   double newton_tolerance;        // stop when ||dx|| / ||x|| < this (1e-4) ...
   int32_t max_cg_iterations;      // limit of every CG solve (4000)
   double cg_tolerance;            // relative CG residual (1e-8)
-  double relaxation;              // damping of each Newton step (0.85)
+  double relaxation;              // damping of each step of NEWTON_DAMPED (0.85)
   // ... and max |dx_i| / max |x_i| < this as well: the global test alone
   // lets single elements of a fine mesh stay far from the converged
   // field. 0 switches the local test off.
   double newton_local_tolerance;
-  int32_t linear_solver;  // LinearSolver
+  int32_t linear_solver;      // LinearSolver
+  int32_t step_rule;          // NewtonStepRule (NEWTON_GUARDED)
+  int32_t max_step_halvings;  // halvings of one guarded step (6)
 };
 
-// Fills s with the defaults above (the direct solve and the local test
-// included) and returns it.
+// Fills s with the defaults above (the direct solve, the local test and
+// the guarded full step included) and returns it.
 SolverSettings solver_settings_default(SolverSettings& s);
-// The defaults with the Jacobi CG and the global Newton test alone, the
-// reference the faster path is checked against.
+// The reference the faster path is checked against: the Jacobi CG, the
+// global Newton test alone and the damped step.
 SolverSettings solver_settings_cg(SolverSettings& s);
 
 // Gradient record of the triangle (x0, y0), (x1, y1), (x2, y2).
@@ -97,6 +133,8 @@ struct SolveTally {
   int32_t cg_max_iterations = 0;  // largest CG count of one linear solve
   int64_t cg_unconverged = 0;     // CG runs that stopped above their tolerance
   int32_t unconverged = 0;        // field solves whose Newton test was never met
+  int64_t factorisations = 0;     // numeric factorisations (direct path)
+  int64_t step_halvings = 0;      // guarded steps cut back because the residual grew
   int32_t failed = 0;     // field solves stopped by a non-finite value, a failed factorisation or missing memory
   double last_ratio = 0;  // ||dx|| / ||x|| of the last Newton test of the last solve
 };
@@ -116,7 +154,8 @@ void tally_add(SolveTally& into, const SolveTally& one);
 struct FieldWorkspace {
   int32_t n_dof = 0;
   int32_t n_elems = 0;
-  int32_t linear_solver = LINEAR_DIRECT;  // the one solver this workspace serves
+  int32_t linear_solver = LINEAR_DIRECT;      // the one solver this workspace serves
+  int32_t factorisation = FACTOR_UP_LOOKING;  // direct path: FACTOR_UP_LOOKING or FACTOR_SUPERNODAL
   bool owns_structure = false;
   CsrMatrix matrix;                    // structure shared, values owned
   const int32_t* elem_dof = nullptr;   // [3 n_elems] DOF of each element node
@@ -128,8 +167,10 @@ struct FieldWorkspace {
   int32_t n_bc = 0;
   const int32_t* bc_dofs = nullptr;  // boundary DOFs, ascending
   const int32_t* bc_diag = nullptr;  // their diagonal slot (CSR_NONE when not stored)
-  LdlAnalysis ldl;                   // direct path: shared analysis
-  LdlFactor factor;                  // direct path: own factor
+  LdlAnalysis ldl;                   // up-looking: shared analysis
+  LdlFactor factor;                  // up-looking: own factor
+  CholAnalysis chol;                 // supernodal: shared analysis
+  CholFactor chol_factor;            // supernodal: own factor
   CgWorkspace cg;                    // CG path: own work vectors
   double* rhs = nullptr;             // [n_dof]
   double* x = nullptr;               // [n_dof]
@@ -137,9 +178,11 @@ struct FieldWorkspace {
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its
-// connectivity and DOF map; region labels may change) and the linear solver
-// `solver`. Returns 0, or 1 when an allocation fails (workspace left empty).
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT);
+// connectivity and DOF map; region labels may change), the linear solver
+// `solver` and, on the direct path, the DirectFactorisation `factorisation`.
+// Returns 0, or 1 when an allocation fails (workspace left empty).
+int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
+                         int32_t factorisation = FACTOR_AUTO);
 // A workspace sharing the structure of `from` (which must outlive it) with
 // values, vectors and factor of its own. 0, or 1 (left empty).
 int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from);
@@ -167,10 +210,17 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 //   2. Picard: assemble (newton 0), boundary rows, solve for x (CG from x);
 //      A_i = dof_sign(i) x[dof(i)];  norm = ||x|| (1 when < 1e-30);
 //   3. for step = 1 .. max_newton_iterations: assemble (Newton), boundary
-//      rows, solve for dx (CG from 0); x += relaxation dx; update A; stop
-//      when ||dx|| / norm < newton_tolerance (norm of x before the update)
-//      and, when the local tolerance is set, max |dx_i| < local tolerance x
-//      max |x_i| (x before the update); norm = ||x||.
+//      rows; guarded rule from the second step on: while ||rhs|| (the
+//      residual) exceeds that of the previous iterate and the halvings are
+//      not used up, x -= (lambda / 2) dx with lambda the part of the last
+//      dx still applied, update A and assemble again; norm = ||x||; solve
+//      for dx (CG from 0); x += dx (guarded) or relaxation dx (damped);
+//      update A; stop when ||dx|| / norm < newton_tolerance (norm of x
+//      before the update) and, when the local tolerance is set, max |dx_i|
+//      < local tolerance x max |x_i| (x before the update).
+// When no material of the table is nonlinear, the Newton matrix is the
+// Picard matrix (dnu = 0), so the direct path solves the Newton system
+// with the Picard factor instead of factorising the same matrix again.
 // The linear solver is s.linear_solver, which must be the workspace's.
 // pot (n_nodes doubles) is the warm start on entry and the solution on exit.
 // A non-finite system or step, or a factorisation without positive pivots,

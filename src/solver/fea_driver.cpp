@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"
@@ -33,10 +35,19 @@ constexpr double kPi = std::numbers::pi;
 // geometry instead of failing half-way.
 constexpr double kMaxResultDoubles = 268435456.0;
 
-// Memory the private parts of the pool's workspaces may take together; a
-// larger mesh gets fewer threads (never fewer than one). Results do not
-// depend on the thread count, so this only trades speed for memory.
-constexpr double kPoolBudgetBytes = 400.0 * 1024.0 * 1024.0;
+// Memory the private parts of the pool's workspaces may take together: a
+// quarter of the machine's physical memory (400 MiB where it cannot be
+// read). A larger mesh gets fewer threads (never fewer than one). Results
+// do not depend on the thread count, so this only trades speed for memory.
+double pool_budget_bytes() {
+  double bytes = 400.0 * 1024.0 * 1024.0;
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGE_SIZE)
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page > 0) bytes = std::fmax(bytes, static_cast<double>(pages) * static_cast<double>(page) / 4.0);
+#endif
+  return bytes;
+}
 
 double* alloc_doubles(std::size_t n) { return static_cast<double*>(std::calloc(n ? n : 1, sizeof(double))); }
 
@@ -125,12 +136,14 @@ class FieldAnalysis {
            (2.0 * kPi / static_cast<double>(geom_.pole_pairs));
   }
   // Parts of solve_positions.
-  int64_t item_count() const { return static_cast<int64_t>(n_steps_ + 4) * n_sec_; }
+  int64_t item_count() const { return static_cast<int64_t>(solved_steps_ + 4) * n_sec_; }
   SolveItem item_at(int64_t j) const;
   bool prepare_worker(Worker& wk, bool first);
   // Runs one chain; `after_item` (may be empty) is called after each solve.
   void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
   void run_item(Worker& wk, int64_t j);
+  void store_step(const Worker& wk, int32_t k, int32_t sector, double torque, const double flux[3]);
+  void mirror_step(int32_t k, int32_t sector);
 
   const FeaInput& in_;
   const FeaRunOptions options_;
@@ -140,6 +153,7 @@ class FieldAnalysis {
   DriveSettings drive_{};
   RunSettings settings_run_{};
   int32_t n_steps_ = 0;
+  int32_t solved_steps_ = 0;  // steps 0 .. solved_steps_ - 1 are solved, the rest derived
   int32_t n_sec_ = 1;
   double offsets_[16] = {};
   double len_s_ = 0.0;
@@ -180,6 +194,8 @@ bool FieldAnalysis::decode() {
   skew_offsets(in_, n_sec_, offsets_);
   len_s_ = n_sec_ >= 2 ? geom_.stack_length / static_cast<double>(n_sec_) : geom_.stack_length;
   reference_ = options_.linear_solver == LINEAR_CG;
+  const bool half_wave = !reference_ && options_.step_symmetry == STEPS_HALF_WAVE && n_steps_ % 2 == 0;
+  solved_steps_ = half_wave ? n_steps_ / 2 : n_steps_;
   return true;
 }
 
@@ -231,7 +247,7 @@ bool FieldAnalysis::set_up_solver() {
   }
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-  return field_workspace_init(solver_, mesh_, settings_.linear_solver) == 0;
+  return field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation) == 0;
 }
 
 bool FieldAnalysis::allocate_result() {
@@ -239,6 +255,7 @@ bool FieldAnalysis::allocate_result() {
   if (record_ == nullptr) return false;
   FeaResult& r = record_->result;
   record_->stats.n_dof = mesh_.n_dof;
+  record_->stats.factorisation = solver_.factorisation;
   const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
   const auto ne = static_cast<std::size_t>(mesh_.n_elems);
   const auto ns = static_cast<std::size_t>(n_steps_);
@@ -339,7 +356,7 @@ bool FieldAnalysis::find_park_angle() {
 SolveItem FieldAnalysis::item_at(int64_t j) const {
   const int64_t n = n_sec_;
   const int64_t dq = 4 * n;
-  const int64_t steps = static_cast<int64_t>(n_steps_) * n;
+  const int64_t steps = static_cast<int64_t>(solved_steps_) * n;
   if (reference_) {
     if (j < steps) return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
     j -= steps;
@@ -409,23 +426,73 @@ void FieldAnalysis::run_item(Worker& wk, int64_t j) {
     failed_.store(true);
     return;
   }
-  const std::size_t row =
-      static_cast<std::size_t>(it.index) * static_cast<std::size_t>(n) + static_cast<std::size_t>(it.sector);
-  double* flux = &item_flux_[3 * (it.step ? row : static_cast<std::size_t>(n_steps_) * n + row)];
+  double flux[3];
   for (int p = 0; p < 3; ++p) flux[p] = phase_flux_linkage(wk.mesh, wk.pot, len_s_, p) * gm;
-  if (!it.step) return;
+  if (!it.step) {
+    const std::size_t row = static_cast<std::size_t>(n_steps_ + it.index) * static_cast<std::size_t>(n) +
+                            static_cast<std::size_t>(it.sector);
+    std::memcpy(&item_flux_[3 * row], flux, sizeof flux);
+    return;
+  }
+  const double torque = torque_sign_ * airgap_torque(wk.mesh, grads_, wk.pot, r1_, r2_, len_s_) * gm;
+  store_step(wk, it.index, it.sector, torque, flux);
+  if (solved_steps_ < n_steps_) mirror_step(it.index, it.sector);
+}
 
-  item_torque_[row] = torque_sign_ * airgap_torque(wk.mesh, grads_, wk.pot, r1_, r2_, len_s_) * gm;
+// Frame row of step k, sector s: in the sector arrays with skew, else in
+// the step arrays.
+std::size_t frame_row(int32_t k, int32_t sector, int32_t n_sec) {
+  return n_sec > 1 ? static_cast<std::size_t>(k) * static_cast<std::size_t>(n_sec) + static_cast<std::size_t>(sector)
+                   : static_cast<std::size_t>(k);
+}
+
+void FieldAnalysis::store_step(const Worker& wk, int32_t k, int32_t sector, double torque, const double flux[3]) {
+  FeaResult& r = record_->result;
+  const int32_t n = n_sec_;
+  const std::size_t row = static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
+  item_torque_[row] = torque;
+  std::memcpy(&item_flux_[3 * row], flux, 3 * sizeof(double));
   const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
   const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-  const std::size_t out_row = n > 1 ? row : static_cast<std::size_t>(it.index);
+  const std::size_t out_row = frame_row(k, sector, n);
   double* az = n > 1 ? r.sector_az : r.az;
   double* bx = n > 1 ? r.sector_bx : r.bx;
   double* by = n > 1 ? r.sector_by : r.by;
   double* bm = n > 1 ? r.sector_bmag : r.bmag;
   std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
   element_flux_density(wk.mesh, grads_, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
-  if (step_done_[static_cast<std::size_t>(it.index)].fetch_add(1) + 1 == n) {
+  if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  }
+}
+
+// Step k + N / 2 of one sector from step k: A, B and the flux linkages
+// with the opposite sign, |B| and the torque as they are.
+void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
+  FeaResult& r = record_->result;
+  const int32_t n = n_sec_;
+  const int32_t km = k + solved_steps_;
+  const std::size_t row = static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
+  const std::size_t mrow =
+      static_cast<std::size_t>(km) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
+  item_torque_[mrow] = item_torque_[row];
+  for (int p = 0; p < 3; ++p) item_flux_[3 * mrow + p] = -item_flux_[3 * row + p];
+  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
+  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const std::size_t from = frame_row(k, sector, n);
+  const std::size_t to = frame_row(km, sector, n);
+  double* az = n > 1 ? r.sector_az : r.az;
+  double* bx = n > 1 ? r.sector_bx : r.bx;
+  double* by = n > 1 ? r.sector_by : r.by;
+  double* bm = n > 1 ? r.sector_bmag : r.bmag;
+  for (std::size_t i = 0; i < nn; ++i) az[to * nn + i] = -az[from * nn + i];
+  for (std::size_t e = 0; e < ne; ++e) {
+    bx[to * ne + e] = -bx[from * ne + e];
+    by[to * ne + e] = -by[from * ne + e];
+  }
+  std::memcpy(bm + to * ne, bm + from * ne, ne * sizeof(double));
+  if (step_done_[static_cast<std::size_t>(km)].fetch_add(1) + 1 == n) {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_.notify_all();
   }
@@ -438,7 +505,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   const int64_t total = item_count();
   const auto count = static_cast<std::size_t>(total);
   item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
-  item_flux_.assign(3 * count, 0.0);
+  item_flux_.assign(3 * static_cast<std::size_t>(n_steps_ + 4) * static_cast<std::size_t>(n_sec_), 0.0);
   item_tally_.assign(count, SolveTally{});
   step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
   for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
@@ -448,7 +515,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const double per_worker = field_workspace_clone_bytes(solver_) + static_cast<double>(mesh_.n_elems) * 20.0 +
                             static_cast<double>(mesh_.n_nodes) * 8.0;
-  const double fit = std::floor(kPoolBudgetBytes / std::max(per_worker, 1.0));
+  const double fit = std::floor(pool_budget_bytes() / std::max(per_worker, 1.0));
   threads = std::min(threads, chains_);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
 
@@ -524,8 +591,12 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
 
   for (int64_t j = 0; j < total; ++j) {
     const SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
-    tally_add(item_at(j).step ? record_->stats.steps : record_->stats.extra, t);
+    const bool step = item_at(j).step;
+    tally_add(step ? record_->stats.steps : record_->stats.extra, t);
+    // A derived step is as far from converged as the step it comes from.
+    if (step && solved_steps_ < n_steps_) record_->stats.steps.unconverged += t.unconverged;
   }
+  record_->stats.derived_steps = n_steps_ - solved_steps_;
   return true;
 }
 

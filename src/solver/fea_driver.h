@@ -29,10 +29,26 @@ constexpr int32_t FEA_CHAINS = 8;
 // n_steps x n solves of the rotor steps; "extra" solves the open-circuit
 // and inductance solves.
 struct FeaRunStats {
-  int32_t n_dof;    // unknowns of the sector system
-  int32_t threads;  // threads that solved the chains
+  int32_t n_dof;          // unknowns of the sector system
+  int32_t threads;        // threads that solved the chains
+  int32_t factorisation;  // DirectFactorisation of the direct path (FACTOR_UP_LOOKING on the CG path)
+  // Rotor steps whose fields were derived from the first half period
+  // instead of solved (0, or n_steps / 2).
+  int32_t derived_steps;
+  // steps.unconverged counts the reported steps whose solve stopped at its
+  // limit (a derived step with the step it comes from); steps.solves and
+  // the effort count the solves alone.
   SolveTally steps;
   SolveTally extra;
+};
+
+// Which rotor steps a run solves.
+enum StepSymmetry : int32_t {
+  // Solve the first half period and derive the second where the field
+  // repeats with the opposite sign (see run_field_analysis).
+  STEPS_HALF_WAVE = 0,
+  // Solve every step.
+  STEPS_SOLVE_ALL = 1,
 };
 
 // Internal settings of a run, never part of the C interface.
@@ -58,6 +74,11 @@ struct FeaRunOptions {
   // `steel_nonlinear` as in fea_run.
   const BhTable* stator_iron = nullptr;
   const BhTable* rotor_iron = nullptr;
+  // STEPS_HALF_WAVE (the default) or STEPS_SOLVE_ALL; the reference
+  // method always solves every step.
+  int32_t step_symmetry = STEPS_HALF_WAVE;
+  // DirectFactorisation of the direct path; FACTOR_AUTO picks by size.
+  int32_t factorisation = FACTOR_AUTO;
 };
 
 // The block behind a result handle: the fixed-layout public record first
@@ -83,6 +104,21 @@ void skew_offsets(const FeaInput& in, int32_t n, double out[16]);
 // the rotor there, so the current is aligned with the mean rotor's axis.
 double skew_span_centre(const double offsets[16], int32_t n);
 
+// Half-wave symmetry. Turning the rotor by one pole pitch (half an
+// electrical period, N / 2 steps of an even step count N) carries every
+// magnet onto the place of its neighbour of the opposite polarity: in the
+// fixed mesh the relabelled rotor is the same with every magnetisation
+// reversed, since the poles are alike and alternate. The balanced phase
+// currents of the step are those of step k reversed as well, whatever the
+// winding, because they follow the electrical angle alone, and the stator
+// does not move. Every source of step k + N / 2 is thus that of step k with
+// the opposite sign, and the reluctivity depends on B^2 only, so the field
+// is exactly -A of step k: B and the flux linkages change sign, |B| and the
+// torque (quadratic in A) stay. This holds for each skew sector on its own
+// (a sector keeps its offset at both steps) and for every sector
+// periodicity of the mesh (the side ties do not change with the rotor).
+// An odd step count has no step half a period on, and solves every step.
+//
 // Runs the analysis of `in`. Returns a new record (handle = its address),
 // or null when the input is not finite, cannot be meshed, would need more
 // memory than a run may take, memory runs out, or any field solve fails (a

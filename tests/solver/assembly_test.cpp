@@ -1,14 +1,16 @@
-// Assembly, boundary condition and the damped Newton solve on a real sector
+// Assembly, boundary condition and the Newton solve on a real sector
 // mesh: the Jacobian against finite differences of the residual, the
 // precomputed-slot path against the lookup path, the DOF coupling of an
 // anti-periodic sector, and the degenerate starts.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "assembly.h"
 #include "field_fixture.h"
+#include "field_post.h"
 #include "rotor.h"
 #include "sector_geometry.h"
 
@@ -293,6 +295,102 @@ TEST(SolveField, NoNewtonStepsGivesThePicardSolution) {
   double amax = 0;
   for (double v : newton) amax = std::fmax(amax, std::fabs(v));
   for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(picard[i], newton[i], 1e-6 * amax);
+}
+
+// A steel given as a table that is a straight line: nonlinear in form (its
+// Newton systems are factorised afresh), linear in fact.
+MaterialRecord straight_table(double mu_r) {
+  MaterialRecord r;
+  r.nonlinear = 1;
+  r.n_points = 2;
+  r.b_table = static_cast<double*>(std::malloc(2 * sizeof(double)));
+  r.h_table = static_cast<double*>(std::malloc(2 * sizeof(double)));
+  r.b_table[0] = r.h_table[0] = 0.0;
+  r.b_table[1] = 3.0;
+  r.h_table[1] = 3.0 / (mu_r * MU0);
+  return r;
+}
+
+// With linear materials only, the Newton matrix is the Picard matrix: the
+// direct path factorises once per solve and gives the field of the same
+// problem solved with the factor rebuilt at every step.
+TEST(SolveField, LinearProblemFactorisesOnce) {
+  Machine m(solver_test::default_input(), false);
+  ASSERT_TRUE(m.ok);
+  const double cur[3] = {5, -2, -3};
+  std::vector<double> once = m.zero_potential();
+  SolveTally t;
+  solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, once.data(), &t);
+  EXPECT_EQ(t.unconverged, 0);
+  EXPECT_EQ(t.factorisations, 1);
+  EXPECT_EQ(t.linear_solves, 1 + t.newton_steps);
+
+  MaterialRecord table[7];
+  for (int i = 0; i < 7; ++i) table[i] = m.mats[i];
+  table[1] = straight_table(m.in.steel_mu_r);
+  table[4] = straight_table(m.in.steel_mu_r);
+  std::vector<double> again = m.zero_potential();
+  SolveTally ta;
+  solve_field_ws(m.work, m.mesh, table, m.grads, m.settings, cur, again.data(), &ta);
+  material_free_tables(&table[1]);
+  material_free_tables(&table[4]);
+  EXPECT_EQ(ta.unconverged, 0);
+  EXPECT_EQ(ta.factorisations, ta.linear_solves);
+  double amax = 0;
+  for (double v : again) amax = std::fmax(amax, std::fabs(v));
+  ASSERT_GT(amax, 0);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(once[i], again[i], 1e-9 * amax) << i;
+}
+
+// A steel with a sharp knee: permeable up to the knee, then as air. The
+// full Newton step overshoots across the knee; the guarded step cuts it
+// back and converges where the unguarded one runs out of steps, from a
+// cold start at every rotor position.
+MaterialRecord knee_steel(double b_knee, double h_knee) {
+  MaterialRecord r;
+  r.nonlinear = 1;
+  r.n_points = 3;
+  r.b_table = static_cast<double*>(std::malloc(3 * sizeof(double)));
+  r.h_table = static_cast<double*>(std::malloc(3 * sizeof(double)));
+  const double b[3] = {0.0, b_knee, b_knee + 2.0}, h[3] = {0.0, h_knee, h_knee + 2.0 / MU0};
+  for (int i = 0; i < 3; ++i) {
+    r.b_table[i] = b[i];
+    r.h_table[i] = h[i];
+  }
+  return r;
+}
+
+TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
+  FeaInput in = solver_test::default_input();
+  in.iq_a = 10;
+  Machine m(in, true);
+  ASSERT_TRUE(m.ok);
+  material_free_tables(&m.mats[1]);
+  material_free_tables(&m.mats[4]);
+  m.mats[1] = knee_steel(1.5, 100.0);
+  m.mats[4] = knee_steel(1.5, 100.0);
+  SolverSettings unguarded = m.settings;
+  unguarded.max_step_halvings = 0;
+  const int p = m.geom.pole_pairs;
+  int guarded_unconverged = 0, unguarded_unconverged = 0;
+  int64_t cuts = 0;
+  for (int k = 0; k < 6; ++k) {
+    const double theta = k / 12.0 * (2 * M_PI / p);
+    double cur[3];
+    phase_currents(p * theta, 0, in.iq_a, cur);
+    set_rotor_angle(m.mesh, m.geom, theta);
+    for (const SolverSettings* s : {&m.settings, &unguarded}) {
+      std::vector<double> a = m.zero_potential();
+      SolveTally t;
+      solve_field_ws(m.work, m.mesh, m.mats, m.grads, *s, cur, a.data(), &t);
+      EXPECT_EQ(t.failed, 0);
+      (s == &unguarded ? unguarded_unconverged : guarded_unconverged) += t.unconverged;
+      if (s != &unguarded) cuts += t.step_halvings;
+    }
+  }
+  EXPECT_EQ(guarded_unconverged, 0);
+  EXPECT_GT(unguarded_unconverged, 0);
+  EXPECT_GT(cuts, 0);
 }
 
 TEST(SolveField, NonFiniteSourceIsAFailedStateNotGarbage) {

@@ -1,6 +1,9 @@
 #pragma once
 // Small sparse matrices for the linear-solver tests: an n x n CSR matrix from
-// (row, col, value) triples, built through a row pattern as assembly does.
+// (row, col, value) triples, built through a row pattern as assembly does;
+// a grid Laplacian and a dense reference solve.
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,55 @@ inline CsrMatrix make_matrix(int n, const std::vector<Entry>& entries) {
     m.values[s] += e.v;
   }
   return m;
+}
+
+// Five-point Laplacian of an nx x ny grid, with the corner nodes of the
+// first row also tied to the last row (a periodic side, as a sector has),
+// plus `shift` on the diagonal.
+inline std::vector<Entry> grid(int nx, int ny, double shift) {
+  std::vector<Entry> e;
+  auto id = [nx](int i, int j) { return j * nx + i; };
+  auto link = [&e](int a, int b, double w) {
+    e.push_back({a, a, w});
+    e.push_back({b, b, w});
+    e.push_back({a, b, -w});
+    e.push_back({b, a, -w});
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      e.push_back({id(i, j), id(i, j), shift});
+      if (i + 1 < nx) link(id(i, j), id(i + 1, j), 1.0 + 0.1 * j);
+      if (j + 1 < ny) link(id(i, j), id(i, j + 1), 1.0 + 0.05 * i);
+    }
+  for (int i = 0; i < nx; ++i) link(id(i, 0), id(i, ny - 1), 0.5);
+  return e;
+}
+
+// Dense Gaussian elimination with partial pivoting, the reference.
+inline std::vector<double> dense_solve(const CsrMatrix& a, std::vector<double> b) {
+  const int n = a.n;
+  std::vector<double> m(static_cast<size_t>(n) * n, 0.0);
+  for (int r = 0; r < n; ++r)
+    for (int k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) m[static_cast<size_t>(r) * n + a.col_idx[k]] = a.values[k];
+  for (int c = 0; c < n; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(m[static_cast<size_t>(r) * n + c]) > std::fabs(m[static_cast<size_t>(piv) * n + c])) piv = r;
+    for (int k = 0; k < n; ++k) std::swap(m[static_cast<size_t>(c) * n + k], m[static_cast<size_t>(piv) * n + k]);
+    std::swap(b[c], b[piv]);
+    for (int r = c + 1; r < n; ++r) {
+      const double f = m[static_cast<size_t>(r) * n + c] / m[static_cast<size_t>(c) * n + c];
+      for (int k = c; k < n; ++k) m[static_cast<size_t>(r) * n + k] -= f * m[static_cast<size_t>(c) * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (int r = n - 1; r >= 0; --r) {
+    double s = b[r];
+    for (int k = r + 1; k < n; ++k) s -= m[static_cast<size_t>(r) * n + k] * x[k];
+    x[r] = s / m[static_cast<size_t>(r) * n + r];
+  }
+  return x;
 }
 
 }  // namespace solver_test

@@ -333,7 +333,9 @@ TEST(FeaRun, ProgressAndClampedSettings) {
   for (int k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(fractions[k], (k + 1) / 30.0);
   const auto angle = r.series(fea_get_angle);
   for (int k = 0; k < 30; ++k) EXPECT_NEAR(angle[k], 2 * kPi * k / 30, 1e-12);
-  EXPECT_EQ(r.stats().steps.solves, 30);
+  // An even step count: the first half period is solved, the second derived.
+  EXPECT_EQ(r.stats().steps.solves, 15);
+  EXPECT_EQ(r.stats().derived_steps, 15);
   EXPECT_EQ(r.stats().extra.solves, 5);  // open circuit + four inductance solves
   EXPECT_GT(fea_ld_incremental(r.h), 0.0);
   EXPECT_GT(fea_lq_incremental(r.h), 0.0);

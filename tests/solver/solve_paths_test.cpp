@@ -92,60 +92,65 @@ std::vector<DesignCase> designs() {
           {"finer_mesh", finer}, {"linear_iron", linear}, {"deep_saturation", saturated}};
 }
 
-class SolvePaths : public ::testing::TestWithParam<DesignCase> {};
-
-// Every reported figure of the default path lies within the Newton
-// tolerance of the reference. The Newton test bounds ||dx|| / ||x|| by
-// 1e-4, so: the potential of each step within 1e-4 of its norm, the series
+// Every reported figure of `fast` lies within the Newton tolerance of
+// `ref`, both runs of `in`. The Newton test bounds ||dx|| / ||x|| by 1e-4,
+// so: the potential of each step within 1e-4 of its norm, the series
 // within 1e-4 of their own scale, the Park angle within 1e-4 rad. The
 // inductances are flux differences over 2 delta, so their bound is that of
 // the flux linkages, 1e-4 of the flux scale, over delta.
-TEST_P(SolvePaths, DirectChainsAgreeWithTheReferenceWithinTheNewtonTolerance) {
-  const FeaInput in = GetParam().in;
-  Result ref = run(in, reference());
-  Result fast = run(in, direct(0));
-  ASSERT_TRUE(ref && fast);
-  EXPECT_EQ(fea_run_unconverged(ref.get()), 0);
-  EXPECT_EQ(fea_run_unconverged(fast.get()), 0);
-  const int n = ref->n_steps;
-  ASSERT_EQ(fast->n_steps, n);
+void expect_within_newton_tolerance(const FeaResult& ref, const FeaResult& fast, const FeaInput& in) {
+  EXPECT_EQ(fea_run_unconverged(&ref), 0);
+  EXPECT_EQ(fea_run_unconverged(&fast), 0);
+  const int n = ref.n_steps;
+  ASSERT_EQ(fast.n_steps, n);
   const double tol = 1e-4;
   struct Series {
     const char* name;
     const double* a;
     const double* b;
   };
-  const Series series[] = {{"torque", ref->torque, fast->torque},
-                           {"flux a", ref->flux_a, fast->flux_a},
-                           {"flux b", ref->flux_b, fast->flux_b},
-                           {"flux c", ref->flux_c, fast->flux_c},
-                           {"emf a", ref->emf_a, fast->emf_a}};
+  const Series series[] = {{"torque", ref.torque, fast.torque},
+                           {"flux a", ref.flux_a, fast.flux_a},
+                           {"flux b", ref.flux_b, fast.flux_b},
+                           {"flux c", ref.flux_c, fast.flux_c},
+                           {"emf a", ref.emf_a, fast.emf_a}};
   for (const Series& s : series) {
     const double scale = max_abs(s.a, n);
     for (int k = 0; k < n; ++k) EXPECT_NEAR(s.b[k], s.a[k], tol * scale) << s.name << " step " << k;
   }
-  const double tscale = max_abs(ref->torque, n);
-  EXPECT_NEAR(fast->avg_torque, ref->avg_torque, tol * tscale);
+  const double tscale = max_abs(ref.torque, n);
+  EXPECT_NEAR(fast.avg_torque, ref.avg_torque, tol * tscale);
   // Ripple is (max - min) / |mean|: its error is that of the torque over
   // the mean.
-  EXPECT_NEAR(fast->torque_ripple, ref->torque_ripple, 2 * tol * tscale / std::fabs(ref->avg_torque) + 1e-12);
-  EXPECT_NEAR(fast->park_gamma, ref->park_gamma, tol);
+  EXPECT_NEAR(fast.torque_ripple, ref.torque_ripple, 2 * tol * tscale / std::fabs(ref.avg_torque) + 1e-12);
+  EXPECT_NEAR(fast.park_gamma, ref.park_gamma, tol);
   const double delta = std::fmax(0.5, 0.02 * std::fmax(std::fabs(in.id_a), std::fabs(in.iq_a)));
-  const double psi_scale =
-      std::fmax(max_abs(ref->flux_a, n), std::fmax(max_abs(ref->flux_b, n), max_abs(ref->flux_c, n)));
-  EXPECT_NEAR(fast->ld_incremental, ref->ld_incremental, tol * psi_scale / delta);
-  EXPECT_NEAR(fast->lq_incremental, ref->lq_incremental, tol * psi_scale / delta);
+  const double psi_scale = std::fmax(max_abs(ref.flux_a, n), std::fmax(max_abs(ref.flux_b, n), max_abs(ref.flux_c, n)));
+  EXPECT_NEAR(fast.ld_incremental, ref.ld_incremental, tol * psi_scale / delta);
+  EXPECT_NEAR(fast.lq_incremental, ref.lq_incremental, tol * psi_scale / delta);
   // The fields themselves: the potential of every step.
-  const int nn = ref->n_nodes;
+  const int nn = ref.n_nodes;
   for (int k = 0; k < n; ++k) {
     double diff = 0, norm = 0;
     for (int i = 0; i < nn; ++i) {
-      const double a = ref->az[static_cast<size_t>(k) * nn + i], b = fast->az[static_cast<size_t>(k) * nn + i];
+      const double a = ref.az[static_cast<size_t>(k) * nn + i], b = fast.az[static_cast<size_t>(k) * nn + i];
       diff += (a - b) * (a - b);
       norm += a * a;
     }
     EXPECT_LE(std::sqrt(diff), tol * std::sqrt(norm)) << "step " << k;
   }
+}
+
+class SolvePaths : public ::testing::TestWithParam<DesignCase> {};
+
+// The default path (direct solve, guarded full Newton step, chains on
+// threads, the second half period derived) against the reference.
+TEST_P(SolvePaths, DirectChainsAgreeWithTheReferenceWithinTheNewtonTolerance) {
+  const FeaInput in = GetParam().in;
+  Result ref = run(in, reference());
+  Result fast = run(in, direct(0));
+  ASSERT_TRUE(ref && fast);
+  expect_within_newton_tolerance(*ref, *fast, in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolvePaths, ::testing::ValuesIn(designs()),
@@ -170,7 +175,8 @@ TEST_P(ThreadCounts, GiveBitIdenticalResults) {
   for (int threads : {2, 8}) {
     Result other = run(in, direct(threads));
     ASSERT_TRUE(other);
-    const int solves = (one->n_steps + 4) * one->n_skew_sectors;  // after the open-circuit one
+    // after the open-circuit one, the derived steps not counted
+    const int solves = (one->n_steps - fea_run_stats(one.get())->derived_steps + 4) * one->n_skew_sectors;
     EXPECT_EQ(fea_run_stats(other.get())->threads, std::min(threads, solves));
     const FeaResult& a = *one;
     const FeaResult& b = *other;
@@ -205,6 +211,119 @@ INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
                                            // fewer solves (1 + 4) than chains
                                            ThreadCase{"one_step", coarse(default_load(), 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A single-layer winding whose smallest sector would hold an odd number of
+// slots: it is solved on a sector twice as large.
+FeaInput single_layer() {
+  FeaInput in = coarse(solver_test::default_input(), 6);
+  in.slots = 36;
+  in.pole_pairs = 4;
+  in.layers = 1;
+  in.coil_pitch = 5;
+  const double slot_pitch = 3.14159265358979323846 * in.stator_inner_d_m / in.slots;
+  in.tooth_width_m = 0.5 * slot_pitch;
+  in.slot_opening_m = 0.25 * slot_pitch;
+  in.iq_a = 10;
+  return in;
+}
+
+struct HalfWaveCase {
+  const char* name;
+  FeaInput in;
+  int derived;  // rotor steps derived from the first half period
+};
+
+void PrintTo(const HalfWaveCase& c, std::ostream* os) { *os << c.name; }
+
+class HalfWave : public ::testing::TestWithParam<HalfWaveCase> {};
+
+FeaRunOptions solve_all() {
+  FeaRunOptions o;
+  o.step_symmetry = STEPS_SOLVE_ALL;
+  return o;
+}
+
+// With an even step count the second half period is derived: each derived
+// frame is exactly the mirror of the solved one (A, B and the flux
+// linkages reversed, |B| and the torque kept, skew sector by skew sector),
+// and every figure agrees with a run that solves every step within the
+// Newton tolerance. An odd step count solves every step.
+TEST_P(HalfWave, SecondHalfIsTheMirrorOfTheFirstAndMatchesSolvingEveryStep) {
+  const HalfWaveCase c = GetParam();
+  Result all = run(c.in, solve_all());
+  Result half = run(c.in, direct(0));
+  ASSERT_TRUE(all && half);
+  const FeaRunStats& hs = *fea_run_stats(half.get());
+  const int ns = half->n_steps, nk = half->n_skew_sectors;
+  EXPECT_EQ(fea_run_stats(all.get())->derived_steps, 0);
+  EXPECT_EQ(fea_run_stats(all.get())->steps.solves, ns * nk);
+  ASSERT_EQ(hs.derived_steps, c.derived);
+  EXPECT_EQ(hs.steps.solves, (ns - c.derived) * nk);
+  expect_within_newton_tolerance(*all, *half, c.in);
+  if (c.derived == 0) return;
+  const int m = ns / 2;
+  const size_t nn = static_cast<size_t>(half->n_nodes), ne = static_cast<size_t>(half->n_elems);
+  const FeaResult& r = *half;
+  for (int k = 0; k < m; ++k) {
+    const size_t a = static_cast<size_t>(k), b = static_cast<size_t>(k + m);
+    for (size_t i = 0; i < nn; ++i) ASSERT_EQ(r.az[b * nn + i], -r.az[a * nn + i]) << "step " << k << " node " << i;
+    for (size_t e = 0; e < ne; ++e) {
+      ASSERT_EQ(r.bx[b * ne + e], -r.bx[a * ne + e]) << "step " << k;
+      ASSERT_EQ(r.by[b * ne + e], -r.by[a * ne + e]) << "step " << k;
+      ASSERT_EQ(r.bmag[b * ne + e], r.bmag[a * ne + e]) << "step " << k;
+    }
+    EXPECT_EQ(r.torque[b], r.torque[a]) << k;
+    EXPECT_EQ(r.flux_a[b], -r.flux_a[a]) << k;
+    EXPECT_EQ(r.flux_b[b], -r.flux_b[a]) << k;
+    EXPECT_EQ(r.flux_c[b], -r.flux_c[a]) << k;
+    for (int sct = 0; sct < (nk > 1 ? nk : 0); ++sct) {
+      const size_t sa = a * nk + sct, sb = b * nk + sct;
+      EXPECT_EQ(r.sector_torque[sb], r.sector_torque[sa]);
+      for (size_t i = 0; i < nn; ++i) ASSERT_EQ(r.sector_az[sb * nn + i], -r.sector_az[sa * nn + i]);
+      for (size_t e = 0; e < ne; ++e) ASSERT_EQ(r.sector_bmag[sb * ne + e], r.sector_bmag[sa * ne + e]);
+    }
+  }
+}
+
+FeaInput outer_load() {
+  FeaInput in = coarse(solver_test::outer_rotor_input(), 6);
+  in.iq_a = 10;
+  return in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, HalfWave,
+                         ::testing::Values(HalfWaveCase{"default", default_load(), 6},
+                                           HalfWaveCase{"outer_rotor", outer_load(), 3},
+                                           HalfWaveCase{"skewed", with_skew(), 3},
+                                           HalfWaveCase{"single_layer_double_sector", single_layer(), 3},
+                                           HalfWaveCase{"odd_steps", coarse(default_load(), 5), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The supernodal factorisation (taken by itself on fine meshes, forced
+// here on coarse ones): within the Newton tolerance of the reference, and
+// the same bits for any thread count, each thread with a factor of its own.
+TEST(SupernodalPath, AgreesWithTheReferenceAndIgnoresTheThreadCount) {
+  for (const FeaInput& in : {default_load(), with_skew()}) {
+    FeaRunOptions one = direct(1), eight = direct(8);
+    one.factorisation = eight.factorisation = FACTOR_SUPERNODAL;
+    Result ref = run(in, reference());
+    Result a = run(in, one);
+    Result b = run(in, eight);
+    ASSERT_TRUE(ref && a && b);
+    EXPECT_EQ(fea_run_stats(a.get())->factorisation, FACTOR_SUPERNODAL);
+    EXPECT_GT(fea_run_stats(b.get())->threads, 1);
+    expect_within_newton_tolerance(*ref, *a, in);
+    const size_t ns = static_cast<size_t>(a->n_steps), nn = static_cast<size_t>(a->n_nodes);
+    EXPECT_TRUE(same_bits(a->az, b->az, ns * nn));
+    EXPECT_TRUE(same_bits(a->torque, b->torque, ns));
+    EXPECT_TRUE(same_bits(&a->ld_incremental, &b->ld_incremental, 1));
+    EXPECT_TRUE(same_bits(&a->lq_incremental, &b->lq_incremental, 1));
+  }
+  // By default a coarse mesh keeps the up-looking factorisation.
+  Result d = run(default_load(), direct(0));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(fea_run_stats(d.get())->factorisation, FACTOR_UP_LOOKING);
+}
 
 TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
   struct Calls {

@@ -1,0 +1,135 @@
+// The supernodal factorisation: solutions against a dense reference and the
+// up-looking factorisation, reuse of one analysis by several factors, and
+// the matrices it refuses, as the up-looking one refuses them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "csr_builder.h"
+#include "ldl.h"
+#include "sparse.h"
+#include "supernodal.h"
+
+namespace {
+
+using solver_test::dense_solve;
+using solver_test::grid;
+using solver_test::make_matrix;
+
+struct GridCase {
+  int nx, ny;
+  double shift;
+};
+
+class CholGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
+  const GridCase c = GetParam();
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  CsrMatrix a2 = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, 3.0 * c.shift + 0.5));
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  CholFactor f1, f2;
+  ASSERT_EQ(chol_factor_init(f1, s), CHOL_OK);
+  ASSERT_EQ(chol_factor_init(f2, s), CHOL_OK);
+  std::vector<double> b(a.n);
+  for (int i = 0; i < a.n; ++i) b[i] = std::sin(0.7 * i) + 0.2;
+  const std::vector<double> ref = dense_solve(a, b), ref2 = dense_solve(a2, b);
+  double scale = 0;
+  for (double v : ref) scale = std::fmax(scale, std::fabs(v));
+
+  ASSERT_EQ(chol_factorise(s, a, f1), CHOL_OK);
+  ASSERT_EQ(chol_factorise(s, a2, f2), CHOL_OK);
+  std::vector<double> x(a.n), x2(a.n);
+  ASSERT_EQ(chol_solve(f1, b.data(), x.data()), CHOL_OK);
+  ASSERT_EQ(chol_solve(f2, b.data(), x2.data()), CHOL_OK);
+  for (int i = 0; i < a.n; ++i) {
+    EXPECT_NEAR(x[i], ref[i], 1e-11 * scale) << i;
+    EXPECT_NEAR(x2[i], ref2[i], 1e-11 * scale) << i;
+  }
+  // Refactorising the first factor gives the same bits; so does solving
+  // in place.
+  ASSERT_EQ(chol_factorise(s, a, f1), CHOL_OK);
+  std::vector<double> in_place = b;
+  ASSERT_EQ(chol_solve(f1, in_place.data(), in_place.data()), CHOL_OK);
+  for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
+
+  // The up-looking factorisation of the same matrix agrees.
+  LdlAnalysis ls;
+  LdlFactor lf;
+  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
+  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
+  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
+  std::vector<double> lx(a.n);
+  ldl_solve(ls, lf, b.data(), lx.data());
+  for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x[i], lx[i], 1e-11 * scale) << i;
+
+  ldl_factor_free(&lf);
+  ldl_analysis_free(&ls);
+  chol_factor_free(&f1);
+  chol_factor_free(&f2);
+  chol_analysis_free(&s);
+  csr_free(&a);
+  csr_free(&a2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
+                         ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
+                                           GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
+
+struct PivotCase {
+  const char* name;
+  double diag;  // diagonal of the middle row of a 3 x 3 system
+  double off;   // its coupling to the first row
+  int expected;
+};
+
+void PrintTo(const PivotCase& c, std::ostream* os) { *os << c.name; }
+
+class CholPivots : public ::testing::TestWithParam<PivotCase> {};
+
+TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
+  const PivotCase c = GetParam();
+  CsrMatrix a = make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  CholFactor f;
+  ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
+  EXPECT_EQ(chol_factorise(s, a, f), c.expected) << c.name;
+  if (c.expected == CHOL_OK) {
+    const double b[3] = {1.0, 0.0, 3.0};
+    double x[3];
+    ASSERT_EQ(chol_solve(f, b, x), CHOL_OK);
+    EXPECT_NEAR(x[2], 3.0, 1e-14);
+    EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
+    EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
+  }
+  chol_factor_free(&f);
+  chol_analysis_free(&s);
+  csr_free(&a);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CholPivots,
+    ::testing::Values(PivotCase{"positive definite", 3.0, -1.0, CHOL_OK},
+                      // A row with no entry at all decouples: its unknown is 0.
+                      PivotCase{"empty row", 0.0, 0.0, CHOL_OK},
+                      // Singular only after elimination (2 x 0.4 < 1 x 1); an exactly
+                      // singular pair may round to a tiny positive pivot in L L^T.
+                      PivotCase{"negative pivot after elimination", 0.4, 1.0, CHOL_NOT_POSITIVE},
+                      PivotCase{"indefinite", -1.0, 0.0, CHOL_NOT_POSITIVE},
+                      PivotCase{"zero diagonal, coupled", 0.0, 1.0, CHOL_NOT_POSITIVE},
+                      PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, CHOL_NOT_POSITIVE},
+                      PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, CHOL_NOT_POSITIVE}),
+    [](const auto& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (ch == ' ' || ch == ',') ch = '_';
+      return s;
+    });
+
+}  // namespace
