@@ -134,7 +134,6 @@ TEST(FormatReadout, DashForNothing) {
     EXPECT_EQ(formatReadout(c.value, c.decimals, c.suffix), c.text);
   }
 }
-}
 
 // Text a person reads has one zero: the sign of a value that rounds to zero
 // goes, every other text is formatFixed's.

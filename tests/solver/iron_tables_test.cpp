@@ -106,9 +106,11 @@ uint64_t result_hash(void* h) {
   return x;
 }
 
-// fea_run's figures as the built-in curve gave them before the irons could
-// take their own tables (and before the d axis moved to the skew centre,
-// which leaves an unskewed rotor where it was).
+// fea_run's figures on the built-in curve, bit for bit. The irons' own
+// tables are a separate export and the d axis at the skew centre leaves an
+// unskewed rotor where it was, so neither may move them. (Captured with the
+// full Newton step; the damped step they replaced gave figures within the
+// Newton tolerance of these.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -126,22 +128,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.244c5420d1131p+4,
-     .gamma = 0x1.10395879cac7ap-2,
-     .ld = 0x1.95354d07c7e36p-9,
-     .lq = 0x1.f6c51b5d2338p-9,
-     .torque0 = 0x1.23e014879c375p+4,
-     .flux_a0 = 0x1.2a1347f27c818p-3,
-     .hash = 0x5996d68eb48effa5ull},
+     .avg = 0x1.244c19672ef53p+4,
+     .gamma = 0x1.10395e98e4d35p-2,
+     .ld = 0x1.95222569390cp-9,
+     .lq = 0x1.f6c55e24f2436p-9,
+     .torque0 = 0x1.23ded65383da5p+4,
+     .flux_a0 = 0x1.2a124012648bbp-3,
+     .hash = 0xf1d9a7b7866bc058ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf037d3aaa87dp+3,
-     .gamma = 0x1.0d2d02cefaf2p-2,
-     .ld = 0x1.be272003771d6p-10,
-     .lq = 0x1.7ed147883d3b6p-9,
-     .torque0 = 0x1.cebb6f8ce7699p+3,
-     .flux_a0 = 0x1.fefde0ff20202p-4,
-     .hash = 0x0b59b3436e07f77aull},
+     .avg = 0x1.cf038183551a3p+3,
+     .gamma = 0x1.0d2d02fcea54p-2,
+     .ld = 0x1.be2729ad5a66bp-10,
+     .lq = 0x1.7ed163e4c433p-9,
+     .torque0 = 0x1.cebb712d394bdp+3,
+     .flux_a0 = 0x1.fefdfd0387cb2p-4,
+     .hash = 0x8eb3d2f9ac9cde24ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
