@@ -157,4 +157,12 @@ HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out) {
   for (int32_t k = 0; k < r->n_steps; ++k) out[k] = r->sector_torque[static_cast<size_t>(k) * n + sector];
 }
 
+HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
+  if (!h || !std::isfinite(speed_rpm)) return 1;
+  derive_back_emf(*static_cast<FeaResultRecord*>(h), speed_rpm);
+  return 0;
+}
+
+HALVIK_API void fea_set_thread_limit(int32_t n) { set_process_thread_limit(n); }
+
 }  // extern "C"

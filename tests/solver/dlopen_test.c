@@ -41,6 +41,8 @@ static const char* const kExports[] = {
     "fea_get_sector_az",
     "fea_get_sector_bfield",
     "fea_get_sector_torque",
+    "fea_set_speed",
+    "fea_set_thread_limit",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 32) ++failures;
+  if (n != 34) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);
