@@ -49,6 +49,8 @@ struct HalvikApi {
   double (*parkGamma)(void*) = nullptr;
   double (*ldInc)(void*) = nullptr;
   double (*lqInc)(void*) = nullptr;
+  std::int32_t (*setSpeed)(void*, double) = nullptr;
+  void (*setThreadLimit)(std::int32_t) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the

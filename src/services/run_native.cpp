@@ -16,26 +16,35 @@ extern "C" void progressTrampoline(double fraction, void* user) {
   if (onProgress && *onProgress) (*onProgress)(fraction);
 }
 
-// Frees the result handle on every way out.
-struct HandleGuard {
-  const HalvikApi& api;
-  void* handle = nullptr;
-  ~HandleGuard() {
-    if (handle) api.feaFree(handle);
-  }
-};
-
 }  // namespace
 
-SimulationResult runNative(const FeaInputData& input, const Json& payload,
-                           const std::function<void(double)>& onProgress) {
+NativeSolution& NativeSolution::operator=(NativeSolution&& other) noexcept {
+  if (this != &other) {
+    NativeSolution gone(std::exchange(handle_, std::exchange(other.handle_, nullptr)), release_);
+    release_ = other.release_;
+  }
+  return *this;
+}
+
+NativeSolution::~NativeSolution() {
+  if (handle_ && release_) release_(handle_);
+}
+
+NativeSolution solveNative(const FeaInputData& input, const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
   fillFeaInput(*record, input);
-  HandleGuard guard{
-      api, api.feaRun(record.get(), &progressTrampoline, const_cast<std::function<void(double)>*>(&onProgress))};
-  if (!guard.handle) throw FeaException(kSolverRejectedMessage);
-  return assembleResult(api, guard.handle, payload, input);
+  NativeSolution solution(
+      api.feaRun(record.get(), &progressTrampoline, const_cast<std::function<void(double)>*>(&onProgress)),
+      api.feaFree);
+  if (!solution.handle()) throw FeaException(kSolverRejectedMessage);
+  return solution;
+}
+
+SimulationResult runNative(const FeaInputData& input, const Json& payload,
+                           const std::function<void(double)>& onProgress) {
+  const NativeSolution solution = solveNative(input, onProgress);
+  return assembleResult(halvikApi(), solution.handle(), payload, input);
 }
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 // The worker side of one local analysis: the native call that turns one solver
 // run into a SimulationResult (run inside the solver worker process).
 #include <functional>
+#include <utility>
 
 #include "models/json.h"
 #include "models/simulation_result.h"
@@ -11,6 +12,31 @@ namespace corvane {
 
 inline constexpr const char* kSolverRejectedMessage =
     "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
+
+// The handle of one solver run, freed on every way out.
+class NativeSolution {
+ public:
+  NativeSolution() = default;
+  // `release` frees `handle` (fea_free).
+  NativeSolution(void* handle, void (*release)(void*)) : handle_(handle), release_(release) {}
+  NativeSolution(NativeSolution&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), release_(other.release_) {}
+  NativeSolution& operator=(NativeSolution&& other) noexcept;
+  NativeSolution(const NativeSolution&) = delete;
+  NativeSolution& operator=(const NativeSolution&) = delete;
+  ~NativeSolution();
+
+  void* handle() const { return handle_; }
+
+ private:
+  void* handle_ = nullptr;  // owned
+  void (*release_)(void*) = nullptr;
+};
+
+// Runs the solver on `input`. `onProgress` receives the solver's fraction
+// after each rotor step. Throws FeaException (halvik_binding.h) with the text
+// the user sees when the solver gives no result.
+NativeSolution solveNative(const FeaInputData& input, const std::function<void(double)>& onProgress);
 
 // Runs the solver on `input` and assembles the result with the analytical
 // values computed from `payload`. Every native resource is released on every
