@@ -126,12 +126,14 @@ void PerformanceRunController::solve() {
                                 jobPointEnded(job);
                                 onPointFailed(index, f);
                               }};
-  if (auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get())) {
-    session_ = sweepRunner->openSweep(workers_, std::move(events));
+  auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get());
+  planJobs(sweepRunner != nullptr);
+  if (sweepRunner) {
+    // No more workers than jobs: the cores go to those there are.
+    session_ = sweepRunner->openSweep(std::min(workers_, jobs_.size()), std::move(events));
   } else {
     session_ = std::make_unique<SingleRunSweep>(runner_, std::move(events));
   }
-  planJobs(session_->sharesFieldSolutions());
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   running_ = true;
   set({PerfRunPhase::running, 0.0, 0, kept, skipped, {}, std::nullopt});

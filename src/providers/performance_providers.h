@@ -103,7 +103,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
     bool finished = false;  // ended normally (with or without a result)
   };
   // Points solved together, in point order: those that differ only in speed
-  // when the session shares field solutions, else a single point.
+  // for a runner with sweep workers, else a single point.
   struct Job {
     std::vector<std::size_t> points;
     std::size_t reported = 0;  // points of it ended so far

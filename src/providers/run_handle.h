@@ -56,7 +56,6 @@ class SingleRunSweep final : public SweepSession {
       : runner_(std::move(runner)), events_(std::move(events)) {}
   ~SingleRunSweep() override { close(); }
 
-  bool sharesFieldSolutions() const override { return false; }
   // Only the first payload is solved: a job of this session holds one point.
   void submit(std::size_t job, std::vector<Json> payloads) override;
   void abort(std::size_t job) override;

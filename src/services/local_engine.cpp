@@ -85,7 +85,6 @@ class LocalSweep final : public SweepSession {
   }
   ~LocalSweep() override { close(); }
 
-  bool sharesFieldSolutions() const override { return true; }
   void submit(std::size_t job, std::vector<Json> payloads) override;
   void abort(std::size_t job) override;
   void close() override;

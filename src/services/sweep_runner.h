@@ -28,9 +28,6 @@ class SweepSession : public QObject {
   };
 
   using QObject::QObject;
-  // Whether a job may hold several points that differ only in speed, which
-  // then share one field solution. When not, every job holds one point.
-  virtual bool sharesFieldSolutions() const = 0;
   // Starts job `job` (a number of the caller's choosing, unique in the
   // session) of the points whose payloads are given, in point order. The
   // caller keeps no more jobs under way than the session has workers.
@@ -41,7 +38,8 @@ class SweepSession : public QObject {
   virtual void close() = 0;
 };
 
-// A runner that can hold workers for a whole sweep.
+// A runner that can hold workers for a whole sweep. Its jobs hold the points
+// that differ only in speed, which share one field solution.
 class SweepRunner {
  public:
   virtual ~SweepRunner() = default;

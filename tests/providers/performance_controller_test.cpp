@@ -111,7 +111,6 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
    public:
     Session(ScriptedSweepRunner& runner, Events events) : runner_(runner), events_(std::move(events)) {}
     ~Session() override { runner_.session = nullptr; }
-    bool sharesFieldSolutions() const override { return true; }
     void submit(std::size_t job, std::vector<Json> payloads) override {
       runner_.jobs.push_back({job, std::move(payloads)});
       runner_.mostUnderWay = std::max(runner_.mostUnderWay, runner_.underWay());

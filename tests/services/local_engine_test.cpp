@@ -342,7 +342,6 @@ class LocalEngineTest : public QObject {
     LocalEngine engine;
     SessionLog log;
     auto session = engine.openSweep(2, log.events());
-    QVERIFY(session->sharesFieldSolutions());
     for (std::size_t j = 0; j < jobs.size(); ++j) session->submit(j, jobs[j]);
     QVERIFY(log.waitFor(6));
     QVERIFY(log.failed.empty());
