@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../support/child_processes.h"
@@ -462,12 +464,17 @@ class LocalEngineTest : public QObject {
     QVERIFY(direct.waitForFinished(60000));
     QCOMPARE(direct.exitStatus(), QProcess::NormalExit);
 
-    // A stand-in parent that starts the worker on its own input and keeps
-    // that input's other end in this test.
+    // A stand-in parent that starts the worker with its input on a pipe whose
+    // other end this test holds open, so that only the parent's death ends it.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("input"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    const int held = open(fifo.constData(), O_RDWR);
+    QVERIFY(held >= 0);
     QProcess parent;
     parent.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec 3<&0; \"$0\" <&3 3<&- & echo $!; exec sleep 600"),
-                  LocalEngine::defaultWorkerProgram()});
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" < \"$1\" & echo $!; exec sleep 600"),
+                  LocalEngine::defaultWorkerProgram(), QString::fromLocal8Bit(fifo)});
     QVERIFY(parent.waitForStarted(60000));
     QVERIFY(parent.waitForReadyRead(60000));
     const int pid = parent.readLine().trimmed().toInt();
@@ -480,7 +487,10 @@ class LocalEngineTest : public QObject {
     QElapsedTimer t;
     t.start();
     while (!ended(pid) && t.elapsed() < 60000) QTest::qWait(20);
-    QVERIFY(ended(pid));
+    const bool gone = ended(pid);
+    if (!gone) kill(pid, SIGKILL);
+    close(held);
+    QVERIFY(gone);
   }
 };
 
