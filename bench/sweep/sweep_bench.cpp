@@ -1,18 +1,18 @@
-// The 5 x 5 sweep of the default design (5 speeds x 5 currents, no advance):
-// first with one worker process and with the default worker count (the
-// number of cores) side by side, alternating, `rounds` times each, with the
-// ratio of the two and a check that both give the same map bit for bit.
-// Then what the sweep itself costs on top of its field analyses: the
-// one-worker sweep against the same 25 point payloads run one after another
-// through the local engine, and the controller alone against a runner that
-// answers at once.
-//   sweep_bench [rounds] [coarse] [workers]
-// "coarse" uses 16 radial layers, 60 angular divisions and 8 rotor steps
-// instead of the default mesh ("default" keeps it); `workers` replaces the
-// number of cores.
+// The sweep of the default design through the sweep controller and the local
+// engine: `speeds` speeds x `currents` peak currents at no advance.
+//   sweep_bench [speeds] [currents] [workers] [rounds] [coarse|default] [compare]
+// Prints the points, the distinct field solves and the seconds of the sweep,
+// one line each (the median of `rounds` sweeps), then how long the event loop
+// of this, the window's, thread waited at most during the sweep and while it
+// was cancelled. `workers` replaces the number of cores; "coarse" uses 16
+// radial layers, 60 angular divisions and 8 rotor steps instead of the
+// default mesh. "compare" also runs every point as a single run of its own (a
+// worker process per point, whole results), alternating with the sweep, and
+// prints the ratio and whether the two maps are identical bit for bit.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,192 +32,165 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A runner whose every run ends at once with the same result, inside
-// start(): what remains of a sweep is the controller's own work per point.
-class InstantRun : public RunStream {
+// The local engine seen as a runner of single runs only: every point a run
+// (and a worker process) of its own, as a sweep solved it before workers
+// stayed for the whole sweep.
+class SingleRunsOnly : public SimulationRunner {
  public:
-  InstantRun(ResultPtr result, std::function<void(ResultPtr)> onResult)
-      : result_(std::move(result)), onResult_(std::move(onResult)) {}
-  void start() override {
-    onResult_(result_);
-    Q_EMIT finished();
-  }
-  void checkCancelled() override {}
-  void unsubscribe() override {}
-
- private:
-  ResultPtr result_;
-  std::function<void(ResultPtr)> onResult_;
-};
-
-class InstantRunner : public SimulationRunner {
- public:
-  explicit InstantRunner(ResultPtr result) : result_(std::move(result)) {}
-  std::unique_ptr<RunStream> runWithProgress(const Json&, std::function<void(ResultPtr)> onResult,
-                                             std::function<bool()>) override {
-    return std::make_unique<InstantRun>(result_, std::move(onResult));
+  explicit SingleRunsOnly(std::shared_ptr<LocalEngine> engine) : engine_(std::move(engine)) {}
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    return engine_->runWithProgress(payload, std::move(onResult), std::move(isCancelled));
   }
 
  private:
-  ResultPtr result_;
+  std::shared_ptr<LocalEngine> engine_;
 };
 
-bool runOnce(SimulationRunner& runner, const Json& payload, ResultPtr* keep = nullptr) {
-  bool ended = false, ok = false;
-  auto run = runner.runWithProgress(
-      payload,
-      [&](ResultPtr r) {
-        ok = r != nullptr;
-        if (keep) *keep = r;
-      },
-      [] { return false; });
-  QObject::connect(run.get(), &RunStream::finished, [&] { ended = true; });
-  QObject::connect(run.get(), &RunStream::failed, [&](const RunFailure& f) {
-    std::fprintf(stderr, "run failed: %s\n", qPrintable(f.message));
-    ended = true;
-  });
-  run->start();
-  while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return ok;
+// The longest time the event loop of this thread did not get to a timer due
+// every 5 ms, from start() to stop().
+class LoopWatch : public QObject {
+ public:
+  void start() {
+    longestMs_ = 0;
+    clock_.start();
+    last_ = 0;
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.start(5);
+  }
+  double stop() {
+    tick();
+    timer_.stop();
+    return longestMs_;
+  }
+  LoopWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+  }
+
+ private:
+  void tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    longestMs_ = std::max(longestMs_, static_cast<double>(now - last_) / 1e6);
+    last_ = now;
+  }
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  double longestMs_ = 0;
+};
+
+struct SweepRun {
+  double seconds = -1;  // negative: the sweep failed
+  double longestWaitMs = 0;
+  int points = 0;
+  std::vector<PerformanceMapPoint> map;
+};
+
+SweepRun timeSweep(PerformanceRunController& c) {
+  SweepRun out;
+  LoopWatch watch;
+  QElapsedTimer t;
+  t.start();
+  watch.start();
+  c.solve();
+  while (c.value().phase == PerfRunPhase::running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  out.longestWaitMs = watch.stop();
+  if (c.value().phase != PerfRunPhase::done) {
+    std::fprintf(stderr, "sweep ended in %s: %s\n", qPrintable(perfRunPhaseText(c.value().phase)),
+                 qPrintable(c.value().error.value_or(QString())));
+    return out;
+  }
+  out.seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  out.points = c.value().total;
+  out.map = c.value().map;
+  return out;
+}
+
+bool sameBits(const std::vector<PerformanceMapPoint>& a, const std::vector<PerformanceMapPoint>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PerformanceMapPoint)) == 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const bool coarse = argc > 2 && std::strcmp(argv[2], "coarse") == 0;
+  auto arg = [&](int i, int fallback) { return argc > i ? std::max(1, std::atoi(argv[i])) : fallback; };
+  const int speeds = arg(1, 20);
+  const int currents = arg(2, 20);
   const int cores = std::max(1, QThread::idealThreadCount());
-  const int workers = argc > 3 ? std::max(1, std::atoi(argv[3])) : cores;
+  const int workers = arg(3, cores);
+  const int rounds = arg(4, 1);
+  const bool coarse = argc > 5 && std::strcmp(argv[5], "coarse") == 0;
+  const bool compare = argc > 6 && std::strcmp(argv[6], "compare") == 0;
   const MeshOptions mesh =
       coarse ? MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}) : MeshOptions{};
   const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
                                            OperatingPoint{}, mesh, EmSolveSettings{}, LossesSettings{});
-  const PerformanceConfig config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 50, 5},
-                                                                 .phaseAdvanceRange = SweepRange{0, 0, 1},
-                                                                 .speedRange = SweepRange{1000, 5000, 5}});
+  // Currents the pre-filter keeps at a 400 V bus (the design's phase
+  // resistance allows some 75 A).
+  const PerformanceConfig config =
+      PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{5, 50, currents},
+                                    .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                    .speedRange = SweepRange{500, 500.0 * speeds, speeds}});
   const double vdc = 400.0;
   auto engine = std::make_shared<LocalEngine>();
-
-  const double r = phaseResistanceFromPayload(payload);
-  std::vector<Json> pointPayloads;
-  for (const SweepPoint& p : generateSweepPoints(config)) {
-    if (preFilterSweepPoint(config, p, r, vdc)) pointPayloads.push_back(payloadForPoint(payload, p));
-  }
-  if (pointPayloads.size() != 25) {
-    std::fprintf(stderr, "expected 25 points after the pre-filter, got %zu\n", pointPayloads.size());
-    return 1;
-  }
+  auto singles = std::make_shared<SingleRunsOnly>(engine);
 
   SimulationCancelNotifier flag;
-  PerformanceRunController sweep(
-      {&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; }, [&] { return vdc; }});
-  PerformanceRunController wide({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
-                                 [&] { return vdc; }, [&] { return workers; }});
-  // Runs one whole sweep; its time in ms, or a negative value when it failed.
-  auto timeSweep = [](PerformanceRunController& c) {
-    QElapsedTimer t;
-    t.start();
-    c.solve();
-    while (c.value().phase == PerfRunPhase::running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    if (c.value().phase != PerfRunPhase::done) {
-      std::fprintf(stderr, "sweep ended in %s: %s\n", qPrintable(perfRunPhaseText(c.value().phase)),
-                   qPrintable(c.value().error.value_or(QString())));
-      return -1.0;
-    }
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-  };
+  PerformanceRunController shared({&flag, [&] { return engine; }, [&] { return payload; }, [&] { return config; },
+                                   [&] { return vdc; }, [&] { return workers; }});
+  PerformanceRunController perPoint({&flag, [&] { return singles; }, [&] { return payload; }, [&] { return config; },
+                                     [&] { return vdc; }, [&] { return workers; }});
 
-  std::vector<double> oneMs, wideMs;
+  std::vector<double> sharedS, perPointS, waits;
+  std::uint64_t solves = 0;
+  int points = 0;
   bool sameMaps = true;
   for (int round = 0; round < rounds; ++round) {
-    const double a = timeSweep(sweep);
-    const double b = timeSweep(wide);
-    if (a < 0 || b < 0) return 1;
-    oneMs.push_back(a);
-    wideMs.push_back(b);
-    const auto& m1 = sweep.value().map;
-    const auto& m2 = wide.value().map;
-    sameMaps = sameMaps && m1.size() == m2.size() &&
-               (m1.empty() || std::memcmp(m1.data(), m2.data(), m1.size() * sizeof(PerformanceMapPoint)) == 0);
+    const std::uint64_t before = engine->sweepFieldSolves();
+    const SweepRun a = timeSweep(shared);
+    if (a.seconds < 0) return 1;
+    solves = engine->sweepFieldSolves() - before;
+    points = a.points;
+    sharedS.push_back(a.seconds);
+    waits.push_back(a.longestWaitMs);
+    if (compare) {
+      const SweepRun b = timeSweep(perPoint);
+      if (b.seconds < 0) return 1;
+      perPointS.push_back(b.seconds);
+      sameMaps = sameMaps && sameBits(a.map, b.map);
+    }
   }
-  const double one = median(oneMs), many = median(wideMs);
-  std::printf(
-      "%s mesh, 5 x 5 sweep, median of %d rounds: 1 worker %.1f ms, %d workers %.1f ms, ratio %.2f "
-      "(%d cores); maps %s\n",
-      coarse ? "coarse" : "default", rounds, one, workers, many, one / many, cores,
-      sameMaps ? "identical bit for bit" : "DIFFER");
-  for (int i = 0; i < rounds; ++i) {
-    std::printf("  round %d: 1 worker %.1f ms, %d workers %.1f ms\n", i + 1, oneMs[static_cast<std::size_t>(i)],
-                workers, wideMs[static_cast<std::size_t>(i)]);
+  std::printf("points: %d\n", points);
+  std::printf("distinct field solves: %llu\n", static_cast<unsigned long long>(solves));
+  std::printf("seconds: %.2f\n", median(sharedS));
+  std::printf("(%s mesh, %d speeds x %d currents, %d workers on %d cores, median of %d)\n",
+              coarse ? "coarse" : "default", speeds, currents, workers, cores, rounds);
+  std::printf("longest wait of the event loop during the sweep: %.1f ms\n", median(waits));
+  if (compare) {
+    std::printf("every point a run of its own: %.2f s, ratio %.2f; maps %s\n", median(perPointS),
+                median(perPointS) / median(sharedS), sameMaps ? "identical bit for bit" : "DIFFER");
   }
   std::fflush(stdout);
-  if (!sameMaps) return 1;
 
-  std::vector<double> sweepMs, singlesMs;
-  std::size_t mapPoints = 0;
-  for (int round = 0; round < rounds; ++round) {
+  // Cancel with every worker busy: how long cancel() takes and how long the
+  // event loop waits around it, until the last worker is gone.
+  {
+    LoopWatch watch;
+    shared.solve();
     QElapsedTimer t;
     t.start();
-    sweep.solve();
-    while (sweep.value().phase == PerfRunPhase::running) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    sweepMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    if (sweep.value().phase != PerfRunPhase::done) {
-      std::fprintf(stderr, "sweep ended in %s: %s\n", qPrintable(perfRunPhaseText(sweep.value().phase)),
-                   qPrintable(sweep.value().error.value_or(QString())));
-      return 1;
-    }
-    mapPoints = sweep.value().map.size();
-
+    while (t.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    watch.start();
+    QElapsedTimer c;
+    c.start();
+    shared.cancel();
+    const double cancelMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
     t.restart();
-    for (const Json& p : pointPayloads) {
-      if (!runOnce(*engine, p)) return 1;
-    }
-    singlesMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    while (t.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    std::printf("cancel with %d workers busy: cancel() %.2f ms, longest wait of the event loop %.1f ms\n", workers,
+                cancelMs, watch.stop());
   }
-
-  // The controller alone: the same sweep against a runner that hands back a
-  // real result of this design at once.
-  ResultPtr sample;
-  if (!runOnce(*engine, pointPayloads.front(), &sample)) return 1;
-  auto instant = std::make_shared<InstantRunner>(sample);
-  PerformanceRunController bare(
-      {&flag, [&] { return instant; }, [&] { return payload; }, [&] { return config; }, [&] { return vdc; }});
-  const int bareRepeats = 200;
-  QElapsedTimer t;
-  t.start();
-  for (int i = 0; i < bareRepeats; ++i) {
-    bare.solve();
-    if (bare.value().phase != PerfRunPhase::done) return 1;
-    QCoreApplication::processEvents();  // the finished runs are deleted later
-  }
-  const double controllerUs = static_cast<double>(t.nsecsElapsed()) / 1e3 / bareRepeats / 25.0;
-
-  // The sweep's own logic, without any analysis: generation, pre-filter and
-  // point payloads of the 25 points.
-  t.restart();
-  const int logicRepeats = 200;
-  std::size_t sink = 0;
-  for (int i = 0; i < logicRepeats; ++i) {
-    const double ri = phaseResistanceFromPayload(payload);
-    for (const SweepPoint& p : generateSweepPoints(config)) {
-      if (preFilterSweepPoint(config, p, ri, vdc)) sink += payloadForPoint(payload, p).size();
-    }
-  }
-  const double logicUs = static_cast<double>(t.nsecsElapsed()) / 1e3 / logicRepeats;
-
-  const double s = median(sweepMs), n = median(singlesMs);
-  std::printf(
-      "%s mesh, median of %d rounds: 5 x 5 sweep %.1f ms, 25 single runs %.1f ms, "
-      "sweep overhead %.2f ms per point (%.2f %%); %zu map points\n",
-      coarse ? "coarse" : "default", rounds, s, n, (s - n) / 25.0, 100.0 * (s - n) / n, mapPoints);
-  for (int i = 0; i < rounds; ++i) {
-    std::printf("  round %d: sweep %.1f ms, single runs %.1f ms\n", i + 1, sweepMs[static_cast<std::size_t>(i)],
-                singlesMs[static_cast<std::size_t>(i)]);
-  }
-  std::printf("controller alone (instant runner with a real result): %.1f us per point\n", controllerUs);
-  std::printf("generation, pre-filter and payloads of the 25 points: %.1f us per sweep (%zu)\n", logicUs, sink % 10);
-  return 0;
+  return sameMaps ? 0 : 1;
 }

@@ -1,7 +1,11 @@
 #include "providers/performance_providers.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <map>
 
 #include <QThread>
 
@@ -65,18 +69,22 @@ PerformanceRunController::~PerformanceRunController() { stop(); }
 
 void PerformanceRunController::stop() {
   ++generation_;
-  // Every point in flight at once: each stream ends its worker as it goes.
-  for (Slot& slot : slots_) slot.run.raiseCancel();
-  for (Slot& slot : slots_) slot.run.detach();
-  underWay_ = false;
+  if (session_) {
+    // Every worker at once; the session may be reporting right now, so it
+    // goes once that is over.
+    session_->close();
+    session_.release()->deleteLater();
+  }
+  running_ = false;
   cancelled_ = false;
   runner_.reset();
   points_.clear();
   slots_.clear();
+  jobs_.clear();
   results_.clear();
-  nextStart_ = 0;
+  nextJob_ = 0;
   prefix_ = 0;
-  inFlight_ = 0;
+  underWay_ = 0;
   failedAt_.reset();
   failureText_.clear();
 }
@@ -105,83 +113,124 @@ void PerformanceRunController::solve() {
 
   slots_.resize(points_.size());
   runner_ = wiring_.runner();
+  const unsigned generation = generation_;
+  SweepSession::Events events{[this, generation](std::size_t job, std::size_t k, ResultPtr r) {
+                                if (generation != generation_ || job >= jobs_.size()) return;
+                                const std::size_t index = jobs_[job].points[k];
+                                slots_[index].result = summaryOnly(r);
+                                jobPointEnded(job);
+                                onPointFinished(index);
+                              },
+                              [this, generation](std::size_t job, std::size_t k, const RunFailure& f) {
+                                if (generation != generation_ || job >= jobs_.size()) return;
+                                const std::size_t index = jobs_[job].points[k];
+                                jobPointEnded(job);
+                                onPointFailed(index, f);
+                              }};
+  auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get());
+  planJobs(sweepRunner != nullptr);
+  if (sweepRunner) {
+    // No more workers than jobs: the cores go to those there are.
+    session_ = sweepRunner->openSweep(std::min(workers_, jobs_.size()), std::move(events));
+  } else {
+    session_ = std::make_unique<SingleRunSweep>(runner_, std::move(events));
+  }
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
-  underWay_ = true;
+  running_ = true;
   set({PerfRunPhase::running, 0.0, 0, kept, skipped, {}, std::nullopt});
   fill();
 }
 
+void PerformanceRunController::planJobs(bool shareFields) {
+  // Points are told apart by the bits of their currents: only identical
+  // solver inputs share a field.
+  using Currents = std::array<std::uint64_t, 3>;
+  std::map<Currents, std::size_t> jobOfCurrents;
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    const SweepPoint& p = points_[i];
+    std::size_t job = jobs_.size();
+    if (shareFields) {
+      const Currents key{std::bit_cast<std::uint64_t>(p.idA), std::bit_cast<std::uint64_t>(p.iqA),
+                         std::bit_cast<std::uint64_t>(p.peakCurrentA)};
+      job = jobOfCurrents.try_emplace(key, jobs_.size()).first->second;
+    }
+    if (job == jobs_.size()) jobs_.emplace_back();
+    jobs_[job].points.push_back(i);
+  }
+}
+
 void PerformanceRunController::fill() {
-  // A point that ends within start() comes back here through its handler:
-  // the loop below starts the next one instead.
+  // A point that ends within submit() comes back here through its handler:
+  // the loop below starts the next job instead.
   if (filling_ && fillingGeneration_ == generation_) return;
   const bool outerFilling = filling_;
   const unsigned outerGeneration = fillingGeneration_;
   filling_ = true;
   fillingGeneration_ = generation_;
   const unsigned generation = generation_;
-  while (generation == generation_ && underWay_ && !cancelled_ && !failedAt_ && nextStart_ < points_.size() &&
-         inFlight_ < workers_) {
-    startPoint(nextStart_++);
+  // Jobs start in the order of their first points; after a failure only
+  // those holding a point before it are still of use.
+  while (generation == generation_ && running_ && !cancelled_ && nextJob_ < jobs_.size() &&
+         jobs_[nextJob_].points.front() < neededEnd() && underWay_ < workers_) {
+    startJob(nextJob_++);
   }
   filling_ = outerFilling;
   fillingGeneration_ = outerGeneration;
 }
 
-void PerformanceRunController::startPoint(std::size_t index) {
-  const Json pointPayload = payloadForPoint(payload_, points_[index]);
-  const unsigned generation = generation_;
-  ++inFlight_;
-  RunHandle& run = slots_[index].run;
-  run.open(
-      *runner_, pointPayload,
-      [this, index, generation](ResultPtr r) {
-        if (generation == generation_ && index < slots_.size()) slots_[index].result = summaryOnly(r);
-      },
-      this);
-  // The point's own progress is not shown: only points count.
-  connect(run.stream(), &RunStream::finished, this, [this, index] { onPointFinished(index); });
-  connect(run.stream(), &RunStream::failed, this, [this, index](const RunFailure& f) { onPointFailed(index, f); });
-  run.start();
+void PerformanceRunController::startJob(std::size_t job) {
+  std::vector<Json> payloads;
+  payloads.reserve(jobs_[job].points.size());
+  for (std::size_t i : jobs_[job].points) payloads.push_back(payloadForPoint(payload_, points_[i]));
+  jobs_[job].underWay = true;
+  ++underWay_;
+  session_->submit(job, std::move(payloads));
+}
+
+void PerformanceRunController::jobPointEnded(std::size_t job) {
+  Job& j = jobs_[job];
+  if (j.underWay && ++j.reported == j.points.size()) {
+    j.underWay = false;
+    --underWay_;
+  }
 }
 
 void PerformanceRunController::onPointFinished(std::size_t index) {
-  Slot& slot = slots_[index];
-  slot.run.detach();
-  --inFlight_;
   // A point without a result still counts as solved but adds nothing to the map.
-  slot.finished = true;
+  slots_[index].finished = true;
   const unsigned generation = generation_;
   advancePrefix();
   if (generation == generation_) fill();
 }
 
 void PerformanceRunController::onPointFailed(std::size_t index, const RunFailure& failure) {
-  slots_[index].run.detach();
-  --inFlight_;
   if (failure.kind == RunFailure::Kind::cancelled) {
     finishCancelled(value().done);
     return;
   }
   // The sweep ends with the first failing point in point order, as if the
   // points had been solved one after another: the points before it still
-  // finish, those after it are of no use.
+  // finish, the jobs holding only later points are of no use.
   if (!failedAt_ || index < *failedAt_) {
     failedAt_ = index;
     failureText_ = failure.message;
   }
-  for (std::size_t j = *failedAt_ + 1; j < nextStart_; ++j) {
-    if (slots_[j].run) {
-      slots_[j].run.detach();
-      --inFlight_;
+  for (std::size_t j = 0; j < nextJob_; ++j) {
+    Job& job = jobs_[j];
+    if (job.underWay && job.points.front() > *failedAt_) {
+      session_->abort(j);
+      job.underWay = false;
+      --underWay_;
     }
   }
+  const unsigned generation = generation_;
   advancePrefix();
+  if (generation == generation_) fill();
 }
 
 void PerformanceRunController::advancePrefix() {
   const unsigned generation = generation_;
-  const std::size_t end = failedAt_ ? *failedAt_ : points_.size();
+  const std::size_t end = neededEnd();
   while (prefix_ < end && slots_[prefix_].finished) {
     Slot& slot = slots_[prefix_];
     if (slot.result) results_.push_back({points_[prefix_], std::move(slot.result)});
@@ -207,18 +256,10 @@ void PerformanceRunController::advancePrefix() {
 
 void PerformanceRunController::cancel() {
   if (wiring_.cancelFlag) wiring_.cancelFlag->request();
-  if (!underWay_ || value().phase != PerfRunPhase::running) return;
+  if (!running_ || value().phase != PerfRunPhase::running) return;
   cancelled_ = true;
-  for (Slot& slot : slots_) slot.run.raiseCancel();
-  const unsigned generation = generation_;
-  // Ask a point in flight now, so that the workers stop at once; the first
-  // that ends as cancelled ends the sweep, which stops all the others.
-  for (std::size_t j = prefix_; j < nextStart_ && generation == generation_; ++j) {
-    slots_[j].run.checkCancelled();
-  }
-  // A runner that only looks at its next message, or no point in flight:
-  // the sweep ends here all the same.
-  if (generation == generation_) finishCancelled(value().done);
+  // Ending the sweep ends every worker at once.
+  finishCancelled(value().done);
 }
 
 void PerformanceRunController::finishCancelled(int done) {

@@ -4,13 +4,15 @@
 // and its export.
 //
 // A sweep solves its points through the same runner as a single run, each
-// with the point's own payload, several at a time (one run, and for the local
-// engine one worker process, per point, up to the worker count). Whatever the
-// worker count, it publishes exactly what a sweep of one point after another
-// would: points count as done in point order, so the progress, the map and a
-// failure's map are those of the sequential sweep. Each point runs under a
-// cancel token of its own (RunHandle): the shared cancel flag cell is raised
-// and cleared as the views expect, but only the sweep's tokens stop the sweep,
+// with the point's own payload, on up to the worker count of workers at once.
+// A runner that can keep workers for a whole sweep (SweepRunner) gets the
+// points that differ only in speed as one job, which solves their field once;
+// any other runner solves each point as a run of its own. Whatever the
+// worker count and the grouping, the sweep publishes exactly what a sweep of
+// one point after another would: points count as done in point order, so the
+// progress, the map and a failure's map are those of the sequential sweep.
+// The sweep's workers are its own: the shared cancel flag cell is raised and
+// cleared as the views expect, but only the sweep's cancel stops the sweep,
 // so cancelling a single run never stops the sweep and cancelling the sweep
 // never stops a single run.
 #include <functional>
@@ -28,6 +30,7 @@
 #include "providers/state.h"
 #include "services/preferences.h"
 #include "services/simulation_runner.h"
+#include "services/sweep_runner.h"
 
 namespace corvane {
 
@@ -96,17 +99,27 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
  private:
   // One kept point of the sweep under way.
   struct Slot {
-    RunHandle run;          // while the point is being solved
     ResultPtr result;       // its summary, once delivered
     bool finished = false;  // ended normally (with or without a result)
+  };
+  // Points solved together, in point order: those that differ only in speed
+  // for a runner with sweep workers, else a single point.
+  struct Job {
+    std::vector<std::size_t> points;
+    std::size_t reported = 0;  // points of it ended so far
+    bool underWay = false;
   };
 
   // Stops whatever sweep is under way without publishing a state.
   void stop();
-  // Starts points until the worker count is in flight; loops instead of
-  // recursing when a runner ends a point within start().
+  // Cuts the kept points into jobs.
+  void planJobs(bool shareFields);
+  // Starts jobs until the worker count is under way; loops instead of
+  // recursing when a session ends a point within submit().
   void fill();
-  void startPoint(std::size_t index);
+  void startJob(std::size_t job);
+  // One more point of the job has ended.
+  void jobPointEnded(std::size_t job);
   void onPointFinished(std::size_t index);
   void onPointFailed(std::size_t index, const RunFailure& failure);
   // Counts the points finished in point order, one published state each, and
@@ -116,6 +129,8 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // Ends the sweep under way with its last state.
   void finish(PerformanceRunState last);
   std::vector<PerformanceMapPoint> mapSoFar() const;
+  // The first point that need not be solved: the first failed one, or the end.
+  std::size_t neededEnd() const { return failedAt_ ? *failedAt_ : points_.size(); }
 
   Wiring wiring_;
   // The sweep under way, read once at its start.
@@ -123,20 +138,21 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   double dcBusVoltageV_ = 0.0;
   Json payload_;
   std::shared_ptr<SimulationRunner> runner_;
+  std::unique_ptr<SweepSession> session_;
   std::size_t workers_ = 1;
   std::vector<SweepPoint> points_;  // kept by the pre-filter
   std::vector<Slot> slots_;         // one per kept point
+  std::vector<Job> jobs_;           // in the order of their first points
   // The results of the points counted as done, in point order.
   std::vector<RawSweepResult> results_;
-  std::size_t nextStart_ = 0;  // the next point to start
-  std::size_t prefix_ = 0;     // points counted as done: all finished, in point order
-  std::size_t inFlight_ = 0;
+  std::size_t nextJob_ = 0;   // the next job to start
+  std::size_t prefix_ = 0;    // points counted as done: all finished, in point order
+  std::size_t underWay_ = 0;  // jobs under way
   // The first point (in point order) that failed, and its text.
   std::optional<std::size_t> failedAt_;
   QString failureText_;
-  // A sweep is under way, and cancel() was asked of it; each point's own
-  // token is raised with it.
-  bool underWay_ = false;
+  // A sweep is under way, and cancel() was asked of it.
+  bool running_ = false;
   bool cancelled_ = false;
   unsigned generation_ = 0;  // changes whenever a sweep ends or is stopped
   bool filling_ = false;

@@ -3,11 +3,14 @@
 // own and the way to let go of it. Every run has its own token, so a cancel
 // reaches only the run it was meant for, even when a single run and the points
 // of a sweep are under way together.
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "models/json.h"
 #include "services/simulation_runner.h"
+#include "services/sweep_runner.h"
 
 namespace corvane {
 
@@ -42,6 +45,33 @@ class RunHandle {
   std::unique_ptr<RunStream> stream_;
   std::shared_ptr<bool> cancelToken_;
   const QObject* listener_ = nullptr;  // not owned
+};
+
+// The sweep session of a runner that knows only single runs: every job is one
+// point, solved as a run of its own under its own token, and ending a job
+// lets go of its run (RunHandle::detach).
+class SingleRunSweep final : public SweepSession {
+ public:
+  SingleRunSweep(std::shared_ptr<SimulationRunner> runner, Events events)
+      : runner_(std::move(runner)), events_(std::move(events)) {}
+  ~SingleRunSweep() override { close(); }
+
+  // Only the first payload is solved: a job of this session holds one point.
+  void submit(std::size_t job, std::vector<Json> payloads) override;
+  void abort(std::size_t job) override;
+  void close() override;
+
+ private:
+  struct Run {
+    RunHandle handle;
+    ResultPtr result;
+  };
+  void ended(std::size_t job, std::optional<RunFailure> failure);
+
+  std::shared_ptr<SimulationRunner> runner_;
+  Events events_;
+  std::map<std::size_t, Run> runs_;  // the jobs under way
+  bool closed_ = false;
 };
 
 }  // namespace corvane

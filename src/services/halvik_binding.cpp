@@ -74,6 +74,8 @@ HalvikApi openHalvik() {
     bind(*lib, api.parkGamma, "fea_park_gamma");
     bind(*lib, api.ldInc, "fea_ld_incremental");
     bind(*lib, api.lqInc, "fea_lq_incremental");
+    bind(*lib, api.setSpeed, "fea_set_speed");
+    bind(*lib, api.setThreadLimit, "fea_set_thread_limit");
   } catch (...) {
     lib->unload();
     delete lib;

@@ -55,6 +55,8 @@ struct HalvikApi {
   std::int32_t (*sectorAntiPeriodic)(void*) = nullptr;
   void (*getSectorOffsets)(void*, double*) = nullptr;
   void (*getMagnetPieces)(void*, std::int32_t*) = nullptr;
+  std::int32_t (*setSpeed)(void*, double) = nullptr;
+  void (*setThreadLimit)(std::int32_t) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include "services/background.h"
 #include "services/fea_input_data.h"
@@ -16,6 +17,291 @@ namespace corvane {
 
 namespace wp = worker_protocol;
 
+namespace {
+
+// Ends a worker without waiting for it: the process is killed and its object
+// lives on, detached from its owner, until the process is gone, so that the
+// thread that ends it never blocks on the operating system.
+void endProcess(QProcess* process) {
+  if (!process) return;
+  process->disconnect();
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+    return;
+  }
+  process->setParent(QCoreApplication::instance());
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  process->kill();
+}
+
+// Why a frame of this kind and length is refused before its body is read;
+// empty when it is taken. `counts` are those reported for the next result.
+QString refusedFrame(char tag, std::uint64_t length, const std::optional<ResultCounts>& counts) {
+  switch (tag) {
+    case wp::kProgress:
+      return length == sizeof(double) ? QString() : QStringLiteral("a progress message of %1 bytes").arg(length);
+    case wp::kCounts:
+      return length == wp::kCountsBytes ? QString() : QStringLiteral("result counts of %1 bytes").arg(length);
+    case wp::kResult: {
+      if (!counts) return QStringLiteral("a result without its counts");
+      const double allowed = std::min(maxEncodedResultBytes(*counts), kMaxWorkerResultBytes);
+      if (maxEncodedResultBytes(*counts) > kMaxWorkerResultBytes)
+        return QStringLiteral("result counts beyond any mesh");
+      return static_cast<double>(length) <= allowed
+                 ? QString()
+                 : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
+    }
+    default:
+      // Error texts and messages of kinds unknown here are a few lines.
+      return length <= wp::kMaxTextFrameBytes ? QString() : QStringLiteral("a message of %1 bytes").arg(length);
+  }
+}
+
+QString malformed(const QString& why) {
+  return QStringLiteral("The solver worker sent a malformed message (") + why + ')';
+}
+
+QString endedText(int exitCode, QProcess::ExitStatus status) {
+  if (status == QProcess::CrashExit)
+    return QStringLiteral("The solver stopped unexpectedly (it crashed on this input).");
+  return QStringLiteral("The solver stopped without a result (exit code %1).").arg(exitCode);
+}
+
+QString startFailedText(const QString& program, const QProcess& process) {
+  return QStringLiteral("Cannot start the solver worker %1: %2").arg(program, process.errorString());
+}
+
+// --- The workers of one sweep ---------------------------------------------------------
+
+class LocalSweep final : public SweepSession {
+ public:
+  LocalSweep(QString program, std::size_t workers, std::shared_ptr<std::uint64_t> fieldSolves, Events events)
+      : program_(std::move(program)),
+        workers_(std::max<std::size_t>(workers, 1)),
+        fieldSolves_(std::move(fieldSolves)),
+        events_(std::move(events)) {
+    const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+    threadsEach_ = std::max<std::size_t>(1, cores / workers_);
+  }
+  ~LocalSweep() override { close(); }
+
+  void submit(std::size_t job, std::vector<Json> payloads) override;
+  void abort(std::size_t job) override;
+  void close() override;
+
+ private:
+  struct Worker {
+    QProcess* process = nullptr;  // owned until it is ended
+    std::string buffer;
+    std::optional<ResultCounts> counts;  // reported just before the next result
+    std::optional<std::size_t> job;      // the job under way
+    std::size_t points = 0;              // points of that job
+    std::size_t reported = 0;            // points of it reported so far
+  };
+  using WorkerPtr = std::shared_ptr<Worker>;
+
+  WorkerPtr idleWorker();
+  WorkerPtr startWorker();
+  void readOutput(const WorkerPtr& w);
+  void processEnded(const WorkerPtr& w, int exitCode, QProcess::ExitStatus status);
+  // Reports the next point of the worker's job; false when the session was
+  // closed or the worker ended from within the report.
+  bool report(const WorkerPtr& w, ResultPtr result, std::optional<RunFailure> failure);
+  // Ends the worker's process and fails the rest of its job with `text`.
+  void failWorker(const WorkerPtr& w, const QString& text);
+  void dropEnded();
+
+  QString program_;
+  std::size_t workers_;
+  std::size_t threadsEach_ = 1;
+  std::shared_ptr<std::uint64_t> fieldSolves_;
+  Events events_;
+  std::vector<WorkerPtr> pool_;
+  bool closed_ = false;
+};
+
+void LocalSweep::dropEnded() {
+  std::erase_if(pool_, [](const WorkerPtr& w) { return w->process == nullptr; });
+}
+
+LocalSweep::WorkerPtr LocalSweep::idleWorker() {
+  dropEnded();
+  for (const WorkerPtr& w : pool_) {
+    if (!w->job) return w;
+  }
+  return pool_.size() < workers_ ? startWorker() : nullptr;
+}
+
+LocalSweep::WorkerPtr LocalSweep::startWorker() {
+  auto w = std::make_shared<Worker>();
+  std::weak_ptr<Worker> weak = w;
+  w->process = new QProcess(this);
+  QProcess* p = w->process;
+  p->setProcessChannelMode(QProcess::SeparateChannels);
+  p->setStandardErrorFile(QProcess::nullDevice());
+  connect(p, &QProcess::readyReadStandardOutput, this, [this, weak] {
+    if (auto w = weak.lock()) readOutput(w);
+  });
+  connect(p, &QProcess::finished, this, [this, weak](int code, QProcess::ExitStatus status) {
+    if (auto w = weak.lock()) processEnded(w, code, status);
+  });
+  // Queued: a worker that cannot be started is reported after submit().
+  connect(
+      p, &QProcess::errorOccurred, this,
+      [this, weak](QProcess::ProcessError error) {
+        auto w = weak.lock();
+        if (!w || !w->process || error != QProcess::FailedToStart) return;
+        failWorker(w, startFailedText(program_, *w->process));
+      },
+      Qt::QueuedConnection);
+  p->start(program_, {QStringLiteral("--threads"), QString::number(threadsEach_), QStringLiteral("--low-priority")});
+  pool_.push_back(w);
+  return w;
+}
+
+void LocalSweep::submit(std::size_t job, std::vector<Json> payloads) {
+  if (closed_) return;
+  // Convert here: a malformed payload fails before it reaches a worker.
+  std::vector<wp::JobPoint> points;
+  points.reserve(payloads.size());
+  std::optional<QString> refused;
+  for (Json& payload : payloads) {
+    try {
+      points.push_back({FeaInputData::fromPayload(payload), std::move(payload)});
+    } catch (const std::exception& e) {
+      refused = QString::fromUtf8(e.what());
+      break;
+    }
+  }
+  if (refused || points.empty()) {
+    const std::size_t n = payloads.size();
+    const QString text = refused.value_or(QString());
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, n, text] {
+          for (std::size_t k = 0; k < n && !closed_; ++k) events_.failed(job, k, RunFailure::error(text));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  const WorkerPtr w = idleWorker();
+  if (!w) return;  // more jobs than workers: the caller's mistake
+  w->job = job;
+  w->points = points.size();
+  w->reported = 0;
+  w->counts.reset();
+  if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
+  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, points);
+  w->process->write(frame.data(), static_cast<qint64>(frame.size()));
+}
+
+void LocalSweep::abort(std::size_t job) {
+  for (const WorkerPtr& w : pool_) {
+    if (w->process && w->job == job) {
+      endProcess(std::exchange(w->process, nullptr));
+      w->job.reset();
+    }
+  }
+}
+
+void LocalSweep::close() {
+  closed_ = true;
+  // Every worker at once: none is waited for.
+  for (const WorkerPtr& w : pool_) {
+    endProcess(std::exchange(w->process, nullptr));
+    w->job.reset();
+  }
+}
+
+bool LocalSweep::report(const WorkerPtr& w, ResultPtr result, std::optional<RunFailure> failure) {
+  const std::size_t job = *w->job;
+  const std::size_t k = w->reported++;
+  if (w->reported >= w->points) w->job.reset();  // the worker takes the next job
+  w->counts.reset();
+  if (failure) {
+    events_.failed(job, k, *failure);
+  } else {
+    events_.solved(job, k, std::move(result));
+  }
+  return !closed_ && w->process;
+}
+
+void LocalSweep::failWorker(const WorkerPtr& w, const QString& text) {
+  endProcess(std::exchange(w->process, nullptr));
+  while (w->job && !closed_) {
+    const std::size_t job = *w->job;
+    const std::size_t k = w->reported++;
+    if (w->reported >= w->points) w->job.reset();
+    events_.failed(job, k, RunFailure::error(text));
+  }
+  w->job.reset();
+}
+
+void LocalSweep::readOutput(const WorkerPtr& w) {
+  if (!w->process || closed_) return;
+  const QByteArray chunk = w->process->readAllStandardOutput();
+  w->buffer.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+  while (w->process && !closed_ && !w->buffer.empty()) {
+    if (!w->job) {
+      // Nothing is asked of an idle worker: whatever it sends is wrong.
+      w->buffer.clear();
+      endProcess(std::exchange(w->process, nullptr));
+      return;
+    }
+    // Each length is checked as soon as its header is in, so the buffer
+    // never holds more than one frame the sweep can legitimately get.
+    const auto header = wp::peekHeader(w->buffer);
+    if (!header) return;
+    const QString refused = refusedFrame(header->first, header->second, w->counts);
+    if (!refused.isEmpty()) {
+      w->buffer = std::string();
+      return failWorker(w, malformed(refused));
+    }
+    auto frame = wp::takeFrame(w->buffer);
+    if (!frame) return;
+    switch (frame->tag) {
+      case wp::kFieldSolved:
+        ++*fieldSolves_;
+        break;
+      case wp::kCounts:
+        w->counts = wp::decodeCounts(frame->body);
+        break;
+      case wp::kResult: {
+        ResultPtr result;
+        try {
+          // No mesh and no fields: a few kilobytes, read here at once.
+          auto r = std::make_shared<const SimulationResult>(decodeResult(frame->body));
+          if (resultCounts(*r) != *w->counts) throw WireFormatError("solver result: counts do not match");
+          result = std::move(r);
+        } catch (const std::exception& e) {
+          return failWorker(w, QString::fromUtf8(e.what()));
+        }
+        if (!report(w, std::move(result), std::nullopt)) return;
+        break;
+      }
+      case wp::kError:
+        if (!report(
+                w, nullptr,
+                RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))))) {
+          return;
+        }
+        break;
+      default:
+        break;  // progress and unknown messages are ignored
+    }
+  }
+}
+
+void LocalSweep::processEnded(const WorkerPtr& w, int exitCode, QProcess::ExitStatus status) {
+  if (!w->process || closed_) return;
+  readOutput(w);  // frames still in the pipe
+  if (!w->process || closed_) return;
+  if (w->job) return failWorker(w, endedText(exitCode, status));
+  endProcess(std::exchange(w->process, nullptr));
+}
+
+}  // namespace
+
 QString LocalEngine::defaultWorkerProgram() {
 #ifdef _WIN32
   const QString name = QStringLiteral("corvane_solver_worker.exe");
@@ -25,11 +311,18 @@ QString LocalEngine::defaultWorkerProgram() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
+QString LocalEngine::program() const { return workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_; }
+
 std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                                         std::function<bool()> isCancelled) {
-  return std::make_unique<LocalRun>(workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_, payload,
-                                    std::move(onResult), std::move(isCancelled));
+  return std::make_unique<LocalRun>(program(), payload, std::move(onResult), std::move(isCancelled));
 }
+
+std::unique_ptr<SweepSession> LocalEngine::openSweep(std::size_t workers, SweepSession::Events events) {
+  return std::make_unique<LocalSweep>(program(), workers, fieldSolves_, std::move(events));
+}
+
+// --- One single run ---------------------------------------------------------------------
 
 LocalRun::LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
                    std::function<bool()> isCancelled)
@@ -38,13 +331,7 @@ LocalRun::LocalRun(QString program, Json payload, std::function<void(ResultPtr)>
       onResult_(std::move(onResult)),
       isCancelled_(std::move(isCancelled)) {}
 
-LocalRun::~LocalRun() {
-  if (process_) {
-    process_->disconnect(this);
-    process_->kill();
-    process_->waitForFinished(2000);
-  }
-}
+LocalRun::~LocalRun() { endProcess(std::exchange(process_, nullptr)); }
 
 void LocalRun::start() {
   if (process_ || ended_) return;
@@ -64,10 +351,10 @@ void LocalRun::start() {
   connect(process_, &QProcess::errorOccurred, this, &LocalRun::processError);
   process_->start(program_, {});
   if (ended_) return;  // the worker could not be started
-  // Written now, delivered by the event loop once the pipe is open.
-  const std::string start = wp::encodeStart(input, writeJson(payload_, JsonLayout::compact));
-  process_->write(start.data(), static_cast<qint64>(start.size()));
-  process_->closeWriteChannel();
+  // Written now, delivered by the event loop once the pipe is open. The
+  // input stays open: the worker ends itself when it closes.
+  const std::string job = wp::encodeJob(wp::ResultDetail::full, {{input, payload_}});
+  process_->write(job.data(), static_cast<qint64>(job.size()));
 }
 
 void LocalRun::checkCancelled() {
@@ -78,27 +365,6 @@ void LocalRun::unsubscribe() {
   if (!ended_) end(std::nullopt);
 }
 
-QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
-  switch (tag) {
-    case wp::kProgress:
-      return length == sizeof(double) ? QString() : QStringLiteral("a progress message of %1 bytes").arg(length);
-    case wp::kCounts:
-      return length == wp::kCountsBytes ? QString() : QStringLiteral("result counts of %1 bytes").arg(length);
-    case wp::kResult: {
-      if (!counts_) return QStringLiteral("a result without its counts");
-      const double allowed = std::min(maxEncodedResultBytes(*counts_), kMaxWorkerResultBytes);
-      if (maxEncodedResultBytes(*counts_) > kMaxWorkerResultBytes)
-        return QStringLiteral("result counts beyond any mesh");
-      return static_cast<double>(length) <= allowed
-                 ? QString()
-                 : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
-    }
-    default:
-      // Error texts and messages of kinds unknown here are a few lines.
-      return length <= wp::kMaxTextFrameBytes ? QString() : QStringLiteral("a message of %1 bytes").arg(length);
-  }
-}
-
 void LocalRun::readOutput() {
   if (ended_ || decoding_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
@@ -107,11 +373,11 @@ void LocalRun::readOutput() {
     // The length of each frame is checked as soon as its header is in, so
     // the buffer never holds more than one frame the run can legitimately get.
     if (const auto header = wp::peekHeader(buffer_)) {
-      const QString refused = refusedFrame(header->first, header->second);
+      const QString refused = refusedFrame(header->first, header->second, counts_);
       if (!refused.isEmpty()) {
         buffer_.clear();
         buffer_.shrink_to_fit();
-        end(RunFailure::error(QStringLiteral("The solver worker sent a malformed message (") + refused + ')'));
+        end(RunFailure::error(malformed(refused)));
         return;
       }
       if (header->first == wp::kResult) {
@@ -180,29 +446,18 @@ void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
   if (ended_ || decoding_) return;
   readOutput();  // frames still in the pipe
   if (ended_) return;
-  if (status == QProcess::CrashExit) {
-    end(RunFailure::error(QStringLiteral("The solver stopped unexpectedly (it crashed on this input).")));
-  } else {
-    end(RunFailure::error(QStringLiteral("The solver stopped without a result (exit code %1).").arg(exitCode)));
-  }
+  end(RunFailure::error(endedText(exitCode, status)));
 }
 
 void LocalRun::processError(QProcess::ProcessError error) {
   if (ended_ || error != QProcess::FailedToStart) return;
-  end(RunFailure::error(
-      QStringLiteral("Cannot start the solver worker %1: %2").arg(program_, process_->errorString())));
+  end(RunFailure::error(startFailedText(program_, *process_)));
 }
 
 void LocalRun::end(std::optional<RunFailure> failure) {
   if (ended_) return;
   ended_ = true;
-  if (process_) {
-    process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
-      process_->kill();
-      process_->waitForFinished(2000);
-    }
-  }
+  endProcess(std::exchange(process_, nullptr));
   if (failure) {
     Q_EMIT failed(*failure);
   } else {

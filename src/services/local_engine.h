@@ -1,28 +1,46 @@
 #pragma once
-// The runner in use: solves on this machine, in a worker process per run so
-// that a cancel really stops the computation (the process ends, its CPU time
-// and memory go back at once) and a solver crash ends the run with an error
-// instead of ending the application.
+// The runner in use: solves on this machine, in worker processes, so that a
+// cancel really stops the computation (the process ends, its CPU time and
+// memory go back at once) and a solver crash ends the run with an error
+// instead of ending the application. A single run has a worker of its own; a
+// sweep keeps its workers for the whole sweep, each taking one group of
+// points after another, at a lower scheduling priority than the window and
+// with the cores shared among them. A worker ends itself when the
+// application goes.
+#include <cstdint>
+#include <memory>
+
 #include <QProcess>
 
 #include "services/result_wire.h"
 #include "services/simulation_runner.h"
+#include "services/sweep_runner.h"
 
 namespace corvane {
 
-class LocalEngine : public SimulationRunner {
+class LocalEngine : public SimulationRunner, public SweepRunner {
  public:
   // `workerProgram` empty: the worker beside the application.
   explicit LocalEngine(QString workerProgram = {}) : workerProgram_(std::move(workerProgram)) {}
 
   std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override;
+  // Points that differ only in speed go to one worker as one job, which
+  // solves their field once. Each worker solves on cores / workers threads
+  // (at least one).
+  std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) override;
+
+  // Field solutions the sweep workers of this engine have computed so far.
+  std::uint64_t sweepFieldSolves() const { return *fieldSolves_; }
 
   // The worker program beside the application.
   static QString defaultWorkerProgram();
 
  private:
+  QString program() const;
+
   QString workerProgram_;
+  std::shared_ptr<std::uint64_t> fieldSolves_ = std::make_shared<std::uint64_t>(0);
 };
 
 class LocalRun : public RunStream {
@@ -37,9 +55,6 @@ class LocalRun : public RunStream {
 
  private:
   void readOutput();
-  // Why a frame of this kind and length is refused before its body is read;
-  // empty when it is taken.
-  QString refusedFrame(char tag, std::uint64_t length) const;
   // The result frame, the first `frameBytes` of the buffer, is complete.
   void takeResult(std::size_t frameBytes);
   void processEnded(int exitCode, QProcess::ExitStatus status);

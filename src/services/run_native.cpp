@@ -17,15 +17,6 @@ extern "C" void progressTrampoline(double fraction, void* user) {
   if (onProgress && *onProgress) (*onProgress)(fraction);
 }
 
-// Frees the result handle on every way out.
-struct HandleGuard {
-  const HalvikApi& api;
-  void* handle = nullptr;
-  ~HandleGuard() {
-    if (handle) api.feaFree(handle);
-  }
-};
-
 }  // namespace
 
 IronGrades ironGradesOf(const Json& payload) {
@@ -58,7 +49,19 @@ BhArrays BhArrays::of(const SteelGrade& grade) {
   return a;
 }
 
-SimulationResult runNative(const FeaInputData& input, const Json& payload,
+NativeSolution& NativeSolution::operator=(NativeSolution&& other) noexcept {
+  if (this != &other) {
+    NativeSolution gone(std::exchange(handle_, std::exchange(other.handle_, nullptr)), release_);
+    release_ = other.release_;
+  }
+  return *this;
+}
+
+NativeSolution::~NativeSolution() {
+  if (handle_ && release_) release_(handle_);
+}
+
+NativeSolution solveNative(const FeaInputData& input, const Json& payload,
                            const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
@@ -66,12 +69,19 @@ SimulationResult runNative(const FeaInputData& input, const Json& payload,
   const IronGrades grades = ironGradesOf(payload);
   const BhArrays stator = BhArrays::of(*grades.stator);
   const BhArrays rotor = BhArrays::of(*grades.rotor);
-  HandleGuard guard{
-      api, api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
-                        rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,
-                        const_cast<std::function<void(double)>*>(&onProgress))};
-  if (!guard.handle) throw FeaException(kSolverRejectedMessage);
-  return assembleResult(api, guard.handle, payload, input);
+  NativeSolution solution(
+      api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
+                   rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,
+                   const_cast<std::function<void(double)>*>(&onProgress)),
+      api.feaFree);
+  if (!solution.handle()) throw FeaException(kSolverRejectedMessage);
+  return solution;
+}
+
+SimulationResult runNative(const FeaInputData& input, const Json& payload,
+                           const std::function<void(double)>& onProgress) {
+  const NativeSolution solution = solveNative(input, payload, onProgress);
+  return assembleResult(halvikApi(), solution.handle(), payload, input);
 }
 
 }  // namespace corvane

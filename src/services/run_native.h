@@ -2,6 +2,7 @@
 // The worker side of one local analysis: the native call that turns one solver
 // run into a SimulationResult (run inside the solver worker process).
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "models/json.h"
@@ -31,12 +32,38 @@ struct BhArrays {
   static BhArrays of(const SteelGrade& grade);
 };
 
-// Runs the solver on `input`, the stator and rotor iron on their grades' B-H
-// curves laminated by the input's stacking factor, and assembles the result
-// with the analytical values computed from `payload`. Every native resource
-// is released on every path. `onProgress` receives the solver's fraction
-// after each rotor step. Throws FeaException (halvik_binding.h) with the text
-// the user sees.
+// The handle of one solver run, freed on every way out.
+class NativeSolution {
+ public:
+  NativeSolution() = default;
+  // `release` frees `handle` (fea_free).
+  NativeSolution(void* handle, void (*release)(void*)) : handle_(handle), release_(release) {}
+  NativeSolution(NativeSolution&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), release_(other.release_) {}
+  NativeSolution& operator=(NativeSolution&& other) noexcept;
+  NativeSolution(const NativeSolution&) = delete;
+  NativeSolution& operator=(const NativeSolution&) = delete;
+  ~NativeSolution();
+
+  void* handle() const { return handle_; }
+
+ private:
+  void* handle_ = nullptr;  // owned
+  void (*release_)(void*) = nullptr;
+};
+
+// Runs the solver on `input`, the stator and rotor iron on the B-H curves of
+// the grades `payload` names (ironGradesOf), laminated by the input's
+// stacking factor. `onProgress` receives the solver's fraction after each
+// rotor step. Throws FeaException (halvik_binding.h) with the text the user
+// sees when the solver gives no result.
+NativeSolution solveNative(const FeaInputData& input, const Json& payload,
+                           const std::function<void(double)>& onProgress);
+
+// Runs the solver on `input` as solveNative does and assembles the result with the analytical
+// values computed from `payload`. Every native resource is released on every
+// path. `onProgress` receives the solver's fraction after each rotor step.
+// Throws FeaException (halvik_binding.h) with the text the user sees.
 SimulationResult runNative(const FeaInputData& input, const Json& payload,
                            const std::function<void(double)>& onProgress);
 

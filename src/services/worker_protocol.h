@@ -1,32 +1,42 @@
 #pragma once
-// What the application and the solver worker process say to each other.
+// What the application and the solver worker process say to each other. Both
+// directions are a sequence of frames: tag (1 byte), body length (uint64,
+// little-endian), body.
 //
-// Application -> worker (standard input, then closed):
-//   "CVIN1\0\0\0", the FeaInputData bytes, the request payload as compact JSON.
-// Worker -> application (standard output), a sequence of frames:
-//   tag (1 byte), body length (uint64, little-endian), body.
-//   'P' progress: one double, the fraction solved (0..1);
+// Application -> worker (standard input, open for as long as the worker is
+// wanted: the worker ends itself as soon as it reads the end of its input, so
+// that it never outlives the application):
+//   'J' job: the detail of the results (1 byte, ResultDetail), the number of
+//       points (uint32), then for each point its FeaInputData bytes, the
+//       length of its request payload (uint64) and the payload as compact
+//       JSON. A job is sent only to a worker that has finished the one before.
+// Worker -> application (standard output), for each job:
+//   'P' progress: one double, the fraction solved (0..1), for full results;
+//   'F' a field solution was computed (empty body), once per distinct field;
 //   'M' the result's counts (ResultCounts, five uint64), just before 'R';
-//   'R' result: the encoded SimulationResult (result_wire.h), final, never
-//       longer than its counts allow;
-//   'E' error: the UTF-8 error text, final.
-// Exactly one final frame ends a worker's output; a worker that exits without
-// one has failed.
+//   'R' result: the encoded SimulationResult (result_wire.h), never longer
+//       than its counts allow;
+//   'E' error: the UTF-8 error text.
+// Every point of a job ends with exactly one 'R' or 'E', in point order; a
+// worker that exits before the last of them has failed.
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "models/json.h"
 #include "services/fea_input_data.h"
 #include "services/result_wire.h"
 
 namespace corvane::worker_protocol {
 
-inline constexpr char kInputMagic[8] = {'C', 'V', 'I', 'N', '1', 0, 0, 0};
+inline constexpr char kJob = 'J';
 inline constexpr char kProgress = 'P';
+inline constexpr char kFieldSolved = 'F';
 inline constexpr char kResult = 'R';
 inline constexpr char kError = 'E';
 inline constexpr char kCounts = 'M';
@@ -34,6 +44,15 @@ inline constexpr std::size_t kHeaderBytes = 1 + sizeof(std::uint64_t);
 inline constexpr std::size_t kCountsBytes = 5 * sizeof(std::uint64_t);
 // An error text or a message this side does not know: a few lines at most.
 inline constexpr std::uint64_t kMaxTextFrameBytes = 64 * 1024;
+// The longest job a worker takes: far beyond the payloads of any sweep of
+// one current point.
+inline constexpr std::uint64_t kMaxJobBytes = 256ULL * 1024 * 1024;
+
+// What a job's results hold.
+enum class ResultDetail : std::uint8_t {
+  full = 0,                 // everything, field frames included (a single run)
+  summaryAndWaveforms = 1,  // no mesh, no field frames, no airgap samples (a sweep point)
+};
 
 static_assert(std::is_trivially_copyable_v<ResultCounts> && sizeof(ResultCounts) == kCountsBytes);
 
@@ -57,19 +76,73 @@ inline std::optional<std::pair<char, std::uint64_t>> peekHeader(const std::strin
 
 static_assert(std::is_trivially_copyable_v<FeaInputData>);
 
-inline std::string encodeStart(const FeaInputData& input, const std::string& payloadJson) {
-  std::string out(kInputMagic, sizeof kInputMagic);
-  out.append(reinterpret_cast<const char*>(&input), sizeof input);
-  out += payloadJson;
-  return out;
-}
-
 inline std::string frame(char tag, std::string_view body) {
   std::string out(1, tag);
   const std::uint64_t n = body.size();
   out.append(reinterpret_cast<const char*>(&n), sizeof n);
   out.append(body);
   return out;
+}
+
+// One point of a job: the solver input and the payload it was built from.
+struct JobPoint {
+  FeaInputData input;
+  Json payload;
+};
+
+struct Job {
+  ResultDetail detail = ResultDetail::full;
+  std::vector<JobPoint> points;
+};
+
+// The whole 'J' frame of a job.
+inline std::string encodeJob(ResultDetail detail, const std::vector<JobPoint>& points) {
+  std::string body(1, static_cast<char>(detail));
+  const auto n = static_cast<std::uint32_t>(points.size());
+  body.append(reinterpret_cast<const char*>(&n), sizeof n);
+  for (const JobPoint& p : points) {
+    body.append(reinterpret_cast<const char*>(&p.input), sizeof p.input);
+    const std::string json = writeJson(p.payload, JsonLayout::compact);
+    const std::uint64_t length = json.size();
+    body.append(reinterpret_cast<const char*>(&length), sizeof length);
+    body += json;
+  }
+  return frame(kJob, body);
+}
+
+// The job in a 'J' body; nothing when the body is not a complete job.
+inline std::optional<Job> decodeJob(std::string_view body) {
+  std::size_t at = 0;
+  auto take = [&](void* out, std::size_t n) {
+    if (n > body.size() - at) return false;
+    std::memcpy(out, body.data() + at, n);
+    at += n;
+    return true;
+  };
+  Job job;
+  std::uint8_t detail = 0;
+  std::uint32_t n = 0;
+  if (!take(&detail, 1) || !take(&n, sizeof n) || detail > 1) return std::nullopt;
+  job.detail = static_cast<ResultDetail>(detail);
+  // Each point takes at least its input and its length.
+  if (n > (body.size() - at) / (sizeof(FeaInputData) + sizeof(std::uint64_t))) return std::nullopt;
+  job.points.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    JobPoint p;
+    std::uint64_t length = 0;
+    if (!take(&p.input, sizeof p.input) || !take(&length, sizeof length) || length > body.size() - at) {
+      return std::nullopt;
+    }
+    try {
+      p.payload = parseJson(body.substr(at, static_cast<std::size_t>(length)));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    at += static_cast<std::size_t>(length);
+    job.points.push_back(std::move(p));
+  }
+  if (at != body.size()) return std::nullopt;
+  return job;
 }
 
 struct Frame {

@@ -193,5 +193,12 @@ HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
   if (r && r->magnet_piece && out && r->n_elems > 0)
     std::memcpy(out, r->magnet_piece, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
+HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
+  if (!h || !std::isfinite(speed_rpm)) return 1;
+  derive_back_emf(*static_cast<FeaResultRecord*>(h), speed_rpm);
+  return 0;
+}
+
+HALVIK_API void fea_set_thread_limit(int32_t n) { set_process_thread_limit(n); }
 
 }  // extern "C"

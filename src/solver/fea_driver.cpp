@@ -651,22 +651,9 @@ void FieldAnalysis::average_skew_sectors() {
   }
 }
 
-// e = -d(psi)/dt by the cyclic central difference over one electrical
-// period (1 s when the speed gives no frequency).
 void FieldAnalysis::back_emf() {
-  FeaResult& r = record_->result;
-  const double fe = static_cast<double>(geom_.pole_pairs) * drive_.speed_rpm / 60.0;
-  const double period = fe > 1e-9 ? 1.0 / fe : 1.0;
-  const double dt = period / static_cast<double>(n_steps_);
-  const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
-  double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
-  for (int j = 0; j < 3; ++j) {
-    for (int32_t k = 0; k < n_steps_; ++k) {
-      const int32_t next = (k + 1) % n_steps_;
-      const int32_t prev = (k - 1 + n_steps_) % n_steps_;
-      emf[j][k] = -(flux[j][next] - flux[j][prev]) / (2.0 * dt);
-    }
-  }
+  record_->pole_pairs = geom_.pole_pairs;
+  derive_back_emf(*record_, drive_.speed_rpm);
 }
 
 void FieldAnalysis::torque_statistics() {
@@ -742,6 +729,29 @@ double skew_span_centre(const double offsets[16], int32_t n) {
   return sum / static_cast<double>(n);
 }
 
+void derive_back_emf(FeaResultRecord& record, double speed_rpm) {
+  FeaResult& r = record.result;
+  const int32_t n_steps = r.n_steps;
+  const double fe = static_cast<double>(record.pole_pairs) * speed_rpm / 60.0;
+  const double period = fe > 1e-9 ? 1.0 / fe : 1.0;
+  const double dt = period / static_cast<double>(n_steps);
+  const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
+  double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
+  for (int j = 0; j < 3; ++j) {
+    for (int32_t k = 0; k < n_steps; ++k) {
+      const int32_t next = (k + 1) % n_steps;
+      const int32_t prev = (k - 1 + n_steps) % n_steps;
+      emf[j][k] = -(flux[j][next] - flux[j][prev]) / (2.0 * dt);
+    }
+  }
+}
+
+namespace {
+std::atomic<int32_t> g_thread_limit{0};
+}  // namespace
+
+void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
+
 const FeaRunStats* fea_run_stats(const void* handle) {
   if (handle == nullptr) return nullptr;
   return &static_cast<const FeaResultRecord*>(handle)->stats;
@@ -754,6 +764,10 @@ int32_t fea_run_unconverged(const void* handle) {
 
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options) {
-  FieldAnalysis analysis(in, options);
+  FeaRunOptions bounded = options;
+  if (const int32_t limit = g_thread_limit.load(); limit > 0 && bounded.threads <= 0) {
+    bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
+  }
+  FieldAnalysis analysis(in, bounded);
   return analysis.run(progress, user);
 }

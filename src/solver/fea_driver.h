@@ -88,6 +88,7 @@ struct FeaRunOptions {
 struct FeaResultRecord {
   FeaResult result;
   FeaRunStats stats;
+  int32_t pole_pairs;  // p of the run, which turns the speed into the EMF's frequency
 };
 static_assert(offsetof(FeaResultRecord, result) == 0);
 
@@ -134,3 +135,14 @@ const FeaRunStats* fea_run_stats(const void* handle);
 // Field solves of the run behind the handle that stopped at their Newton
 // limit (every solve of the run counted); 0 for null.
 int32_t fea_run_unconverged(const void* handle);
+
+// e = -d(psi)/dt of the three phases of `record` at `speed_rpm`, by the
+// cyclic central difference over one electrical period (1 s when the speed
+// gives no frequency). The field does not depend on the speed, so this is
+// all a run at another speed would give differently.
+void derive_back_emf(FeaResultRecord& record, double speed_rpm);
+
+// The most threads a run whose options leave the count to the library (0)
+// solves on, for every later run in the process: 0 (the default) as many as
+// the hardware has. Results do not depend on it.
+void set_process_thread_limit(int32_t threads);

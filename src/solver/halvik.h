@@ -9,7 +9,8 @@
  *
  * Ownership: the caller owns the input record and every output buffer; the
  * library owns the result and all its arrays until fea_free. The library
- * keeps no global state: handles are independent and may be used from
+ * keeps no global state but the thread limit (fea_set_thread_limit):
+ * handles are independent and may be used from
  * different threads (never one handle concurrently with its fea_free).
  * Inside fea_run the rotor positions are solved on a pool of threads that
  * ends before fea_run returns; the results do not depend on its size.
@@ -192,6 +193,20 @@ HALVIK_API void fea_get_sector_offsets(void* h, double* out);
  * to at rotor angle 0, -1 for every other element. A pole cut by a sector
  * side appears as the poles on both sides. */
 HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out);
+
+/* Re-derives the speed-dependent series of a result for another mechanical
+ * speed, exactly as fea_run would have given them at that speed: the
+ * back-EMF of the three phases (the field, the fluxes and the torque do not
+ * depend on the speed). 0 on success; 1 (nothing changed) for a null handle
+ * or a speed that is not finite, which fea_run would have rejected. */
+HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm);
+
+/* The most threads every later run in this process solves its rotor
+ * positions on: n >= 1 at most n (and no more than the hardware has), 0 or
+ * below (the default) as many as the hardware has. For a caller that runs
+ * several analyses at once in separate processes and shares the cores among
+ * them. Results do not depend on it. */
+HALVIK_API void fea_set_thread_limit(int32_t n);
 
 #ifdef __cplusplus
 }

@@ -97,6 +97,72 @@ std::vector<PerformanceRunState> driveSweep(Fixture& f, const Pick& pick,
   return states;
 }
 
+// A runner with workers for a whole sweep whose jobs the test ends by hand:
+// points that differ only in speed come as one job.
+class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
+ public:
+  struct Job {
+    std::size_t id;
+    std::vector<Json> payloads;
+    std::size_t reported = 0;
+    bool aborted = false;
+  };
+  class Session : public SweepSession {
+   public:
+    Session(ScriptedSweepRunner& runner, Events events) : runner_(runner), events_(std::move(events)) {}
+    ~Session() override { runner_.session = nullptr; }
+    void submit(std::size_t job, std::vector<Json> payloads) override {
+      runner_.jobs.push_back({job, std::move(payloads)});
+      runner_.mostUnderWay = std::max(runner_.mostUnderWay, runner_.underWay());
+    }
+    void abort(std::size_t job) override {
+      for (Job& j : runner_.jobs)
+        if (j.id == job) j.aborted = true;
+    }
+    void close() override { runner_.closed = true; }
+    // Ends the next point of the job submitted as number `n`.
+    void next(std::size_t n, std::optional<QString> failure = std::nullopt) {
+      Job& j = runner_.jobs[n];
+      const std::size_t k = j.reported++;
+      if (failure) {
+        events_.failed(j.id, k, RunFailure::error(*failure));
+      } else {
+        events_.solved(j.id, k, resultWithTorque(speedOf(j.payloads[k]) / 1000.0));
+      }
+    }
+
+   private:
+    ScriptedSweepRunner& runner_;
+    Events events_;
+  };
+
+  std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) override {
+    this->workers = workers;
+    auto s = std::make_unique<Session>(*this, std::move(events));
+    session = s.get();
+    return s;
+  }
+  int underWay() const {
+    int n = 0;
+    for (const Job& j : jobs) n += !closed && !j.aborted && j.reported < j.payloads.size();
+    return n;
+  }
+  static double speedOf(const Json& payload) { return payload["operating_point"]["speed_rpm"].get<double>(); }
+
+  std::vector<Job> jobs;  // in the order submitted
+  Session* session = nullptr;
+  bool closed = false;  // every worker ended
+  std::size_t workers = 0;
+  int mostUnderWay = 0;
+};
+
+// Three speeds x 10, 20 and 30 A: nine points, three currents.
+PerformanceConfig threeByThree() {
+  return PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 30, 3},
+                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                       .speedRange = SweepRange{1000, 3000, 3}});
+}
+
 }  // namespace
 
 class PerformanceControllerTest : public QObject {
@@ -569,6 +635,104 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(performanceProgressText(perf.performanceRunProvider.value()),
              QString::fromUtf8("FEA 0/72 \u00B7 skipped 24"));  // the 80 A points exceed the phase voltage
+  }
+
+  // A runner with workers for the whole sweep gets one job per current, the
+  // speeds of each in point order, jobs started in the order of their first
+  // points, never more than the workers at once; whatever order the points
+  // end in, the sweep publishes the states of the sequential sweep.
+  void sharedJobsPublishTheSequentialStates() {
+    Fixture sequential;
+    sequential.config = threeByThree();
+    // The torque of each point is its speed / 1000, as the scripted session gives it.
+    std::vector<PerformanceRunState> expected;
+    {
+      QObject::connect(&sequential.sweep, &Cell::changed, [&] { expected.push_back(sequential.sweep.value()); });
+      sequential.sweep.solve();
+      while (sequential.sweep.value().phase == PerfRunPhase::running) {
+        ScriptedRun* run = sequential.runner->last;
+        run->deliverResult(resultWithTorque(ScriptedSweepRunner::speedOf(run->payload) / 1000.0));
+      }
+      sequential.sweep.disconnect();
+    }
+    QCOMPARE(expected.back().phase, PerfRunPhase::done);
+    QCOMPARE(expected.size(), std::size_t{11});
+
+    struct Case {
+      const char* name;
+      int workers;
+      std::vector<std::size_t> order;  // which job (by submission) ends its next point
+    };
+    for (const Case& c : {Case{"one worker", 1, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
+                          Case{"two, later job first", 2, {1, 1, 1, 0, 0, 2, 0, 2, 2}},
+                          Case{"three, interleaved", 3, {2, 1, 0, 2, 1, 0, 0, 1, 2}}}) {
+      Fixture f;
+      f.config = threeByThree();
+      f.workers = c.workers;
+      auto runner = std::make_shared<ScriptedSweepRunner>();
+      f.runner = runner;
+      std::vector<PerformanceRunState> states;
+      QObject::connect(&f.sweep, &Cell::changed, [&] { states.push_back(f.sweep.value()); });
+      f.sweep.solve();
+      QCOMPARE(runner->workers, std::size_t(c.workers));
+      for (std::size_t n : c.order) {
+        QVERIFY2(n < runner->jobs.size(), c.name);
+        runner->session->next(n);
+      }
+      f.sweep.disconnect();
+      QVERIFY2(states == expected, c.name);
+      QVERIFY2(runner->mostUnderWay <= c.workers, c.name);
+      QCOMPARE(runner->jobs.size(), std::size_t{3});
+      for (std::size_t j = 0; j < 3; ++j) {
+        const auto& payloads = runner->jobs[j].payloads;
+        QCOMPARE(payloads.size(), std::size_t{3});
+        for (std::size_t k = 0; k < 3; ++k) {
+          const Json& op = payloads[k]["operating_point"];
+          QCOMPARE(op["speed_rpm"].get<double>(), 1000.0 * static_cast<double>(k + 1));
+          QCOMPARE(op["iq_a"].get<double>(), 10.0 * static_cast<double>(j + 1));
+        }
+      }
+      QVERIFY(runner->runs == 0);  // no single runs
+    }
+  }
+
+  // A point failing inside a shared job ends the sweep with the points before
+  // it in point order; jobs holding only later points are stopped, and
+  // Cancel closes the session.
+  void sharedJobFailureAndCancel() {
+    Fixture f;
+    f.config = threeByThree();  // point i: speed i / 3, current i % 3
+    f.workers = 3;
+    auto runner = std::make_shared<ScriptedSweepRunner>();
+    f.runner = runner;
+    f.sweep.solve();
+    QCOMPARE(runner->jobs.size(), std::size_t{3});
+    runner->session->next(0);            // point 0
+    runner->session->next(1, "second");  // point 1 fails at 1000 rpm
+    QVERIFY(!runner->jobs[0].aborted);   // holds point 0, before the failure
+    QVERIFY(runner->jobs[2].aborted);    // only points after it
+    QVERIFY(runner->closed);             // the sweep has ended
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::error);
+    QCOMPARE(*f.sweep.value().error, QStringLiteral("second"));
+    QCOMPARE(f.sweep.value().done, 1);
+    QCOMPARE(f.sweep.value().map.size(), std::size_t{1});
+    QCoreApplication::processEvents(QEventLoop::AllEvents);  // the closed session goes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!runner->session);
+
+    Fixture g;
+    g.config = threeByThree();
+    g.workers = 2;
+    auto second = std::make_shared<ScriptedSweepRunner>();
+    g.runner = second;
+    g.sweep.solve();
+    second->session->next(1);  // point 1 is in, point 0 is not
+    QCOMPARE(second->underWay(), 2);
+    g.sweep.cancel();
+    QCOMPARE(g.sweep.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(g.sweep.value().done, 0);
+    QVERIFY(second->closed);
+    QCOMPARE(second->underWay(), 0);
   }
 };
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace corvane;
+using corvane::testing::childrenSettledAt;
 using corvane::testing::livingChildren;
 
 namespace {
@@ -54,6 +55,20 @@ class FailingNthRunner : public SimulationRunner {
   int started_ = 0;
   LocalEngine real_;
   LocalEngine mute_{QStringLiteral("/bin/false")};
+};
+
+// A runner of single runs only, through the local engine: every point of a
+// sweep a run and a worker process of its own.
+class SingleRunsOf : public SimulationRunner {
+ public:
+  explicit SingleRunsOf(std::shared_ptr<LocalEngine> engine) : engine_(std::move(engine)) {}
+  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+                                             std::function<bool()> isCancelled) override {
+    return engine_->runWithProgress(payload, std::move(onResult), std::move(isCancelled));
+  }
+
+ private:
+  std::shared_ptr<LocalEngine> engine_;
 };
 
 // Three speeds x 10, 30 and 50 A at no advance: nine points, all kept.
@@ -186,7 +201,7 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceRunProvider.cancel();
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
     QVERIFY(f.perf.performanceRunProvider.value().done < 2);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
     QCOMPARE(f.app.simulationCancelProvider.value(), false);
   }
 
@@ -208,7 +223,7 @@ class PerformanceSweepTest : public QObject {
     QCOMPARE(a.progressTexts.back(), QString::fromUtf8("FEA 9/9 \u00B7 skipped 0"));
     QCOMPARE(a.mostChildren, 1);
     QVERIFY(b.mostChildren > 1 && b.mostChildren <= 4);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
   }
 
   // The fifth point's worker fails: with one worker and with four the sweep
@@ -239,18 +254,18 @@ class PerformanceSweepTest : public QObject {
       QCOMPARE(rec.last.total, 9);
       QVERIFY2(sameBits(rec.last.map, expected), qPrintable(QString::number(workers)));
       QCOMPARE(rec.progressTexts.back(), QString::fromUtf8("FEA 4/9 \u00B7 skipped 0"));
-      QCOMPARE(livingChildren(), 0);
+      QCOMPARE(childrenSettledAt(0), 0);
     }
   }
 
-  // Cancel with four points being solved ends every worker process at once;
-  // a single run under way beside the sweep goes on to its result.
+  // Cancel with four current points being solved ends every worker process
+  // at once; a single run under way beside the sweep goes on to its result.
   void cancelEndsEveryWorkerButNotTheSingleRun() {
     Fixture f(std::make_shared<LocalEngine>(), 4);
     f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
-    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
+    f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 40, 4},
                                                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
-                                                                       .speedRange = SweepRange{1000, 8000, 8}}));
+                                                                       .speedRange = SweepRange{1000, 2000, 2}}));
     f.app.simulationProvider.run();
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;
@@ -260,7 +275,7 @@ class PerformanceSweepTest : public QObject {
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
     f.perf.performanceRunProvider.cancel();
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
-    QCOMPARE(livingChildren(), 1);
+    QCOMPARE(childrenSettledAt(1), 1);
     QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
     t.restart();
     while (f.app.simulationProvider.value().phase == RunPhase::running && t.elapsed() < 120000) {
@@ -268,7 +283,27 @@ class PerformanceSweepTest : public QObject {
     }
     QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::done);
     QVERIFY(f.app.simulationProvider.value().result);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
+  }
+
+  // Points that differ only in speed share one field solution: the sweep
+  // solves three fields for three currents at three speeds, and its map is
+  // that of every point run on its own, bit for bit.
+  void sharedFieldsGiveTheMapOfSeparateRuns() {
+    auto engine = std::make_shared<LocalEngine>();
+    Fixture shared(engine, 2), separate(std::make_shared<SingleRunsOf>(engine), 2);
+    shared.perf.performanceConfigProvider.set(kThreeByThree);
+    separate.perf.performanceConfigProvider.set(kThreeByThree);
+    const SweepRecord a = recordSweep(shared, 300000);
+    QVERIFY2(a.last.phase == PerfRunPhase::done, a.last.error ? qPrintable(*a.last.error) : "not done");
+    QCOMPARE(engine->sweepFieldSolves(), std::uint64_t{3});
+    const SweepRecord b = recordSweep(separate, 300000);
+    QVERIFY2(b.last.phase == PerfRunPhase::done, b.last.error ? qPrintable(*b.last.error) : "not done");
+    QCOMPARE(engine->sweepFieldSolves(), std::uint64_t{3});  // single runs are not sweep solves
+    QCOMPARE(a.last.map.size(), std::size_t{9});
+    QVERIFY(sameBits(a.last.map, b.last.map));
+    QCOMPARE(a.progressTexts, b.progressTexts);
+    QCOMPARE(childrenSettledAt(0), 0);
   }
 
   void smallSweepOfTheDefaultDesign() {

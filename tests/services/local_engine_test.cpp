@@ -3,6 +3,9 @@
 // wrong (crash, no result, missing library, a run that has to be stopped).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +14,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../support/child_processes.h"
 #include "../support/watchdogs.h"
+#include "logic/performance_logic.h"
 #include "logic/request_payload.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
@@ -23,6 +30,7 @@
 #include "services/worker_protocol.h"
 
 using namespace corvane;
+using corvane::testing::childrenSettledAt;
 using corvane::testing::livingChildren;
 using corvane::testing::PeakMemory;
 namespace wp = corvane::worker_protocol;
@@ -68,6 +76,68 @@ QString script(QTemporaryDir& dir, const QString& name, const QByteArray& body) 
   return path;
 }
 
+// What a sweep session reported, point by point.
+struct SessionLog {
+  std::map<std::pair<std::size_t, std::size_t>, ResultPtr> solved;
+  std::map<std::pair<std::size_t, std::size_t>, RunFailure> failed;
+  int reports = 0;
+  SweepSession::Events events() {
+    return {[this](std::size_t job, std::size_t k, ResultPtr r) {
+              solved[{job, k}] = std::move(r);
+              ++reports;
+            },
+            [this](std::size_t job, std::size_t k, const RunFailure& f) {
+              failed[{job, k}] = f;
+              ++reports;
+            }};
+  }
+  // Waits until `n` points are reported (a hang guard of two minutes).
+  bool waitFor(int n) {
+    QElapsedTimer t;
+    t.start();
+    while (reports < n && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return reports == n;
+  }
+};
+
+const MeshOptions kCoarse = MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8});
+
+// The payload of the default design on a coarse mesh at one operating point.
+Json pointPayload(double speedRpm, double idA, double iqA) {
+  return payloadForPoint(payloadFor({}, {}, kCoarse), {speedRpm, idA, iqA, std::hypot(idA, iqA)});
+}
+
+// A field of /proc/<pid>/stat after the command name (field 3 is the state).
+QString procStatField(int pid, int field) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return {};
+  const QString text = QString::fromLatin1(stat.readAll());
+  return text.mid(text.lastIndexOf(')') + 2).split(' ').value(field - 3);
+}
+
+QStringList commandLine(int pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList out;
+  for (const QByteArray& part : f.readAll().split('\0')) out << QString::fromLocal8Bit(part);
+  return out;
+}
+
+int threadCount(int pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+  }
+  return 0;
+}
+
+// Gone or only waiting to be reaped.
+bool ended(int pid) {
+  const QString state = procStatField(pid, 3);
+  return state.isEmpty() || state == "Z" || state == "X";
+}
+
 }  // namespace
 
 class LocalEngineTest : public QObject {
@@ -108,7 +178,7 @@ class LocalEngineTest : public QObject {
     QVERIFY(!out.progress.empty());
     for (std::size_t i = 1; i < out.progress.size(); ++i) QVERIFY(out.progress[i] >= out.progress[i - 1]);
     QCOMPARE(out.progress.back(), 1.0);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
   }
 
   void rejectedGeometryGivesTheSolverText() {
@@ -148,8 +218,8 @@ class LocalEngineTest : public QObject {
     };
     const Case cases[] = {
         {"kill -SEGV $$", "crashed"},
-        {"cat > /dev/null; exit 3", "exit code 3"},
-        {"cat > /dev/null; printf 'garbage'", "without a result"},
+        {"head -c 1 > /dev/null; exit 3", "exit code 3"},
+        {"head -c 1 > /dev/null; printf 'garbage'", "without a result"},
     };
     int i = 0;
     for (const auto& c : cases) {
@@ -193,7 +263,7 @@ class LocalEngineTest : public QObject {
       QByteArray octal;
       for (unsigned char b : c.head) octal += "\\" + QByteArray::number(b, 8).rightJustified(3, '0');
       LocalEngine engine(
-          script(dir, QString("h%1").arg(i++), "cat > /dev/null; printf '" + octal + "'; cat /dev/zero"));
+          script(dir, QString("h%1").arg(i++), "head -c 1 > /dev/null; printf '" + octal + "'; cat /dev/zero"));
       PeakMemory memory;
       QElapsedTimer t;
       t.start();
@@ -204,7 +274,7 @@ class LocalEngineTest : public QObject {
       QVERIFY2(t.elapsed() < 5000, c.name);
       QVERIFY2(memory.growth() < 32 * 1024 * 1024,
                qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
-      QCOMPARE(livingChildren(), 0);
+      QCOMPARE(childrenSettledAt(0), 0);
     }
   }
 
@@ -212,7 +282,7 @@ class LocalEngineTest : public QObject {
     QTemporaryDir dir;
     // A worker that reports once and then computes forever.
     const QString busy = script(dir, "busy",
-                                "cat > /dev/null; printf 'P\\010\\000\\000\\000\\000\\000\\000\\000"
+                                "head -c 1 > /dev/null; printf 'P\\010\\000\\000\\000\\000\\000\\000\\000"
                                 "\\000\\000\\000\\000\\000\\000\\340\\077'; while :; do :; done");
     SimulationCancelNotifier flag;
     auto engine = std::make_shared<LocalEngine>(busy);
@@ -224,13 +294,13 @@ class LocalEngineTest : public QObject {
       QCOMPARE(livingChildren(), 1);
       controller.cancel();
       QCOMPARE(controller.value().phase, RunPhase::cancelled);
-      QCOMPARE(livingChildren(), 0);
+      QCOMPARE(childrenSettledAt(0), 0);
     }
     controller.run();
     QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
     controller.reset();
     QCOMPARE(controller.value().phase, RunPhase::idle);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
     QCoreApplication::processEvents();
     QCOMPARE(controller.value().phase, RunPhase::idle);
   }
@@ -245,7 +315,7 @@ class LocalEngineTest : public QObject {
     QCOMPARE(livingChildren(), 1);
     controller.cancel();
     QCOMPARE(controller.value().phase, RunPhase::cancelled);
-    QCOMPARE(livingChildren(), 0);  // the solver's process, its CPU time and memory are gone
+    QCOMPARE(childrenSettledAt(0), 0);  // the solver's process, its CPU time and memory are gone
   }
 
   void leavingTheStreamDropsTheResult() {
@@ -260,7 +330,167 @@ class LocalEngineTest : public QObject {
     run->start();
     QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
     QVERIFY(!gotResult);
-    QCOMPARE(livingChildren(), 0);
+    QCOMPARE(childrenSettledAt(0), 0);
+  }
+
+  // A job of several speeds at one current is one field solution, and every
+  // speed's result is the separate run at that speed: every summary figure
+  // and every waveform sample, with no mesh or field frames.
+  void sweepJobSharesOneFieldAcrossSpeeds() {
+    const std::vector<std::vector<Json>> jobs = {
+        {pointPayload(0, -5, 20), pointPayload(750, -5, 20), pointPayload(1500, -5, 20), pointPayload(6000, -5, 20)},
+        {pointPayload(1000, 0, 35), pointPayload(3000, 0, 35)},
+    };
+    LocalEngine engine;
+    SessionLog log;
+    auto session = engine.openSweep(2, log.events());
+    for (std::size_t j = 0; j < jobs.size(); ++j) session->submit(j, jobs[j]);
+    QVERIFY(log.waitFor(6));
+    QVERIFY(log.failed.empty());
+    QCOMPARE(engine.sweepFieldSolves(), std::uint64_t{2});
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      for (std::size_t k = 0; k < jobs[j].size(); ++k) {
+        const QString where = QStringLiteral("job %1 point %2").arg(j).arg(k);
+        const ResultPtr shared = log.solved[std::pair{j, k}];
+        QVERIFY2(shared, qPrintable(where));
+        const RunOutcome separate = runToEnd(engine, jobs[j][k]);
+        QVERIFY2(separate.result, separate.failure ? qPrintable(separate.failure->message) : "no result");
+        // Byte for byte: every figure of the summary, its solve counts included.
+        QVERIFY2(std::memcmp(&shared->summary, &separate.result->summary, sizeof shared->summary) == 0,
+                 qPrintable(where));
+        const Waveforms& a = shared->waveforms;
+        const Waveforms& b = separate.result->waveforms;
+        for (auto field : {&Waveforms::angleElecRad, &Waveforms::timeS, &Waveforms::torqueNm, &Waveforms::mechTorqueNm,
+                           &Waveforms::fluxAWb, &Waveforms::fluxBWb, &Waveforms::fluxCWb, &Waveforms::emfAV,
+                           &Waveforms::emfBV, &Waveforms::emfCV}) {
+          QVERIFY2(a.*field == b.*field, qPrintable(where));
+        }
+        QCOMPARE(shared->parkGammaRad, separate.result->parkGammaRad);
+        // The sweep's results carry the summary and the waveforms only.
+        QVERIFY(shared->fieldFrames.empty() && !shared->sectorFieldFrames && shared->mesh.nElems == 0);
+        QVERIFY(!shared->airgapAngleDeg && !separate.result->fieldFrames.empty());
+      }
+    }
+    // The speed shows where it should: the EMF grows with it.
+    const double slow = log.solved[{0, 1}]->summary.rmsBackEmfLineV;
+    const double fast = log.solved[{0, 3}]->summary.rmsBackEmfLineV;
+    QVERIFY(fast > 2 * slow);
+    session->close();
+    QCOMPARE(childrenSettledAt(0), 0);
+  }
+
+  // A sweep's worker takes one job after another in the same process, on
+  // its share of the cores and below the application's priority.
+  void sweepWorkersStayAndShareTheCores() {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    LocalEngine engine;
+    SessionLog log;
+    auto session = engine.openSweep(2, log.events());
+    session->submit(0, {pointPayload(1000, 0, 10)});
+    QVERIFY(log.waitFor(1));
+    const std::vector<int> first = corvane::testing::childPids();
+    QCOMPARE(first.size(), std::size_t{1});
+    session->submit(1, {pointPayload(1000, 0, 30), pointPayload(2000, 0, 30)});
+    QVERIFY(log.waitFor(3));
+    QVERIFY(log.failed.empty());
+    QCOMPARE(corvane::testing::childPids(), first);  // the same worker, started once
+    const QStringList args = commandLine(first[0]);
+    const int threads = args.value(args.indexOf("--threads") + 1).toInt();
+    QCOMPARE(threads, std::max(1, cores / 2));
+    QVERIFY(args.contains("--low-priority"));
+    const int own = procStatField(getpid(), 19).toInt();
+    const int worker = procStatField(first[0], 19).toInt();
+    QVERIFY2(worker > own || worker == 19, qPrintable(QStringLiteral("nice %1 against %2").arg(worker).arg(own)));
+    session->close();
+    QCOMPARE(childrenSettledAt(0), 0);
+  }
+
+  // Closing ends every worker at once and reports nothing more; aborting a
+  // job ends its worker only.
+  void closingAndAbortingEndWorkersAtOnce() {
+    QTemporaryDir dir;
+    LocalEngine engine(script(dir, "busy", "head -c 1 > /dev/null; while :; do :; done"));
+    SessionLog log;
+    auto session = engine.openSweep(3, log.events());
+    for (std::size_t j = 0; j < 3; ++j) session->submit(j, {pointPayload(1000, 0, 10.0 + j)});
+    QTRY_COMPARE_WITH_TIMEOUT(livingChildren(), 3, 60000);
+    session->abort(1);
+    QCOMPARE(childrenSettledAt(2), 2);
+    session->close();
+    QCOMPARE(childrenSettledAt(0), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.reports, 0);
+  }
+
+  // A worker that breaks fails every point of its job with its text, once
+  // each; the next job gets a fresh worker.
+  void brokenSweepWorkersFailTheirPoints() {
+    QTemporaryDir dir;
+    struct Case {
+      const char* body;
+      const char* text;
+    };
+    const Case cases[] = {
+        {"kill -SEGV $$", "crashed"},
+        {"head -c 1 > /dev/null; exit 3", "exit code 3"},
+        {"head -c 1 > /dev/null; printf 'R\\377\\377\\377\\377\\377\\377\\377\\177'; cat /dev/zero",
+         "a result without its counts"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+      LocalEngine engine(script(dir, QString("s%1").arg(i++), c.body));
+      SessionLog log;
+      auto session = engine.openSweep(1, log.events());
+      session->submit(0, {pointPayload(1000, 0, 10), pointPayload(2000, 0, 10)});
+      QVERIFY2(log.waitFor(2), c.body);
+      session->submit(1, {pointPayload(1000, 0, 20)});
+      QVERIFY2(log.waitFor(3), c.body);
+      QCOMPARE(log.failed.size(), std::size_t{3});
+      for (const auto& [where, failure] : log.failed) {
+        QVERIFY2(failure.message.contains(c.text), qPrintable(failure.message));
+      }
+      QCOMPARE(childrenSettledAt(0), 0);
+    }
+  }
+
+  // A worker ends with the application: when its input closes (everywhere)
+  // and when its parent dies with the input still held open elsewhere (the
+  // parent-death signal).
+  void workersEndWithTheApplication() {
+    QProcess direct;
+    direct.start(LocalEngine::defaultWorkerProgram(), {QStringLiteral("--low-priority")});
+    QVERIFY(direct.waitForStarted(60000));
+    direct.closeWriteChannel();
+    QVERIFY(direct.waitForFinished(60000));
+    QCOMPARE(direct.exitStatus(), QProcess::NormalExit);
+
+    // A stand-in parent that starts the worker with its input on a pipe whose
+    // other end this test holds open, so that only the parent's death ends it.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("input"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    const int held = open(fifo.constData(), O_RDWR);
+    QVERIFY(held >= 0);
+    QProcess parent;
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" < \"$1\" & echo $!; exec sleep 600"),
+                  LocalEngine::defaultWorkerProgram(), QString::fromLocal8Bit(fifo)});
+    QVERIFY(parent.waitForStarted(60000));
+    QVERIFY(parent.waitForReadyRead(60000));
+    const int pid = parent.readLine().trimmed().toInt();
+    QVERIFY(pid > 0);
+    // Set up once its input is being read, on a thread of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount(pid) >= 2, 60000);
+    QVERIFY(!ended(pid));
+    parent.kill();
+    QVERIFY(parent.waitForFinished(60000));
+    QElapsedTimer t;
+    t.start();
+    while (!ended(pid) && t.elapsed() < 60000) QTest::qWait(20);
+    const bool gone = ended(pid);
+    if (!gone) kill(pid, SIGKILL);
+    close(held);
+    QVERIFY(gone);
   }
 };
 

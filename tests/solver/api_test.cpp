@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "fea_driver.h"
 #include "halvik.h"
 #include "solver_test_support.h"
 
@@ -145,6 +148,99 @@ TEST(Api, RejectedInputGivesNoHandleAndNoProgress) {
     std::vector<double> fractions;
     EXPECT_EQ(fea_run(&in, record, &fractions), nullptr);
     EXPECT_TRUE(fractions.empty());
+  }
+}
+
+// Every per-step series and scalar of a handle, for comparing two runs.
+struct Series {
+  std::vector<double> angle, torque, flux_a, flux_b, flux_c, emf_a, emf_b, emf_c;
+  double avg, ripple, gamma, ld, lq;
+  explicit Series(void* h) {
+    const auto n = static_cast<std::size_t>(fea_n_steps(h));
+    using Getter = void (*)(void*, double*);
+    for (auto [get, out] : {std::pair<Getter, std::vector<double>*>{fea_get_angle, &angle},
+                            {fea_get_torque, &torque},
+                            {fea_get_flux_a, &flux_a},
+                            {fea_get_flux_b, &flux_b},
+                            {fea_get_flux_c, &flux_c},
+                            {fea_get_emf_a, &emf_a},
+                            {fea_get_emf_b, &emf_b},
+                            {fea_get_emf_c, &emf_c}}) {
+      out->assign(n, 0.0);
+      get(h, out->data());
+    }
+    avg = fea_avg_torque(h);
+    ripple = fea_torque_ripple(h);
+    gamma = fea_park_gamma(h);
+    ld = fea_ld_incremental(h);
+    lq = fea_lq_incremental(h);
+  }
+  bool operator==(const Series&) const = default;
+};
+
+// A result re-derived for another speed is the run at that speed, every
+// series and scalar identical; only the EMF changes with the speed.
+TEST(Api, SetSpeedGivesTheRunAtThatSpeed) {
+  FeaInput in = coarse_input();
+  in.rotor_steps = 8;
+  in.speed_rpm = 1500.0;
+  Handle shared(in);
+  ASSERT_NE(shared.h, nullptr);
+  const Series at1500(shared.h);
+  // No speed (the EMF over a period of 1 s), a reverse speed, slower, the
+  // solved speed again and much faster.
+  for (double speed : {0.0, -300.0, 750.0, 1500.0, 9000.0}) {
+    FeaInput other = in;
+    other.speed_rpm = speed;
+    Handle separate(other);
+    ASSERT_NE(separate.h, nullptr);
+    ASSERT_EQ(fea_set_speed(shared.h, speed), 0);
+    const Series derived(shared.h);
+    EXPECT_TRUE(derived == Series(separate.h)) << speed;
+    EXPECT_EQ(derived.flux_a, at1500.flux_a) << speed;
+    if (speed != 1500.0) {
+      EXPECT_NE(derived.emf_a, at1500.emf_a) << speed;
+    }
+  }
+}
+
+TEST(Api, SetSpeedRefusesWhatARunWould) {
+  FeaInput in = coarse_input();
+  in.rotor_steps = 4;
+  Handle r(in);
+  ASSERT_NE(r.h, nullptr);
+  const Series before(r.h);
+  for (double speed : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(fea_set_speed(r.h, speed), 1) << speed;
+    FeaInput bad = in;
+    bad.speed_rpm = speed;
+    EXPECT_EQ(fea_run(&bad, nullptr, nullptr), nullptr) << speed;
+  }
+  EXPECT_TRUE(Series(r.h) == before);  // nothing changed
+  EXPECT_EQ(fea_set_speed(nullptr, 1000.0), 1);
+}
+
+// The thread limit bounds the runs that leave the count to the library, for
+// every later run, and changes no figure.
+TEST(Api, ThreadLimitBoundsLaterRuns) {
+  FeaInput in = coarse_input();
+  in.rotor_steps = 8;
+  fea_set_thread_limit(1);
+  Handle one(in);
+  fea_set_thread_limit(0);
+  Handle any(in);
+  ASSERT_NE(one.h, nullptr);
+  ASSERT_NE(any.h, nullptr);
+  EXPECT_EQ(fea_run_stats(one.h)->threads, 1);
+  EXPECT_TRUE(Series(one.h) == Series(any.h));
+  if (std::thread::hardware_concurrency() >= 2) {
+    fea_set_thread_limit(2);
+    Handle two(in);
+    fea_set_thread_limit(0);
+    ASSERT_NE(two.h, nullptr);
+    EXPECT_EQ(fea_run_stats(two.h)->threads, 2);
+    EXPECT_GT(fea_run_stats(any.h)->threads, 1);
   }
 }
 

@@ -1,7 +1,8 @@
 /* Loads the solver library at run time, the way the application does, and
- * checks that all 37 exports (the 31 of the interface, the count of
- * unconverged solves, the run on the irons' own B-H tables and the four that
- * follow the rotor) resolve by name and that a run through the
+ * checks that all 39 exports (the 31 of the interface, the count of
+ * unconverged solves, the run on the irons' own B-H tables, the four that
+ * follow the rotor, the speed of a solved result and the thread limit)
+ * resolve by name and that a run through the
  * resolved pointers returns a usable handle. Usage: solver_dlopen_test PATH */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -47,6 +48,8 @@ static const char* const kExports[] = {
     "fea_sector_anti_periodic",
     "fea_get_sector_offsets",
     "fea_get_magnet_pieces",
+    "fea_set_speed",
+    "fea_set_thread_limit",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 37) ++failures;
+  if (n != 39) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);
