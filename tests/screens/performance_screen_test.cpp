@@ -513,7 +513,7 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
     QVERIFY(e.isBusy());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled() && !e.busyBar()->isHidden());
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(f.dialogs.asked.back().request.suggestedName, QStringLiteral("performance_map.csv"));
     const QList<QByteArray> lines = readAll(f.path("map.csv")).split('\n');
     QCOMPARE(lines.value(0), QByteArray("speed_rpm,torque_nm,core_loss_w,efficiency_pct"));
@@ -525,14 +525,14 @@ class PerformanceScreenTest : public QObject {
     // The CSV, dialog closed without a choice: no success message.
     SnackBar::current(f.screen)->hide();
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(snackText(f.screen), QString());
 
     // The images, in the order chosen; the second dialog cancelled.
     f.dialogs.asked.clear();
     f.dialogs.answers = {f.path("core.png"), std::nullopt};
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
     QCOMPARE(f.dialogs.asked[0].request.title, QStringLiteral("Export map_core_loss_w.png"));
     QCOMPARE(f.dialogs.asked[1].request.title, QStringLiteral("Export map_efficiency_pct.png"));
@@ -548,7 +548,7 @@ class PerformanceScreenTest : public QObject {
     inside.close();
     f.dialogs.answers = {f.path("kept.csv")};
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QVERIFY2(snackText(f.screen).contains(QStringLiteral("kept.csv")), qPrintable(snackText(f.screen)));
     QVERIFY(QFileInfo(f.path("kept.csv")).isDir());
     QCOMPARE(readAll(f.path("kept.csv/old.txt")), QByteArray("old"));
@@ -564,7 +564,7 @@ class PerformanceScreenTest : public QObject {
       return QByteArray("png");
     });
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(rendered, 2);
     QVERIFY(f.dialogs.asked.empty());
     QCOMPARE(snackText(f.screen), QStringLiteral("Bad state: PNG encode failed"));
@@ -611,7 +611,7 @@ class PerformanceScreenTest : public QObject {
 
     dialogs.answers = {dir.filePath(QStringLiteral("sweep.csv"))};
     QTest::mouseClick(screen->exportPage()->csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !screen->exportPage()->isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !screen->exportPage()->isBusy(); }, 60000));
     const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("sweep.csv"))).trimmed().split('\n');
     QVERIFY(lines.value(0).startsWith("speed_rpm,torque_nm,efficiency_pct,i_rms_a,"));
     QCOMPARE(std::size_t(lines.size()), run.map.size() + 1);

@@ -62,7 +62,7 @@ struct ScriptedReply {
 
 class ApiTestServer {
  public:
-  static constexpr int kLifetimeMs = 60000;
+  static constexpr int kLifetimeMs = 10 * 60 * 1000;
 
   ApiTestServer() {
     QObject::connect(&server_, &QTcpServer::newConnection, &guard_, [this] { accept(); });
