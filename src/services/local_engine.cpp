@@ -100,6 +100,21 @@ QString LocalRun::refusedFrame(char tag, std::uint64_t length) const {
 }
 
 void LocalRun::readOutput() {
+  // Nothing thrown while the worker's bytes are taken (memory for a result
+  // that is legitimately large included) may leave Qt's event handler: the
+  // run ends with it instead.
+  try {
+    readFrames();
+  } catch (const std::bad_alloc&) {
+    buffer_ = std::string();
+    end(RunFailure::error(QStringLiteral("Not enough memory for the solver's result")));
+  } catch (const std::exception& e) {
+    buffer_ = std::string();
+    end(RunFailure::error(QString::fromUtf8(e.what())));
+  }
+}
+
+void LocalRun::readFrames() {
   if (ended_ || decoding_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));

@@ -37,6 +37,7 @@ class LocalRun : public RunStream {
 
  private:
   void readOutput();
+  void readFrames();
   // Why a frame of this kind and length is refused before its body is read;
   // empty when it is taken.
   QString refusedFrame(char tag, std::uint64_t length) const;

@@ -161,6 +161,14 @@ std::vector<Hostile> hostileAnswers() {
              return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked};
            },
        .expect = Expect::tooLarge},
+      {.name = "endless result that declares no length",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked};
+             r.endlessPrefix = R"({"result": {"summary": {}, "mesh": {"nodes_xy_mm": )";
+             return r;
+           },
+       .expect = Expect::tooLarge},
       {.name = "huge valid JSON over the cap",
        .reply =
            [](const Endpoint& e) {
