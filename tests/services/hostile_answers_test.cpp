@@ -282,7 +282,7 @@ class HostileAnswersTest : public QObject {
         // answer that is parsed costs its tree too, which for a flat list of
         // short numbers is several times its text.
         const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 32 * kMiB;
-        QVERIFY2(memory.growth() <= bound,
+        QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() <= bound,
                  qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
         qInfo("%s: peak +%lld MiB", qPrintable(row), memory.growth() / kMiB);
         QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));

@@ -23,6 +23,7 @@
 #include "services/worker_protocol.h"
 
 using namespace corvane;
+using corvane::testing::kPeakMemoryIsTheProgramsOwn;
 using corvane::testing::livingChildren;
 using corvane::testing::PeakMemory;
 namespace wp = corvane::worker_protocol;
@@ -200,7 +201,7 @@ class LocalEngineTest : public QObject {
       QVERIFY2(out.failure, c.name);
       QVERIFY2(out.failure->message.startsWith(QStringLiteral("The solver worker sent a malformed message (") + c.text),
                qPrintable(out.failure->message));
-      QVERIFY2(memory.growth() < 32 * 1024 * 1024,
+      QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() < 32 * 1024 * 1024,
                qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
       QCOMPARE(livingChildren(), 0);
     }
