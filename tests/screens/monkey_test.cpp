@@ -23,7 +23,7 @@ using namespace corvane::testing;
 namespace {
 
 constexpr unsigned kSeed = 29;
-constexpr int kActions = 3000;
+constexpr int kActions = 10000;
 
 void settle() {
   for (int i = 0; i < 2; ++i) {
