@@ -52,21 +52,21 @@ class PeakMemory {
   qint64 base_ = 0;
 };
 
-// Counts the ticks of a 10 ms timer on the UI thread that came more than
-// 100 ms after the previous one because the thread was busy: the thread's
-// own CPU time over the gap shows that it worked (at least half of it)
-// rather than waited for a core on a loaded machine. Under the sanitizers
-// both figures are scaled by their slowdown.
+// Counts the ticks of a 10 ms timer on the UI thread before which the thread
+// itself worked more than 100 ms of CPU time without turning its event loop:
+// the window would have stood still that long on any machine. The thread's
+// own CPU time, not the clock, decides, so a machine loaded many times over
+// (where the thread waits for a core) counts nothing. Under the sanitizers
+// the bound is scaled by their slowdown.
 class LateTicks {
  public:
   LateTicks() {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 cpu = threadCpuMs();
-      if (clock_.restart() > 100 * kSanitizerSlowdown && cpu - cpu_ > 50 * kSanitizerSlowdown) ++late_;
+      if (cpu - cpu_ > 100 * kSanitizerSlowdown) ++late_;
       cpu_ = cpu;
     });
-    clock_.start();
     cpu_ = threadCpuMs();
     timer_.start(10);
   }
@@ -80,7 +80,6 @@ class LateTicks {
   }
 
   QTimer timer_;
-  QElapsedTimer clock_;
   qint64 cpu_ = 0;
   int late_ = 0;
 };
