@@ -168,7 +168,8 @@ std::vector<Hostile> hostileAnswers() {
              r.endlessPrefix = R"({"result": {"summary": {}, "mesh": {"nodes_xy_mm": )";
              return r;
            },
-       .expect = Expect::tooLarge},
+       .expect = Expect::tooLarge,
+       .largeCapsOnly = true},
       {.name = "huge valid JSON over the cap",
        .reply =
            [](const Endpoint& e) {
