@@ -4,8 +4,8 @@
 # release: everything, optimised, in build/
 # app:     only what the application needs to start (the application, its
 #          solver worker, the solver library and the typefaces), in build/
-# asan:    the plain C++ libraries and their tests with address and
-#          undefined-behaviour sanitizers, in build-asan/
+# asan:    everything but the benchmarks with address and undefined-behaviour
+#          sanitizers (Qt itself stays uninstrumented), in build-asan/
 # A tree that is configured already is not configured again: the build tool
 # re-runs the configure step by itself when a CMake file changed.
 set -euo pipefail
@@ -30,7 +30,7 @@ case "$kind" in
     # Lightly optimised: unoptimised, the solver's tests under the
     # sanitizers take several times as long and find nothing more.
     configure build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-      -DCORVANE_SANITIZE=ON -DCORVANE_PLAIN_ONLY=ON
+      -DCORVANE_SANITIZE=ON
     cmake --build build-asan -j "$jobs"
     ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;

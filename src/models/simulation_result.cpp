@@ -334,6 +334,20 @@ float toFloat32(double v) {
 
 SimulationSummary SimulationSummary::fromJson(const Json& json) { return summaryFromJson(json, ""); }
 
+SimulationSummary SimulationSummary::fromJson(const Json& json, const std::string& pathPrefix) {
+  return summaryFromJson(json, pathPrefix);
+}
+
+bool SimulationSummary::readsKey(std::string_view key) {
+  for (const SummaryKey& k : kSummaryKeys)
+    for (const char* name : k.keys)
+      if (key == name) return true;
+  for (const auto& chain : kDroppedSummaryKeys)
+    for (const char* name : chain)
+      if (key == name) return true;
+  return false;
+}
+
 Waveforms Waveforms::fromJson(const Json& json) { return waveformsFromJson(json, ""); }
 
 MeshData MeshData::fromJson(const Json& json) { return meshFromJson(json, ""); }

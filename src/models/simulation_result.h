@@ -14,6 +14,8 @@
 // and shared read-only.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/json.h"
@@ -81,6 +83,10 @@ struct SimulationSummary {
 
   friend bool operator==(const SimulationSummary&, const SimulationSummary&) = default;
   static SimulationSummary fromJson(const Json& json);
+  // The same, naming the keys in errors after `pathPrefix` ("summary.").
+  static SimulationSummary fromJson(const Json& json, const std::string& pathPrefix);
+  // Whether the summary reads `key` (kept, or checked and read over).
+  static bool readsKey(std::string_view key);
 };
 
 // Per-step waveforms over one electrical period, one value per rotor step.

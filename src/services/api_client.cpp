@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "logic/request_payload.h"
+#include "models/result_json_reader.h"
 #include "services/api_errors.h"
+#include "services/background.h"
 
 namespace corvane {
 
@@ -128,18 +130,73 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
   req.timeoutMs = limits_.resultTimeoutMs;
   req.extraMsPerMiB = 1000;
   req.maxBodyBytes = limits_.resultAnswerBytes;
-  return sendAndRead<ResultPtr>(
-      *http_, req, context,
-      [](const HttpResponse& response) -> ResultPtr {
-        if (response.status != 200) {
-          throw ApiException(
-              withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response));
-        }
-        const Json body = answerObject(response, "result answer", "Result failed");
-        if (!body.contains("result") || !body.at("result").is_object()) throw JsonTypeError("result", "a JSON object");
-        return std::make_shared<const SimulationResult>(SimulationResult::fromJson(body.at("result")));
+  // The result is read as it arrives, straight into its record, on a pool
+  // thread: a large answer never lies in memory whole, nor as a JSON tree.
+  auto stream = BodyStream::create();
+  req.bodyStream = stream;
+
+  // The exchange and the reader each end on their own; the caller hears
+  // once, from whichever outcome decides.
+  struct Join {
+    std::optional<Outcome<HttpResponse>> http;
+    std::optional<Outcome<ResultPtr>> read;
+    QPointer<QNetworkReply> reply;
+    bool told = false;
+  };
+  auto join = std::make_shared<Join>();
+  auto settle = [join, done] {
+    if (join->told) return;
+    auto tell = [&](Outcome<ResultPtr> o) {
+      join->told = true;
+      done(std::move(o));
+    };
+    // A text that is not JSON needs no more of it: end the exchange at once.
+    auto malformed = [](const Outcome<ResultPtr>& read) -> std::optional<Outcome<ResultPtr>> {
+      if (read.ok()) return std::nullopt;
+      try {
+        std::rethrow_exception(read.error());
+      } catch (const JsonParseError& e) {
+        return Outcome<ResultPtr>::failure(ApiException(malformedAnswerText(QStringLiteral("Result failed"), 200, e)));
+      } catch (...) {
+      }
+      return std::nullopt;
+    };
+    if (!join->http) {
+      if (!join->read) return;
+      if (auto m = malformed(*join->read)) {
+        if (join->reply) join->reply->abort();
+        tell(std::move(*m));
+      }
+      return;
+    }
+    if (!join->http->ok()) return tell(Outcome<ResultPtr>::failure(join->http->error()));
+    const HttpResponse& response = join->http->value();
+    if (response.status != 200) {
+      return tell(Outcome<ResultPtr>::failure(
+          ApiException(withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response))));
+    }
+    if (!join->read) return;
+    if (auto m = malformed(*join->read)) return tell(std::move(*m));
+    tell(std::move(*join->read));
+  };
+  runInBackground<ResultPtr>(
+      context,
+      [stream]() -> ResultPtr {
+        return std::make_shared<const SimulationResult>(readResultAnswer(stream->in(), kMaxAnswerDepth));
       },
-      done);
+      [join, settle](Outcome<ResultPtr> o) {
+        join->read = std::move(o);
+        settle();
+      });
+  join->reply = http_->send(req, context, [join, settle, stream](Outcome<HttpResponse> r) {
+    if (!r.ok() || r.value().status != 200) stream->abort();
+    join->http = std::move(r);
+    settle();
+  });
+  // An address the client refused never gets an exchange: nothing will fill
+  // the reader.
+  if (!join->reply) stream->abort();
+  return join->reply;
 }
 
 std::unique_ptr<RunStream> ApiClient::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,

@@ -36,7 +36,12 @@ void runInBackground(QObject* context, std::function<T()> work, Done<T> done) {
   watcher->setFuture(promise->future());
   promise->start();
   QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-    promise->addResult(std::make_shared<Outcome<T>>(outcomeOf(work)));
+    // Nothing may leave the pool's thread: an outcome that cannot even be
+    // stored (memory gone) arrives as no result.
+    try {
+      promise->addResult(std::make_shared<Outcome<T>>(outcomeOf(work)));
+    } catch (...) {
+    }
     promise->finish();
   });
 }

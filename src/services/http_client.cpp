@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -114,6 +115,74 @@ bool isHttpAddress(const QString& url) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+std::shared_ptr<BodyStream> BodyStream::create() {
+  return std::shared_ptr<BodyStream>(new BodyStream, [](BodyStream* s) {
+    // A QObject ends on its own thread; the reader may drop it last.
+    if (QThread::currentThread() == s->thread()) {
+      delete s;
+    } else {
+      s->deleteLater();
+    }
+  });
+}
+
+BodyStream::BodyStream() : buffer_(*this), stream_(&buffer_) {}
+
+void BodyStream::push(QByteArray bytes) {
+  if (bytes.isEmpty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || aborted_) return;
+    queued_ += bytes.size();
+    chunks_.push_back(std::move(bytes));
+  }
+  arrived_.notify_one();
+}
+
+void BodyStream::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  arrived_.notify_one();
+}
+
+void BodyStream::abort() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    aborted_ = true;
+    chunks_.clear();
+    queued_ = 0;
+  }
+  arrived_.notify_one();
+}
+
+bool BodyStream::full() const {
+  std::lock_guard lock(mutex_);
+  return queued_ >= kQueuedBytes;
+}
+
+BodyStream::Buffer::int_type BodyStream::Buffer::underflow() {
+  std::unique_lock lock(owner_.mutex_);
+  current_.clear();  // the reader is done with the last chunk
+  owner_.arrived_.wait(lock, [this] { return owner_.aborted_ || owner_.closed_ || !owner_.chunks_.empty(); });
+  if (owner_.aborted_ || owner_.chunks_.empty()) {
+    setg(nullptr, nullptr, nullptr);
+    return traits_type::eof();
+  }
+  current_ = std::move(owner_.chunks_.front());
+  owner_.chunks_.pop_front();
+  const bool wasFull = owner_.queued_ >= kQueuedBytes;
+  owner_.queued_ -= current_.size();
+  const bool room = wasFull && owner_.queued_ < kQueuedBytes;
+  lock.unlock();
+  if (room) Q_EMIT owner_.drained();
+  char* begin = current_.data();
+  setg(begin, begin, begin + current_.size());
+  return traits_type::to_int_type(*begin);
+}
+
 HttpClient::HttpClient(QObject* parent) : QObject(parent) {
   manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
@@ -134,6 +203,7 @@ QString sizeText(qint64 bytes) {
 // What one exchange has read so far, and why the client ended it, if it did.
 struct Exchange {
   QByteArray body;
+  qint64 received = 0;  // bytes of the body taken, kept or streamed
   bool truncated = false;
   std::exception_ptr failure;
 };
@@ -181,7 +251,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     const int base = request.timeoutMs;
     const int perMiB = request.extraMsPerMiB;
     connect(timer, &QTimer::timeout, reply, [timer, clock, exchange, stop, what, base, perMiB] {
-      const qint64 allowed = base + static_cast<qint64>(perMiB) * (exchange->body.size() / (1024 * 1024));
+      const qint64 allowed = base + static_cast<qint64>(perMiB) * (exchange->received / (1024 * 1024));
       if (clock->elapsed() < allowed) {
         timer->start(static_cast<int>(std::min<qint64>(allowed - clock->elapsed(), 1 << 30)));
         return;
@@ -194,24 +264,47 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   }
   // Takes what has arrived; the cap depends on the status: the answer waited
   // for may be as large as the request allows, any other only a detail text.
-  auto drain = [reply, exchange, stop, what, maxBody, successStatus] {
+  // A streamed body is handed on while its reader has room (`all`: whatever
+  // the reply still holds, at its end). Nothing thrown here may leave Qt's
+  // event handler: a failure ends the exchange instead.
+  const std::shared_ptr<BodyStream> stream = request.bodyStream;
+  auto drain = [reply, exchange, stop, what, maxBody, successStatus, stream](bool all) {
     if (exchange->failure || exchange->truncated) return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
-    const qint64 cap = waitedFor ? maxBody : kErrorBodyBytes;
-    while (reply->bytesAvailable() > 0) {
-      exchange->body += reply->read(std::min<qint64>(reply->bytesAvailable(), cap + 1 - exchange->body.size()));
-      if (exchange->body.size() <= cap) continue;
-      if (waitedFor) {
-        exchange->body.clear();
-        stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
-                                                             QStringLiteral(" is larger than ") + sizeText(cap))));
-      } else {
-        exchange->body.truncate(cap);
-        exchange->truncated = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    try {
+      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+      const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
+      const qint64 cap = waitedFor ? maxBody : kErrorBodyBytes;
+      const bool streamed = stream && waitedFor;
+      while (reply->bytesAvailable() > 0) {
+        if (streamed && !all && stream->full()) return;
+        const qint64 n = std::min<qint64>(reply->bytesAvailable(), cap + 1 - exchange->received);
+        QByteArray chunk = reply->read(n);
+        exchange->received += chunk.size();
+        if (streamed) {
+          if (exchange->received <= cap) {
+            stream->push(std::move(chunk));
+            continue;
+          }
+        } else {
+          exchange->body += chunk;
+          if (exchange->received <= cap) continue;
+        }
+        if (waitedFor) {
+          exchange->body.clear();
+          if (stream) stream->abort();
+          stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
+                                                               QStringLiteral(" is larger than ") + sizeText(cap))));
+        } else {
+          exchange->body.truncate(cap);
+          exchange->truncated = true;
+          QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+        return;
       }
-      return;
+    } catch (...) {
+      exchange->body.clear();
+      if (stream) stream->abort();
+      stop(std::current_exception());
     }
   };
   connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, stop, what, maxBody, successStatus] {
@@ -224,9 +317,24 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
                                                            QStringLiteral(" is larger than ") + sizeText(maxBody))));
     }
   });
-  connect(reply, &QNetworkReply::readyRead, reply, drain);
-  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done] {
-    drain();
+  connect(reply, &QNetworkReply::readyRead, reply, [drain] { drain(false); });
+  if (stream) {
+    connect(stream.get(), &BodyStream::drained, reply, [drain] { drain(false); });
+    // However the exchange ends (the caller's context gone included), the
+    // reader is never left waiting.
+    connect(reply, &QObject::destroyed, stream.get(), [stream] { stream->abort(); });
+  }
+  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done, stream] {
+    drain(true);
+    if (stream) {
+      // Only a whole body ends as one; anything else (another status, a
+      // broken connection) is no body for the reader.
+      if (!exchange->failure && reply->error() == QNetworkReply::NoError) {
+        stream->close();
+      } else {
+        stream->abort();
+      }
+    }
     if (exchange->failure) {
       done(Outcome<HttpResponse>::failure(exchange->failure));
       return;

@@ -11,6 +11,13 @@
 //  - every exchange has a time-out for the whole of it, answer included;
 //  - the body text is decoded by the charset its Content-Type names.
 // Every completion arrives from the event loop, never inside send().
+#include <condition_variable>
+#include <deque>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <streambuf>
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -28,6 +35,62 @@ class QNetworkReply;
 namespace corvane {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The body of an answer handed on as it arrives to a reader on another
+// thread, which reads it as a std::istream that waits for more bytes. The
+// client stops taking bytes from the connection while kQueuedBytes are
+// unread, so a reader slower than the network holds the answer back instead
+// of letting it pile up.
+//
+//   auto stream = BodyStream::create();
+//   request.bodyStream = stream;                        // the client fills it
+//   runInBackground(ctx, [stream] { return read(stream->in()); }, done);
+class BodyStream : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kQueuedBytes = 4 * 1024 * 1024;
+
+  // Owned by shared pointers, released on the thread that made it.
+  static std::shared_ptr<BodyStream> create();
+
+  // The client's side.
+  void push(QByteArray bytes);
+  // The body ended: the reader gets what is queued, then the end.
+  void close();
+  // The exchange failed: the reader gets the end at once. Nothing once closed.
+  void abort();
+  bool full() const;
+
+  // The reader's side: blocks until bytes arrive or the body ends.
+  std::istream& in() { return stream_; }
+
+ Q_SIGNALS:
+  // The reader took bytes and the queue has room again (from its thread).
+  void drained();
+
+ private:
+  BodyStream();
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(BodyStream& owner) : owner_(owner) {}
+
+   protected:
+    int_type underflow() override;
+
+   private:
+    BodyStream& owner_;
+    QByteArray current_;
+  };
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<QByteArray> chunks_;
+  qint64 queued_ = 0;
+  bool closed_ = false;
+  bool aborted_ = false;
+  Buffer buffer_;
+  std::istream stream_;
+};
 
 // Limits of one exchange with the API server.
 inline constexpr int kDefaultTimeoutMs = 30000;
@@ -51,6 +114,10 @@ struct HttpRequest {
   int extraMsPerMiB = 0;
   qint64 maxBodyBytes = kSmallAnswerBytes;  // the answer with successStatus
   int successStatus = 200;
+  // When set, the body of the answer with successStatus goes here as it
+  // arrives (closed at its end, aborted when the exchange fails) and the
+  // response's body stays empty; any other answer's body is kept as always.
+  std::shared_ptr<BodyStream> bodyStream;
 };
 
 struct HttpResponse {

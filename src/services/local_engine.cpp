@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +105,7 @@ class LocalSweep final : public SweepSession {
   WorkerPtr idleWorker();
   WorkerPtr startWorker();
   void readOutput(const WorkerPtr& w);
+  void readFrames(const WorkerPtr& w);
   void processEnded(const WorkerPtr& w, int exitCode, QProcess::ExitStatus status);
   // Reports the next point of the worker's job; false when the session was
   // closed or the worker ended from within the report.
@@ -238,6 +241,20 @@ void LocalSweep::failWorker(const WorkerPtr& w, const QString& text) {
 }
 
 void LocalSweep::readOutput(const WorkerPtr& w) {
+  // As for a single run: nothing thrown while a worker's bytes are taken may
+  // leave Qt's event handler; that worker's job fails with it instead.
+  try {
+    readFrames(w);
+  } catch (const std::bad_alloc&) {
+    w->buffer = std::string();
+    if (w->process && !closed_) failWorker(w, QStringLiteral("Not enough memory for the solver's result"));
+  } catch (const std::exception& e) {
+    w->buffer = std::string();
+    if (w->process && !closed_) failWorker(w, QString::fromUtf8(e.what()));
+  }
+}
+
+void LocalSweep::readFrames(const WorkerPtr& w) {
   if (!w->process || closed_) return;
   const QByteArray chunk = w->process->readAllStandardOutput();
   w->buffer.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
@@ -366,6 +383,21 @@ void LocalRun::unsubscribe() {
 }
 
 void LocalRun::readOutput() {
+  // Nothing thrown while the worker's bytes are taken (memory for a result
+  // that is legitimately large included) may leave Qt's event handler: the
+  // run ends with it instead.
+  try {
+    readFrames();
+  } catch (const std::bad_alloc&) {
+    buffer_ = std::string();
+    end(RunFailure::error(QStringLiteral("Not enough memory for the solver's result")));
+  } catch (const std::exception& e) {
+    buffer_ = std::string();
+    end(RunFailure::error(QString::fromUtf8(e.what())));
+  }
+}
+
+void LocalRun::readFrames() {
   if (ended_ || decoding_) return;
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));

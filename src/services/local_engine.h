@@ -55,6 +55,7 @@ class LocalRun : public RunStream {
 
  private:
   void readOutput();
+  void readFrames();
   // The result frame, the first `frameBytes` of the buffer, is complete.
   void takeResult(std::size_t frameBytes);
   void processEnded(int exitCode, QProcess::ExitStatus status);

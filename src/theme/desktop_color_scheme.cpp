@@ -22,8 +22,6 @@ const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
 const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString kGtkTheme = QStringLiteral("gtk-theme");
-// The window waits for this at most once, at start-up.
-constexpr int kPortalTimeoutMs = 250;
 constexpr qint64 kSettingsFileLimit = 1 << 16;
 
 #ifdef CORVANE_HAS_DBUS
@@ -36,7 +34,7 @@ QVariant unwrap(QVariant v) {
   return v;
 }
 
-std::optional<QVariant> readPortal(const QString& ns, const QString& key) {
+std::optional<QVariant> readPortal(const QString& ns, const QString& key, int timeoutMs) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   // Only a portal that runs already: starting one could keep the window waiting.
@@ -45,7 +43,7 @@ std::optional<QVariant> readPortal(const QString& ns, const QString& key) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
   call << ns << key;
-  const QDBusMessage answer = bus.call(call, QDBus::Block, kPortalTimeoutMs);
+  const QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
   if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
   return unwrap(answer.arguments().constFirst());
 }
@@ -98,15 +96,18 @@ std::optional<QString> gtkThemeNameFromSettings(const QString& iniText) {
   return name;
 }
 
-DesktopColorScheme::Sources DesktopColorScheme::desktopSources() {
+DesktopColorScheme::Sources DesktopColorScheme::desktopSources(int portalTimeoutMs) {
   Sources s;
+#ifndef CORVANE_HAS_DBUS
+  (void)portalTimeoutMs;
+#endif
 #ifdef CORVANE_HAS_DBUS
-  s.portalColorScheme = []() -> std::optional<unsigned> {
-    const auto v = readPortal(kAppearance, kColorScheme);
+  s.portalColorScheme = [portalTimeoutMs]() -> std::optional<unsigned> {
+    const auto v = readPortal(kAppearance, kColorScheme, portalTimeoutMs);
     return v ? colorSchemeOf(*v) : std::nullopt;
   };
-  s.portalGtkTheme = []() -> std::optional<QString> {
-    const auto v = readPortal(kGnomeInterface, kGtkTheme);
+  s.portalGtkTheme = [portalTimeoutMs]() -> std::optional<QString> {
+    const auto v = readPortal(kGnomeInterface, kGtkTheme, portalTimeoutMs);
     if (!v || v->metaType() != QMetaType::fromType<QString>()) return std::nullopt;
     return v->toString();
   };

@@ -43,8 +43,11 @@ class DesktopColorScheme : public QObject {
     std::function<std::optional<QString>()> portalGtkTheme;
     std::function<std::optional<QString>()> gtkSettingsText;  // the settings file's text
   };
-  // The session's portal, the environment and the user's GTK 3 settings.
-  static Sources desktopSources();
+  // The longest the window waits for the portal's answer, once, at start-up.
+  static constexpr int kPortalTimeoutMs = 250;
+  // The session's portal (each read waiting at most `portalTimeoutMs`), the
+  // environment and the user's GTK 3 settings.
+  static Sources desktopSources(int portalTimeoutMs = kPortalTimeoutMs);
 
   explicit DesktopColorScheme(Sources sources = desktopSources(), QObject* parent = nullptr);
 

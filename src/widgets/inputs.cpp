@@ -410,7 +410,12 @@ bool NumberEditorSheet::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } else if (watched != edit_ && watched != parentWidget()) {
-    // Dragging the sheet or its handle downwards dismisses it.
+    // Dragging the sheet or its handle downwards dismisses it. Only mouse
+    // events are mouse events: the filter sees every other kind too.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+      return false;
+    }
     auto* me = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
       dragFrom_ = me->globalPosition();

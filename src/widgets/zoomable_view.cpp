@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "widgets/gesture_detector.h"
 #include "widgets/painter_host.h"
@@ -92,6 +93,10 @@ ZoomableView::ZoomableView(QWidget* child, double minScale, double maxScale, QWi
   if (child_) {
     child_->setParent(this);
     child_->hide();
+    // A click the child ignores must end at the child: Qt would otherwise
+    // pass it on to this view, whose gesture layer would take it for a new
+    // tap and hand it to the child again, without end.
+    child_->setAttribute(Qt::WA_NoMousePropagation);
     if (auto* host = qobject_cast<PainterHost*>(child_))
       connect(host, &PainterHost::painterChanged, this, qOverload<>(&QWidget::update));
   }
@@ -201,13 +206,21 @@ void ZoomableView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ZoomableView::handToChild(QPointF viewPoint, Qt::MouseButton button) {
-  if (!child_) return;
+  // A child that sends the click back to its parent itself gets it no second
+  // time.
+  if (!child_ || handingOver_) return;
   const QPointF local = viewport_.toContent(viewPoint);
   const QPointF global = mapToGlobal(viewPoint);
+  // What the child does with the click may end this view.
+  QPointer<ZoomableView> alive(this);
+  handingOver_ = true;
   QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
   QCoreApplication::sendEvent(child_, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(child_, &release);
+  if (alive && child_) {
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child_, &release);
+  }
+  if (alive) handingOver_ = false;
 }
 
 }  // namespace corvane

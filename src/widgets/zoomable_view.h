@@ -14,7 +14,8 @@
 // the keyboard zooms (+, -), pans (arrows) and resets (0), and the picture is
 // clipped to a rectangle with rounded corners. Clicks reach the child as a
 // press and a release in the child's own coordinates (the content point under
-// the pointer). The transformation survives a new painter in the child.
+// the pointer), each exactly once: what the child ignores goes no further.
+// The transformation survives a new painter in the child.
 //
 //   auto* host = new PainterHost(painter);
 //   auto* view = new ZoomableView(host);       // takes `host`
@@ -106,6 +107,7 @@ class ZoomableView : public QWidget {
   ViewportTransform viewport_;
   GestureDetector* gestures_;
   double pinchStartScale_ = 1;
+  bool handingOver_ = false;  // a click is on its way to the child
 };
 
 }  // namespace corvane

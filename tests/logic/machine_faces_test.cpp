@@ -595,8 +595,9 @@ TEST(Geo3DFrame, AnyGeometryGivesFiniteBoundedFrames) {
         EXPECT_TRUE(f.faces.empty());
       }
     }
-    // Generous: the sanitizer build is many times slower than the optimised one.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // A hang guard only: the counts above bound the work; the sanitizer build
+    // on a loaded machine is many times slower than the optimised one.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   }
   // A camera that is not a number draws nothing; neither does an empty canvas.
   const MachineModel m = MachineModel::build(Geometry{});

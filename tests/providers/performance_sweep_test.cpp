@@ -195,7 +195,7 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;
     t.start();
-    while (livingChildren() == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (livingChildren() == 0 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(100);
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
     f.perf.performanceRunProvider.cancel();
@@ -270,7 +270,7 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;
     t.start();
-    while (livingChildren() < 5 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (livingChildren() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCOMPARE(livingChildren(), 5);  // four points and the single run
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
     f.perf.performanceRunProvider.cancel();

@@ -112,7 +112,7 @@ void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
   QMenuBar* bar = env.menuBar()->menuBar();
   QMenu* menu = env.menuBar()->menu(title);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  QVERIFY2(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000), qPrintable(title));
+  QVERIFY2(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000), qPrintable(title));
   shootMenu(env, menu, name);
   menu->close();
   QTest::qWait(10);
@@ -138,7 +138,7 @@ class AppCommandsTest : public QObject {
     d->userField()->setText(QString::fromLatin1(kEmail));
     d->passwordField()->setText(QString::fromLatin1(kPassword));
     QTest::mouseClick(d->submitButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign out")));
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     const QStringList items = overflowItems(env);
@@ -151,7 +151,7 @@ class AppCommandsTest : public QObject {
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_in_dark"));
     // Signing out through the QAction.
     env.menuBar()->action(QStringLiteral("Sign out"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->emailText().isEmpty());
   }
 
@@ -164,11 +164,11 @@ class AppCommandsTest : public QObject {
     QCOMPARE(both(), std::pair(false, false));  // running
     env.state->simulationProvider.cancel();
     env.runner->last->deliverProgress(0.5);
-    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::cancelled; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::cancelled; }, 60000));
     QCOMPARE(both(), std::pair(false, false));  // cancelled
     env.state->simulationProvider.run();
     env.runner->last->endWith(RunFailure::error("solver failed"));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::error; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::error; }, 60000));
     QCOMPARE(both(), std::pair(false, false));  // failed
     env.finishRun();
     QCOMPARE(both(), std::pair(true, true));  // finished
@@ -192,11 +192,11 @@ class AppCommandsTest : public QObject {
     QVERIFY(checked(QStringLiteral("Hide motor preview")));
     openMenuAndShoot(env, QStringLiteral("View"), QStringLiteral("menu_view_dark"));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Hide motor preview")));
-    QVERIFY(QTest::qWaitFor([&] { return !env.home()->showPreview(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.home()->showPreview(); }, 60000));
     QVERIFY(env.menuBar()->action(QStringLiteral("Show motor preview")));
     QVERIFY(!checked(QStringLiteral("Show motor preview")));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Light mode")));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->themeModeProvider.value() == ThemeMode::light; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->themeModeProvider.value() == ThemeMode::light; }, 60000));
     QTest::qWait(20);
     QVERIFY(checked(QStringLiteral("Light mode")));
     QVERIFY(!checked(QStringLiteral("Dark mode")));
@@ -322,9 +322,9 @@ class AppCommandsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
     QTest::keyClick(env.app.get(), Qt::Key(key), Qt::ControlModifier);
     if (key == Qt::Key_N) QVERIFY(env.waitSnack(QStringLiteral("New project started")));
-    if (key == Qt::Key_O) QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 3000));
+    if (key == Qt::Key_O) QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 60000));
     if (key == Qt::Key_S) QVERIFY(AppEnv::waitDialog(QStringLiteral("projectNameDialog")));
-    if (key == Qt::Key_Q) QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 3000));
+    if (key == Qt::Key_Q) QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 60000));
   }
 
   void exportsWriteTheirFiles() {
@@ -354,7 +354,7 @@ class AppCommandsTest : public QObject {
     for (const Case& c : cases) {
       env.dialogs.answers.push_back(env.path(c.file));
       QVERIFY2(env.chooseFromMenuBar(QStringLiteral("Export"), c.item), qPrintable(c.item));
-      QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(env.path(c.file)); }, 5000), qPrintable(c.file));
+      QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(env.path(c.file)); }, 60000), qPrintable(c.file));
       QCOMPARE(env.dialogs.asked.back().request.suggestedName, c.file);
       if (!c.expected.isEmpty()) QCOMPARE(fileBytes(env.path(c.file)), c.expected);
       if (!c.success.isEmpty()) QVERIFY(env.waitSnack(c.success));
@@ -376,13 +376,13 @@ class AppCommandsTest : public QObject {
     QVERIFY(env.signIn());
     // Cancelled: no file and no success message.
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("Export"), QStringLiteral("Geometry radial (DXF)")));
-    QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == 1; }, 60000));
     QTest::qWait(100);
     QVERIFY(env.snackText().isEmpty());
     QVERIFY(QDir(env.dir.path()).entryList({QStringLiteral("*.dxf")}).isEmpty());
     env.menuBar()->action(QStringLiteral("Export to file…"))->trigger();
     QVERIFY(AppEnv::answerName(QStringLiteral("Rotor A")));
-    QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == 2; }, 60000));
     QTest::qWait(100);
     QVERIFY(env.snackText().isEmpty());
     // A folder that cannot be written (an existing file stands where the
@@ -396,7 +396,7 @@ class AppCommandsTest : public QObject {
     }
     env.dialogs.answers.push_back(notAFolder + QStringLiteral("/winding_24S_4P.csv"));
     env.menuBar()->action(QStringLiteral("Winding pattern (CSV)"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return env.snackText().contains(QStringLiteral("winding_24S_4P.csv")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env.snackText().contains(QStringLiteral("winding_24S_4P.csv")); }, 60000));
     QCOMPARE(fileBytes(notAFolder), QByteArray("old"));
   }
 
@@ -425,7 +425,7 @@ class AppCommandsTest : public QObject {
     QCOMPARE(env.dialogs.asked.back().request.suggestedName, QStringLiteral("Rotor A.motproj"));
     // Signed out, reset, then opened again: the same design.
     env.state->cloud.authProvider.logout();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("Edit"), QStringLiteral("Reset inputs to defaults")));
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
     env.dialogs.answers.push_back(file);
@@ -497,7 +497,7 @@ class AppCommandsTest : public QObject {
       env.menuBar()->action(QStringLiteral("Open from file…"))->trigger();
     } else if (command == QStringLiteral("cloud")) {
       AppActions::openProjects(env.home(), *env.state);
-      QVERIFY(QTest::qWaitFor([&] { return (page = env.projectsPage()) && !page->tiles().empty(); }, 5000));
+      QVERIFY(QTest::qWaitFor([&] { return (page = env.projectsPage()) && !page->tiles().empty(); }, 60000));
       QTest::mouseClick(page->tiles().front(), Qt::LeftButton);
     } else {
       env.menuBar()->action(QStringLiteral("Exit"))->trigger();
@@ -513,18 +513,18 @@ class AppCommandsTest : public QObject {
       QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), answer));
       if (answer == QStringLiteral("Save")) {
         QVERIFY(AppEnv::answerName(QStringLiteral("Kept")));
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path(QStringLiteral("kept.motproj"))); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path(QStringLiteral("kept.motproj"))); }, 60000));
       }
     } else {
       QTest::qWait(50);
       QVERIFY(!AppEnv::dialog(QStringLiteral("unsavedChangesDialog")));
     }
     if (command == QStringLiteral("exit")) {
-      QVERIFY(QTest::qWaitFor([&] { return env.app->isVisible() != replaced; }, 3000));
+      QVERIFY(QTest::qWaitFor([&] { return env.app->isVisible() != replaced; }, 60000));
       return;
     }
     if (replaced) {
-      QVERIFY(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 5000));
+      QVERIFY(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 60000));
     } else {
       QTest::qWait(100);
       QVERIFY(env.state->geometryProvider.value() == before);
@@ -690,7 +690,7 @@ class AppCommandsTest : public QObject {
     QTest::keyClick(env.app.get(), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog")));
     QVERIFY(AppEnv::clickIn(QStringLiteral("unsavedChangesDialog"), QStringLiteral("Discard")));
-    QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 60000));
   }
 
   void aboutDialogNamesTheProgram() {
@@ -711,7 +711,7 @@ class AppCommandsTest : public QObject {
     QVERIFY(all.contains(QStringLiteral("Qt")) && all.contains(QStringLiteral("IBM Plex")));
     QVERIFY(AppEnv::clickIn(QStringLiteral("licensesDialog"), QStringLiteral("Close")));
     QVERIFY(AppEnv::clickIn(QStringLiteral("aboutDialog"), QStringLiteral("Close")));
-    QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog(QStringLiteral("aboutDialog")); }, 2000));
+    QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog(QStringLiteral("aboutDialog")); }, 60000));
   }
 
   void overflowMenuAndSnackBarScreenshots_data() {
@@ -754,7 +754,7 @@ class AppCommandsTest : public QObject {
     env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = -3}));
     QVERIFY(env.chooseFromOverflow(QStringLiteral("Export/Geometry radial (DXF)")));
     QVERIFY(QTest::qWaitFor(
-        [&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 3000));
+        [&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 60000));
     env.app->resize(1280, 800);
     QTest::qWait(30);
     shoot(env, QStringLiteral("snack_error_wide_") + theme);

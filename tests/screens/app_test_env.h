@@ -82,7 +82,7 @@ struct AppEnv {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
     state->resolvedApiBase = server.base();
-    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 5000);
+    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 60000);
     state->themeModeProvider.set(ThemeMode::dark);
     app = std::make_unique<CorvaneApp>(*state);
     app->resize(size);
@@ -111,14 +111,14 @@ struct AppEnv {
       ended = true;
       ok = o.ok();
     });
-    return QTest::qWaitFor([&] { return ended; }, 5000) && ok;
+    return QTest::qWaitFor([&] { return ended; }, 60000) && ok;
   }
 
   // A finished single run holding `result`.
   void finishRun(ResultPtr result = exportableResult()) {
     state->simulationProvider.run();
     runner->last->deliverResult(std::move(result));
-    waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 2000);
+    waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 60000);
   }
 
   // The visible dialog of this type (and object name), or null.
@@ -176,7 +176,7 @@ struct AppEnv {
     QMenu* menu = menuBar()->menu(menuTitle);
     if (!menu) return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000)) return false;
     QAction* a = menuBar()->action(item);
     if (!a || !a->isEnabled()) {
       menu->close();
@@ -235,7 +235,7 @@ struct AppEnv {
     }
     return {};
   }
-  bool waitSnack(const QString& text, int ms = 5000) {
+  bool waitSnack(const QString& text, int ms = 60000) {
     return QTest::qWaitFor([&] { return snackText() == text; }, ms);
   }
 };

@@ -524,7 +524,7 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
     QVERIFY(e.isBusy());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled() && !e.busyBar()->isHidden());
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(f.dialogs.asked.back().request.suggestedName, QStringLiteral("performance_map.csv"));
     const QList<QByteArray> lines = readAll(f.path("map.csv")).split('\n');
     QCOMPARE(lines.value(0), QByteArray("speed_rpm,torque_nm,core_loss_w,efficiency_pct"));
@@ -536,7 +536,7 @@ class PerformanceScreenTest : public QObject {
     // The CSV, dialog closed without a choice: no success message.
     SnackBar::current(f.screen)->hide();
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(snackText(f.screen), QString());
 
     // The images: one folder dialog, every chosen map written into it under
@@ -545,7 +545,7 @@ class PerformanceScreenTest : public QObject {
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("maps")));
     f.dialogs.answers = {f.path("maps")};
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
     QVERIFY(f.dialogs.asked[0].folder);
     QCOMPARE(QImage::fromData(readAll(f.path("maps/map_core_loss_w.png")), "PNG").size(), QSize(1024, 768));
@@ -555,7 +555,7 @@ class PerformanceScreenTest : public QObject {
     SnackBar::current(f.screen)->hide();
     f.dialogs.asked.clear();
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 20000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
     QCOMPARE(snackText(f.screen), QString());
 
@@ -568,7 +568,7 @@ class PerformanceScreenTest : public QObject {
     inside.close();
     f.dialogs.answers = {f.path("kept.csv")};
     QTest::mouseClick(e.csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QVERIFY2(snackText(f.screen).contains(QStringLiteral("kept.csv")), qPrintable(snackText(f.screen)));
     QVERIFY(QFileInfo(f.path("kept.csv")).isDir());
     QCOMPARE(readAll(f.path("kept.csv/old.txt")), QByteArray("old"));
@@ -584,7 +584,7 @@ class PerformanceScreenTest : public QObject {
       return QByteArray("png");
     });
     QTest::mouseClick(e.imagesButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !e.isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !e.isBusy(); }, 60000));
     QCOMPARE(rendered, 2);
     QVERIFY(f.dialogs.asked.empty());
     QCOMPARE(snackText(f.screen), QStringLiteral("Bad state: PNG encode failed"));
@@ -631,7 +631,7 @@ class PerformanceScreenTest : public QObject {
 
     dialogs.answers = {dir.filePath(QStringLiteral("sweep.csv"))};
     QTest::mouseClick(screen->exportPage()->csvButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !screen->exportPage()->isBusy(); }, 5000));
+    QVERIFY(waitFor([&] { return !screen->exportPage()->isBusy(); }, 60000));
     const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("sweep.csv"))).trimmed().split('\n');
     QVERIFY(lines.value(0).startsWith("speed_rpm,torque_nm,efficiency_pct,i_rms_a,"));
     QCOMPARE(std::size_t(lines.size()), run.map.size() + 1);

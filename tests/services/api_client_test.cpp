@@ -38,7 +38,7 @@ struct RunWatch {
     stream->start();
   }
   bool ended() const { return finished || failure.has_value(); }
-  bool waitEnd(int ms = 10000) {
+  bool waitEnd(int ms = 60000) {
     return QTest::qWaitFor([this] { return ended(); }, ms);
   }
 };
@@ -144,7 +144,7 @@ class ApiClientTest : public QObject {
       std::optional<bool> healthy;
       QObject ctx;
       client.health(&ctx, [&](bool h) { healthy = h; });
-      QVERIFY2(QTest::qWaitFor([&] { return healthy.has_value(); }, 8000), c.name);
+      QVERIFY2(QTest::qWaitFor([&] { return healthy.has_value(); }, 60000), c.name);
       QVERIFY2(*healthy == c.healthy, c.name);
     }
     // Health sends no headers of ours, not even with a token at hand.
@@ -154,24 +154,28 @@ class ApiClientTest : public QObject {
     }
   }
 
-  void healthGivesUpAfterFourSeconds() {
+  // A silent server: the health check gives up after its own time-out, not
+  // after the longer one of the other calls (which this wait would not see).
+  void healthGivesUpAfterItsOwnTimeOut() {
     ApiTestServer server;
     server.script("GET", "/health", {200, "{}", "application/json", 0, true});
-    ApiClient client(server.base());
+    const int never = 10 * 60 * 1000;
+    ApiClient client(
+        server.base(), std::nullopt, nullptr,
+        ApiLimits{
+            .healthTimeoutMs = 2000, .submitTimeoutMs = never, .statusTimeoutMs = never, .resultTimeoutMs = never});
     std::optional<bool> healthy;
     QObject ctx;
-    QElapsedTimer t;
-    t.start();
     client.health(&ctx, [&](bool h) { healthy = h; });
-    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 60000));
     QCOMPARE(*healthy, false);
-    QVERIFY2(t.elapsed() >= 3900 && t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(server.requestsTo("/health").size(), std::size_t(1));
 
     // Nothing listening at all.
     std::optional<bool> unreachable;
     ApiClient nowhere(QStringLiteral("http://127.0.0.1:1"));
     nowhere.health(&ctx, [&](bool h) { unreachable = h; });
-    QVERIFY(QTest::qWaitFor([&] { return unreachable.has_value(); }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return unreachable.has_value(); }, 60000));
     QCOMPARE(*unreachable, false);
   }
 
@@ -327,7 +331,7 @@ class ApiClientTest : public QObject {
           if (!o.ok()) record(o.error());
         });
       }
-      QVERIFY2(QTest::qWaitFor([&] { return done; }, 8000), c.name);
+      QVERIFY2(QTest::qWaitFor([&] { return done; }, 60000), c.name);
       if (c.error.isEmpty()) {
         QVERIFY2(typeError, qPrintable(QString::fromLatin1(c.name) + ": " + error));
       } else {
@@ -421,7 +425,7 @@ class ApiClientTest : public QObject {
     Awaited<QString> id;
     client.submit(Json::object(), &ctx, id.done());
     QVERIFY(id.wait());
-    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return healthy.has_value(); }, 60000));
     QCOMPARE(*healthy, false);
     QVERIFY(id.failedWith<HttpClientException>());
   }
@@ -541,9 +545,9 @@ class ApiClientTest : public QObject {
       ApiClient client(server.base());
       RunWatch run;
       run.start(client);
-      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 8000));
+      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 60000));
       run.cancelled = true;
-      QVERIFY(run.waitEnd(2000));
+      QVERIFY(run.waitEnd(60000));
       QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::cancelled);
       QCOMPARE(run.failure->message, QStringLiteral("Simulation cancelled"));
       QTest::qWait(500);
@@ -556,7 +560,7 @@ class ApiClientTest : public QObject {
       ApiClient client(server.base());
       RunWatch run;
       run.start(client);
-      QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/task-1/status").empty(); }, 8000));
+      QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/task-1/status").empty(); }, 60000));
       run.cancelled = true;
       run.stream->checkCancelled();
       QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::cancelled);
@@ -568,7 +572,7 @@ class ApiClientTest : public QObject {
       ApiClient client(server.base());
       RunWatch run;
       run.start(client);
-      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 8000));
+      QVERIFY(QTest::qWaitFor([&] { return !run.progress.empty(); }, 60000));
       run.stream->unsubscribe();
       QTest::qWait(600);
       QVERIFY(!run.ended());
@@ -594,7 +598,7 @@ class ApiClientTest : public QObject {
     SimulationController controller(
         {&cancel, [client] { return client; }, [] { return Json::object(); }, [&] { return server.base(); }});
     controller.run();
-    QVERIFY(QTest::qWaitFor([&] { return controller.value().phase != RunPhase::running; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return controller.value().phase != RunPhase::running; }, 60000));
     QCOMPARE(controller.value().phase, RunPhase::done);
     QVERIFY(controller.value().result != nullptr);
   }

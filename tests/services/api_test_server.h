@@ -58,11 +58,13 @@ struct ScriptedReply {
   QByteArray location;  // sent as Location (a redirect when the status is 3xx)
   Flow flow = Flow::whole;
   qint64 generatedBytes = 0;
+  // Sent before the endless list's opening bracket (a result that never ends).
+  QByteArray endlessPrefix;
 };
 
 class ApiTestServer {
  public:
-  static constexpr int kLifetimeMs = 60000;
+  static constexpr int kLifetimeMs = 10 * 60 * 1000;
 
   ApiTestServer() {
     QObject::connect(&server_, &QTcpServer::newConnection, &guard_, [this] { accept(); });
@@ -209,10 +211,11 @@ class ApiTestServer {
       // of the test's thread on producing the answer.
       static const QByteArray block = QByteArray("123456.789,").repeated(6000);
       static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
-      auto pump = [target, endless, count, produced] {
+      const QByteArray opening = reply.endlessPrefix + "[";
+      auto pump = [target, endless, count, produced, opening] {
         while (target && target->bytesToWrite() < 256 * 1024) {
           if (*produced < 0) {
-            target->write(endless ? "1\r\n[\r\n" : "[");
+            target->write(endless ? QByteArray::number(opening.size(), 16) + "\r\n" + opening + "\r\n" : "[");
             *produced = 0;
           }
           if (endless) {

@@ -34,7 +34,7 @@ class CredentialStoreKeyring : public QObject {
     Awaited<void> w;
     QObject ctx;
     store.write(QStringLiteral("probe"), QStringLiteral("1"), &ctx, w.done());
-    QVERIFY(w.wait(20000));
+    QVERIFY(w.wait(60000));
     if (!w.ok()) QSKIP(qPrintable(QStringLiteral("No Secret Service could be started: ") + w.errorText()));
   }
 
@@ -69,7 +69,7 @@ class CredentialStoreKeyring : public QObject {
     store.write(key, QStringLiteral("a"), &ctx, [&](Outcome<void>) { finished.push_back(1); });
     store.remove(key, &ctx, [&](Outcome<void>) { finished.push_back(2); });
     store.write(key, QStringLiteral("b"), &ctx, [&](Outcome<void>) { finished.push_back(3); });
-    QVERIFY(QTest::qWaitFor([&] { return finished.size() == 3; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return finished.size() == 3; }, 60000));
     QCOMPARE(finished, (std::vector<int>{1, 2, 3}));
     QCOMPARE(read(store, key), std::optional<QString>("b"));
   }

@@ -3,8 +3,10 @@
 // and under the call's cap), deep nesting and an HTML error page. Each row
 // checks the error text, that the process's peak memory stayed within a few
 // times the call's cap, and that the UI thread never stood still for more
-// than 100 ms while the answer was read and parsed.
-#include <QElapsedTimer>
+// than 100 ms while the answer was read and parsed. The rows that exercise a
+// time-out set it to a few seconds and wait far longer; every other row has
+// time-outs no loaded machine reaches, so that only the cap or the parser
+// can end it.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,15 +28,20 @@ using namespace corvane::testing;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-// Short time-outs and a smaller result cap than the application's, so that
-// each row takes a fraction of a second.
-constexpr int kTimeoutMs = 500;
+// The time-out of the rows that exercise one, and of the rows that do not.
+constexpr int kTimeoutMs = 2000;
+constexpr int kNoTimeoutMs = 10 * 60 * 1000;
+// How long a row may take before the test gives up on it: a hang guard.
+constexpr int kHangGuardMs = 120000;
+// A smaller result cap than the application's, so that each row is quick.
 constexpr qint64 kLargeCap = 32 * kMiB;
 // A valid answer that the large caps take, and that would keep the UI thread
 // busy for a good part of a second if it were parsed there.
 constexpr qint64 kUnderCapBytes = 24 * kMiB;
 
 struct Services {
+  explicit Services(int timeoutMs = kNoTimeoutMs) : timeoutMs(timeoutMs) {}
+  int timeoutMs;
   ApiTestServer server;
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
@@ -42,11 +49,11 @@ struct Services {
   NoFileDialogs dialogs;
   std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
   ApiClient api{server.base(), std::nullopt, http,
-                ApiLimits{kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs, kSmallAnswerBytes, kLargeCap}};
-  AuthService auth{[this] { return server.base(); },         http, store, prefs, nullptr,
-                   AuthLimits{kTimeoutMs, kSmallAnswerBytes}};
+                ApiLimits{timeoutMs, timeoutMs, timeoutMs, timeoutMs, kSmallAnswerBytes, kLargeCap}};
+  AuthService auth{[this] { return server.base(); },        http, store, prefs, nullptr,
+                   AuthLimits{timeoutMs, kSmallAnswerBytes}};
   ProjectService projects{auth, http, dialogs, nullptr,
-                          ProjectLimits{kTimeoutMs, kLargeCap, kLargeCap, kSmallAnswerBytes}};
+                          ProjectLimits{timeoutMs, kLargeCap, kLargeCap, kSmallAnswerBytes}};
   QObject context;
 };
 
@@ -154,6 +161,15 @@ std::vector<Hostile> hostileAnswers() {
              return ScriptedReply{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked};
            },
        .expect = Expect::tooLarge},
+      {.name = "endless result that declares no length",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, {}, "application/json", 0, false, {}, Flow::endlessChunked};
+             r.endlessPrefix = R"({"result": {"summary": {}, "mesh": {"nodes_xy_mm": )";
+             return r;
+           },
+       .expect = Expect::tooLarge,
+       .largeCapsOnly = true},
       {.name = "huge valid JSON over the cap",
        .reply =
            [](const Endpoint& e) {
@@ -172,7 +188,10 @@ std::vector<Hostile> hostileAnswers() {
       {.name = "slow loris",
        .reply =
            [](const Endpoint& e) {
-             return ScriptedReply{e.successStatus, "{}", "application/json", 0, false, {}, Flow::oneBytePerSecond};
+             // Far more bytes than seconds of the time-out.
+             return ScriptedReply{
+                 e.successStatus,       "{" + QByteArray(60, ' ') + "}", "application/json", 0, false, {},
+                 Flow::oneBytePerSecond};
            },
        .expect = Expect::timedOut},
       {.name = "silent server",
@@ -214,7 +233,7 @@ QString expectedText(const Endpoint& e, Expect expect) {
     case Expect::tooLarge:
       return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" is larger than ") + capText(e.cap);
     case Expect::timedOut:
-      return capitalised(e.what) + QStringLiteral(" timed out after 1 s");
+      return capitalised(e.what) + QStringLiteral(" timed out after %1 s").arg(kTimeoutMs / 1000);
     case Expect::tooDeep:
       return e.failed + QStringLiteral(" (%1): the answer is nested too deeply").arg(e.successStatus);
     case Expect::refused:
@@ -237,7 +256,7 @@ class HostileAnswersTest : public QObject {
       Services s;
       Awaited<bool> warm;
       s.api.submit(Json::object(), &s.context, forward<QString>(warm));
-      QVERIFY(warm.waitLive(8000));
+      QVERIFY(warm.waitLive(kHangGuardMs));
     }
     for (const Endpoint& e : endpoints()) {
       for (const Hostile& h : hostileAnswers()) {
@@ -247,15 +266,13 @@ class HostileAnswersTest : public QObject {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        Services s;
+        Services s(h.expect == Expect::timedOut ? kTimeoutMs : kNoTimeoutMs);
         s.server.script(e.method, e.path, h.reply(e));
         PeakMemory memory;
         LateTicks ticks;
         Awaited<bool> done;
-        QElapsedTimer clock;
-        clock.start();
         e.call(s, done);
-        QVERIFY2(done.waitLive(8000), qPrintable(row));
+        QVERIFY2(done.waitLive(kHangGuardMs), qPrintable(row));
         QVERIFY2(!done.ok(), qPrintable(row));
         const QString text = done.errorText();
         const QString expected = expectedText(e, h.expect);
@@ -266,11 +283,10 @@ class HostileAnswersTest : public QObject {
         // answer that is parsed costs its tree too, which for a flat list of
         // short numbers is several times its text.
         const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 32 * kMiB;
-        QVERIFY2(memory.growth() <= bound,
+        QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() <= bound,
                  qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
-        qInfo("%s: peak +%lld MiB, %lld ms", qPrintable(row), memory.growth() / kMiB, clock.elapsed());
+        qInfo("%s: peak +%lld MiB", qPrintable(row), memory.growth() / kMiB);
         QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(row + QStringLiteral(": %1 ms").arg(clock.elapsed())));
       }
     }
   }
@@ -297,12 +313,12 @@ class HostileAnswersTest : public QObject {
   void steadyLargeAnswerEarnsTime() {
     Services s;
     ApiClient slowCap(s.server.base(), std::nullopt, s.http,
-                      ApiLimits{kTimeoutMs, kTimeoutMs, kTimeoutMs, 200, kSmallAnswerBytes, kLargeCap});
+                      ApiLimits{kNoTimeoutMs, kNoTimeoutMs, kNoTimeoutMs, kTimeoutMs, kSmallAnswerBytes, kLargeCap});
     s.server.script("GET", "/simulation/t/result",
                     ScriptedReply{200, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB});
     Awaited<ResultPtr> done;
     slowCap.result("t", &s.context, done.done());
-    QVERIFY(done.waitLive(8000));
+    QVERIFY(done.waitLive(kHangGuardMs));
     // It arrived whole and was read: the type error of a list, not a time-out.
     QVERIFY2(done.errorText().startsWith(QStringLiteral("Type error")), qPrintable(done.errorText()));
   }

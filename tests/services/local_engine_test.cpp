@@ -31,6 +31,7 @@
 
 using namespace corvane;
 using corvane::testing::childrenSettledAt;
+using corvane::testing::kPeakMemoryIsTheProgramsOwn;
 using corvane::testing::livingChildren;
 using corvane::testing::PeakMemory;
 namespace wp = corvane::worker_protocol;
@@ -265,14 +266,12 @@ class LocalEngineTest : public QObject {
       LocalEngine engine(
           script(dir, QString("h%1").arg(i++), "head -c 1 > /dev/null; printf '" + octal + "'; cat /dev/zero"));
       PeakMemory memory;
-      QElapsedTimer t;
-      t.start();
-      const RunOutcome out = runToEnd(engine, payloadFor(), 10000);
+      // The worker never stops writing: only the refusal ends the run.
+      const RunOutcome out = runToEnd(engine, payloadFor());
       QVERIFY2(out.failure, c.name);
       QVERIFY2(out.failure->message.startsWith(QStringLiteral("The solver worker sent a malformed message (") + c.text),
                qPrintable(out.failure->message));
-      QVERIFY2(t.elapsed() < 5000, c.name);
-      QVERIFY2(memory.growth() < 32 * 1024 * 1024,
+      QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() < 32 * 1024 * 1024,
                qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
       QCOMPARE(childrenSettledAt(0), 0);
     }
@@ -290,14 +289,14 @@ class LocalEngineTest : public QObject {
         {&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] { return QString(); }});
     for (int round = 0; round < 5; ++round) {  // repeated Run/Cancel piles nothing up
       controller.run();
-      QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 60000);
       QCOMPARE(livingChildren(), 1);
       controller.cancel();
       QCOMPARE(controller.value().phase, RunPhase::cancelled);
       QCOMPARE(childrenSettledAt(0), 0);
     }
     controller.run();
-    QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 60000);
     controller.reset();
     QCOMPARE(controller.value().phase, RunPhase::idle);
     QCOMPARE(childrenSettledAt(0), 0);

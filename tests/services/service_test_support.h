@@ -26,13 +26,13 @@ struct Awaited {
     };
   }
   // Runs the event loop until the outcome arrives (false after `ms`).
-  bool wait(int ms = 10000) {
+  bool wait(int ms = 60000) {
     return QTest::qWaitFor([this] { return outcome.has_value(); }, ms);
   }
   // The same, with the event loop running all the time (qWaitFor sleeps
   // between its rounds, which throttles a large answer from a server on
   // this thread to a few MB/s).
-  bool waitLive(int ms = 10000) {
+  bool waitLive(int ms = 60000) {
     if (outcome) return true;
     QEventLoop loop;
     QTimer poll;

@@ -11,6 +11,20 @@
 
 namespace corvane::testing {
 
+// Under the address sanitizer freed blocks wait in quarantine instead of being
+// used again and every thread's allocator keeps caches of its own: the peak
+// then measures the sanitizer, not the program. Memory bounds are the
+// optimised build's to check.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = false;
+// The same work on the UI thread takes about this many times as long with
+// every access checked.
+inline constexpr int kSanitizerSlowdown = 3;
+#else
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // A field of /proc/self/status in bytes (VmHWM: the peak, VmRSS: now).
 inline qint64 procStatusBytes(const char* field) {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -38,20 +52,21 @@ class PeakMemory {
   qint64 base_ = 0;
 };
 
-// Counts the ticks of a 10 ms timer on the UI thread that came more than
-// 100 ms after the previous one because the thread was busy: the thread's
-// own CPU time over the gap shows that it worked (at least half of it)
-// rather than waited for a core on a loaded machine.
+// Counts the ticks of a 10 ms timer on the UI thread before which the thread
+// itself worked more than 100 ms of CPU time without turning its event loop:
+// the window would have stood still that long on any machine. The thread's
+// own CPU time, not the clock, decides, so a machine loaded many times over
+// (where the thread waits for a core) counts nothing. Under the sanitizers
+// the bound is scaled by their slowdown.
 class LateTicks {
  public:
   LateTicks() {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 cpu = threadCpuMs();
-      if (clock_.restart() > 100 && cpu - cpu_ > 50) ++late_;
+      if (cpu - cpu_ > 100 * kSanitizerSlowdown) ++late_;
       cpu_ = cpu;
     });
-    clock_.start();
     cpu_ = threadCpuMs();
     timer_.start(10);
   }
@@ -65,7 +80,6 @@ class LateTicks {
   }
 
   QTimer timer_;
-  QElapsedTimer clock_;
   qint64 cpu_ = 0;
   int late_ = 0;
 };

@@ -353,7 +353,8 @@ class GeometryPaintersTest : public QObject {
         }
       }
     }
-    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
+    // A hang guard only, far beyond a loaded machine.
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
     // Canvases smaller than the margins draw nothing.
     for (QSize size : {QSize(10, 10), QSize(12, 400), QSize(36, 36)}) {
       const QImage r = render(GeometryRadialPainter(Geometry{}, 0), size);

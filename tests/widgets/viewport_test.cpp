@@ -156,6 +156,37 @@ class ViewportTest : public QObject {
     QVERIFY(near(child->releases[0], QPointF(50, 30)));
   }
 
+  // A drawing that takes no clicks (a plain PainterHost, as the machine
+  // sections are) gets each press and release once; what it ignores goes
+  // no further, not back to the view as another tap.
+  void anIgnoredClickEndsAtTheChild() {
+    struct Counts : QObject {
+      int presses = 0, releases = 0, viewTaps = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        if (e->type() == QEvent::MouseButtonRelease) ++releases;
+        return false;
+      }
+    } counts;
+    auto* host = new PainterHost(std::make_shared<FillPainter>());
+    host->installEventFilter(&counts);
+    ZoomableView view(host);
+    view.resize(300, 300);
+    view.show();
+    const auto previous = view.gestures()->onTapUp;
+    view.gestures()->onTapUp = [&](const TapDetails& t) {
+      ++counts.viewTaps;
+      previous(t);
+    };
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 150));
+    QCOMPARE(counts.presses, 1);
+    QCOMPARE(counts.releases, 1);
+    QCOMPARE(counts.viewTaps, 1);
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(150, 150));
+    QCOMPARE(counts.releases, counts.presses);
+    QCOMPARE(counts.viewTaps, counts.presses);
+  }
+
   void zoomSurvivesANewPainter() {
     auto* child = new ClickTarget;
     ZoomableView view(child);
@@ -229,7 +260,7 @@ class ViewportTest : public QObject {
     messenger.show(QStringLiteral("CSV exported"), 50);
     QCOMPARE(host->findChildren<SnackBarView*>().size(), 1);
     QCOMPARE(SnackBar::current(host)->text(), QStringLiteral("CSV exported"));
-    QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::current(host), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::current(host), 60000);
     // Without an installed host, the window holds the bar.
     QWidget lone;
     auto* child = new QWidget(&lone);
