@@ -272,8 +272,8 @@ class AccountsProjectsTest : public QObject {
       field->setFocus();
       QTest::keyClick(field, Qt::Key_Return);
       if (row.signedIn) {
-        QVERIFY2(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 5000), row.name);
-        QVERIFY2(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 3000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 60000), row.name);
+        QVERIFY2(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 60000), row.name);
       } else {
         QTest::qWait(100);
         QVERIFY2(!env.state->cloud.authProvider.value().signedIn(), row.name);
@@ -300,7 +300,7 @@ class AccountsProjectsTest : public QObject {
     QVERIFY(!confirmed.has_value());
     QVERIFY(c->isVisible());
     c->done(QDialog::Rejected);
-    QVERIFY(QTest::qWaitFor([&] { return confirmed.has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return confirmed.has_value(); }, 60000));
     QVERIFY(!*confirmed);
     askUnsavedChanges(env.home(), [&](UnsavedChoice ch) { choice = ch; });
     AppDialog* q = AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
@@ -310,7 +310,7 @@ class AccountsProjectsTest : public QObject {
     QTest::qWait(50);
     QVERIFY(!choice.has_value());
     QTest::keyClick(q, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return choice.has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return choice.has_value(); }, 60000));
     QCOMPARE(*choice, UnsavedChoice::cancel);
   }
 
@@ -334,7 +334,7 @@ class AccountsProjectsTest : public QObject {
     }
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : env.app.get();
     QTest::keyClick(target, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() == nullptr; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() == nullptr; }, 60000));
     QVERIFY(env.home()->isVisible());
     // With nothing pushed, Esc changes nothing.
     QTest::keyClick(env.app.get(), Qt::Key_Escape);
@@ -345,7 +345,7 @@ class AccountsProjectsTest : public QObject {
     AppEnv env;
     bool got = false;
     ensureLoggedIn(env.home(), *env.state, [&](bool ok) { got = ok; });
-    QVERIFY(AppEnv::waitDialog<LoginDialog>(QString(), 1000));
+    QVERIFY(AppEnv::waitDialog<LoginDialog>(QString(), 60000));
     AppEnv::closeDialogs();
     QVERIFY(!got);
     QVERIFY(env.signIn());

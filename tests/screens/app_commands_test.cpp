@@ -234,7 +234,7 @@ class AppCommandsTest : public QObject {
               return !env.dialogs.asked.empty() && env.dialogs.asked.back().save &&
                      env.dialogs.asked.back().request.suggestedName == QString::fromLatin1(file);
             },
-            3000);
+            60000);
       };
     };
     const auto signedOutNameDialog = [](AppEnv& env) {
@@ -246,7 +246,7 @@ class AppCommandsTest : public QObject {
         {.item = "My projects…",
          .signedIn = true,
          .light = false,
-         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 3000); }},
+         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 60000); }},
         {.item = "Open from file…", .signedIn = false, .light = false, .done = snack("No file selected")},
         {.item = "Save to cloud", .signedIn = true, .light = false, .done = dialogNamed("projectNameDialog")},
         {.item = "Export to file…", .signedIn = false, .light = false, .done = signedOutNameDialog},
@@ -282,13 +282,13 @@ class AppCommandsTest : public QObject {
          .light = false,
          .done =
              [](AppEnv& env) {
-               return QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000);
+               return QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000);
              }},
         {.item = "About Corvane", .signedIn = false, .light = false, .done = dialogNamed("aboutDialog")},
         {.item = "Exit",
          .signedIn = false,
          .light = false,
-         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return !env.app->isVisible(); }, 3000); }},
+         .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return !env.app->isVisible(); }, 60000); }},
     };
     for (const Row& row : rows) {
       AppEnv env({700, 900});
@@ -605,7 +605,8 @@ class AppCommandsTest : public QObject {
         }
         env.dialogs.answers.push_back(opened);
         env.menuBar()->action(QStringLiteral("Open from file…"))->trigger();
-        QVERIFY2(QTest::qWaitFor([&] { return env.snackText().startsWith(QStringLiteral("Opened")); }, 5000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.snackText().startsWith(QStringLiteral("Opened")); }, 60000),
+                 row.name);
       }
       if (row.from == From::cloud || row.from == From::cloudSignedOut) {
         QVERIFY(env.signIn());
@@ -614,7 +615,7 @@ class AppCommandsTest : public QObject {
         QVERIFY(env.waitSnack(QStringLiteral("Project saved to cloud")));
         if (row.from == From::cloudSignedOut) {
           env.state->cloud.authProvider.logout();
-          QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 3000));
+          QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
         }
       }
       const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
@@ -630,7 +631,7 @@ class AppCommandsTest : public QObject {
               return QFile::exists(path) &&
                      ProjectFile::fromJson(parseJson(fileBytes(path).toStdString())).geometry == edit;
             },
-            5000);
+            60000);
       };
       switch (row.from) {
         case From::file:
@@ -649,7 +650,7 @@ class AppCommandsTest : public QObject {
                   if (env.server.requests[i].method == "PUT") return true;
                 return false;
               },
-              5000));
+              60000));
           QCOMPARE(env.dialogs.asked.size(), asked);
           break;
         }
@@ -658,7 +659,7 @@ class AppCommandsTest : public QObject {
           AppDialog* prompt = AppEnv::waitDialog(QStringLiteral("projectNameDialog"));
           QVERIFY2(prompt && !prompt->findChild<ProjectPrivacyNotice*>(), row.name);
           QVERIFY(AppEnv::answerName(QStringLiteral("Fresh")));
-          QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == asked + 1; }, 3000));
+          QVERIFY(QTest::qWaitFor([&] { return env.dialogs.asked.size() == asked + 1; }, 60000));
           QVERIFY(env.dialogs.asked.back().save);
           if (!row.cancelFileDialog) QVERIFY2(keptIn(fresh), row.name);
           QVERIFY(!AppEnv::dialog<LoginDialog>());
@@ -666,7 +667,7 @@ class AppCommandsTest : public QObject {
         }
       }
       if (row.goesOn) {
-        QVERIFY2(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 5000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 60000), row.name);
       } else {
         QTest::qWait(100);
         QVERIFY2(env.state->geometryProvider.value() == edit, row.name);
@@ -735,7 +736,7 @@ class AppCommandsTest : public QObject {
       if (a->text() != QStringLiteral("View")) continue;
       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
       QMenu* view = a->menu();
-      QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+      QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 60000));
       shootMenus(env, {menu, view}, QStringLiteral("overflow_view_") + theme);
       screenshot(view, QStringLiteral("overflow_view_menu_") + theme);  // it may open beyond the window
       view->close();

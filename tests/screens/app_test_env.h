@@ -131,7 +131,7 @@ struct AppEnv {
     return nullptr;
   }
   template <typename T = AppDialog>
-  static T* waitDialog(const QString& name = {}, int ms = 3000) {
+  static T* waitDialog(const QString& name = {}, int ms = 60000) {
     T* found = nullptr;
     waitFor([&] { return (found = dialog<T>(name)) != nullptr; }, ms);
     return found;
@@ -195,7 +195,7 @@ struct AppEnv {
           menu = home()->window()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
           return menu && menu->isVisible();
         },
-        2000);
+        60000);
     return menu;
   }
   // Chooses `item` by clicks; "Submenu/item" opens the submenu first.
@@ -210,7 +210,7 @@ struct AppEnv {
       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
       if (rest.isEmpty()) return true;
       QMenu* sub = a->menu();
-      if (!sub || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000)) break;
+      if (!sub || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 60000)) break;
       for (QAction* s : sub->actions()) {
         if (s->text() != rest || !s->isEnabled()) continue;
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(s).center());

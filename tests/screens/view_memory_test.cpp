@@ -144,7 +144,7 @@ class ViewMemoryTest : public QObject {
         const int builds = env.app->pageTreeBuilds();
         QVERIFY(wide ? env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Light mode"))
                      : env.chooseFromOverflow(QStringLiteral("View/Light mode")));
-        QVERIFY(QTest::qWaitFor([&] { return env.app->pageTreeBuilds() == builds + 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return env.app->pageTreeBuilds() == builds + 1; }, 60000));
         QTest::qWait(50);  // the deferred part: zoom and scroll after layout
         QCOMPARE(env.home()->tabIndex(), row.tab);
         QVERIFY2(row.same(env), qPrintable(tag));

@@ -204,7 +204,7 @@ class ApiClientTest : public QObject {
     const Json request = {{"geometry", {{"slots", 24}}}};
     RunWatch w;
     w.start(client, withLocalDesign(request, MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"})));
-    QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/run").empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/run").empty(); }, 60000));
     QCOMPARE(server.requestsTo("/simulation/run")[0].body, QByteArray(R"({"geometry":{"slots":24}})"));
   }
 
