@@ -109,20 +109,26 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
   };
   class Session : public SweepSession {
    public:
-    Session(ScriptedSweepRunner& runner, Events events) : runner_(runner), events_(std::move(events)) {}
-    ~Session() override { runner_.session = nullptr; }
+    Session(ScriptedSweepRunner& runner, Events events) : runner_(&runner), events_(std::move(events)) {}
+    // The controller may let go of its session after the test's runner is
+    // gone (a deferred delete): the two forget each other, whichever goes first.
+    ~Session() override {
+      if (runner_) runner_->session = nullptr;
+    }
     void submit(std::size_t job, std::vector<Json> payloads) override {
-      runner_.jobs.push_back({job, std::move(payloads)});
-      runner_.mostUnderWay = std::max(runner_.mostUnderWay, runner_.underWay());
+      runner_->jobs.push_back({job, std::move(payloads)});
+      runner_->mostUnderWay = std::max(runner_->mostUnderWay, runner_->underWay());
     }
     void abort(std::size_t job) override {
-      for (Job& j : runner_.jobs)
+      for (Job& j : runner_->jobs)
         if (j.id == job) j.aborted = true;
     }
-    void close() override { runner_.closed = true; }
+    void close() override {
+      if (runner_) runner_->closed = true;
+    }
     // Ends the next point of the job submitted as number `n`.
     void next(std::size_t n, std::optional<QString> failure = std::nullopt) {
-      Job& j = runner_.jobs[n];
+      Job& j = runner_->jobs[n];
       const std::size_t k = j.reported++;
       if (failure) {
         events_.failed(j.id, k, RunFailure::error(*failure));
@@ -132,9 +138,17 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
     }
 
    private:
-    ScriptedSweepRunner& runner_;
+    friend class ScriptedSweepRunner;
+    ScriptedSweepRunner* runner_;  // not owned; null once the runner is gone
     Events events_;
   };
+
+  ScriptedSweepRunner() = default;
+  ScriptedSweepRunner(const ScriptedSweepRunner&) = delete;
+  ScriptedSweepRunner& operator=(const ScriptedSweepRunner&) = delete;
+  ~ScriptedSweepRunner() override {
+    if (session) session->runner_ = nullptr;
+  }
 
   std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) override {
     this->workers = workers;
