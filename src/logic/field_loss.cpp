@@ -49,6 +49,10 @@ class Dft {
   std::vector<double> c_, s_;
 };
 
+// |B| of one sample. Flux densities are a few tesla, far from where x^2 + y^2
+// could overflow, so this needs none of std::hypot's (slow) care.
+double magnitude(double x, double y) { return std::sqrt(x * x + y * y); }
+
 // Semi-axes of the ellipse traced by Re[(X, Y) e^{i w t}].
 void ellipseAxes(Complex x, Complex y, double& major, double& minor) {
   const double m = std::norm(x) + std::norm(y);
@@ -237,14 +241,14 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
           bx[static_cast<std::size_t>(k)] = s.bx[i];
           by[static_cast<std::size_t>(k)] = s.by[i];
-          statorTally.add(std::hypot(s.bx[i], s.by[i]), area[e]);
+          statorTally.add(magnitude(s.bx[i], s.by[i]), area[e]);
         }
         addEllipseTerms(dft, bx.data(), by.data(), area[e] * g / nSkew, out.stator);
       }
       for (std::size_t e : gap)
         for (int k = 0; k < S; ++k) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
-          gapTally.add(std::hypot(s.bx[i], s.by[i]), area[e]);
+          gapTally.add(magnitude(s.bx[i], s.by[i]), area[e]);
         }
     }
   }
@@ -277,6 +281,12 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
   const std::size_t nf = followed.size(), nMag = magnetElems.size(), nRot = rotorElems.size();
   std::vector<double> px(nf), py(nf);
   for (std::size_t i = 0; i < nf; ++i) centroid(followed[i], px[i], py[i]);
+  // Each point's radius and angle at rotor angle 0, taken once.
+  std::vector<double> pr(nf), pth(nf);
+  for (std::size_t i = 0; i < nf; ++i) {
+    pr[i] = std::hypot(px[i], py[i]);
+    pth[i] = std::atan2(py[i], px[i]);
+  }
 
   // Pieces: a pole cut by a sector side is one piece with its image beyond
   // the side, which carries -A in an anti-periodic sector.
@@ -308,8 +318,8 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       const double rho = stepAngle * static_cast<double>(j) + s.rotorOffsetRad;
       const std::size_t k = static_cast<std::size_t>(j % S);
       for (std::size_t i = 0; i < nf; ++i) {
-        const double r = std::hypot(px[i], py[i]);
-        const double phi = std::atan2(py[i], px[i]) + rho;
+        const double r = pr[i];
+        const double phi = pth[i] + rho;
         const double m = std::floor(phi / sectorAngle);
         double local = phi - m * sectorAngle;
         local = std::clamp(local, 0.0, sectorAngle);
@@ -326,7 +336,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         const double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
         sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
         sby[i * ns + static_cast<std::size_t>(j)] = byv;
-        (i < nRot ? rotorTally : magnetTally).add(std::hypot(bxv, byv), area[followed[i]]);
+        (i < nRot ? rotorTally : magnetTally).add(magnitude(bxv, byv), area[followed[i]]);
         if (i >= nRot) {
           const std::size_t ab = k * nn;
           const std::size_t tb = 3 * static_cast<std::size_t>(e);
