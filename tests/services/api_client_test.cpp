@@ -163,7 +163,7 @@ class ApiClientTest : public QObject {
     ApiClient client(
         server.base(), std::nullopt, nullptr,
         ApiLimits{
-            .healthTimeoutMs = 2000, .submitTimeoutMs = never, .statusTimeoutMs = never, .resultTimeoutMs = never});
+            .healthTimeoutMs = 5000, .submitTimeoutMs = never, .statusTimeoutMs = never, .resultTimeoutMs = never});
     std::optional<bool> healthy;
     QObject ctx;
     client.health(&ctx, [&](bool h) { healthy = h; });

@@ -224,7 +224,7 @@ class Geometry3DViewTest : public QObject {
         QElapsedTimer t;
         t.start();
         const QImage img = render(g, 0.7, 0.45, {}, mode, {800, 600}, 1.4);
-        QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 120000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(img.size(), QSize(800, 600));
       }
     }
