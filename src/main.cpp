@@ -16,7 +16,7 @@
 #include "services/credential_store.h"
 #include "services/local_engine.h"
 #include "services/preferences.h"
-#include "widgets/qt_file_dialogs.h"
+#include "widgets/dialogs/qt_file_dialogs.h"
 
 namespace {
 

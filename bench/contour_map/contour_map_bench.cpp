@@ -20,8 +20,8 @@
 #include "logic/contour_grid.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
-#include "widgets/contour_map.h"
-#include "widgets/field_image.h"
+#include "widgets/charts/contour_map.h"
+#include "widgets/painters/field_image.h"
 
 using namespace corvane;
 

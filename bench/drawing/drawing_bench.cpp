@@ -12,9 +12,9 @@
 #include <QPainter>
 
 #include "theme/app_fonts.h"
-#include "widgets/geometry_painters.h"
-#include "widgets/painter_host.h"
-#include "widgets/zoomable_view.h"
+#include "widgets/painters/geometry_painters.h"
+#include "widgets/painters/painter_host.h"
+#include "widgets/views/zoomable_view.h"
 
 using namespace corvane;
 

@@ -33,8 +33,8 @@
 #include "models/numeric.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
-#include "widgets/b_field_painter.h"
-#include "widgets/field_raster.h"
+#include "widgets/painters/b_field_painter.h"
+#include "widgets/painters/field_raster.h"
 
 using namespace corvane;
 

@@ -21,7 +21,7 @@
 #include "screens/home_screen.h"
 #include "screens/results_readouts.h"
 #include "theme/app_fonts.h"
-#include "widgets/waveform_chart.h"
+#include "widgets/charts/waveform_chart.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

@@ -18,8 +18,8 @@
 #include "screens/setup_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
-#include "widgets/dropdown_button.h"
-#include "widgets/inputs.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/inputs.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

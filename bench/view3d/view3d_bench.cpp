@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "logic/machine_faces.h"
-#include "widgets/geo3d_painter.h"
+#include "widgets/painters/geo3d_painter.h"
 
 using namespace corvane;
 

@@ -22,9 +22,9 @@
 #include "screens/coil_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
-#include "widgets/param_slider.h"
-#include "widgets/slot_packing_painter.h"
-#include "widgets/winding_painters.h"
+#include "widgets/forms/param_slider.h"
+#include "widgets/painters/slot_packing_painter.h"
+#include "widgets/painters/winding_painters.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

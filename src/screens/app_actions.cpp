@@ -10,11 +10,11 @@
 #include "screens/design_baseline.h"
 #include "screens/projects_screen.h"
 #include "services/export_service.h"
-#include "widgets/field_image.h"
-#include "widgets/login_dialog.h"
-#include "widgets/page_stack.h"
-#include "widgets/project_dialogs.h"
-#include "widgets/snack_bar.h"
+#include "widgets/painters/field_image.h"
+#include "widgets/dialogs/login_dialog.h"
+#include "widgets/chrome/page_stack.h"
+#include "widgets/dialogs/project_dialogs.h"
+#include "widgets/chrome/snack_bar.h"
 
 namespace corvane {
 

@@ -17,10 +17,10 @@
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "theme/app_fonts.h"
-#include "widgets/app_dialog.h"
-#include "widgets/decorated_box.h"
-#include "widgets/icon_view.h"
-#include "widgets/text_label.h"
+#include "widgets/dialogs/app_dialog.h"
+#include "widgets/forms/decorated_box.h"
+#include "widgets/chrome/icon_view.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

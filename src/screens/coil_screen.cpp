@@ -13,13 +13,13 @@
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "theme/box_decoration.h"
-#include "widgets/banner_message.h"
-#include "widgets/decorated_box.h"
-#include "widgets/inputs.h"
-#include "widgets/param_slider.h"
-#include "widgets/scroll_form.h"
-#include "widgets/slot_packing_painter.h"
-#include "widgets/text_label.h"
+#include "widgets/chrome/banner_message.h"
+#include "widgets/forms/decorated_box.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/forms/param_slider.h"
+#include "widgets/forms/scroll_form.h"
+#include "widgets/painters/slot_packing_painter.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "screens/corvane_app.h"
 
-#include "widgets/snack_bar.h"
+#include "widgets/chrome/snack_bar.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 #include "screens/app_menus.h"
 #include "screens/home_screen.h"
 #include "screens/view_memory.h"
-#include "widgets/page_stack.h"
+#include "widgets/chrome/page_stack.h"
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include "theme/app_colors.h"

@@ -8,7 +8,7 @@
 #include "screens/results_screen.h"
 #include "screens/setup_screen.h"
 #include "screens/winding_screen.h"
-#include "widgets/placeholder_page.h"
+#include "widgets/chrome/placeholder_page.h"
 
 namespace corvane {
 

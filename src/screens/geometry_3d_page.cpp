@@ -1,7 +1,7 @@
 #include "screens/geometry_3d_page.h"
 
 #include "screens/geometry_screen.h"
-#include "widgets/geometry_3d_view.h"
+#include "widgets/views/geometry_3d_view.h"
 
 namespace corvane {
 

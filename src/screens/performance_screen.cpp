@@ -22,11 +22,11 @@
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "theme/app_fonts.h"
-#include "widgets/decorated_box.h"
-#include "widgets/flow_layout.h"
-#include "widgets/section_card.h"
-#include "widgets/snack_bar.h"
-#include "widgets/text_label.h"
+#include "widgets/forms/decorated_box.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/chrome/snack_bar.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

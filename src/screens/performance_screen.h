@@ -16,9 +16,9 @@
 #include "models/performance_config.h"
 #include "providers/app_state.h"
 #include "services/project_service.h"
-#include "widgets/contour_map.h"
-#include "widgets/icon_glyph.h"
-#include "widgets/inputs.h"
+#include "widgets/charts/contour_map.h"
+#include "widgets/painters/icon_glyph.h"
+#include "widgets/forms/inputs.h"
 
 class QLabel;
 class QScrollArea;

@@ -14,7 +14,7 @@
 #include <QWidget>
 
 #include "services/project_service.h"
-#include "widgets/snack_bar.h"
+#include "widgets/chrome/snack_bar.h"
 
 class QAbstractButton;
 class QLabel;

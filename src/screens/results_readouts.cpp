@@ -20,12 +20,12 @@
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/floating_button.h"
-#include "widgets/flow_layout.h"
-#include "widgets/harmonic_bar_chart.h"
-#include "widgets/inputs.h"
-#include "widgets/section_card.h"
-#include "widgets/text_label.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/charts/harmonic_bar_chart.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

@@ -13,8 +13,8 @@
 #include "models/design_config.h"
 #include "models/simulation_result.h"
 #include "screens/results_screen.h"
-#include "widgets/metric_table.h"
-#include "widgets/waveform_chart.h"
+#include "widgets/forms/metric_table.h"
+#include "widgets/charts/waveform_chart.h"
 
 namespace corvane {
 

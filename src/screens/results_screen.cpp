@@ -14,10 +14,10 @@
 #include "logic/field_quantities.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
-#include "widgets/icon_view.h"
-#include "widgets/inputs.h"
-#include "widgets/placeholder_page.h"
-#include "widgets/text_label.h"
+#include "widgets/chrome/icon_view.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/chrome/placeholder_page.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

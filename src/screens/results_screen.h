@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "providers/app_state.h"
-#include "widgets/floating_button.h"
-#include "widgets/fea_field_viewer.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/views/fea_field_viewer.h"
 
 class QLabel;
 class QScrollArea;

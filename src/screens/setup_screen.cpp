@@ -21,13 +21,13 @@
 #include "providers/app_state.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
-#include "widgets/dropdown_button.h"
-#include "widgets/inputs.h"
-#include "widgets/line_chart.h"
-#include "widgets/param_slider.h"
-#include "widgets/scroll_form.h"
-#include "widgets/section_card.h"
-#include "widgets/text_label.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/charts/line_chart.h"
+#include "widgets/forms/param_slider.h"
+#include "widgets/forms/scroll_form.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/text_label.h"
 
 namespace corvane {
 

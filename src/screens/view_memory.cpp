@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include "screens/home_screen.h"
-#include "widgets/field_view.h"
-#include "widgets/geometry_3d_view.h"
-#include "widgets/waveform_chart.h"
-#include "widgets/zoomable_view.h"
+#include "widgets/views/field_view.h"
+#include "widgets/views/geometry_3d_view.h"
+#include "widgets/charts/waveform_chart.h"
+#include "widgets/views/zoomable_view.h"
 
 namespace corvane {
 

@@ -14,11 +14,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app_test_env.h"
+#include "support/app_test_env.h"
 #include "screens/app_actions.h"
-#include "widgets/banner_message.h"
-#include "widgets/icon_button.h"
-#include "widgets/project_dialogs.h"
+#include "widgets/chrome/banner_message.h"
+#include "widgets/chrome/icon_button.h"
+#include "widgets/dialogs/project_dialogs.h"
 
 using namespace corvane;
 using namespace corvane::testing;

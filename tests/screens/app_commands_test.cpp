@@ -13,14 +13,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 
-#include "app_test_env.h"
+#include "support/app_test_env.h"
 #include "logic/geometry_dxf_logic.h"
 #include "screens/app_actions.h"
 #include "services/export_service.h"
-#include "widgets/field_image.h"
-#include "widgets/floating_button.h"
-#include "widgets/project_dialogs.h"
-#include "widgets/project_privacy_notice.h"
+#include "widgets/painters/field_image.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/dialogs/project_dialogs.h"
+#include "widgets/dialogs/project_privacy_notice.h"
 
 using namespace corvane;
 using namespace corvane::testing;

@@ -8,17 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/app_window.h"
-#include "../support/scripted_runner.h"
+#include "support/app_window.h"
+#include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/geometry_screen.h"
 #include "screens/home_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/geo3d_painter.h"
-#include "widgets/geometry_3d_view.h"
-#include "widgets/image_render.h"
+#include "widgets/painters/geo3d_painter.h"
+#include "widgets/views/geometry_3d_view.h"
+#include "widgets/painters/image_render.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRunner;

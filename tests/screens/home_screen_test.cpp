@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/scripted_runner.h"
+#include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "services/local_engine.h"
 #include "screens/corvane_app.h"
@@ -23,12 +23,12 @@
 #include "screens/performance_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/bottom_nav_bar.h"
-#include "widgets/floating_button.h"
-#include "widgets/image_render.h"
-#include "widgets/inputs.h"
-#include "widgets/nav_rail.h"
-#include "widgets/rail_brand.h"
+#include "widgets/chrome/bottom_nav_bar.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/chrome/nav_rail.h"
+#include "widgets/chrome/rail_brand.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRun;

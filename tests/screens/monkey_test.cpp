@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app_test_env.h"
+#include "support/app_test_env.h"
 #include "theme/app_fonts.h"
 
 using namespace corvane;

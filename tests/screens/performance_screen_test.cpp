@@ -19,8 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../support/scripted_dialogs.h"
-#include "../support/scripted_runner.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
@@ -29,9 +29,9 @@
 #include "services/state_error.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/field_image.h"
-#include "widgets/image_render.h"
-#include "widgets/snack_bar.h"
+#include "widgets/painters/field_image.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/chrome/snack_bar.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedDialogs;

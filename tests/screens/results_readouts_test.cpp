@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
-#include "../support/app_window.h"
-#include "../support/scripted_runner.h"
+#include "support/app_window.h"
+#include "support/scripted_runner.h"
 #include "logic/format_si.h"
 #include "logic/spectrum.h"
 #include "models/number_text.h"
@@ -29,10 +29,10 @@
 #include "services/local_engine.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/floating_button.h"
-#include "widgets/harmonic_bar_chart.h"
-#include "widgets/image_render.h"
-#include "widgets/inputs.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/charts/harmonic_bar_chart.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/forms/inputs.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRunner;

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/field_result.h"
-#include "../support/scripted_runner.h"
+#include "support/field_result.h"
+#include "support/scripted_runner.h"
 #include "models/number_text.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -22,12 +22,12 @@
 #include "screens/results_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
-#include "widgets/b_field_painter.h"
-#include "widgets/dropdown_button.h"
-#include "widgets/field_view.h"
-#include "widgets/floating_button.h"
-#include "widgets/image_render.h"
-#include "widgets/inputs.h"
+#include "widgets/painters/b_field_painter.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/views/field_view.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/forms/inputs.h"
 
 using namespace corvane;
 using corvane::testing::fieldResult;

@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/scripted_runner.h"
+#include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
-#include "widgets/snack_bar.h"
+#include "widgets/chrome/snack_bar.h"
 
 using namespace corvane;
 

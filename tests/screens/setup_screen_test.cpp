@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/result_fixture.h"
-#include "../support/app_window.h"
-#include "../support/scripted_runner.h"
+#include "support/result_fixture.h"
+#include "support/app_window.h"
+#include "support/scripted_runner.h"
 #include "logic/bearing_loss.h"
 #include "logic/windage_loss.h"
 #include "models/material_db.h"
@@ -23,10 +23,10 @@
 #include "screens/setup_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/image_render.h"
-#include "widgets/inputs.h"
-#include "widgets/line_chart.h"
-#include "widgets/param_slider.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/charts/line_chart.h"
+#include "widgets/forms/param_slider.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRunner;

@@ -6,14 +6,14 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "app_test_env.h"
+#include "support/app_test_env.h"
 #include "screens/geometry_screen.h"
 #include "screens/results_readouts.h"
 #include "screens/results_screen.h"
 #include "screens/setup_screen.h"
 #include "screens/performance_screen.h"
-#include "widgets/waveform_chart.h"
-#include "widgets/zoomable_view.h"
+#include "widgets/charts/waveform_chart.h"
+#include "widgets/views/zoomable_view.h"
 
 using namespace corvane;
 using namespace corvane::testing;

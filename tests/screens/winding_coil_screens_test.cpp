@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "../support/app_window.h"
-#include "../support/scripted_runner.h"
+#include "support/app_window.h"
+#include "support/scripted_runner.h"
 #include "models/awg.h"
 #include "providers/app_state.h"
 #include "screens/coil_screen.h"
@@ -20,12 +20,12 @@
 #include "screens/winding_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/banner_message.h"
-#include "widgets/harmonic_bar_chart.h"
-#include "widgets/image_render.h"
-#include "widgets/inputs.h"
-#include "widgets/param_slider.h"
-#include "widgets/snack_bar.h"
+#include "widgets/chrome/banner_message.h"
+#include "widgets/charts/harmonic_bar_chart.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/forms/inputs.h"
+#include "widgets/forms/param_slider.h"
+#include "widgets/chrome/snack_bar.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRunner;

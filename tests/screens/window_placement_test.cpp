@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/app_window.h"
+#include "support/app_window.h"
 #include "screens/corvane_app.h"
 
 using namespace corvane;

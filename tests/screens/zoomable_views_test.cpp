@@ -8,12 +8,12 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "../support/app_window.h"
-#include "../support/field_result.h"
+#include "support/app_window.h"
+#include "support/field_result.h"
 #include "screens/home_screen.h"
 #include "theme/app_fonts.h"
-#include "widgets/field_view.h"
-#include "widgets/zoomable_view.h"
+#include "widgets/views/field_view.h"
+#include "widgets/views/zoomable_view.h"
 
 using namespace corvane;
 using corvane::testing::AppWindow;

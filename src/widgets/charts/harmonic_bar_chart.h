@@ -1,0 +1,87 @@
+#pragma once
+// A spectrum: one bar per harmonic order under a caption, with a tap that
+// selects one order and reads its amplitude in a chip.
+#include <map>
+#include <optional>
+
+#include <QColor>
+#include <QWidget>
+
+#include "widgets/painters/painter_host.h"
+
+class QLabel;
+
+namespace corvane {
+
+// The top of the bar scale: 1 for v <= 0, else the first of 1, 2, 2.5, 5, 10
+// times the decade of v that is >= v.
+double niceTop(double v);
+
+// The order a tap at x selects in a chart `width` wide: the order nearest to
+// the tapped slot, the smaller one on a tie; nothing without orders or room.
+std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width);
+
+class HarmonicBarPainter : public Painter {
+ public:
+  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax, std::optional<int> selected);
+  void paint(QPainter& p, const QSizeF& size) const override;
+  // Equal data, colour, top and selection never repaint.
+  bool shouldRepaint(const Painter& old) const override;
+
+  // Plot area margins: 40 left, 8 top, 8 right, 26 bottom.
+  static QRectF plotRect(const QSizeF& size);
+
+ private:
+  std::map<int, double> data_;
+  QColor color_;
+  std::optional<double> yMax_;
+  std::optional<int> selected_;
+};
+
+class HarmonicBarChart : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kAspect = 1.7;
+
+  explicit HarmonicBarChart(QWidget* parent = nullptr);
+
+  // Every setter rebuilds; the selection survives new data.
+  void setData(std::map<int, double> data);
+  void setColor(QColor color);
+  void setTitle(const QString& title);
+  void setYMax(std::optional<double> yMax);
+  void setDecimals(int decimals);
+
+  std::optional<int> selected() const { return selected_; }
+  const std::map<int, double>& data() const { return data_; }
+  // The chip's text, empty while nothing is selected.
+  QString chipText() const;
+  // The painted chart area, for tests and hit positions.
+  PainterHost* chartArea() const { return area_; }
+  // Selects or clears like a tap at `x` over the chart area.
+  void tapAt(double x);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+
+  std::map<int, double> data_;
+  QColor color_;
+  QString title_;
+  std::optional<double> yMax_;
+  int decimals_ = 3;
+  std::optional<int> selected_;
+
+  QLabel* titleLabel_ = nullptr;
+  QLabel* chip_ = nullptr;
+  PainterHost* area_ = nullptr;
+};
+
+}  // namespace corvane

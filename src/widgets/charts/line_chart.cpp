@@ -1,0 +1,390 @@
+#include "widgets/charts/line_chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "models/number_text.h"
+#include "theme/app_colors.h"
+#include "theme/app_fonts.h"
+#include "widgets/charts/chart_grid.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/text_label.h"
+
+namespace corvane {
+
+namespace {
+
+QString fixed(double v, int d) { return QString::fromStdString(formatFixedShown(v, std::max(d, 0))); }
+
+std::size_t pointCount(const LineSeries& s) { return std::min(s.xs.size(), s.ys.size()); }
+
+double logFrac(double lo0, double hi0, double v) {
+  const double lo = std::max(lo0, 1.0);
+  const double hi = std::max(hi0, lo);
+  return (std::log10(std::max(v, 1.0)) - std::log10(lo)) / std::max(std::log10(hi) - std::log10(lo), 1e-9);
+}
+
+QPointF position(const LineChartBounds& b, const LineChartConfig& c, const QRectF& plot, double x, double y) {
+  return {plot.left() + line_chart::xFrac(b, c.xLog10, x) * plot.width(),
+          plot.bottom() - line_chart::yFrac(b, c.yLog10, y) * plot.height()};
+}
+
+// A 14 x 3 sample of a series' stroke.
+class LegendSwatch : public QWidget {
+ public:
+  LegendSwatch(QColor color, bool dashed) : color_(color), dashed_(dashed) { setFixedSize(14, 3); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(color_, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QPointF a(0, height() / 2.0), b(width(), height() / 2.0);
+    if (dashed_) {
+      line_chart::drawDashedLine(p, a, b);
+    } else {
+      p.drawLine(a, b);
+    }
+  }
+
+ private:
+  QColor color_;
+  bool dashed_;
+};
+
+}  // namespace
+
+namespace line_chart {
+
+LineChartBounds bounds(const LineChartConfig& c) {
+  double minX = NAN, maxX = NAN, minY = NAN, maxY = NAN;
+  for (const LineSeries& s : c.series) {
+    for (std::size_t i = 0; i < pointCount(s); ++i) {
+      const double x = s.xs[i], y = s.ys[i];
+      if (std::isfinite(x)) {
+        minX = std::isnan(minX) ? x : std::min(minX, x);
+        maxX = std::isnan(maxX) ? x : std::max(maxX, x);
+      }
+      if (std::isfinite(y)) {
+        minY = std::isnan(minY) ? y : std::min(minY, y);
+        maxY = std::isnan(maxY) ? y : std::max(maxY, y);
+      }
+    }
+  }
+  if (std::isnan(minX)) return {};
+  if (std::isnan(minY)) {
+    minY = 0;
+    maxY = 1;
+  }
+  LineChartBounds b{minX, maxX, minY, maxY};
+  if (b.maxX - b.minX < 1e-9) b.maxX = b.minX + 1;
+  if (b.maxY - b.minY < 1e-9) {
+    b.maxY += 1;
+    b.minY -= 1;
+  }
+  if (!c.yMin && !c.yMax) {
+    const double pad = 0.06 * (b.maxY - b.minY);
+    b.maxY += pad;
+    b.minY -= pad;
+  }
+  if (c.yMin) b.minY = *c.yMin;
+  if (c.yMax) b.maxY = *c.yMax;
+  return b;
+}
+
+double xFrac(const LineChartBounds& b, bool log, double x) {
+  return log ? logFrac(b.minX, b.maxX, x) : (x - b.minX) / std::max(b.maxX - b.minX, 1e-9);
+}
+
+double yFrac(const LineChartBounds& b, bool log, double y) {
+  return log ? logFrac(b.minY, b.maxY, y) : (y - b.minY) / std::max(b.maxY - b.minY, 1e-9);
+}
+
+QRectF plotRect(const QSizeF& size) { return QRectF(QPointF(52, 6), QPointF(size.width() - 8, size.height() - 28)); }
+
+LineSelection nearest(const LineChartConfig& c, QPointF pos, QSizeF size) {
+  const LineChartBounds b = bounds(c);
+  const QRectF plot = plotRect(size);
+  LineSelection best;
+  double bestD2 = 0;
+  for (int i = 0; i < static_cast<int>(c.series.size()); ++i) {
+    const LineSeries& s = c.series[i];
+    for (int j = 0; j < static_cast<int>(pointCount(s)); ++j) {
+      const QPointF at = position(b, c, plot, s.xs[j], s.ys[j]);
+      const double dx = at.x() - pos.x(), dy = at.y() - pos.y();
+      const double d2 = dx * dx + dy * dy;
+      if (!std::isfinite(d2)) continue;
+      if (!best || d2 < bestD2) {
+        best = std::make_pair(i, j);
+        bestD2 = d2;
+      }
+    }
+  }
+  if (best && bestD2 < 1600) return best;
+  return std::nullopt;
+}
+
+QString fmtX(double x, bool xLog10, int xDecimals) {
+  if (!xLog10) return fixed(x, xDecimals);
+  if (x >= 10000) return fixed(x / 1000, 0) + QStringLiteral("k A/m");
+  if (x >= 1000) return fixed(x / 1000, 1) + QStringLiteral("k A/m");
+  return fixed(x, 0) + QStringLiteral(" A/m");
+}
+
+// Walks the polyline of each contour and collects the "on" pieces of a
+// repeating on/off pattern that starts afresh at each contour; a dash that
+// runs over a vertex stays one piece. All pieces are stroked at once.
+static void dashPolyline(QPainterPath& out, const QPolygonF& poly, double on, double period) {
+  double along = 0;  // distance from the contour's start
+  bool inDash = false;
+  for (int i = 1; i < poly.size(); ++i) {
+    const QPointF a = poly[i - 1], b = poly[i];
+    const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (!(len > 0) || !std::isfinite(len)) continue;
+    double t = 0;
+    while (t < len) {
+      const double phase = std::fmod(along + t, period);
+      const bool drawing = phase < on;
+      const double stepToEdge = drawing ? on - phase : period - phase;
+      const double step = std::min(stepToEdge, len - t);
+      if (drawing) {
+        const QPointF s = a + (b - a) * (t / len), e = a + (b - a) * ((t + step) / len);
+        if (!inDash) out.moveTo(s);
+        out.lineTo(e);
+      }
+      inDash = drawing && t + step >= len;  // the dash goes on past this vertex
+      t += step;
+    }
+    along += len;
+  }
+}
+
+void drawDashedPath(QPainter& p, const QPainterPath& path) {
+  QPainterPath dashes;
+  for (const QPolygonF& poly : path.toSubpathPolygons()) dashPolyline(dashes, poly, 6, 10);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(dashes);
+}
+
+void drawDashedLine(QPainter& p, QPointF from, QPointF to) {
+  const double len = std::hypot(to.x() - from.x(), to.y() - from.y());
+  if (!(len >= 1e-6)) return;
+  QPainterPath dashes;
+  dashPolyline(dashes, QPolygonF({from, to}), 5, 8);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(dashes);
+}
+
+}  // namespace line_chart
+
+LinePainter::LinePainter(LineChartConfig config, LineSelection selection)
+    : config_(std::move(config)), bounds_(line_chart::bounds(config_)), selection_(selection) {}
+
+bool LinePainter::shouldRepaint(const Painter& old) const {
+  const auto* o = dynamic_cast<const LinePainter*>(&old);
+  return !o || o->config_.series != config_.series || !(o->bounds_ == bounds_) || o->selection_ != selection_ ||
+         o->config_.xDecimals != config_.xDecimals || o->config_.yDecimals != config_.yDecimals ||
+         o->config_.xLog10 != config_.xLog10 || o->config_.yLog10 != config_.yLog10 ||
+         o->config_.xLabel != config_.xLabel;
+}
+
+void LinePainter::paint(QPainter& p, const QSizeF& size) const {
+  const QRectF plot = line_chart::plotRect(size);
+  ChartGridOptions grid;
+  grid.minX = bounds_.minX;
+  grid.maxX = bounds_.maxX;
+  grid.xDecimals = config_.xDecimals;
+  grid.xLog10 = config_.xLog10;
+  grid.yLog10 = config_.yLog10;
+  ChartGrid::paint(p, plot, config_.yDecimals, bounds_.maxY, bounds_.minY, grid);
+  if (!(plot.width() > 0) || !(plot.height() > 0)) return;
+  p.setRenderHint(QPainter::Antialiasing, true);
+
+  if (!config_.xLabel.isEmpty()) {
+    const QString text = config_.xLabel + (config_.xLog10 ? QStringLiteral(" (log)") : QString());
+    const QFont f = AppFonts::sans(9);
+    const QFontMetricsF m(f);
+    p.setFont(f);
+    p.setPen(AppColors::textDim());
+    p.drawText(QPointF(plot.right() - m.horizontalAdvance(text), plot.bottom() + 16 + m.ascent()), text);
+  }
+
+  for (const LineSeries& s : config_.series) {
+    const std::size_t n = pointCount(s);
+    if (n == 0) continue;
+    QPainterPath path;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!std::isfinite(s.xs[j]) || !std::isfinite(s.ys[j])) continue;
+      const QPointF at = position(bounds_, config_, plot, s.xs[j], s.ys[j]);
+      if (path.elementCount() == 0) {
+        path.moveTo(at);
+      } else {
+        path.lineTo(at);
+      }
+    }
+    if (path.elementCount() == 0) continue;
+    p.save();
+    p.setClipRect(plot);
+    QPen pen(s.color, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (s.dashed) {
+      line_chart::drawDashedPath(p, path);
+    } else {
+      p.drawPath(path);
+    }
+    p.restore();
+  }
+
+  if (selection_) {
+    const auto [si, pj] = *selection_;
+    if (si >= 0 && si < static_cast<int>(config_.series.size()) && pj >= 0 &&
+        pj < static_cast<int>(pointCount(config_.series[si]))) {
+      const LineSeries& s = config_.series[si];
+      const QPointF at = position(bounds_, config_, plot, s.xs[pj], s.ys[pj]);
+      if (std::isfinite(at.x()) && std::isfinite(at.y())) {
+        QColor faint = s.color;
+        faint.setAlphaF(0.35f);
+        p.setPen(QPen(faint, 0.75));
+        p.drawLine(QPointF(plot.left(), at.y()), QPointF(plot.right(), at.y()));
+        p.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(s.color);
+        p.drawEllipse(at, 4.5, 4.5);
+        p.setPen(QPen(Qt::white, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(at, 4.5, 4.5);
+      }
+    }
+  }
+}
+
+InteractiveLineChart::InteractiveLineChart(LineChartConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+  setObjectName(QStringLiteral("lineChart"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  title_ = textLabel(QString(), 11.5, 400, AppColors::textDim());
+  title_->setWordWrap(true);
+  chip_ = new QLabel;
+  chip_->setObjectName(QStringLiteral("lineChartChip"));
+  chip_->setTextFormat(Qt::PlainText);
+  chip_->setFont(AppFonts::sans(12, 700));
+  header->addWidget(title_, 1);
+  header->addWidget(chip_);
+  column->addLayout(header);
+  column->addSpacing(6);
+  plot_ = new PainterHost;
+  plot_->setObjectName(QStringLiteral("lineChartPlot"));
+  plot_->installEventFilter(this);
+  column->addWidget(plot_);
+  legend_ = new QWidget;
+  new FlowLayout(legend_, 14, 4);
+  legend_->layout()->setContentsMargins(0, 8, 0, 0);
+  column->addWidget(legend_);
+  rebuild();
+}
+
+void InteractiveLineChart::setConfig(LineChartConfig config) {
+  const bool sameLegend = [&] {
+    if (config.series.size() != config_.series.size()) return false;
+    for (std::size_t i = 0; i < config.series.size(); ++i) {
+      const LineSeries &a = config.series[i], &b = config_.series[i];
+      if (a.label != b.label || a.color != b.color || a.dashed != b.dashed) return false;
+    }
+    return true;
+  }();
+  config_ = std::move(config);
+  if (!sameLegend) legendBuilt_ = false;
+  rebuild();
+}
+
+LineSelection InteractiveLineChart::shownSelection() const {
+  if (!selection_) return std::nullopt;
+  const auto [si, pj] = *selection_;
+  if (si < 0 || si >= static_cast<int>(config_.series.size())) return std::nullopt;
+  if (pj < 0 || pj >= static_cast<int>(pointCount(config_.series[si]))) return std::nullopt;
+  return selection_;
+}
+
+QString InteractiveLineChart::chipText() const {
+  const LineSelection shown = shownSelection();
+  if (!shown) return {};
+  const LineSeries& s = config_.series[shown->first];
+  const int j = shown->second;
+  return s.label + QStringLiteral(": H=") + line_chart::fmtX(s.xs[j], config_.xLog10, config_.xDecimals) +
+         QStringLiteral(", ") + config_.yName + QStringLiteral("=") + fixed(s.ys[j], config_.yDecimals) + config_.yUnit;
+}
+
+int InteractiveLineChart::legendItemCount() const {
+  return config_.series.size() >= 2 ? static_cast<int>(config_.series.size()) : 0;
+}
+
+void InteractiveLineChart::tapAt(QPointF pos) {
+  selection_ = line_chart::nearest(config_, pos, QSizeF(plot_->width(), config_.height));
+  rebuild();
+}
+
+bool InteractiveLineChart::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == plot_ && event->type() == QEvent::MouseButtonPress) {
+    tapAt(static_cast<QMouseEvent*>(event)->position());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void InteractiveLineChart::rebuild() {
+  title_->setText(config_.title);
+  title_->setVisible(!config_.title.isEmpty());
+  const QString chip = chipText();
+  chip_->setVisible(!chip.isEmpty());
+  if (!chip.isEmpty()) {
+    const QColor c = config_.series[shownSelection()->first].color;
+    QColor fill = c;
+    fill.setAlphaF(0.18f);
+    chip_->setText(chip);
+    chip_->setStyleSheet(QStringLiteral("QLabel#lineChartChip { color: %1; background: %2; border-radius: 8px;"
+                                        " padding: 3px 8px; }")
+                             .arg(c.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+  }
+  const int h = std::max(0, static_cast<int>(std::lround(config_.height)));
+  plot_->setFixedHeight(h);
+  plot_->setPainter(std::make_shared<LinePainter>(config_, selection_));
+
+  if (!legendBuilt_) {
+    QLayout* flow = legend_->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    if (config_.series.size() >= 2) {
+      for (const LineSeries& s : config_.series) {
+        auto* item = new QWidget;
+        auto* row = new QHBoxLayout(item);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        row->addWidget(new LegendSwatch(s.color, s.dashed), 0, Qt::AlignVCenter);
+        row->addWidget(textLabel(s.label, 11, 400, AppColors::textDim()));
+        flow->addWidget(item);
+      }
+    }
+    legend_->setVisible(config_.series.size() >= 2);
+    legendBuilt_ = true;
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,114 @@
+#pragma once
+// x-y curves over the shared chart frame: linear or decade axes, solid and
+// dashed series, a legend from two series, and a tap that selects the
+// nearest point and reads it in a chip.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QColor>
+#include <QWidget>
+
+#include "widgets/painters/painter_host.h"
+
+class QLabel;
+class QPainterPath;
+
+namespace corvane {
+
+struct LineSeries {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  QColor color;
+  QString label;
+  bool dashed = false;
+  friend bool operator==(const LineSeries&, const LineSeries&) = default;
+};
+
+struct LineChartBounds {
+  double minX = 0, maxX = 1, minY = 0, maxY = 1;
+  friend bool operator==(const LineChartBounds&, const LineChartBounds&) = default;
+};
+
+struct LineChartConfig {
+  std::vector<LineSeries> series;
+  QString xLabel;
+  QString title;
+  int xDecimals = 0;
+  int yDecimals = 2;
+  double height = 180;
+  bool xLog10 = false;
+  std::optional<double> yMin;
+  std::optional<double> yMax;
+  QString yName;
+  QString yUnit;
+  bool yLog10 = false;
+};
+
+// (series index, point index).
+using LineSelection = std::optional<std::pair<int, int>>;
+
+namespace line_chart {
+
+// Over the points both lists hold; values that are not finite are skipped.
+LineChartBounds bounds(const LineChartConfig& c);
+double xFrac(const LineChartBounds& b, bool log, double x);
+double yFrac(const LineChartBounds& b, bool log, double y);
+QRectF plotRect(const QSizeF& size);
+// The nearest point within 40 px of `pos`, or nothing.
+LineSelection nearest(const LineChartConfig& c, QPointF pos, QSizeF size);
+// The chip's x text.
+QString fmtX(double x, bool xLog10, int xDecimals);
+// Dashes along a path (6 on, 4 off from each contour's start) and along a
+// segment (5 on, 3 off), in pixels whatever the pen width.
+void drawDashedPath(QPainter& p, const QPainterPath& path);
+void drawDashedLine(QPainter& p, QPointF from, QPointF to);
+
+}  // namespace line_chart
+
+class LinePainter : public Painter {
+ public:
+  LinePainter(LineChartConfig config, LineSelection selection);
+  void paint(QPainter& p, const QSizeF& size) const override;
+  bool shouldRepaint(const Painter& old) const override;
+
+ private:
+  LineChartConfig config_;
+  LineChartBounds bounds_;
+  LineSelection selection_;
+};
+
+class InteractiveLineChart : public QWidget {
+  Q_OBJECT
+ public:
+  explicit InteractiveLineChart(LineChartConfig config = {}, QWidget* parent = nullptr);
+
+  // New data; the selection stays by index.
+  void setConfig(LineChartConfig config);
+  const LineChartConfig& config() const { return config_; }
+
+  LineSelection selection() const { return selection_; }
+  // The selection when its point exists in the current series.
+  LineSelection shownSelection() const;
+  QString chipText() const;  // empty without a shown selection
+  PainterHost* plot() const { return plot_; }
+  // As a tap at `pos` in the plot's own coordinates.
+  void tapAt(QPointF pos);
+  int legendItemCount() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+
+  LineChartConfig config_;
+  LineSelection selection_;
+  QLabel* title_;
+  QLabel* chip_;
+  PainterHost* plot_;
+  QWidget* legend_;
+  bool legendBuilt_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,250 @@
+#pragma once
+// The whole application on the loopback test server and a scripted file
+// dialog, for the tests of accounts, projects, menus and commands: the root
+// window over a fresh state scope, helpers that find the open dialogs and
+// menus and click them like a user, and results to export.
+#include <deque>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "services/api_test_server.h"
+#include "support/field_result.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_runner.h"
+#include "providers/app_state.h"
+#include "screens/app_menus.h"
+#include "screens/corvane_app.h"
+#include "screens/projects_screen.h"
+#include "widgets/dialogs/app_dialog.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/dialogs/login_dialog.h"
+#include "widgets/chrome/page_stack.h"
+#include "widgets/chrome/snack_bar.h"
+
+namespace corvane::testing {
+
+// Waits for `ready`; a wait that runs out says so in the log. The callers
+// check the state they waited for themselves.
+template <typename Ready>
+bool waitFor(Ready ready, int ms) {
+  if (QTest::qWaitFor(ready, ms)) return true;
+  qWarning("a wait of %d ms ran out", ms);
+  return false;
+}
+
+inline constexpr char kEmail[] = "ada@example.org";
+inline constexpr char kPassword[] = "pw 1";
+
+// A result with field frames and complete waveforms: every export can write it.
+inline ResultPtr exportableResult() {
+  auto r = std::make_shared<SimulationResult>(*fieldResult());
+  Waveforms& w = r->waveforms;
+  const std::size_t n = w.angleElecRad.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = static_cast<double>(k);
+    w.torqueNm.push_back(10 + x);
+    w.fluxAWb.push_back(0.1 * x);
+    w.fluxBWb.push_back(-0.1 * x);
+    w.fluxCWb.push_back(0.0);
+    w.emfAV.push_back(x);
+    w.emfBV.push_back(-x);
+    w.emfCV.push_back(0.5 * x);
+  }
+  r->summary.avgTorqueNm = 12.5;
+  return r;
+}
+
+inline QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+struct AppEnv {
+  QTemporaryDir dir;
+  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+  ScriptedDialogs dialogs;
+  ApiTestServer server;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<CorvaneApp> app;
+
+  explicit AppEnv(QSize size = {1280, 800}) {
+    server.addUser(kEmail, kPassword);
+    state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
+    state->resolvedApiBase = server.base();
+    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 60000);
+    state->themeModeProvider.set(ThemeMode::dark);
+    app = std::make_unique<CorvaneApp>(*state);
+    app->resize(size);
+    app->show();
+    QTest::qWait(20);
+  }
+  ~AppEnv() {
+    closeDialogs();
+    app.reset();
+  }
+
+  HomeScreen* home() const { return app->home(); }
+  // Delivers what the last change posted (layouts, deferred rebuilds).
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  DesktopMenuBar* menuBar() const { return home()->findChild<DesktopMenuBar*>(); }
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  bool signIn() {
+    bool ended = false, ok = false;
+    state->cloud.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
+      ended = true;
+      ok = o.ok();
+    });
+    return QTest::qWaitFor([&] { return ended; }, 60000) && ok;
+  }
+
+  // A finished single run holding `result`.
+  void finishRun(ResultPtr result = exportableResult()) {
+    state->simulationProvider.run();
+    runner->last->deliverResult(std::move(result));
+    waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 60000);
+  }
+
+  // The visible dialog of this type (and object name), or null.
+  template <typename T = AppDialog>
+  static T* dialog(const QString& name = {}) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<T*>(w);
+      if (d && d->isVisible() && (name.isEmpty() || d->objectName() == name)) return d;
+    }
+    return nullptr;
+  }
+  template <typename T = AppDialog>
+  static T* waitDialog(const QString& name = {}, int ms = 60000) {
+    T* found = nullptr;
+    waitFor([&] { return (found = dialog<T>(name)) != nullptr; }, ms);
+    return found;
+  }
+  static void closeDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
+    }
+  }
+  static QPushButton* buttonIn(QWidget* w, const QString& text) {
+    if (!w) return nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+      if (b->text() == text) return b;
+    }
+    return nullptr;
+  }
+  // A real click on the button with this text in the visible dialog `name`.
+  static bool clickIn(const QString& name, const QString& text) {
+    AppDialog* d = waitDialog(name);
+    QPushButton* b = buttonIn(d, text);
+    if (!b || !b->isEnabled()) return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+  }
+  // Types `name` into the project-name dialog and presses one of its buttons.
+  static bool answerName(const QString& name, const QString& button = QStringLiteral("Save")) {
+    AppDialog* d = waitDialog(QStringLiteral("projectNameDialog"));
+    if (!d) return false;
+    auto* field = d->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
+    field->selectAll();
+    if (name.isEmpty()) {
+      field->clear();
+    } else {
+      QTest::keyClicks(field, name);
+    }
+    return clickIn(QStringLiteral("projectNameDialog"), button);
+  }
+
+  // Opens a menu of the bar by a click and chooses an item by a click.
+  bool chooseFromMenuBar(const QString& menuTitle, const QString& item) {
+    QMenuBar* bar = menuBar()->menuBar();
+    QMenu* menu = menuBar()->menu(menuTitle);
+    if (!menu) return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000)) return false;
+    QAction* a = menuBar()->action(item);
+    if (!a || !a->isEnabled()) {
+      menu->close();
+      return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    return true;
+  }
+
+  // Opens the overflow menu by a click on its button; null when it did not open.
+  QMenu* openOverflow() {
+    QTest::mouseClick(home()->overflowButton(), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    waitFor(
+        [&] {
+          menu = home()->window()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
+          return menu && menu->isVisible();
+        },
+        60000);
+    return menu;
+  }
+  // Chooses `item` by clicks; "Submenu/item" opens the submenu first.
+  bool chooseFromOverflow(const QString& item) {
+    QMenu* menu = openOverflow();
+    if (!menu) return false;
+    const QString first = item.section(QLatin1Char('/'), 0, 0);
+    const QString rest = item.section(QLatin1Char('/'), 1);
+    for (QAction* a : menu->actions()) {
+      if (a->text() != first) continue;
+      if (!a->isEnabled()) break;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      if (rest.isEmpty()) return true;
+      QMenu* sub = a->menu();
+      if (!sub || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 60000)) break;
+      for (QAction* s : sub->actions()) {
+        if (s->text() != rest || !s->isEnabled()) continue;
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(s).center());
+        return true;
+      }
+      break;
+    }
+    menu->close();
+    return false;
+  }
+
+  ProjectsScreen* projectsPage() const {
+    for (QWidget* w : app->pageStack()->pushed()) {
+      if (auto* p = qobject_cast<ProjectsScreen*>(w)) return p;
+    }
+    return nullptr;
+  }
+  QString snackText() const {
+    for (QWidget* host : {static_cast<QWidget*>(home()), static_cast<QWidget*>(projectsPage())}) {
+      if (!host) continue;
+      if (SnackBarView* v = host->findChild<SnackBarView*>(); v && v->isVisible()) return v->text();
+    }
+    return {};
+  }
+  bool waitSnack(const QString& text, int ms = 60000) {
+    return QTest::qWaitFor([&] { return snackText() == text; }, ms);
+  }
+};
+
+// Renders `w` (a whole window or a dialog) to build/screenshots/<name>.png.
+inline void screenshot(QWidget* w, const QString& name) {
+  if (!w) return;
+  QDir().mkpath(QStringLiteral("screenshots"));
+  w->grab().save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+}
+
+}  // namespace corvane::testing
