@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest:
-# first the optimised build, then the sanitizer build of the plain C++ code.
+# Installs what is missing, checks the formatting, builds everything and runs
+# every test through CTest: first the optimised build, then the sanitizer
+# build of all the code (Qt itself uninstrumented).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+scripts/check_format.sh
 scripts/build.sh release
 (cd build && ctest --output-on-failure -j "$(nproc)")
 scripts/build.sh asan
