@@ -1,0 +1,32 @@
+// The generated colour scheme with the five roles it takes from the palette.
+#include <QTest>
+
+#include "theme/app_theme.h"
+
+using namespace corvane;
+
+class AppColorSchemeTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void schemeTakesFiveRolesFromThePalette() {
+    for (const AppThemeData& t : {AppTheme::light(), AppTheme::dark()}) {
+      const AppColorScheme generated = AppColorScheme::seeded(t.brightness);
+      QCOMPARE(t.colorScheme.surface, t.palette.surface);
+      QCOMPARE(t.colorScheme.primary, t.palette.accent);
+      QCOMPARE(t.colorScheme.secondary, t.palette.accent2);
+      QCOMPARE(t.colorScheme.error, t.palette.danger);
+      QCOMPARE(t.colorScheme.onSurface, t.palette.text);
+      QCOMPARE(t.colorScheme.tertiary, generated.tertiary);
+      QCOMPARE(t.colorScheme.outline, generated.outline);
+      QCOMPARE(t.colorScheme.primaryContainer, generated.primaryContainer);
+    }
+    QCOMPARE(AppTheme::light().brightness, Brightness::light);
+    QCOMPARE(AppTheme::dark().brightness, Brightness::dark);
+    // Tonal roles go dark-on-light and light-on-dark.
+    QVERIFY(QColor::fromRgba(AppColorScheme::seeded(Brightness::light).onPrimaryContainer).lightness() <
+            QColor::fromRgba(AppColorScheme::seeded(Brightness::dark).onPrimaryContainer).lightness());
+  }
+};
+
+QTEST_MAIN(AppColorSchemeTest)
+#include "app_color_scheme_test.moc"
