@@ -371,10 +371,24 @@ bool FieldAnalysis::find_park_angle() {
   const double gm = static_cast<double>(g_);
   double psi[3];
   for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
+  // The amplitude-invariant Clarke transform (the 2/3 scaling of
+  // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi / 3)
+  // it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
+  // (alpha, beta) is the electrical angle g of the magnet flux, and a
+  // zero-sequence part common to the three phases (triplen harmonics)
+  // cancels out of both. With the same scaling as the Park transform,
+  // park_transform at g puts the whole open-circuit flux on the d axis.
   const double alpha = 2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
   const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
   record_->result.park_gamma = std::atan2(beta, alpha);
 
+  // Current step of the central differences Ld, Lq = dpsi / di. Their error
+  // has two parts: the curvature of the saturating psi(i), relative
+  // (delta / I)^2 / 6 for a curve that bends on the scale of the current I,
+  // and the flux linkages' own error from the Newton tolerance, divided by
+  // 2 delta. 2 % of the larger current component keeps the first below
+  // 1e-4; the 0.5 A floor keeps the second bounded at open circuit and at
+  // small currents, where a step in proportion would vanish.
   delta_ = std::fmax(0.5, 0.02 * std::fmax(std::fabs(drive_.id_a), std::fabs(drive_.iq_a)));
   const double pairs[4][2] = {{drive_.id_a + delta_, drive_.iq_a},
                               {drive_.id_a - delta_, drive_.iq_a},
