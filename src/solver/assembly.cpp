@@ -138,6 +138,7 @@ void tally_add(SolveTally& into, const SolveTally& one) {
   into.cg_unconverged += one.cg_unconverged;
   into.unconverged += one.unconverged;
   into.failed += one.failed;
+  if (into.failure == SOLVE_OK) into.failure = one.failure;
   into.factorisations += one.factorisations;
   into.step_halvings += one.step_halvings;
   into.last_ratio = one.last_ratio;
@@ -399,7 +400,10 @@ double max_abs(const double* v, int32_t n) {
 // held (the matrix is the one it was made from). False when the result
 // must not be used (a non-finite value, a factorisation without positive
 // pivots).
-bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t, bool refactorise = true) {
+// One linear solve of the workspace system into `sol`: SOLVE_OK or why it
+// gave no solution.
+SolveFailure solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t,
+                          bool refactorise = true) {
   ++t.linear_solves;
   if (s.linear_solver == LINEAR_CG) {
     CgStatus st = CG_CONVERGED;
@@ -408,21 +412,24 @@ bool solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, Solve
     t.cg_iterations += it;
     if (it > t.cg_max_iterations) t.cg_max_iterations = it;
     if (st != CG_CONVERGED) ++t.cg_unconverged;
-    return st != CG_NOT_FINITE && st != CG_NO_MEMORY;
+    if (st == CG_NOT_FINITE) return SOLVE_NOT_FINITE;
+    return st == CG_NO_MEMORY ? SOLVE_NO_MEMORY : SOLVE_OK;
   }
   if (w.factorisation == FACTOR_SUPERNODAL) {
     if (refactorise) {
       ++t.factorisations;
-      if (chol_factorise(w.chol, w.matrix, w.chol_factor) != CHOL_OK) return false;
+      const int st = chol_factorise(w.chol, w.matrix, w.chol_factor);
+      if (st != CHOL_OK) return st == CHOL_NOT_POSITIVE ? SOLVE_NOT_POSITIVE : SOLVE_NO_MEMORY;
     }
-    return chol_solve(w.chol_factor, w.rhs, sol) == CHOL_OK;
+    return chol_solve(w.chol_factor, w.rhs, sol) == CHOL_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
   }
   if (refactorise) {
     ++t.factorisations;
-    if (ldl_factorise(w.ldl, w.matrix, w.factor) != LDL_OK) return false;
+    const int st = ldl_factorise(w.ldl, w.matrix, w.factor);
+    if (st != LDL_OK) return st == LDL_NOT_POSITIVE ? SOLVE_NOT_POSITIVE : SOLVE_NO_MEMORY;
   }
   ldl_solve(w.ldl, w.factor, w.rhs, sol);
-  return true;
+  return SOLVE_OK;
 }
 
 bool all_linear(const MaterialRecord* materials) {
@@ -441,15 +448,17 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   const int32_t n = w.n_dof;
   double* x = w.x;
   double* dx = w.dx;
-  auto finish = [&](int steps, bool converged, bool failed) {
+  auto finish = [&](int steps, bool converged, SolveFailure failure) {
+    const bool failed = failure != SOLVE_OK;
     t.newton_steps = steps;
     t.newton_max = steps;
     t.unconverged = converged && !failed ? 0 : 1;
     t.failed = failed ? 1 : 0;
+    t.failure = failure;
     if (tally != nullptr) *tally = t;
     return steps;
   };
-  if (s.linear_solver != w.linear_solver) return finish(0, false, true);
+  if (s.linear_solver != w.linear_solver) return finish(0, false, SOLVE_WRONG_SOLVER);
   const bool guarded = s.step_rule == NEWTON_GUARDED;
   // With dnu = 0 everywhere the Newton matrix equals the Picard matrix bit
   // for bit (nu K + 0), so the Picard factor serves every Newton step.
@@ -460,8 +469,9 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
 
   assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
   apply_dirichlet_ws(w);
-  bool ok = solve_linear(w, s, x, t);
-  if (!ok || !std::isfinite(norm2(x, n))) return finish(0, false, true);  // pot keeps the warm start
+  SolveFailure why = solve_linear(w, s, x, t);
+  if (why == SOLVE_OK && !std::isfinite(norm2(x, n))) why = SOLVE_NOT_FINITE;
+  if (why != SOLVE_OK) return finish(0, false, why);  // pot keeps the warm start
   scatter(mesh, x, pot);
 
   int steps = 0;
@@ -508,10 +518,11 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     if (norm < 1e-30) norm = 1.0;
     const double xmax = max_abs(x, n);
     for (int32_t i = 0; i < n; ++i) dx[i] = 0.0;
-    ok = solve_linear(w, s, dx, t, !keep_factor);
+    why = solve_linear(w, s, dx, t, !keep_factor);
     const double dn = norm2(dx, n);
+    if (why == SOLVE_OK && !std::isfinite(dn)) why = SOLVE_NOT_FINITE;
     // The step is not applied when it failed: pot keeps the last finite iterate.
-    if (!ok || !std::isfinite(dn)) return finish(steps, false, true);
+    if (why != SOLVE_OK) return finish(steps, false, why);
     slope0 = dot(w.rhs, dx, n);
     if (!std::isfinite(slope0)) slope0 = 0.0;
     const double dmax = max_abs(dx, n);
@@ -520,9 +531,9 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
     const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
-    if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, false);
+    if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, SOLVE_OK);
   }
-  return finish(steps, false, false);
+  return finish(steps, false, SOLVE_OK);
 }
 
 int solve_field(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,

@@ -121,6 +121,15 @@ void element_local_system(const ElementGradient& g, const double a[3], const dou
 // `m` must be empty. Returns 0, or 1 when an allocation fails (m empty).
 int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
 
+// Why a field solve stopped without a usable field.
+enum SolveFailure : int32_t {
+  SOLVE_OK = 0,
+  SOLVE_NOT_FINITE = 1,    // a system, solution or step held a non-finite value
+  SOLVE_NOT_POSITIVE = 2,  // a factorisation met a pivot that is zero, negative or not finite
+  SOLVE_NO_MEMORY = 3,     // the linear solver could not allocate its work
+  SOLVE_WRONG_SOLVER = 4,  // the settings ask for a linear solver the workspace does not serve
+};
+
 // Effort and outcome of field solves: one solve, or many added up with
 // tally_add. The driver keeps one for the rotor steps and one for the
 // other solves of a run.
@@ -135,11 +144,13 @@ struct SolveTally {
   int32_t unconverged = 0;        // field solves whose Newton test was never met
   int64_t factorisations = 0;     // numeric factorisations (direct path)
   int64_t step_halvings = 0;      // guarded steps cut back because the residual grew
-  int32_t failed = 0;     // field solves stopped by a non-finite value, a failed factorisation or missing memory
-  double last_ratio = 0;  // ||dx|| / ||x|| of the last Newton test of the last solve
+  int32_t failed = 0;          // field solves stopped by a non-finite value, a failed factorisation or missing memory
+  int32_t failure = SOLVE_OK;  // SolveFailure of the first failed solve (in tally_add order)
+  double last_ratio = 0;       // ||dx|| / ||x|| of the last Newton test of the last solve
 };
 
-// Adds `one` into `into` (counts summed, maxima kept, last_ratio taken).
+// Adds `one` into `into` (counts summed, maxima kept, last_ratio taken, the
+// first failure kept).
 void tally_add(SolveTally& into, const SolveTally& one);
 
 // Everything a field solve needs besides the mesh. The structure part
@@ -225,7 +236,7 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 // pot (n_nodes doubles) is the warm start on entry and the solution on exit.
 // A non-finite system or step, or a factorisation without positive pivots,
 // is not applied: the solve stops with the last finite iterate, counted as
-// failed (and unconverged) in the tally. Returns the Newton steps performed
+// failed (and unconverged) in the tally, whose `failure` names the cause. Returns the Newton steps performed
 // (0 .. max_newton_iterations). `tally` (may be null) receives the tally of
 // this one solve (overwritten). Allocates nothing.
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,

@@ -37,11 +37,14 @@ void result_free(FeaResult* r) {
 extern "C" {
 
 HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user) {
-  if (!input) return nullptr;
+  if (!input) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    return nullptr;
+  }
   try {
     return run_field_analysis(*input, progress, user);
   } catch (...) {
-    return nullptr;
+    return nullptr;  // the analysis recorded the cause
   }
 }
 
@@ -162,21 +165,26 @@ HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out) {
 HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, const double* stator_h_a_m,
                             int32_t stator_points, const double* rotor_b_t, const double* rotor_h_a_m,
                             int32_t rotor_points, FeaProgressCallback progress, void* user) {
-  if (!input) return nullptr;
+  if (!input) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    return nullptr;
+  }
   // Both tables and the stacking factor are checked before any meshing.
   const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
   const double k = input->stacking_factor;
   if (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
-      !(k > 0.0 && k <= 1.0))
+      !(k > 0.0 && k <= 1.0)) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
     return nullptr;
+  }
   try {
     FeaRunOptions options;
     options.stator_iron = &stator;
     options.rotor_iron = &rotor;
     return run_field_analysis(*input, progress, user, options);
   } catch (...) {
-    return nullptr;
+    return nullptr;  // the analysis recorded the cause
   }
 }
 

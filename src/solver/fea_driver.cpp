@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -100,6 +101,7 @@ class FieldAnalysis {
   FieldAnalysis(const FieldAnalysis&) = delete;
   FieldAnalysis& operator=(const FieldAnalysis&) = delete;
 
+  // The result, or null with status() naming the cause.
   FeaResult* run(FeaProgressCallback progress, void* user) {
     if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
     find_torque_annulus();
@@ -112,10 +114,31 @@ class FieldAnalysis {
     incremental_inductances();
     FeaResultRecord* out = record_;
     record_ = nullptr;
+    status_ = FEA_RUN_OK;
     return &out->result;
   }
 
+  FeaRunStatus status() const { return status_; }
+
  private:
+  // Records why the run stops and returns false, for the stages' returns.
+  bool fail(FeaRunStatus why) {
+    status_ = why;
+    return false;
+  }
+  // The run status of a field solve's failure.
+  static FeaRunStatus solve_status(int32_t failure) {
+    switch (failure) {
+      case SOLVE_NOT_POSITIVE:
+        return FEA_RUN_FACTORISATION_FAILED;
+      case SOLVE_NO_MEMORY:
+        return FEA_RUN_OUT_OF_MEMORY;
+      case SOLVE_NOT_FINITE:
+        return FEA_RUN_SOLVE_NOT_FINITE;
+      default:
+        return FEA_RUN_INTERNAL_ERROR;
+    }
+  }
   bool decode();
   bool mesh_and_wind();
   bool set_up_materials();
@@ -147,6 +170,9 @@ class FieldAnalysis {
 
   const FeaInput& in_;
   const FeaRunOptions options_;
+  // Why the run has no result; out of memory until a stage says otherwise,
+  // since every allocation that fails returns without naming itself.
+  FeaRunStatus status_ = FEA_RUN_OUT_OF_MEMORY;
   bool reference_ = false;  // the reference method: CG, one warm-started sequence
 
   MachineGeometry geom_{};
@@ -179,13 +205,14 @@ class FieldAnalysis {
   std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
   std::atomic<int32_t> next_chain_{0};
   std::atomic<bool> failed_{false};
+  std::atomic<bool> out_of_memory_{false};  // a chain ended by a failed allocation
   std::mutex mutex_;
   std::condition_variable changed_;
   int32_t chains_ = 1;
 };
 
 bool FieldAnalysis::decode() {
-  if (input_is_finite(in_) == 0) return false;
+  if (input_is_finite(in_) == 0) return fail(FEA_RUN_INVALID_INPUT);
   geom_ = machine_geometry_from_input(in_);
   drive_ = drive_settings_from_input(in_);
   settings_run_ = run_settings_from_input(in_);
@@ -202,14 +229,22 @@ bool FieldAnalysis::decode() {
 bool FieldAnalysis::mesh_and_wind() {
   // The sector holds a whole period of the winding (a single-layer winding
   // may need twice the machine's smallest sector).
+  const int32_t symmetry = winding_sector_symmetry(geom_, drive_);
   if (build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                        settings_run_.airgap_layers, mesh_, nullptr, winding_sector_symmetry(geom_, drive_),
-                        n_steps_) != 0)
-    return false;
+                        settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_) != 0) {
+    // The build reports one failure for every cause; its estimate, which
+    // the build checks first, tells them apart: no estimate at all is a
+    // geometry that cannot be meshed, a refused one a mesh too large.
+    MeshEstimate estimate;
+    if (estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers, estimate, symmetry,
+                             n_steps_) == 0)
+      return fail(FEA_RUN_MESH_FAILED);
+    return fail(estimate.points > 0.0 ? FEA_RUN_MESH_TOO_LARGE : FEA_RUN_DEGENERATE_GEOMETRY);
+  }
   const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
-  if (!(fields <= kMaxResultDoubles)) return false;
-  if (assign_winding(mesh_, geom_, drive_) != WINDING_OK) return false;
+  if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
+  if (assign_winding(mesh_, geom_, drive_) != WINDING_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
   g_ = mesh_.symmetry < 1 ? 1 : mesh_.symmetry;
   return true;
 }
@@ -224,9 +259,10 @@ bool FieldAnalysis::set_up_materials() {
   for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
     if (tables) {
       const BhTable& t = code == REGION_ROTOR_IRON ? *options_.rotor_iron : *options_.stator_iron;
-      if (material_laminated_steel(t, in_.stacking_factor, materials_[code]) != MATERIAL_OK) return false;
+      const int st = material_laminated_steel(t, in_.stacking_factor, materials_[code]);
+      if (st != MATERIAL_OK) return fail(st == MATERIAL_BAD_TABLE ? FEA_RUN_INVALID_INPUT : FEA_RUN_OUT_OF_MEMORY);
     } else if (in_.steel_nonlinear != 0) {
-      if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return false;
+      if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
     } else {
       materials_[code] = material_linear(in_.steel_mu_r);
     }
@@ -331,14 +367,28 @@ bool FieldAnalysis::find_park_angle() {
   SolveTally t;
   solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
   tally_add(record_->stats.extra, t);
-  if (t.failed != 0) return false;
+  if (t.failed != 0) return fail(solve_status(t.failure));
   const double gm = static_cast<double>(g_);
   double psi[3];
   for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
+  // The amplitude-invariant Clarke transform (the 2/3 scaling of
+  // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi / 3)
+  // it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
+  // (alpha, beta) is the electrical angle g of the magnet flux, and a
+  // zero-sequence part common to the three phases (triplen harmonics)
+  // cancels out of both. With the same scaling as the Park transform,
+  // park_transform at g puts the whole open-circuit flux on the d axis.
   const double alpha = 2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
   const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
   record_->result.park_gamma = std::atan2(beta, alpha);
 
+  // Current step of the central differences Ld, Lq = dpsi / di. Their error
+  // has two parts: the curvature of the saturating psi(i), relative
+  // (delta / I)^2 / 6 for a curve that bends on the scale of the current I,
+  // and the flux linkages' own error from the Newton tolerance, divided by
+  // 2 delta. 2 % of the larger current component keeps the first below
+  // 1e-4; the 0.5 A floor keeps the second bounded at open circuit and at
+  // small currents, where a step in proportion would vanish.
   delta_ = std::fmax(0.5, 0.02 * std::fmax(std::fabs(drive_.id_a), std::fabs(drive_.iq_a)));
   const double pairs[4][2] = {{drive_.id_a + delta_, drive_.iq_a},
                               {drive_.id_a - delta_, drive_.iq_a},
@@ -549,6 +599,9 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
           if (c >= chains_ || failed_.load()) break;
           run_chain(*wk, c);
         }
+      } catch (const std::bad_alloc&) {
+        out_of_memory_.store(true);
+        failed_.store(true);
       } catch (...) {
         failed_.store(true);
       }
@@ -587,7 +640,14 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     report();
   }
   if (record_->stats.threads == 0) record_->stats.threads = 1;
-  if (failed_.load()) return false;
+  if (failed_.load()) {
+    // The first failed solve in list order names the cause, whichever
+    // thread met it first; a chain that ended without a failed solve ran
+    // out of memory or met another exception.
+    for (const SolveTally& t : item_tally_)
+      if (t.failed != 0) return fail(solve_status(t.failure));
+    return fail(out_of_memory_.load() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
+  }
 
   for (int64_t j = 0; j < total; ++j) {
     const SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
@@ -748,7 +808,12 @@ void derive_back_emf(FeaResultRecord& record, double speed_rpm) {
 
 namespace {
 std::atomic<int32_t> g_thread_limit{0};
+// Per thread, so that runs on several threads at once each keep their own.
+thread_local FeaRunStatus t_last_status = FEA_RUN_OK;
 }  // namespace
+
+FeaRunStatus fea_run_last_status() { return t_last_status; }
+void fea_run_set_last_status(FeaRunStatus status) { t_last_status = status; }
 
 void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
 
@@ -769,5 +834,16 @@ FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, 
     bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
   }
   FieldAnalysis analysis(in, bounded);
-  return analysis.run(progress, user);
+  FeaResult* result = nullptr;
+  try {
+    result = analysis.run(progress, user);
+  } catch (const std::bad_alloc&) {
+    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+    throw;
+  } catch (...) {
+    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
+    throw;
+  }
+  fea_run_set_last_status(result != nullptr ? FEA_RUN_OK : analysis.status());
+  return result;
 }

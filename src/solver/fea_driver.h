@@ -51,6 +51,35 @@ enum StepSymmetry : int32_t {
   STEPS_SOLVE_ALL = 1,
 };
 
+// Why a run gave no result handle. The C interface answers every failure
+// with a null handle; the library keeps the cause of the calling thread's
+// last run (fea_run_last_status) for tests and diagnostics.
+enum FeaRunStatus : int32_t {
+  FEA_RUN_OK = 0,
+  // No input, a non-finite real the solver reads, or a B-H table or
+  // stacking factor that fails its check.
+  FEA_RUN_INVALID_INPUT = 1,
+  // The geometry cannot be meshed: slots or pole pairs below 1, radii that
+  // do not nest, or features the mesher cannot resolve.
+  FEA_RUN_DEGENERATE_GEOMETRY = 2,
+  // The mesh settings ask for more than a run may take: the mesh estimate
+  // exceeds its point, aspect or work limit, or the field arrays of the
+  // result would exceed their cap.
+  FEA_RUN_MESH_TOO_LARGE = 3,
+  // The estimate accepted the mesh but building it failed (the
+  // triangulation, the side ties or the kept triangles).
+  FEA_RUN_MESH_FAILED = 4,
+  // A field solve produced a non-finite value.
+  FEA_RUN_SOLVE_NOT_FINITE = 5,
+  // A factorisation met a pivot that is zero, negative or not finite (the
+  // system is not positive definite).
+  FEA_RUN_FACTORISATION_FAILED = 6,
+  // An allocation failed.
+  FEA_RUN_OUT_OF_MEMORY = 7,
+  // An exception of another kind ended the run.
+  FEA_RUN_INTERNAL_ERROR = 8,
+};
+
 // Internal settings of a run, never part of the C interface.
 struct FeaRunOptions {
   // LINEAR_DIRECT with the local Newton test (the default), or LINEAR_CG
@@ -123,11 +152,18 @@ double skew_span_centre(const double offsets[16], int32_t n);
 // Runs the analysis of `in`. Returns a new record (handle = its address),
 // or null when the input is not finite, cannot be meshed, would need more
 // memory than a run may take, memory runs out, or any field solve fails (a
-// non-finite value or a factorisation without positive pivots); every path
-// releases what it allocated. progress (may be null) gets (k + 1) / n_steps
+// non-finite value or a factorisation without positive pivots), each cause
+// recorded for fea_run_last_status; every path releases what it allocated. progress (may be null) gets (k + 1) / n_steps
 // after step k, in order, on the caller's thread.
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options = FeaRunOptions{});
+
+// Why the calling thread's last run_field_analysis, fea_run or fea_run_bh
+// gave no handle, or FEA_RUN_OK when it gave one (also before any run).
+FeaRunStatus fea_run_last_status();
+// Records `status` as the calling thread's last run status (the exported
+// functions use it for the failures they catch themselves).
+void fea_run_set_last_status(FeaRunStatus status);
 
 // Statistics of a handle returned by run_field_analysis; null for null.
 const FeaRunStats* fea_run_stats(const void* handle);

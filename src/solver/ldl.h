@@ -1,6 +1,18 @@
 // Sparse direct solve of the symmetric systems of the field solve: an
-// LDL^T factorisation (up-looking, one row of L at a time) under a
-// fill-reducing ordering.
+// LDL^T factorisation under a fill-reducing (approximate minimum degree)
+// ordering, by the up-looking algorithm (Davis, Direct Methods for Sparse
+// Linear Systems, ch. 4): row k comes from the sparse triangular solve
+// L(0:k-1, 0:k-1) y = a(0:k-1, k) with the rows above it, whose pattern is
+// the reach of a's column pattern in the elimination tree; then
+// l(k, i) = y_i / d_i and d_k = a_kk - sum_i l(k, i) y_i.
+//
+// It does exactly the sparse multiply-adds, with no dense blocks to gather
+// and no calls into a BLAS, so it is the faster of the two factorisations
+// below the supernodal crossover (SUPERNODAL_MIN_DOF): there the factor
+// fits in cache, its indirect accesses cost little, and supernodes are too
+// small to pay for their dense kernels. Above it the factor no longer fits,
+// and reading the columns above row k again for every row makes this one
+// bound by memory bandwidth.
 //
 // The work is split the way the solve uses it. The analysis (ordering,
 // elimination tree, the pattern of L) depends only on the matrix structure,

@@ -1,8 +1,11 @@
 #pragma once
 // Small sparse matrices for the linear-solver tests: an n x n CSR matrix from
 // (row, col, value) triples, built through a row pattern as assembly does;
-// a grid Laplacian and a dense reference solve.
+// a grid Laplacian and a dense reference solve; the grid and pivot cases
+// that both direct factorisations are run on.
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,57 @@ inline std::vector<double> dense_solve(const CsrMatrix& a, std::vector<double> b
     x[r] = s / m[static_cast<size_t>(r) * n + r];
   }
   return x;
+}
+
+// A grid Laplacian case: nx x ny nodes, `shift` on the diagonal.
+struct GridCase {
+  int nx, ny;
+  double shift;
+};
+
+// Right-hand side of the grid solves.
+inline std::vector<double> grid_rhs(int n) {
+  std::vector<double> b(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = std::sin(0.7 * i) + 0.2;
+  return b;
+}
+
+// Largest magnitude of v (0 for an empty v): the scale of a solution's
+// tolerance.
+inline double max_magnitude(const std::vector<double>& v) {
+  double m = 0;
+  for (double x : v) m = std::fmax(m, std::fabs(x));
+  return m;
+}
+
+// A 3 x 3 system whose middle row decides whether it is positive definite:
+// [2 off 0; off diag 0; 0 0 1].
+struct PivotCase {
+  const char* name;
+  double diag;   // diagonal of the middle row
+  double off;    // its coupling to the first row
+  int expected;  // the factorisation's result code
+};
+
+inline void PrintTo(const PivotCase& c, std::ostream* os) { *os << c.name; }
+
+inline CsrMatrix pivot_matrix(const PivotCase& c) {
+  return make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
+}
+
+// Test name of a pivot case: its name with spaces and commas as '_'.
+inline std::string pivot_case_name(const PivotCase& c) {
+  std::string s = c.name;
+  for (char& ch : s)
+    if (ch == ' ' || ch == ',') ch = '_';
+  return s;
+}
+
+// The solution of pivot_matrix(c) x = (1, 0, 3) satisfies each row.
+inline void expect_pivot_solution(const PivotCase& c, const double x[3]) {
+  EXPECT_NEAR(x[2], 3.0, 1e-14);
+  EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
+  EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
 }
 
 }  // namespace solver_test

@@ -1,7 +1,7 @@
 // Whole analyses through the exported interface, on coarse meshes: energy
 // balance and symmetry of the waveforms, linearity, an analytic airgap
 // field, skew sectors, the outer rotor's torque sign, the getters'
-// contract and the rejection paths.
+// contract and the rejection paths with their causes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "fea_driver.h"
@@ -545,20 +546,103 @@ TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
   EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
 }
 
-TEST(FeaRun, RejectedInputsReturnNoHandleAndNoProgress) {
+// A run that gives no handle keeps why, one cause per kind of failure.
+struct RejectedCase {
+  const char* name;
+  void (*spoil)(FeaInput&);
+  FeaRunStatus expected;
+};
+
+void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+
+const RejectedCase kRejected[] = {
+    {.name = "no_slots", .spoil = [](FeaInput& in) { in.slots = 0; }, .expected = FEA_RUN_DEGENERATE_GEOMETRY},
+    {.name = "no_pole_pairs",
+     .spoil = [](FeaInput& in) { in.pole_pairs = 0; },
+     .expected = FEA_RUN_DEGENERATE_GEOMETRY},
+    {.name = "negative_airgap",
+     .spoil = [](FeaInput& in) { in.airgap_m = -0.001; },
+     .expected = FEA_RUN_DEGENERATE_GEOMETRY},
+    {.name = "nan_current",
+     .spoil = [](FeaInput& in) { in.iq_a = std::numeric_limits<double>::quiet_NaN(); },
+     .expected = FEA_RUN_INVALID_INPUT},
+    {.name = "infinite_airgap",
+     .spoil = [](FeaInput& in) { in.airgap_m = std::numeric_limits<double>::infinity(); },
+     .expected = FEA_RUN_INVALID_INPUT},
+    {.name = "mesh_beyond_its_limit",
+     .spoil = [](FeaInput& in) { in.radial_layers = 1000000; },
+     .expected = FEA_RUN_MESH_TOO_LARGE},
+    {.name = "fields_beyond_memory",
+     .spoil = [](FeaInput& in) { in.rotor_steps = 2000000000; },
+     .expected = FEA_RUN_MESH_TOO_LARGE},
+    // A negative permeability makes the system indefinite.
+    {.name = "negative_permeability",
+     .spoil =
+         [](FeaInput& in) {
+           in.steel_nonlinear = 0;
+           in.steel_mu_r = -1000.0;
+         },
+     .expected = FEA_RUN_FACTORISATION_FAILED},
+    // A finite remanence whose source overflows.
+    {.name = "overflowing_remanence",
+     .spoil = [](FeaInput& in) { in.remanence_t = 1e308; },
+     .expected = FEA_RUN_SOLVE_NOT_FINITE},
+};
+
+class Rejected : public ::testing::TestWithParam<RejectedCase> {};
+
+TEST_P(Rejected, GivesNoHandleNoProgressAndItsCause) {
+  const RejectedCase& c = GetParam();
   int calls = 0;
   auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
-  FeaInput bad = coarse(solver_test::default_input(), 4);
-  bad.slots = 0;
-  EXPECT_EQ(fea_run(&bad, cb, &calls), nullptr);
-  FeaInput nan = coarse(solver_test::default_input(), 4);
-  nan.iq_a = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(fea_run(&nan, cb, &calls), nullptr);
-  FeaInput huge = coarse(solver_test::default_input(), 2000000000);  // fields beyond memory
-  EXPECT_EQ(fea_run(&huge, cb, &calls), nullptr);
-  EXPECT_EQ(fea_run(nullptr, cb, &calls), nullptr);
+  FeaInput in = coarse(solver_test::default_input(), 4);
+  c.spoil(in);
+  EXPECT_EQ(fea_run(&in, cb, &calls), nullptr);
+  EXPECT_EQ(fea_run_last_status(), c.expected);
   EXPECT_EQ(calls, 0);
+  // The same cause through the internal entry, and a good run afterwards
+  // clears it.
+  EXPECT_EQ(run_field_analysis(in, nullptr, nullptr), nullptr);
+  EXPECT_EQ(fea_run_last_status(), c.expected);
+  const Analysis good(coarse(solver_test::default_input(), 2));
+  ASSERT_NE(good.h, nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Rejected, ::testing::ValuesIn(kRejected),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FeaRun, RejectedCallsAndTablesNameTheirCause) {
+  int calls = 0;
+  auto cb = [](double, void* u) { ++*static_cast<int*>(u); };
+  EXPECT_EQ(fea_run(nullptr, cb, &calls), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
   EXPECT_EQ(fea_run_stats(nullptr), nullptr);
+
+  // A table that does not start at the origin, through the export and
+  // through the options (which the analysis checks itself).
+  const FeaInput in = coarse(solver_test::default_input(), 2);
+  const double b[] = {0.1, 1.0, 2.0}, h[] = {10.0, 100.0, 10000.0};
+  EXPECT_EQ(fea_run_bh(&in, b, h, 3, b, h, 3, cb, &calls), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
+  const BhTable table{b, h, 3};
+  FeaRunOptions options;
+  options.stator_iron = &table;
+  options.rotor_iron = &table;
+  EXPECT_EQ(run_field_analysis(in, cb, &calls, options), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
+  EXPECT_EQ(calls, 0);
+
+  // Each thread keeps the status of its own last run.
+  FeaRunStatus other = FEA_RUN_OK;
+  std::thread([&other] {
+    FeaInput bad = coarse(solver_test::default_input(), 2);
+    bad.slots = 0;
+    EXPECT_EQ(fea_run(&bad, nullptr, nullptr), nullptr);
+    other = fea_run_last_status();
+  }).join();
+  EXPECT_EQ(other, FEA_RUN_DEGENERATE_GEOMETRY);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
 }
 
 }  // namespace

@@ -13,14 +13,12 @@
 namespace {
 
 using solver_test::dense_solve;
-using solver_test::Entry;
 using solver_test::grid;
+using solver_test::grid_rhs;
+using solver_test::GridCase;
 using solver_test::make_matrix;
-
-struct GridCase {
-  int nx, ny;
-  double shift;
-};
+using solver_test::max_magnitude;
+using solver_test::PivotCase;
 
 class LdlGrid : public ::testing::TestWithParam<GridCase> {};
 
@@ -46,14 +44,12 @@ TEST_P(LdlGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   LdlFactor f1, f2;
   ASSERT_EQ(ldl_factor_init(f1, s), LDL_OK);
   ASSERT_EQ(ldl_factor_init(f2, s), LDL_OK);
-  std::vector<double> b(a.n);
-  for (int i = 0; i < a.n; ++i) b[i] = std::sin(0.7 * i) + 0.2;
+  const std::vector<double> b = grid_rhs(a.n);
   const std::vector<double> ref = dense_solve(a, b);
   ASSERT_EQ(ldl_factorise(s, a, f1), LDL_OK);
   std::vector<double> x(a.n);
   ldl_solve(s, f1, b.data(), x.data());
-  double scale = 0;
-  for (double v : ref) scale = std::fmax(scale, std::fabs(v));
+  const double scale = max_magnitude(ref);
   for (int i = 0; i < a.n; ++i) EXPECT_NEAR(x[i], ref[i], 1e-11 * scale) << i;
 
   // A second factor of other values on the same structure, then the first
@@ -83,18 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Grids, LdlGrid,
                          ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
                                            GridCase{30, 4, 1e-3}));
 
-struct PivotCase {
-  const char* name;
-  double diag;  // diagonal of the middle row of a 3 x 3 system
-  double off;   // its coupling to the first row
-  int expected;
-};
-
 class LdlPivots : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(LdlPivots, RefusesWhatIsNotPositiveDefinite) {
   const PivotCase c = GetParam();
-  CsrMatrix a = make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
+  CsrMatrix a = solver_test::pivot_matrix(c);
   LdlAnalysis s;
   ASSERT_EQ(ldl_analyse(a, s), LDL_OK);
   LdlFactor f;
@@ -105,8 +94,7 @@ TEST_P(LdlPivots, RefusesWhatIsNotPositiveDefinite) {
     double x[3];
     ldl_solve(s, f, b, x);
     EXPECT_DOUBLE_EQ(x[2], 3.0);
-    EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
-    EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
+    solver_test::expect_pivot_solution(c, x);
   }
   ldl_factor_free(&f);
   ldl_analysis_free(&s);
@@ -122,12 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"zero diagonal, coupled", 0.0, 1.0, LDL_NOT_POSITIVE},
                       PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, LDL_NOT_POSITIVE},
                       PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, LDL_NOT_POSITIVE}),
-    [](const auto& info) {
-      std::string s = info.param.name;
-      for (char& ch : s)
-        if (ch == ' ' || ch == ',') ch = '_';
-      return s;
-    });
+    [](const auto& info) { return solver_test::pivot_case_name(info.param); });
 
 TEST(Ldl, EmptyMatrix) {
   CsrMatrix a = make_matrix(0, {});

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <ostream>
-#include <string>
 #include <vector>
 
 #include "csr_builder.h"
@@ -18,12 +16,11 @@ namespace {
 
 using solver_test::dense_solve;
 using solver_test::grid;
+using solver_test::grid_rhs;
+using solver_test::GridCase;
 using solver_test::make_matrix;
-
-struct GridCase {
-  int nx, ny;
-  double shift;
-};
+using solver_test::max_magnitude;
+using solver_test::PivotCase;
 
 class CholGrid : public ::testing::TestWithParam<GridCase> {};
 
@@ -36,11 +33,9 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   CholFactor f1, f2;
   ASSERT_EQ(chol_factor_init(f1, s), CHOL_OK);
   ASSERT_EQ(chol_factor_init(f2, s), CHOL_OK);
-  std::vector<double> b(a.n);
-  for (int i = 0; i < a.n; ++i) b[i] = std::sin(0.7 * i) + 0.2;
+  const std::vector<double> b = grid_rhs(a.n);
   const std::vector<double> ref = dense_solve(a, b), ref2 = dense_solve(a2, b);
-  double scale = 0;
-  for (double v : ref) scale = std::fmax(scale, std::fabs(v));
+  const double scale = max_magnitude(ref);
 
   ASSERT_EQ(chol_factorise(s, a, f1), CHOL_OK);
   ASSERT_EQ(chol_factorise(s, a2, f2), CHOL_OK);
@@ -81,20 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
                          ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
                                            GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
 
-struct PivotCase {
-  const char* name;
-  double diag;  // diagonal of the middle row of a 3 x 3 system
-  double off;   // its coupling to the first row
-  int expected;
-};
-
-void PrintTo(const PivotCase& c, std::ostream* os) { *os << c.name; }
-
 class CholPivots : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
   const PivotCase c = GetParam();
-  CsrMatrix a = make_matrix(3, {{0, 0, 2.0}, {0, 1, c.off}, {1, 0, c.off}, {1, 1, c.diag}, {2, 2, 1.0}});
+  CsrMatrix a = solver_test::pivot_matrix(c);
   CholAnalysis s;
   ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
   CholFactor f;
@@ -104,9 +90,7 @@ TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
     const double b[3] = {1.0, 0.0, 3.0};
     double x[3];
     ASSERT_EQ(chol_solve(f, b, x), CHOL_OK);
-    EXPECT_NEAR(x[2], 3.0, 1e-14);
-    EXPECT_NEAR(2.0 * x[0] + c.off * x[1], 1.0, 1e-14);
-    EXPECT_NEAR(c.off * x[0] + c.diag * x[1], 0.0, 1e-14);
+    solver_test::expect_pivot_solution(c, x);
   }
   chol_factor_free(&f);
   chol_analysis_free(&s);
@@ -125,11 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"zero diagonal, coupled", 0.0, 1.0, CHOL_NOT_POSITIVE},
                       PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, CHOL_NOT_POSITIVE},
                       PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, CHOL_NOT_POSITIVE}),
-    [](const auto& info) {
-      std::string s = info.param.name;
-      for (char& ch : s)
-        if (ch == ' ' || ch == ',') ch = '_';
-      return s;
-    });
+    [](const auto& info) { return solver_test::pivot_case_name(info.param); });
 
 }  // namespace
