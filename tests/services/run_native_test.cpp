@@ -29,7 +29,7 @@ MachineMaterials steels(const char* stator, const char* rotor) {
   return MachineMaterials{}.copyWith({.statorSteelKey = stator, .rotorSteelKey = rotor});
 }
 
-SimulationResult run(const Json& payload) { return runNative(FeaInputData::fromPayload(payload), payload, {}); }
+SimulationResult run(const Json& payload) { return runNative(AnalysisRequest::fromPayload(payload), {}); }
 
 // The mean torque of the export called directly with the two grades' tables.
 double directTorque(const Json& payload, const char* stator, const char* rotor) {
