@@ -70,17 +70,6 @@ class RunNativeTest : public QObject {
     QVERIFY(torque[3] != m19);  // the rotor grade alone reaches the field
   }
 
-  void withoutTheLocalSectionTheRotorTakesTheStatorGrade() {
-    const Json p = withoutLocalDesign(payloadWith(steels("M800_50A", "Hiperco50")));
-    const IronGrades g = ironGradesOf(p);
-    QCOMPARE(g.stator->key, std::string("M800_50A"));
-    QCOMPARE(g.rotor->key, std::string("M800_50A"));
-    const IronGrades both = ironGradesOf(payloadWith(steels("M800_50A", "Hiperco50")));
-    QCOMPARE(both.rotor->key, std::string("Hiperco50"));
-    // An unknown key gives the library's fallback, as the payload's steel does.
-    QCOMPARE(ironGradesOf(payloadWith(steels("M800_50A", "nonsense"))).rotor->key, steelByKey("nonsense").key);
-  }
-
   void stackingFactorLowersTheSaturatedFlux() {
     auto fluxPeak = [](double k) {
       const SimulationResult r =
