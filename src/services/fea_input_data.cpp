@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "logic/design_calculations.h"
+#include "logic/request_payload.h"
 #include "models/geometry.h"
 #include "models/numeric.h"
 
@@ -10,20 +11,8 @@ namespace corvane {
 namespace {
 
 using json_read::asDouble;
-
-const Json& section(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_object()) throw JsonTypeError(key, "a JSON object");
-  return *it;
-}
-
-// Optional section: absent or null gives nothing; anything but a map fails.
-const Json* optionalSection(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return nullptr;
-  if (!it->is_object()) throw JsonTypeError(key, "a JSON object");
-  return &*it;
-}
+using payload_read::optionalSection;
+using payload_read::section;
 
 // _d: any number, as a real.
 double d(const Json& obj, const char* key) {
