@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     }
     const bool full = job.detail == wp::ResultDetail::full;
     runNativePoints(
-        job.points, job.detail,
+        job.payloads, job.detail,
         [full](double fraction) {
           if (full) send(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&fraction), sizeof fraction));
         },

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fea_run rejected the default design\n");
       return 1;
     }
-    const SimulationResult r = assembleResult(api, h, payload, data);
+    const SimulationResult r = assembleResult(api, h, AnalysisRequest::fromPayload(payload));
     whole.push_back(msSince(t0));
     sink += r.summary.efficiencyPct;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "logic/machine_rules.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -300,7 +301,7 @@ double fieldStepDt(const SimulationResult& result) {
   const auto& a = result.waveforms.angleElecRad;
   double dt = 1.0;
   if (t.size() >= 2) {
-    dt = (t.back() - t.front()) / static_cast<double>(t.size() - 1);
+    dt = sampleSpacing(t.front(), t.back(), static_cast<double>(t.size()));
   } else if (a.size() >= 2 && !result.fieldFrames.empty()) {
     double f = a.back() / a[a.size() / 2];
     if (f != 0 && std::abs(f) > 1e-9) {

@@ -1,38 +1,10 @@
 #include "providers/app_state.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "logic/waveform_logic.h"
-#include "providers/api_base.h"
 #include "logic/request_payload.h"
 #include "models/material_db.h"
-#include "models/numeric.h"
+#include "providers/api_base.h"
 
 namespace corvane {
-
-WindingLayout designWindingLayout(const Geometry& g, const WindingConfig& w) {
-  const std::vector<int> feasible = feasibleParallelPaths(g.slots, g.polePairs, w.layers);
-  int paths = feasible.empty() ? 1 : feasible.front();
-  if (std::find(feasible.begin(), feasible.end(), w.parallelPaths) != feasible.end()) {
-    paths = w.parallelPaths;
-  } else {
-    for (int f : feasible) {
-      if (f <= w.parallelPaths) paths = f;  // ascending: the last one kept is the largest
-    }
-  }
-  return computeWinding(g.slots, g.polePairs, w.coilPitch, w.layers, paths);
-}
-
-std::optional<double> designCurrentDensity(const OperatingPoint& op, const CoilConfig& coil,
-                                           const WindingConfig& winding) {
-  if (op.studyType == StudyType::openCircuit) return 0.0;
-  const double current = peakPhaseCurrentA(op);
-  const double d = coil.bareDiaMm();
-  const double area = d * d * kPi / 4.0 * coil.subConductors * winding.parallelPaths;
-  if (!(area > 0.0)) return std::nullopt;
-  return (current / std::sqrt(2.0)) / area;
-}
 
 AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner, CredentialStore* credentials,
                    FileDialogs* dialogs)

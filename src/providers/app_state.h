@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "logic/coil_logic.h"
+#include "logic/design_calculations.h"
 #include "logic/weights_logic.h"
 #include "logic/winding_logic.h"
 #include "models/json.h"
@@ -79,14 +80,5 @@ class AppState {
   // Sign-in, the open project and the cloud library; last of all.
   CloudState cloud;
 };
-
-// The winding layout of the design: the requested path count when feasible,
-// else the largest feasible count below it, else the smallest feasible one.
-WindingLayout designWindingLayout(const Geometry& g, const WindingConfig& w);
-
-// Current density in A/mm^2 (0 for an open-circuit study; nothing when the
-// conductor area is not positive).
-std::optional<double> designCurrentDensity(const OperatingPoint& op, const CoilConfig& coil,
-                                           const WindingConfig& winding);
 
 }  // namespace corvane

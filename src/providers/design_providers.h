@@ -1,6 +1,7 @@
 #pragma once
 // Owners of the design cells. Only the geometry's owner has logic of its own:
 // it keeps the coil pitch consistent with the slot and pole count.
+#include "logic/design_calculations.h"
 #include "models/design_config.h"
 #include "models/geometry.h"
 #include "providers/state.h"
@@ -21,16 +22,12 @@ class GeometryNotifier : public StateCell<Geometry> {
       : StateCell<Geometry>(Geometry{}, parent), winding_(winding) {}
 
   // Replaces the geometry; when the slot or pole-pair count changed, re-derives
-  // the coil pitch (single layer: the single-layer pitch; double layer: the
-  // full pitch clamped to 1 .. Q div 2) and writes the winding record only
-  // when the pitch differs. The geometry is always set first.
+  // the coil pitch (derivedCoilPitch) and writes the winding record only when
+  // the pitch differs. The geometry is always set first.
   void update(const Geometry& g);
 
  private:
   WindingConfigNotifier& winding_;
 };
-
-// The coil pitch the geometry owner derives for Q slots and 2p poles.
-int derivedCoilPitch(int slots, int polePairs, WindingLayers layers);
 
 }  // namespace corvane

@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 
 #include <QThread>
 
+#include "logic/design_calculations.h"
 #include "logic/request_payload.h"
 #include "providers/app_state.h"
 
@@ -25,6 +27,18 @@ ResultPtr summaryOnly(const ResultPtr& full) {
   slim.summary = full->summary;
   slim.parkGammaRad = full->parkGammaRad;
   return std::make_shared<const SimulationResult>(std::move(slim));
+}
+
+// The operating point of the sweep's request; the record's defaults when the
+// request has none that can be read (each point replaces it whole).
+OperatingPoint operatingPointOf(const Json& payload) {
+  const auto it = payload.find("operating_point");
+  if (it == payload.end() || !it->is_object()) return {};
+  try {
+    return OperatingPoint::fromJson(*it);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 int countAsInt(std::size_t n) {
@@ -94,6 +108,8 @@ void PerformanceRunController::solve() {
   config_ = wiring_.config();
   dcBusVoltageV_ = wiring_.dcBusVoltageV();
   payload_ = wiring_.payload();
+  if (!payload_.is_object()) payload_ = Json::object();
+  operatingPoint_ = operatingPointOf(payload_);
   const int workers = wiring_.workerCount ? wiring_.workerCount() : 1;
   workers_ = workers > 1 ? static_cast<std::size_t>(workers) : 1;
   const double resistance = phaseResistanceFromPayload(payload_);
@@ -181,7 +197,13 @@ void PerformanceRunController::fill() {
 void PerformanceRunController::startJob(std::size_t job) {
   std::vector<Json> payloads;
   payloads.reserve(jobs_[job].points.size());
-  for (std::size_t i : jobs_[job].points) payloads.push_back(payloadForPoint(payload_, points_[i]));
+  for (std::size_t i : jobs_[job].points) {
+    // The point's speed and currents go through the operating-point record,
+    // whose JSON form replaces the request's section in its place.
+    Json payload = payload_;
+    payload["operating_point"] = sweepOperatingPoint(operatingPoint_, points_[i]).toJson();
+    payloads.push_back(std::move(payload));
+  }
   jobs_[job].underWay = true;
   ++underWay_;
   session_->submit(job, std::move(payloads));

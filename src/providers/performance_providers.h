@@ -23,6 +23,7 @@
 #include <QString>
 
 #include "logic/performance_logic.h"
+#include "models/design_config.h"
 #include "models/json.h"
 #include "models/performance_config.h"
 #include "providers/run_handle.h"
@@ -137,6 +138,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   PerformanceConfig config_;
   double dcBusVoltageV_ = 0.0;
   Json payload_;
+  OperatingPoint operatingPoint_;  // of payload_, moved to each point
   std::shared_ptr<SimulationRunner> runner_;
   std::unique_ptr<SweepSession> session_;
   std::size_t workers_ = 1;

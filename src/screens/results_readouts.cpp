@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "logic/format_si.h"
+#include "logic/machine_rules.h"
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "models/material_db.h"
@@ -415,7 +416,7 @@ std::optional<std::vector<double>> timeAxisMs(const std::vector<double>& timeS, 
   if (timeS.empty() || xCount == 0) return std::nullopt;
   std::vector<double> t = timeS;
   if (t.size() + 1 == xCount && t.size() >= 2) {
-    const double step = (t.back() - t.front()) / static_cast<double>(t.size() - 1);
+    const double step = sampleSpacing(t.front(), t.back(), static_cast<double>(t.size()));
     t.push_back(t.back() + step);
   }
   if (t.size() != xCount) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "logic/design_calculations.h"
 #include "logic/winding_logic.h"
 
 namespace corvane {
@@ -39,7 +40,8 @@ OrderedIntSet toggled(OrderedIntSet set, int member) {
 
 WindingConfig windingWithLayers(const WindingConfig& current, WindingLayers layers, int slots, int polePairs) {
   WindingConfig c = current.copyWith({.layers = layers});
-  if (layers == WindingLayers::single) c = c.copyWith({.coilPitch = singleLayerPitch(slots, 2 * polePairs)});
+  if (layers == WindingLayers::single)
+    c = c.copyWith({.coilPitch = derivedCoilPitch(slots, polePairs, WindingLayers::single)});
   const std::vector<int> options = feasibleParallelPaths(slots, polePairs, layers);
   if (!options.empty() && std::find(options.begin(), options.end(), c.parallelPaths) == options.end()) {
     int n = options.front();

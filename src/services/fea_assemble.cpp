@@ -6,7 +6,7 @@
 
 #include "logic/airgap_sampling.h"
 #include "logic/coil_logic.h"
-#include "logic/inductance_logic.h"
+#include "logic/machine_rules.h"
 #include "logic/waveform_logic.h"
 #include "models/numeric.h"
 #include "services/halvik_binding.h"
@@ -41,17 +41,6 @@ std::vector<float> toFloatsScaled(const std::vector<double>& v, double divisor) 
   return out;
 }
 
-int payloadInt(const Json& payload, const char* key, int fallback) {
-  auto g = payload.find("geometry");
-  if (g == payload.end() || !g->is_object()) return fallback;
-  auto it = g->find(key);
-  if (it == g->end() || it->is_null()) return fallback;
-  if (!it->is_number()) throw JsonTypeError(std::string("geometry.") + key, "a number");
-  const auto v = toIntChecked(std::trunc(it->get<double>()));
-  if (!v) throw JsonTypeError(std::string("geometry.") + key, "a number within the integer range");
-  return *v;
-}
-
 void requireOk(std::int32_t status, const char* what, int step) {
   // A getter that fails must not be taken for a frame (it would silently
   // repeat the previous one).
@@ -60,15 +49,11 @@ void requireOk(std::int32_t status, const char* what, int step) {
   }
 }
 
-// The end-effects torque multiplier of the EM solve settings (1 when the
-// payload has none) scales every torque the results report: the mean, the
-// peak and each sample of the waveform. The 2-D solve gives the torque of an
-// infinitely long stack; the multiplier carries the user's correction for
-// the stack ends.
-void applyEndEffectsTorque(const Json& payload, Waveforms& wf, SimulationSummary& s) {
-  double m = 1.0;
-  auto em = payload.find("em_solve");
-  if (em != payload.end() && em->is_object()) m = json_read::optionalDouble(*em, "end_effects_torque_multiplier", 1.0);
+// The end-effects torque multiplier scales every torque the results report:
+// the mean, the peak and each sample of the waveform. The 2-D solve gives
+// the torque of an infinitely long stack; the multiplier carries the user's
+// correction for the stack ends.
+void applyEndEffectsTorque(double m, Waveforms& wf, SimulationSummary& s) {
   if (m == 1.0) return;
   for (double& t : wf.torqueNm) t *= m;
   s.avgTorqueNm *= m;
@@ -79,21 +64,17 @@ void applyEndEffectsTorque(const Json& payload, Waveforms& wf, SimulationSummary
 constexpr double kAirgapStepElecDeg = 0.5;
 
 // The airgap flux density of one step over one electrical period, on the
-// circle through the middle of the gap, one sample per angle. The slot and
-// pole counts take this step's own fallbacks, not the record's: a payload
-// without pole pairs expands the airgap field as one pole pair.
+// circle through the middle of the gap, one sample per angle.
 AirgapSamples airgapOfStep(const std::vector<double>& nodesM, const std::vector<std::int32_t>& triangles,
-                           const std::vector<double>& bx, const std::vector<double>& by, const Json& payload,
-                           const FeaInputData& input) {
-  const int slots = payloadInt(payload, "slots", 24);
-  const int polePairs = payloadInt(payload, "pole_pairs", 1);
+                           const std::vector<double>& bx, const std::vector<double>& by, const FeaInputData& input) {
   const double radius = airgapMidRadius(input.statorInnerDm, input.statorOuterDm, input.airgapM, input.outerRotor == 1);
-  return airgapOverElecPeriod({nodesM, triangles, bx, by}, radius, polePairs, slots, kAirgapStepElecDeg);
+  return airgapOverElecPeriod({nodesM, triangles, bx, by}, radius, input.polePairs, input.slots, kAirgapStepElecDeg);
 }
 
 }  // namespace
 
-SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& payload, const FeaInputData& input) {
+SimulationResult assembleResult(const HalvikApi& api, void* h, const AnalysisRequest& request) {
+  const FeaInputData& input = request.input;
   const std::size_t S = checkedCount(api.nSteps(h), "step");
   const std::size_t E = checkedCount(api.nElems(h), "element");
   const std::size_t N = checkedCount(api.nNodes(h), "node");
@@ -166,7 +147,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   if (S > 0) {
     const std::vector<double> bx0(mainSeries.bx.begin(), mainSeries.bx.begin() + static_cast<std::ptrdiff_t>(E));
     const std::vector<double> by0(mainSeries.by.begin(), mainSeries.by.begin() + static_cast<std::ptrdiff_t>(E));
-    gap = airgapOfStep(nodesM, mesh.triangles, bx0, by0, payload, input);
+    gap = airgapOfStep(nodesM, mesh.triangles, bx0, by0, input);
   }
 
   // 5. Frames of every skew sector.
@@ -196,17 +177,12 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   }
 
   // 7-9. Leakages, incremental inductances and the Park angle.
-  const AnalyticalInductances leak = computeAnalyticalLeakagesFromRequest(payload);
+  const AnalyticalInductances& leak = request.leakages;
   const double lew = leak.endWindingH;
   const double ldInc = api.ldInc(h);
   const double lqInc = api.lqInc(h);
   double gamma = api.parkGamma(h);
-  const bool openCircuit = [&] {
-    auto op = payload.find("operating_point");
-    if (op == payload.end() || !op->is_object()) return false;
-    auto t = json_read::textOrNothing(*op, "study_type");
-    return t && *t == "open_circuit";
-  }();
+  const bool openCircuit = request.openCircuit;
   if (std::fabs(gamma) < 1e-12 && openCircuit && !fluxA.empty()) {
     gamma = parkGammaFromPhaseFlux(fluxA[0], fluxB[0], fluxC[0]);
   }
@@ -221,7 +197,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   const auto [psiD, psiQ] = averageParkFlux(wf.angleElecRad, fluxA, fluxB, fluxC, gamma);
 
   // 12-14. Resistance, current, copper loss and voltages.
-  const double resistance = computePhaseResistanceFromRequest(payload);
+  const double resistance = request.phaseResistanceOhm;
   const double iRms = openCircuit ? 0.0 : input.currentA / std::sqrt(2.0);
   const double copper = copperLossW(input.currentA, resistance);
   const VoltageMetrics backEmf =
@@ -235,8 +211,8 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   // 15-17. Peak torque, time axis, averages.
   double peak = 0.0;
   for (double t : wf.torqueNm) peak = std::max(peak, std::fabs(t));
-  const double fe = std::max(input.polePairs, 1) * input.speedRpm / 60.0;
-  const double dt = (fe > 1e-9 && S > 0) ? 1.0 / (fe * static_cast<double>(S)) : 0.0;
+  // A machine at standstill has no period: every sample at time 0.
+  const double dt = periodStepS(electricalFrequencyHz(input.polePairs, input.speedRpm), static_cast<double>(S), 0.0);
   wf.timeS.resize(S);
   for (std::size_t k = 0; k < S; ++k) wf.timeS[k] = static_cast<double>(k) * dt;
   wf.fluxAWb = std::move(fluxA);
@@ -247,7 +223,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   s.avgTorqueNm = api.avgTorque(h);
   s.peakTorqueNm = peak;
   s.torqueRipplePct = 100.0 * api.ripple(h);
-  applyEndEffectsTorque(payload, wf, s);
+  applyEndEffectsTorque(request.endEffectsTorqueMultiplier, wf, s);
   s.fluxDAvgWb = psiD;
   s.fluxQAvgWb = psiQ;
   s.phaseResistanceOhm = resistance;
@@ -289,7 +265,7 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const Json& paylo
   }
   solved.magnetHeightM = input.magnetHeightM;
   const FieldLossSpectra spectra = analyseFieldLosses(solved);
-  assembleLossFigures(s, wf, spectra, RequestLossSettings::fromPayload(payload, input), input, openCircuit);
+  assembleLossFigures(s, wf, spectra, request.losses, input, openCircuit);
 
   SimulationResult r;
   r.summary = s;

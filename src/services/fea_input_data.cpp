@@ -1,9 +1,9 @@
 #include "services/fea_input_data.h"
 
 #include <cmath>
-#include <limits>
 
-#include "logic/winding_logic.h"
+#include "logic/design_calculations.h"
+#include "logic/request_payload.h"
 #include "models/geometry.h"
 #include "models/numeric.h"
 
@@ -11,20 +11,8 @@ namespace corvane {
 namespace {
 
 using json_read::asDouble;
-
-const Json& section(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_object()) throw JsonTypeError(key, "a JSON object");
-  return *it;
-}
-
-// Optional section: absent or null gives nothing; anything but a map fails.
-const Json* optionalSection(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return nullptr;
-  if (!it->is_object()) throw JsonTypeError(key, "a JSON object");
-  return &*it;
-}
+using payload_read::optionalSection;
+using payload_read::section;
 
 // _d: any number, as a real.
 double d(const Json& obj, const char* key) {
@@ -59,14 +47,9 @@ bool textIs(const Json& obj, const char* key, const char* text) {
   return t && *t == text;
 }
 
-int poleCount(int polePairs) {
-  const long long poles = 2LL * polePairs;
-  if (poles > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (poles < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(poles);
-}
-
 }  // namespace
+
+bool openCircuitStudy(const Json& operatingPoint) { return textIs(operatingPoint, "study_type", "open_circuit"); }
 
 FeaInputData FeaInputData::fromPayload(const Json& payload) {
   json_read::object(payload, "payload");
@@ -84,7 +67,7 @@ FeaInputData FeaInputData::fromPayload(const Json& payload) {
   r.slots = i(g, "slots");
   r.polePairs = i(g, "pole_pairs");
 
-  const bool openCircuit = textIs(op, "study_type", "open_circuit");
+  const bool openCircuit = openCircuitStudy(op);
   const bool phaseAdvance = textIs(op, "current_mode", "phase_advance");
   if (openCircuit) {
     r.idA = 0.0;
@@ -102,8 +85,8 @@ FeaInputData FeaInputData::fromPayload(const Json& payload) {
   r.layers = i(w, "layers");
   r.coilPitch = i(w, "coil_pitch");
   if (r.coilPitch < 1) {
-    const int poles = poleCount(r.polePairs);
-    r.coilPitch = r.layers == 1 ? singleLayerPitch(r.slots, poles) : fullPitchSlots(r.slots, poles);
+    r.coilPitch =
+        derivedCoilPitch(r.slots, r.polePairs, r.layers == 1 ? WindingLayers::single : WindingLayers::double_);
   }
 
   r.statorOuterDm = d(g, "stator_outer_d_mm") * 0.001;

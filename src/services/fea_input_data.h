@@ -1,14 +1,13 @@
 #pragma once
-// The flat solver input built from a request payload on the UI thread, so that
-// a malformed payload fails before any worker exists. Its bytes are what the
-// start message carries to the worker (worker_protocol.h).
+// The flat solver input of a request payload: read by the worker as part of
+// the whole request (analysis_request.h), and on the UI thread as a check,
+// so that a malformed payload fails before any worker exists.
 #include "models/json.h"
 
 namespace corvane {
 
 // Every value the solver takes from a payload, once: its type, its name here
-// and the FeaInput field it fills (halvik_binding.cpp). The order is the byte
-// layout of the start message: append new values at the end.
+// and the FeaInput field it fills (halvik_binding.cpp).
 #define CORVANE_FEA_INPUT_FIELDS(X)                   \
   X(double, statorOuterDm, stator_outer_d_m)          \
   X(double, statorInnerDm, stator_inner_d_m)          \
@@ -66,7 +65,12 @@ struct FeaInputData {
   static FeaInputData fromPayload(const Json& payload);
 };
 
-// 19 + 5 reals and 14 whole numbers, without padding: the start message's size.
+// Whether the operating-point section of a request asks for an open-circuit
+// study ("study_type" "open_circuit"); any other study is a load study.
+bool openCircuitStudy(const Json& operatingPoint);
+
+// 19 + 5 reals and 14 whole numbers, without padding: two inputs are compared
+// byte for byte (run_points.h).
 static_assert(sizeof(FeaInputData) == 24 * sizeof(double) + 14 * sizeof(int));
 
 }  // namespace corvane

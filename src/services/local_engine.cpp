@@ -73,6 +73,19 @@ QString startFailedText(const QString& program, const QProcess& process) {
   return QStringLiteral("Cannot start the solver worker %1: %2").arg(program, process.errorString());
 }
 
+// Why the solver cannot take `payload`: the conversion's text when a section
+// or a value the solver needs is missing or not a number; nothing when it
+// can. The worker reads the payload whole (analysis_request.h); this is the
+// part of that reading the solver input needs, done before a worker exists.
+std::optional<QString> refusalOf(const Json& payload) {
+  try {
+    FeaInputData::fromPayload(payload);
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
 // --- The workers of one sweep ---------------------------------------------------------
 
 class LocalSweep final : public SweepSession {
@@ -164,19 +177,13 @@ LocalSweep::WorkerPtr LocalSweep::startWorker() {
 
 void LocalSweep::submit(std::size_t job, std::vector<Json> payloads) {
   if (closed_) return;
-  // Convert here: a malformed payload fails before it reaches a worker.
-  std::vector<wp::JobPoint> points;
-  points.reserve(payloads.size());
+  // A malformed payload fails here, before it reaches a worker.
   std::optional<QString> refused;
-  for (Json& payload : payloads) {
-    try {
-      points.push_back({FeaInputData::fromPayload(payload), std::move(payload)});
-    } catch (const std::exception& e) {
-      refused = QString::fromUtf8(e.what());
-      break;
-    }
+  for (const Json& payload : payloads) {
+    refused = refusalOf(payload);
+    if (refused) break;
   }
-  if (refused || points.empty()) {
+  if (refused || payloads.empty()) {
     const std::size_t n = payloads.size();
     const QString text = refused.value_or(QString());
     QMetaObject::invokeMethod(
@@ -190,11 +197,11 @@ void LocalSweep::submit(std::size_t job, std::vector<Json> payloads) {
   const WorkerPtr w = idleWorker();
   if (!w) return;  // more jobs than workers: the caller's mistake
   w->job = job;
-  w->points = points.size();
+  w->points = payloads.size();
   w->reported = 0;
   w->counts.reset();
   if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
-  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, points);
+  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, payloads);
   w->process->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
@@ -352,12 +359,9 @@ LocalRun::~LocalRun() { endProcess(std::exchange(process_, nullptr)); }
 
 void LocalRun::start() {
   if (process_ || ended_) return;
-  // Convert on this thread: a malformed payload fails before a worker exists.
-  FeaInputData input;
-  try {
-    input = FeaInputData::fromPayload(payload_);
-  } catch (const std::exception& e) {
-    end(RunFailure::error(QString::fromUtf8(e.what())));
+  // Checked on this thread: a malformed payload fails before a worker exists.
+  if (const std::optional<QString> refused = refusalOf(payload_)) {
+    end(RunFailure::error(*refused));
     return;
   }
   process_ = new QProcess(this);
@@ -370,7 +374,7 @@ void LocalRun::start() {
   if (ended_) return;  // the worker could not be started
   // Written now, delivered by the event loop once the pipe is open. The
   // input stays open: the worker ends itself when it closes.
-  const std::string job = wp::encodeJob(wp::ResultDetail::full, {{input, payload_}});
+  const std::string job = wp::encodeJob(wp::ResultDetail::full, {payload_});
   process_->write(job.data(), static_cast<qint64>(job.size()));
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "logic/request_payload.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
 
@@ -18,25 +17,6 @@ extern "C" void progressTrampoline(double fraction, void* user) {
 }
 
 }  // namespace
-
-IronGrades ironGradesOf(const Json& payload) {
-  std::string statorKey;
-  if (payload.is_object()) {
-    auto materials = payload.find("materials");
-    if (materials != payload.end() && materials->is_object()) {
-      auto steel = materials->find("steel");
-      if (steel != materials->end() && steel->is_object()) {
-        auto name = steel->find("name");
-        if (name != steel->end() && name->is_string()) statorKey = name->get<std::string>();
-      }
-    }
-  }
-  const std::string rotorKey = localRotorSteelKey(payload);
-  IronGrades g;
-  g.stator = &steelByKey(statorKey);
-  g.rotor = rotorKey.empty() ? g.stator : &steelByKey(rotorKey);
-  return g;
-}
 
 BhArrays BhArrays::of(const SteelGrade& grade) {
   BhArrays a;
@@ -61,14 +41,12 @@ NativeSolution::~NativeSolution() {
   if (handle_ && release_) release_(handle_);
 }
 
-NativeSolution solveNative(const FeaInputData& input, const Json& payload,
-                           const std::function<void(double)>& onProgress) {
+NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
-  fillFeaInput(*record, input);
-  const IronGrades grades = ironGradesOf(payload);
-  const BhArrays stator = BhArrays::of(*grades.stator);
-  const BhArrays rotor = BhArrays::of(*grades.rotor);
+  fillFeaInput(*record, request.input);
+  const BhArrays stator = BhArrays::of(*request.irons.stator);
+  const BhArrays rotor = BhArrays::of(*request.irons.rotor);
   NativeSolution solution(
       api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
                    rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,
@@ -78,10 +56,9 @@ NativeSolution solveNative(const FeaInputData& input, const Json& payload,
   return solution;
 }
 
-SimulationResult runNative(const FeaInputData& input, const Json& payload,
-                           const std::function<void(double)>& onProgress) {
-  const NativeSolution solution = solveNative(input, payload, onProgress);
-  return assembleResult(halvikApi(), solution.handle(), payload, input);
+SimulationResult runNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
+  const NativeSolution solution = solveNative(request, onProgress);
+  return assembleResult(halvikApi(), solution.handle(), request);
 }
 
 }  // namespace corvane

@@ -5,25 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "models/json.h"
 #include "models/material_db.h"
 #include "models/simulation_result.h"
-#include "services/fea_input_data.h"
+#include "services/analysis_request.h"
 
 namespace corvane {
 
 inline constexpr const char* kSolverRejectedMessage =
     "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
-
-// The steel grades a local analysis solves the iron with: the stator's from
-// the request's steel key, the rotor's from the payload's local design
-// section (the stator's when the payload has none). Unknown keys give the
-// library's fallback grade.
-struct IronGrades {
-  const SteelGrade* stator = nullptr;  // not owned: rows of the material library
-  const SteelGrade* rotor = nullptr;
-};
-IronGrades ironGradesOf(const Json& payload);
 
 // One grade's B-H curve as the two arrays the solver reads.
 struct BhArrays {
@@ -52,19 +41,17 @@ class NativeSolution {
   void (*release_)(void*) = nullptr;
 };
 
-// Runs the solver on `input`, the stator and rotor iron on the B-H curves of
-// the grades `payload` names (ironGradesOf), laminated by the input's
-// stacking factor. `onProgress` receives the solver's fraction after each
-// rotor step. Throws FeaException (halvik_binding.h) with the text the user
-// sees when the solver gives no result.
-NativeSolution solveNative(const FeaInputData& input, const Json& payload,
-                           const std::function<void(double)>& onProgress);
+// Runs the solver on the request's input, the stator and rotor iron on the
+// B-H curves of its iron grades, laminated by the input's stacking factor.
+// `onProgress` receives the solver's fraction after each rotor step. Throws
+// FeaException (halvik_binding.h) with the text the user sees when the
+// solver gives no result.
+NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress);
 
-// Runs the solver on `input` as solveNative does and assembles the result with the analytical
-// values computed from `payload`. Every native resource is released on every
+// Runs the solver as solveNative does and assembles the result with the
+// request's analytical values. Every native resource is released on every
 // path. `onProgress` receives the solver's fraction after each rotor step.
 // Throws FeaException (halvik_binding.h) with the text the user sees.
-SimulationResult runNative(const FeaInputData& input, const Json& payload,
-                           const std::function<void(double)>& onProgress);
+SimulationResult runNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress);
 
 }  // namespace corvane

@@ -9,36 +9,33 @@
 
 namespace corvane {
 
-bool sameField(const FeaInputData& a, const FeaInputData& b) {
+bool sameField(const AnalysisRequest& a, const AnalysisRequest& b) {
+  if (a.irons != b.irons) return false;
   // Byte for byte (the record has no padding): a zero of the other sign is
   // another input, and a field is shared only where the inputs are identical.
-  FeaInputData atSpeedOfA = b;
-  atSpeedOfA.speedRpm = a.speedRpm;
-  return std::memcmp(&atSpeedOfA, &a, sizeof a) == 0;
+  FeaInputData atSpeedOfA = b.input;
+  atSpeedOfA.speedRpm = a.input.speedRpm;
+  return std::memcmp(&atSpeedOfA, &a.input, sizeof a.input) == 0;
 }
 
-void runNativePoints(const std::vector<worker_protocol::JobPoint>& points, worker_protocol::ResultDetail detail,
+void runNativePoints(const std::vector<Json>& payloads, worker_protocol::ResultDetail detail,
                      const std::function<void(double)>& onProgress, const std::function<void()>& onFieldSolved,
                      const std::function<void(std::size_t, PointOutcome)>& deliver) {
   NativeSolution solution;
-  // The input of the last field solve tried, and its failure text if it failed.
-  std::optional<FeaInputData> solved;
-  IronGrades solvedGrades;  // the irons' grades of that solve
+  // The request of the last field solve tried, and its failure text if it failed.
+  std::optional<AnalysisRequest> solved;
   bool solveFailed = false;
   std::string solveError;
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const worker_protocol::JobPoint& point = points[k];
+  for (std::size_t k = 0; k < payloads.size(); ++k) {
     PointOutcome outcome;
     try {
-      const IronGrades grades = ironGradesOf(point.payload);
-      if (!solved || !sameField(*solved, point.input) || grades.stator != solvedGrades.stator ||
-          grades.rotor != solvedGrades.rotor) {
+      const AnalysisRequest request = AnalysisRequest::fromPayload(payloads[k]);
+      if (!solved || !sameField(*solved, request)) {
         solution = NativeSolution();  // the last field is released before the next is solved
-        solved = point.input;
-        solvedGrades = grades;
+        solved = request;
         solveFailed = false;
         try {
-          solution = solveNative(point.input, point.payload, onProgress);
+          solution = solveNative(request, onProgress);
         } catch (const std::exception& e) {
           solveFailed = true;
           solveError = e.what();
@@ -51,8 +48,8 @@ void runNativePoints(const std::vector<worker_protocol::JobPoint>& points, worke
       const HalvikApi& api = halvikApi();
       // Derived from the field at this point's own speed, as a run at that
       // speed would have computed them.
-      if (api.setSpeed(solution.handle(), point.input.speedRpm) != 0) throw FeaException(kSolverRejectedMessage);
-      SimulationResult r = assembleResult(api, solution.handle(), point.payload, point.input);
+      if (api.setSpeed(solution.handle(), request.input.speedRpm) != 0) throw FeaException(kSolverRejectedMessage);
+      SimulationResult r = assembleResult(api, solution.handle(), request);
       if (detail == worker_protocol::ResultDetail::summaryAndWaveforms) {
         SimulationResult slim;
         slim.summary = r.summary;

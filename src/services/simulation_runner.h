@@ -7,11 +7,9 @@
 #include <QString>
 
 #include "models/json.h"
-#include "models/simulation_result.h"
+#include "models/result_ptr.h"
 
 namespace corvane {
-
-using ResultPtr = std::shared_ptr<const SimulationResult>;
 
 inline const QString kSimulationCancelledText = QStringLiteral("Simulation cancelled");
 

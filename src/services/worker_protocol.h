@@ -7,9 +7,10 @@
 // wanted: the worker ends itself as soon as it reads the end of its input, so
 // that it never outlives the application):
 //   'J' job: the detail of the results (1 byte, ResultDetail), the number of
-//       points (uint32), then for each point its FeaInputData bytes, the
-//       length of its request payload (uint64) and the payload as compact
-//       JSON. A job is sent only to a worker that has finished the one before.
+//       points (uint32), then for each point the length of its request
+//       payload (uint64) and the payload as compact JSON, which the worker
+//       reads once into its typed records (analysis_request.h). A job is
+//       sent only to a worker that has finished the one before.
 // Worker -> application (standard output), for each job:
 //   'P' progress: one double, the fraction solved (0..1), for full results;
 //   'F' a field solution was computed (empty body), once per distinct field;
@@ -29,7 +30,6 @@
 #include <vector>
 
 #include "models/json.h"
-#include "services/fea_input_data.h"
 #include "services/result_wire.h"
 
 namespace corvane::worker_protocol {
@@ -74,8 +74,6 @@ inline std::optional<std::pair<char, std::uint64_t>> peekHeader(const std::strin
   return std::pair{buffer[0], n};
 }
 
-static_assert(std::is_trivially_copyable_v<FeaInputData>);
-
 inline std::string frame(char tag, std::string_view body) {
   std::string out(1, tag);
   const std::uint64_t n = body.size();
@@ -84,25 +82,18 @@ inline std::string frame(char tag, std::string_view body) {
   return out;
 }
 
-// One point of a job: the solver input and the payload it was built from.
-struct JobPoint {
-  FeaInputData input;
-  Json payload;
-};
-
 struct Job {
   ResultDetail detail = ResultDetail::full;
-  std::vector<JobPoint> points;
+  std::vector<Json> payloads;  // one request payload per point
 };
 
 // The whole 'J' frame of a job.
-inline std::string encodeJob(ResultDetail detail, const std::vector<JobPoint>& points) {
+inline std::string encodeJob(ResultDetail detail, const std::vector<Json>& payloads) {
   std::string body(1, static_cast<char>(detail));
-  const auto n = static_cast<std::uint32_t>(points.size());
+  const auto n = static_cast<std::uint32_t>(payloads.size());
   body.append(reinterpret_cast<const char*>(&n), sizeof n);
-  for (const JobPoint& p : points) {
-    body.append(reinterpret_cast<const char*>(&p.input), sizeof p.input);
-    const std::string json = writeJson(p.payload, JsonLayout::compact);
+  for (const Json& payload : payloads) {
+    const std::string json = writeJson(payload, JsonLayout::compact);
     const std::uint64_t length = json.size();
     body.append(reinterpret_cast<const char*>(&length), sizeof length);
     body += json;
@@ -124,22 +115,18 @@ inline std::optional<Job> decodeJob(std::string_view body) {
   std::uint32_t n = 0;
   if (!take(&detail, 1) || !take(&n, sizeof n) || detail > 1) return std::nullopt;
   job.detail = static_cast<ResultDetail>(detail);
-  // Each point takes at least its input and its length.
-  if (n > (body.size() - at) / (sizeof(FeaInputData) + sizeof(std::uint64_t))) return std::nullopt;
-  job.points.reserve(n);
+  // Each point takes at least its length.
+  if (n > (body.size() - at) / sizeof(std::uint64_t)) return std::nullopt;
+  job.payloads.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    JobPoint p;
     std::uint64_t length = 0;
-    if (!take(&p.input, sizeof p.input) || !take(&length, sizeof length) || length > body.size() - at) {
-      return std::nullopt;
-    }
+    if (!take(&length, sizeof length) || length > body.size() - at) return std::nullopt;
     try {
-      p.payload = parseJson(body.substr(at, static_cast<std::size_t>(length)));
+      job.payloads.push_back(parseJson(body.substr(at, static_cast<std::size_t>(length))));
     } catch (const std::exception&) {
       return std::nullopt;
     }
     at += static_cast<std::size_t>(length);
-    job.points.push_back(std::move(p));
   }
   if (at != body.size()) return std::nullopt;
   return job;

@@ -19,6 +19,9 @@
 
 #include <unistd.h>
 
+// The application's own rule for the electrical period, header-only and
+// plain, so that the EMF and the application's time axis cannot disagree.
+#include "../logic/machine_rules.h"
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"
@@ -792,9 +795,9 @@ double skew_span_centre(const double offsets[16], int32_t n) {
 void derive_back_emf(FeaResultRecord& record, double speed_rpm) {
   FeaResult& r = record.result;
   const int32_t n_steps = r.n_steps;
-  const double fe = static_cast<double>(record.pole_pairs) * speed_rpm / 60.0;
-  const double period = fe > 1e-9 ? 1.0 / fe : 1.0;
-  const double dt = period / static_cast<double>(n_steps);
+  // At standstill a period of 1 s stands in, so that the EMF stays finite.
+  const double dt = corvane::periodStepS(corvane::electricalFrequencyHz(record.pole_pairs, speed_rpm),
+                                         static_cast<double>(n_steps), 1.0);
   const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
   double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
   for (int j = 0; j < 3; ++j) {

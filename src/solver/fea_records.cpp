@@ -32,6 +32,9 @@ DriveSettings drive_settings_from_input(const FeaInput& in) {
   d.id_a = in.id_a;
   d.iq_a = in.iq_a;
   d.turns_per_coil = in.turns_per_coil;
+  // The application sends the pitch it has resolved (a pitch the design does
+  // not give is derived from the slot and pole count before the request
+  // reaches the solver); a caller's pitch below 1 is the shortest coil.
   d.coil_pitch = in.coil_pitch > 0 ? in.coil_pitch : 1;
   d.layers = in.layers == 1 ? 1 : 2;
   d.parallel_paths = in.parallel_paths > 0 ? in.parallel_paths : 1;

@@ -1,5 +1,6 @@
-// The design cells: the coil-pitch rule of the geometry owner, the layout's
-// effective path count, the current density and the derived cells' updates.
+// The design cells: the layout's effective path count, the current density
+// and the derived cells' updates (the geometry owner's coil-pitch rule is in
+// design_providers_test).
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,47 +24,6 @@ struct Fixture {
 class AppStateTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void coilPitchFollowsSlotsAndPoles() {
-    struct Case {
-      const char* name;
-      GeometryChanges change;
-      WindingLayers layers;
-      int pitch;
-    };
-    const Case cases[] = {
-        {.name = "36 slots", .change = {.slots = 36}, .layers = WindingLayers::double_, .pitch = 9},
-        {.name = "5 pole pairs", .change = {.polePairs = 5}, .layers = WindingLayers::double_, .pitch = 2},
-        {.name = "single layer 36/2",
-         .change = {.slots = 36},
-         .layers = WindingLayers::single,
-         .pitch = singleLayerPitch(36, 4)},
-    };
-    for (const auto& c : cases) {
-      Fixture f;
-      f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.layers = c.layers}));
-      f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith(c.change));
-      QVERIFY2(f.app.windingConfigProvider.value().coilPitch == c.pitch, c.name);
-    }
-  }
-
-  void otherEditsLeaveTheWindingAlone() {
-    Fixture f;
-    f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.coilPitch = 5}));
-    QSignalSpy spy(&f.app.windingConfigProvider, &Cell::changed);
-    QSignalSpy geometrySpy(&f.app.geometryProvider, &Cell::changed);
-    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.statorOuterDmm = 110.0}));
-    QCOMPARE(spy.count(), 0);
-    QCOMPARE(geometrySpy.count(), 1);
-    QCOMPARE(f.app.windingConfigProvider.value().coilPitch, 5);
-    // Same derived pitch: the winding cell is not assigned.
-    f.app.windingConfigProvider.set(WindingConfig{});
-    spy.clear();
-    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 24, .polePairs = 2}));
-    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 36}));
-    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.slots = 24}));
-    QCOMPARE(spy.count(), 2);  // 6 -> 9 -> 6
-  }
-
   void layoutUsesAFeasiblePathCount() {
     struct Case {
       int requested;

@@ -22,7 +22,7 @@ struct Curve {
 Curve airgapCurve(const MeshOptions& mesh) {
   const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
                                            OperatingPoint{}, mesh, EmSolveSettings{}, LossesSettings{});
-  const SimulationResult r = runNative(FeaInputData::fromPayload(payload), payload, {});
+  const SimulationResult r = runNative(AnalysisRequest::fromPayload(payload), {});
   if (!r.airgapAngleDeg || !r.airgapBrT || !r.airgapBtT) return {};
   return {*r.airgapAngleDeg, *r.airgapBrT, *r.airgapBtT};
 }

@@ -1,6 +1,7 @@
 // Conversion of a request payload into the solver's flat input.
 #include <QTest>
 
+#include "logic/design_calculations.h"
 #include "logic/request_payload.h"
 #include "logic/winding_logic.h"
 #include "services/fea_input_data.h"
@@ -86,6 +87,16 @@ class FeaInputDataTest : public QObject {
     QCOMPARE(FeaInputData::fromPayload(p).coilPitch, singleLayerPitch(24, 4));
     p["winding"]["layers"] = 2;
     QCOMPARE(FeaInputData::fromPayload(p).coilPitch, fullPitchSlots(24, 4));
+    // The default is the design state's own: no double-layer coil longer
+    // than half the slots (round(9 / 2) = 5 is the 4-slot coil reversed),
+    // and no pole count that overflows.
+    Json odd = p;
+    odd["geometry"]["slots"] = 9;
+    odd["geometry"]["pole_pairs"] = 1;
+    QCOMPARE(FeaInputData::fromPayload(odd).coilPitch, derivedCoilPitch(9, 1, WindingLayers::double_));
+    QCOMPARE(FeaInputData::fromPayload(odd).coilPitch, 4);
+    odd["geometry"]["pole_pairs"] = 2147483647;
+    QCOMPARE(FeaInputData::fromPayload(odd).coilPitch, 1);
     p["winding"]["coil_pitch"] = 1;
     QCOMPARE(FeaInputData::fromPayload(p).coilPitch, 1);
     p["winding"]["parallel_paths"] = 0;

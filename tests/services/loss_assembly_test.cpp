@@ -47,7 +47,7 @@ class Solved {
   // (its speed and loss settings; the currents must be the solved ones).
   SimulationResult assemble(const Design& d) const { return assemble(payloadOf(d)); }
   SimulationResult assemble(const Json& payload) const {
-    return assembleResult(api_, handle_, payload, FeaInputData::fromPayload(payload));
+    return assembleResult(api_, handle_, AnalysisRequest::fromPayload(payload));
   }
 
  private:

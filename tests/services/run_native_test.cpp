@@ -29,7 +29,7 @@ MachineMaterials steels(const char* stator, const char* rotor) {
   return MachineMaterials{}.copyWith({.statorSteelKey = stator, .rotorSteelKey = rotor});
 }
 
-SimulationResult run(const Json& payload) { return runNative(FeaInputData::fromPayload(payload), payload, {}); }
+SimulationResult run(const Json& payload) { return runNative(AnalysisRequest::fromPayload(payload), {}); }
 
 // The mean torque of the export called directly with the two grades' tables.
 double directTorque(const Json& payload, const char* stator, const char* rotor) {
@@ -68,17 +68,6 @@ class RunNativeTest : public QObject {
     QVERIFY2(std::fabs(torque[1] - m19) > 1e-3 * m19, qPrintable(QString::number(torque[1])));
     QVERIFY2(torque[2] > 1.01 * m19, qPrintable(QString::number(torque[2])));
     QVERIFY(torque[3] != m19);  // the rotor grade alone reaches the field
-  }
-
-  void withoutTheLocalSectionTheRotorTakesTheStatorGrade() {
-    const Json p = withoutLocalDesign(payloadWith(steels("M800_50A", "Hiperco50")));
-    const IronGrades g = ironGradesOf(p);
-    QCOMPARE(g.stator->key, std::string("M800_50A"));
-    QCOMPARE(g.rotor->key, std::string("M800_50A"));
-    const IronGrades both = ironGradesOf(payloadWith(steels("M800_50A", "Hiperco50")));
-    QCOMPARE(both.rotor->key, std::string("Hiperco50"));
-    // An unknown key gives the library's fallback, as the payload's steel does.
-    QCOMPARE(ironGradesOf(payloadWith(steels("M800_50A", "nonsense"))).rotor->key, steelByKey("nonsense").key);
   }
 
   void stackingFactorLowersTheSaturatedFlux() {

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QRgb>
 
-#include "services/simulation_runner.h"
+#include "models/result_ptr.h"
 
 namespace corvane {
 

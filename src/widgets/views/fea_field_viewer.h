@@ -21,7 +21,7 @@
 #include "logic/field_quantities.h"
 #include "logic/mesh_contours.h"
 #include "models/material_db.h"
-#include "services/simulation_runner.h"
+#include "models/result_ptr.h"
 
 class QLabel;
 class QSlider;

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "../support/scripted_runner.h"
+#include "logic/design_calculations.h"
 #include "logic/request_payload.h"
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
@@ -589,6 +590,32 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(runner->live, 5);
   }
 
+  // Each point's request is the design's with its operating point moved to
+  // the point through the record: the section keeps its place and its keys,
+  // the temperatures and the bus voltage stay the design's, every other
+  // section is the design's own.
+  void pointRequestsMoveTheOperatingPoint() {
+    Fixture f;
+    f.sweep.solve();
+    QCOMPARE(f.runner->all.size(), std::size_t{1});
+    const Json design = defaultPayload();
+    const Json& point = f.runner->last->payload;
+    auto keysOf = [](const Json& j) {
+      std::vector<std::string> keys;
+      for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+      return keys;
+    };
+    QVERIFY(keysOf(point) == keysOf(design));
+    QVERIFY(keysOf(point["operating_point"]) == keysOf(design["operating_point"]));
+    for (const char* section : {"geometry", "materials", "winding", "mesh", "em_solve", "losses"}) {
+      QVERIFY2(point[section] == design[section], section);
+    }
+    const OperatingPoint op = OperatingPoint::fromJson(point["operating_point"]);
+    QCOMPARE(op, sweepOperatingPoint(OperatingPoint{}, {.speedRpm = 1000.0, .idA = op.idA, .iqA = 20.0}));
+    QCOMPARE(op.idA, 0.0);
+    f.sweep.cancel();
+  }
+
   // A local run solves the rotor iron on the rotor's grade, which the request
   // does not name: both controllers hand the runner the request with the
   // design's rotor grade beside it, and nothing else changes.
@@ -751,4 +778,4 @@ class PerformanceControllerTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(PerformanceControllerTest)
-#include "performance_controller_test.moc"
+#include "performance_providers_test.moc"

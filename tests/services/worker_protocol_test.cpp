@@ -1,0 +1,67 @@
+// The job frame the application sends its solver worker: the request
+// payloads of a job's points go whole, and a body that is cut short, padded
+// or claims more than it holds is refused.
+#include <QTest>
+
+#include "logic/request_payload.h"
+#include "services/worker_protocol.h"
+
+using namespace corvane;
+namespace wp = corvane::worker_protocol;
+
+namespace {
+
+// The body of the frame, after its tag and length.
+std::string bodyOf(const std::string& frame) { return frame.substr(wp::kHeaderBytes); }
+
+}  // namespace
+
+class WorkerProtocolTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void jobsGoWhole() {
+    const Json design = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
+                                            OperatingPoint{}, MeshOptions{}, EmSolveSettings{}, LossesSettings{});
+    Json other = design;
+    other["operating_point"]["speed_rpm"] = 1234.5;
+    const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, {design, other});
+    QCOMPARE(frame[0], wp::kJob);
+    const auto job = wp::decodeJob(bodyOf(frame));
+    QVERIFY(job);
+    QCOMPARE(job->detail, wp::ResultDetail::summaryAndWaveforms);
+    QCOMPARE(job->payloads.size(), std::size_t{2});
+    QVERIFY(job->payloads[0] == design);
+    QVERIFY(job->payloads[1] == other);
+    // Integers stay integers, reals reals, keys in their order.
+    QVERIFY(job->payloads[0]["geometry"]["slots"].is_number_integer());
+    QCOMPARE(writeJson(job->payloads[1], JsonLayout::compact), writeJson(other, JsonLayout::compact));
+
+    const auto none = wp::decodeJob(bodyOf(wp::encodeJob(wp::ResultDetail::full, {})));
+    QVERIFY(none && none->payloads.empty() && none->detail == wp::ResultDetail::full);
+  }
+
+  void brokenBodiesAreRefused() {
+    const std::string body = bodyOf(wp::encodeJob(wp::ResultDetail::full, {Json::object({{"a", 1}})}));
+    std::string unknownDetail = body;
+    unknownDetail[0] = 7;
+    std::string tooMany = body;
+    tooMany[1] = 9;  // nine points announced, one sent
+    std::string notJson = body;
+    notJson.back() = ',';
+    const struct {
+      const char* name;
+      std::string body;
+    } cases[] = {
+        {.name = "empty", .body = {}},
+        {.name = "cut short", .body = body.substr(0, body.size() - 1)},
+        {.name = "bytes after the last point", .body = body + "x"},
+        {.name = "unknown detail", .body = unknownDetail},
+        {.name = "more points than bytes", .body = tooMany},
+        {.name = "a payload that is not JSON", .body = notJson},
+    };
+    for (const auto& c : cases) QVERIFY2(!wp::decodeJob(c.body), c.name);
+  }
+};
+
+QTEST_GUILESS_MAIN(WorkerProtocolTest)
+#include "worker_protocol_test.moc"
