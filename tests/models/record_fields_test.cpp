@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "models/design_config.h"
+#include "models/geometry.h"
 #include "models/json.h"
 #include "models/performance_config.h"
 
@@ -183,6 +184,43 @@ TEST(RecordFields, PerformanceEveryField) {
   const AlsoWritten also;
   CORVANE_PERFORMANCE_FIELDS(CHECK_ROW)
   expectRoundTrip(R{}.copyWith(every));
+}
+
+TEST(RecordFields, GeometryEveryField) {
+  using R = Geometry;
+  using C = GeometryChanges;
+  const C every{.topology = MotorTopology::outerRotor,
+                .statorOuterDmm = 110.0,
+                .statorInnerDmm = 60.0,
+                .slots = 36,
+                .toothWidthMm = 3.5,
+                .toothDepthMm = 15.0,
+                .slotOpeningMm = 2.5,
+                .toothTipDepthMm = 1.0,
+                .toothAngleDeg = 25.0,
+                .slotFilletMm = 0.5,
+                .rotorInnerDmm = 20.0,
+                .rotorOuterDmm = 130.0,
+                .rotorYokeWidthMm = 9.0,
+                .polePairs = 3,
+                .magnetHeightMm = 3.5,
+                .magnetArcDeg = 140.0,
+                .magnetReduction = 0.25,
+                .magnetType = MagnetType::breadloaf,
+                .airgapMm = 0.7,
+                .stackLengthMm = 60.0,
+                .endWindingExtensionMm = 4.0,
+                .skewSectors = 3,
+                .skewInterSectorAngleDeg = 7.5};
+  // An outer rotor writes the stator diameter it derives; the opening is
+  // written under its older key too.
+  const AlsoWritten also{{"topology", {"stator_outer_d_mm"}}, {"slotOpeningMm", {"slot_width_mm"}}};
+  CORVANE_GEOMETRY_FIELDS(CHECK_ROW)
+  // The outer rotor's own stator diameter is not stored, so the trip is
+  // shown on an inner rotor.
+  const Geometry inner = R{}.copyWith(every).copyWith({.topology = MotorTopology::innerRotor});
+  expectRoundTrip(inner);
+  EXPECT_EQ(Geometry::fromJson(inner.toJson()).hashCode(), inner.hashCode());
 }
 
 }  // namespace
