@@ -1,12 +1,14 @@
 #pragma once
 // The seven small records that complete a design besides its Geometry: winding,
 // coil and conductor, materials, operating point, mesh, solve factors and loss
-// settings. Each has its defaults (the default design), copyWith and a JSON form.
+// settings. Each has its defaults (the default design), copyWith and a JSON form,
+// all made from its field table.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "models/json.h"
+#include "models/record_fields.h"
 
 namespace corvane {
 
@@ -44,15 +46,23 @@ inline constexpr BearingType kAll[] = {
 using OrderedIntSet = std::vector<int>;
 OrderedIntSet orderedSetFrom(const std::vector<int>& values);
 
+// Each record below lists its fields once in a table (record_fields.h):
+// type, member, default, JSON key and the rule by which it is read and
+// written. The rules other than Plain, Required and CheckedText are by hand in
+// design_config.cpp.
+
 // ---------------------------------------------------------------------------------
+#define CORVANE_WINDING_FIELDS(X)                                                         \
+  X(int, coilPitch, 6, "coil_pitch", Plain)         /* coil span in slots */              \
+  X(int, parallelPaths, 1, "parallel_paths", Plain) /* per phase */                       \
+  X(WindingLayers, layers, WindingLayers::double_, "layers", Plain)                       \
+  X(WindingConnection, connection, WindingConnection::wye, "connection", Plain)           \
+  X(OrderedIntSet, visiblePhases, (OrderedIntSet{0, 1, 2}), "visible_phases", OrderedSet) \
+  X(OrderedIntSet, visibleParallelPaths, OrderedIntSet{}, "visible_parallel_paths", OrderedSet) /* empty: all */
+
 struct WindingConfigChanges;
 struct WindingConfig {
-  int coilPitch = 6;      // coil span in slots
-  int parallelPaths = 1;  // per phase
-  WindingLayers layers = WindingLayers::double_;
-  WindingConnection connection = WindingConnection::wye;
-  OrderedIntSet visiblePhases{0, 1, 2};
-  OrderedIntSet visibleParallelPaths{};  // empty: all paths
+  CORVANE_WINDING_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const WindingConfig&, const WindingConfig&) = default;
   WindingConfig copyWith(const WindingConfigChanges& c) const;
@@ -62,25 +72,23 @@ struct WindingConfig {
   OrderedIntSet resolvedVisibleParallelPaths(int pathCount) const;
 };
 struct WindingConfigChanges {
-  std::optional<int> coilPitch{};
-  std::optional<int> parallelPaths{};
-  std::optional<WindingLayers> layers{};
-  std::optional<WindingConnection> connection{};
-  std::optional<OrderedIntSet> visiblePhases{};
-  std::optional<OrderedIntSet> visibleParallelPaths{};
+  CORVANE_WINDING_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
+#define CORVANE_COIL_FIELDS(X)                                                            \
+  X(int, turnsPerCoil, 24, "turns_per_coil", Plain)                                       \
+  X(int, subConductors, 1, "sub_conductors", Plain) /* strands in hand */                 \
+  X(ConductorUnit, unit, ConductorUnit::awg, "unit", Plain)                               \
+  X(int, awg, 22, "awg", Plain)                              /* used when unit is awg */  \
+  X(double, conductorDiaMm, 0.65, "conductor_dia_mm", Plain) /* bare, used when metric */ \
+  X(double, insulationMm, 0.04, "insulation_mm", Plain)      /* per side */               \
+  X(double, linerMm, 0.2, "liner_mm", Plain)                                              \
+  X(std::string, separator, "none", "separator", Plain) /* "none", "vertical" or "horizontal" */
+
 struct CoilConfigChanges;
 struct CoilConfig {
-  int turnsPerCoil = 24;
-  int subConductors = 1;  // strands in hand
-  ConductorUnit unit = ConductorUnit::awg;
-  int awg = 22;                  // used when unit is awg
-  double conductorDiaMm = 0.65;  // bare diameter, used when unit is metric
-  double insulationMm = 0.04;    // per side
-  double linerMm = 0.2;
-  std::string separator = "none";  // "none", "vertical" or "horizontal"
+  CORVANE_COIL_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const CoilConfig&, const CoilConfig&) = default;
   CoilConfig copyWith(const CoilConfigChanges& c) const;
@@ -90,24 +98,20 @@ struct CoilConfig {
   double wireDiaMm() const;  // insulated
 };
 struct CoilConfigChanges {
-  std::optional<int> turnsPerCoil{};
-  std::optional<int> subConductors{};
-  std::optional<ConductorUnit> unit{};
-  std::optional<int> awg{};
-  std::optional<double> conductorDiaMm{};
-  std::optional<double> insulationMm{};
-  std::optional<double> linerMm{};
-  std::optional<std::string> separator{};
+  CORVANE_COIL_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
-struct MachineMaterialsChanges;
 // Keys into the material tables; not checked on reading (lookups fall back).
+#define CORVANE_MATERIALS_FIELDS(X)                                    \
+  X(std::string, windingKey, "copper", "winding_key", Plain)           \
+  X(std::string, statorSteelKey, "M19_29G", "stator_steel_key", Plain) \
+  X(std::string, rotorSteelKey, "M19_29G", "rotor_steel_key", Plain)   \
+  X(std::string, magnetKey, "N42UH", "magnet_key", Plain)
+
+struct MachineMaterialsChanges;
 struct MachineMaterials {
-  std::string windingKey = "copper";
-  std::string statorSteelKey = "M19_29G";
-  std::string rotorSteelKey = "M19_29G";
-  std::string magnetKey = "N42UH";
+  CORVANE_MATERIALS_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const MachineMaterials&, const MachineMaterials&) = default;
   MachineMaterials copyWith(const MachineMaterialsChanges& c) const;
@@ -115,28 +119,31 @@ struct MachineMaterials {
   Json toJson() const;
 };
 struct MachineMaterialsChanges {
-  std::optional<std::string> windingKey{};
-  std::optional<std::string> statorSteelKey{};
-  std::optional<std::string> rotorSteelKey{};
-  std::optional<std::string> magnetKey{};
+  CORVANE_MATERIALS_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
-struct OperatingPointChanges;
 // Temperatures in degrees Celsius, currents in amperes peak. In phase-advance
 // mode iqA is the amplitude and phaseAdvanceDeg the angle; idA is ignored.
+// Older files carry one temperature for magnet and winding (OneTemperatureOfOld);
+// open-circuit points write zero currents, the record keeps its values
+// (ZeroWhenOpenCircuit).
+#define CORVANE_OPERATING_POINT_FIELDS(X)                               \
+  X(StudyType, studyType, StudyType::load, "study_type", Plain)         \
+  X(double, speedRpm, 3000.0, "speed_rpm", Plain)                       \
+  X(double, magnetTempC, 25.0, "magnet_temp_c", OneTemperatureOfOld)    \
+  X(double, windingTempC, 25.0, "winding_temp_c", OneTemperatureOfOld)  \
+  X(double, coreTempC, 25.0, "core_temp_c", Plain)                      \
+  X(double, bearingTempC, 40.0, "bearing_temp_c", Plain)                \
+  X(double, dcBusVoltageV, 400.0, "dc_bus_voltage_v", Plain)            \
+  X(CurrentMode, currentMode, CurrentMode::idiq, "current_mode", Plain) \
+  X(double, idA, 0.0, "id_a", ZeroWhenOpenCircuit)                      \
+  X(double, iqA, 20.0, "iq_a", ZeroWhenOpenCircuit)                     \
+  X(double, phaseAdvanceDeg, 0.0, "phase_advance_deg", ZeroWhenOpenCircuit)
+
+struct OperatingPointChanges;
 struct OperatingPoint {
-  StudyType studyType = StudyType::load;
-  double speedRpm = 3000.0;
-  double magnetTempC = 25.0;
-  double windingTempC = 25.0;
-  double coreTempC = 25.0;
-  double bearingTempC = 40.0;
-  double dcBusVoltageV = 400.0;
-  CurrentMode currentMode = CurrentMode::idiq;
-  double idA = 0.0;
-  double iqA = 20.0;
-  double phaseAdvanceDeg = 0.0;
+  CORVANE_OPERATING_POINT_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const OperatingPoint&, const OperatingPoint&) = default;
   OperatingPoint copyWith(const OperatingPointChanges& c) const;
@@ -145,26 +152,19 @@ struct OperatingPoint {
   Json toJson() const;
 };
 struct OperatingPointChanges {
-  std::optional<StudyType> studyType{};
-  std::optional<double> speedRpm{};
-  std::optional<double> magnetTempC{};
-  std::optional<double> windingTempC{};
-  std::optional<double> coreTempC{};
-  std::optional<double> bearingTempC{};
-  std::optional<double> dcBusVoltageV{};
-  std::optional<CurrentMode> currentMode{};
-  std::optional<double> idA{};
-  std::optional<double> iqA{};
-  std::optional<double> phaseAdvanceDeg{};
+  CORVANE_OPERATING_POINT_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
+#define CORVANE_MESH_FIELDS(X)                                 \
+  X(int, radialLayers, 32, "radial_layers", Plain)             \
+  X(int, airgapRadialLayers, 6, "airgap_radial_layers", Plain) \
+  X(int, angularDivisions, 168, "angular_divisions", Plain)    \
+  X(int, rotorSteps, 40, "rotor_steps", Plain) /* rotor positions over one electrical period */
+
 struct MeshOptionsChanges;
 struct MeshOptions {
-  int radialLayers = 32;
-  int airgapRadialLayers = 6;
-  int angularDivisions = 168;
-  int rotorSteps = 40;  // rotor positions over one electrical period
+  CORVANE_MESH_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const MeshOptions&, const MeshOptions&) = default;
   MeshOptions copyWith(const MeshOptionsChanges& c) const;
@@ -172,18 +172,18 @@ struct MeshOptions {
   Json toJson() const;
 };
 struct MeshOptionsChanges {
-  std::optional<int> radialLayers{};
-  std::optional<int> airgapRadialLayers{};
-  std::optional<int> angularDivisions{};
-  std::optional<int> rotorSteps{};
+  CORVANE_MESH_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
+#define CORVANE_EM_SOLVE_FIELDS(X)                                                   \
+  X(double, stackingFactor, 0.97, "stacking_factor", Plain)                          \
+  X(double, endEffectsTorqueMultiplier, 1.0, "end_effects_torque_multiplier", Plain) \
+  X(double, endWindingLengthMultiplier, 1.0, "end_winding_length_multiplier", Plain)
+
 struct EmSolveSettingsChanges;
 struct EmSolveSettings {
-  double stackingFactor = 0.97;
-  double endEffectsTorqueMultiplier = 1.0;
-  double endWindingLengthMultiplier = 1.0;
+  CORVANE_EM_SOLVE_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const EmSolveSettings&, const EmSolveSettings&) = default;
   EmSolveSettings copyWith(const EmSolveSettingsChanges& c) const;
@@ -191,26 +191,27 @@ struct EmSolveSettings {
   Json toJson() const;
 };
 struct EmSolveSettingsChanges {
-  std::optional<double> stackingFactor{};
-  std::optional<double> endEffectsTorqueMultiplier{};
-  std::optional<double> endWindingLengthMultiplier{};
+  CORVANE_EM_SOLVE_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 // ---------------------------------------------------------------------------------
+#define CORVANE_LOSSES_FIELDS(X)                                                     \
+  X(bool, enableCoreLoss, true, "enable_core_loss", Plain)                           \
+  X(double, coreLossMultiplier, 1.0, "core_loss_multiplier", Plain)                  \
+  X(bool, enableMagnetEddyLoss, true, "enable_magnet_eddy_loss", Plain)              \
+  X(double, magnetLossMultiplier, 1.0, "magnet_loss_multiplier", Plain)              \
+  X(bool, windageLossEnable, false, "windage_loss_enable", Plain)                    \
+  X(double, windageLossMultiplier, 1.0, "windage_loss_multiplier", Plain)            \
+  X(bool, bearingLossFront, true, "bearing_loss_front", Plain)                       \
+  X(bool, bearingLossRear, true, "bearing_loss_rear", Plain)                         \
+  X(double, bearingGraphMaxSpeedRpm, 6000.0, "bearing_graph_max_speed_rpm", Plain)   \
+  X(double, bearingLoadMultiplierFront, 1.0, "bearing_load_multiplier_front", Plain) \
+  X(double, bearingLoadMultiplierRear, 1.0, "bearing_load_multiplier_rear", Plain)   \
+  X(BearingType, bearingType, BearingType::deepGroove62, "bearing_type", CheckedText)
+
 struct LossesSettingsChanges;
 struct LossesSettings {
-  bool enableCoreLoss = true;
-  double coreLossMultiplier = 1.0;
-  bool enableMagnetEddyLoss = true;
-  double magnetLossMultiplier = 1.0;
-  bool windageLossEnable = false;
-  double windageLossMultiplier = 1.0;
-  bool bearingLossFront = true;
-  bool bearingLossRear = true;
-  double bearingGraphMaxSpeedRpm = 6000.0;
-  double bearingLoadMultiplierFront = 1.0;
-  double bearingLoadMultiplierRear = 1.0;
-  BearingType bearingType = BearingType::deepGroove62;
+  CORVANE_LOSSES_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const LossesSettings&, const LossesSettings&) = default;
   LossesSettings copyWith(const LossesSettingsChanges& c) const;
@@ -218,18 +219,7 @@ struct LossesSettings {
   Json toJson() const;
 };
 struct LossesSettingsChanges {
-  std::optional<bool> enableCoreLoss{};
-  std::optional<double> coreLossMultiplier{};
-  std::optional<bool> enableMagnetEddyLoss{};
-  std::optional<double> magnetLossMultiplier{};
-  std::optional<bool> windageLossEnable{};
-  std::optional<double> windageLossMultiplier{};
-  std::optional<bool> bearingLossFront{};
-  std::optional<bool> bearingLossRear{};
-  std::optional<double> bearingGraphMaxSpeedRpm{};
-  std::optional<double> bearingLoadMultiplierFront{};
-  std::optional<double> bearingLoadMultiplierRear{};
-  std::optional<BearingType> bearingType{};
+  CORVANE_LOSSES_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 }  // namespace corvane

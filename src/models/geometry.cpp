@@ -1,6 +1,7 @@
 #include "models/geometry.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <functional>
 
@@ -9,6 +10,7 @@
 namespace corvane {
 
 using namespace json_read;
+using namespace record_fields;
 
 const char* topologyName(MotorTopology t) { return t == MotorTopology::outerRotor ? "outerRotor" : "innerRotor"; }
 
@@ -28,88 +30,88 @@ const char* magnetTypeName(MagnetType t) {
   return "radial";
 }
 
+template <>
+struct record_fields::EnumTexts<MotorTopology> {
+  static const char* text(MotorTopology t) { return topologyName(t); }
+  static constexpr MotorTopology all[] = {MotorTopology::innerRotor, MotorTopology::outerRotor};
+};
+template <>
+struct record_fields::EnumTexts<MagnetType> {
+  static const char* text(MagnetType t) { return magnetTypeName(t); }
+  static constexpr MagnetType all[] = {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat, MagnetType::ipm,
+                                       MagnetType::synrm};
+};
+
 namespace {
 
-MotorTopology topologyFromJson(const Json& json) {
-  auto text = textOrNothing(json, "topology");
-  if (text && *text == "outerRotor") return MotorTopology::outerRotor;
-  return MotorTopology::innerRotor;
-}
+// An outer rotor's stator outer diameter follows from its slot bottoms and
+// teeth; the file holds the diameter the machine has, whichever topology.
+struct StatorOuter : Required {
+  static void write(const Geometry& g, double, Json& obj, const char* key) { obj[key] = g.effectiveStatorOuterDmm(); }
+};
 
-MagnetType magnetTypeFromJson(const Json& json) {
-  auto text = textOrNothing(json, "magnet_type");
-  if (text) {
-    for (MagnetType t :
-         {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat, MagnetType::ipm, MagnetType::synrm}) {
-      if (*text == magnetTypeName(t)) return t;
-    }
+// Older files carry only "slot_width_mm" for the opening. The current key
+// wins; with neither the opening reads as 0, not as the record's default.
+// Both keys are written.
+struct SlotOpening : Plain {
+  static constexpr const char* kLegacyKey = "slot_width_mm";
+  static void read(Geometry&, double& member, const Json& obj, const char* key) {
+    member = optionalDouble(obj, key, optionalDouble(obj, kLegacyKey, 0.0));
   }
-  return MagnetType::radial;
-}
+  static void write(const Geometry&, double member, Json& obj, const char* key) {
+    obj[kLegacyKey] = member;
+    obj[key] = member;
+  }
+};
 
-void hashCombine(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+// The step between skew sectors, or the mean step of an older file's list of
+// sector angles (interSectorAngleFromJson).
+struct SkewStep : Plain {
+  static void read(Geometry&, double& member, const Json& obj, const char*) {
+    member = Geometry::interSectorAngleFromJson(obj);
+  }
+};
 
-std::size_t hashDouble(double d) {
-  // Equal values must hash alike: fold -0.0 onto 0.0.
-  return std::hash<double>{}(d == 0.0 ? 0.0 : d);
+#define CORVANE_GEOMETRY_PLACE(type, member, init, key, rule, place) place,
+constexpr int kPlaces[] = {CORVANE_GEOMETRY_FIELDS(CORVANE_GEOMETRY_PLACE)};
+#undef CORVANE_GEOMETRY_PLACE
+constexpr std::size_t kFieldCount = std::size(kPlaces);
+
+constexpr bool eachPlaceOnce() {
+  for (std::size_t p = 0; p < kFieldCount; ++p) {
+    int rows = 0;
+    for (int place : kPlaces) rows += place == static_cast<int>(p) ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  return true;
 }
+static_assert(eachPlaceOnce(), "each geometry field has its own place in the file, 0 .. count - 1");
 
 }  // namespace
 
 std::size_t Geometry::hashCode() const {
   std::size_t h = 0;
-  hashCombine(h, static_cast<std::size_t>(topology));
-  hashCombine(h, hashDouble(statorOuterDmm));
-  hashCombine(h, hashDouble(statorInnerDmm));
-  hashCombine(h, std::hash<int>{}(slots));
-  hashCombine(h, hashDouble(toothWidthMm));
-  hashCombine(h, hashDouble(toothDepthMm));
-  hashCombine(h, hashDouble(slotOpeningMm));
-  hashCombine(h, hashDouble(toothTipDepthMm));
-  hashCombine(h, hashDouble(toothAngleDeg));
-  hashCombine(h, hashDouble(slotFilletMm));
-  hashCombine(h, hashDouble(rotorInnerDmm));
-  hashCombine(h, hashDouble(rotorOuterDmm));
-  hashCombine(h, hashDouble(rotorYokeWidthMm));
-  hashCombine(h, std::hash<int>{}(polePairs));
-  hashCombine(h, hashDouble(magnetHeightMm));
-  hashCombine(h, hashDouble(magnetArcDeg));
-  hashCombine(h, hashDouble(magnetReduction));
-  hashCombine(h, static_cast<std::size_t>(magnetType));
-  hashCombine(h, hashDouble(airgapMm));
-  hashCombine(h, hashDouble(stackLengthMm));
-  hashCombine(h, hashDouble(endWindingExtensionMm));
-  hashCombine(h, std::hash<int>{}(skewSectors));
-  hashCombine(h, hashDouble(skewInterSectorAngleDeg));
+  CORVANE_GEOMETRY_FIELDS(CORVANE_RECORD_HASH)
   return h;
 }
 
-Geometry Geometry::copyWith(const GeometryChanges& c) const {
-  Geometry g = *this;
-  if (c.topology) g.topology = *c.topology;
-  if (c.statorOuterDmm) g.statorOuterDmm = *c.statorOuterDmm;
-  if (c.statorInnerDmm) g.statorInnerDmm = *c.statorInnerDmm;
-  if (c.slots) g.slots = *c.slots;
-  if (c.toothWidthMm) g.toothWidthMm = *c.toothWidthMm;
-  if (c.toothDepthMm) g.toothDepthMm = *c.toothDepthMm;
-  if (c.slotOpeningMm) g.slotOpeningMm = *c.slotOpeningMm;
-  if (c.toothTipDepthMm) g.toothTipDepthMm = *c.toothTipDepthMm;
-  if (c.toothAngleDeg) g.toothAngleDeg = *c.toothAngleDeg;
-  if (c.slotFilletMm) g.slotFilletMm = *c.slotFilletMm;
-  if (c.rotorInnerDmm) g.rotorInnerDmm = *c.rotorInnerDmm;
-  if (c.rotorOuterDmm) g.rotorOuterDmm = *c.rotorOuterDmm;
-  if (c.rotorYokeWidthMm) g.rotorYokeWidthMm = *c.rotorYokeWidthMm;
-  if (c.polePairs) g.polePairs = *c.polePairs;
-  if (c.magnetHeightMm) g.magnetHeightMm = *c.magnetHeightMm;
-  if (c.magnetArcDeg) g.magnetArcDeg = *c.magnetArcDeg;
-  if (c.magnetReduction) g.magnetReduction = *c.magnetReduction;
-  if (c.magnetType) g.magnetType = *c.magnetType;
-  if (c.airgapMm) g.airgapMm = *c.airgapMm;
-  if (c.stackLengthMm) g.stackLengthMm = *c.stackLengthMm;
-  if (c.endWindingExtensionMm) g.endWindingExtensionMm = *c.endWindingExtensionMm;
-  if (c.skewSectors) g.skewSectors = *c.skewSectors;
-  if (c.skewInterSectorAngleDeg) g.skewInterSectorAngleDeg = *c.skewInterSectorAngleDeg;
-  return g;
+CORVANE_RECORD_COPY_AND_READ(Geometry, CORVANE_GEOMETRY_FIELDS, "geometry")
+
+Json Geometry::toJson() const {
+  // The rows in the order of their places; each place is one case (a place
+  // given twice does not compile).
+  Json j = Json::object();
+  for (std::size_t at = 0; at < kFieldCount; ++at) {
+    switch (at) {
+#define CORVANE_GEOMETRY_WRITE(type, member, init, key, rule, place) \
+  case place:                                                        \
+    rule::write(*this, member, j, key);                              \
+    break;
+      CORVANE_GEOMETRY_FIELDS(CORVANE_GEOMETRY_WRITE)
+#undef CORVANE_GEOMETRY_WRITE
+    }
+  }
+  return j;
 }
 
 Geometry Geometry::withToothDepthMm(double depth) const {
@@ -144,68 +146,6 @@ double Geometry::interSectorAngleFromJson(const Json& json) {
     prev = next;
   }
   return sum / static_cast<double>(n - 1);
-}
-
-Geometry Geometry::fromJson(const Json& json) {
-  object(json, "geometry");
-  Geometry g;
-  const Geometry d{};
-  g.topology = topologyFromJson(json);
-  g.statorOuterDmm = requiredDouble(json, "stator_outer_d_mm");
-  g.statorInnerDmm = requiredDouble(json, "stator_inner_d_mm");
-  g.slots = requiredInt(json, "slots");
-  g.toothWidthMm = requiredDouble(json, "tooth_width_mm");
-  g.toothDepthMm = requiredDouble(json, "tooth_depth_mm");
-  // The current key wins; older files carry only "slot_width_mm". With
-  // neither the opening reads as 0, not as the record's default.
-  const double legacyOpening = optionalDouble(json, "slot_width_mm", 0.0);
-  g.slotOpeningMm = optionalDouble(json, "slot_opening_mm", legacyOpening);
-  g.toothTipDepthMm = requiredDouble(json, "tooth_tip_depth_mm");
-  g.toothAngleDeg = requiredDouble(json, "tooth_angle_deg");
-  g.slotFilletMm = requiredDouble(json, "slot_fillet_mm");
-  g.rotorInnerDmm = requiredDouble(json, "rotor_inner_d_mm");
-  g.rotorOuterDmm = optionalDouble(json, "rotor_outer_d_mm", d.rotorOuterDmm);
-  g.rotorYokeWidthMm = optionalDouble(json, "rotor_yoke_width_mm", d.rotorYokeWidthMm);
-  g.polePairs = requiredInt(json, "pole_pairs");
-  g.magnetHeightMm = requiredDouble(json, "magnet_height_mm");
-  g.magnetArcDeg = requiredDouble(json, "magnet_arc_deg");
-  g.magnetReduction = requiredDouble(json, "magnet_reduction");
-  g.magnetType = magnetTypeFromJson(json);
-  g.airgapMm = requiredDouble(json, "airgap_mm");
-  g.stackLengthMm = requiredDouble(json, "stack_length_mm");
-  g.endWindingExtensionMm = optionalDouble(json, "end_winding_extension_mm", d.endWindingExtensionMm);
-  g.skewSectors = optionalInt(json, "skew_sectors", d.skewSectors);
-  g.skewInterSectorAngleDeg = interSectorAngleFromJson(json);
-  return g;
-}
-
-Json Geometry::toJson() const {
-  Json j = Json::object();
-  j["topology"] = topologyName(topology);
-  j["stator_outer_d_mm"] = effectiveStatorOuterDmm();
-  j["stator_inner_d_mm"] = statorInnerDmm;
-  j["tooth_depth_mm"] = toothDepthMm;
-  j["slot_width_mm"] = slotOpeningMm;
-  j["slot_opening_mm"] = slotOpeningMm;
-  j["airgap_mm"] = airgapMm;
-  j["magnet_height_mm"] = magnetHeightMm;
-  j["stack_length_mm"] = stackLengthMm;
-  j["end_winding_extension_mm"] = endWindingExtensionMm;
-  j["pole_pairs"] = polePairs;
-  j["slots"] = slots;
-  j["tooth_width_mm"] = toothWidthMm;
-  j["tooth_tip_depth_mm"] = toothTipDepthMm;
-  j["tooth_angle_deg"] = toothAngleDeg;
-  j["slot_fillet_mm"] = slotFilletMm;
-  j["rotor_inner_d_mm"] = rotorInnerDmm;
-  j["rotor_outer_d_mm"] = rotorOuterDmm;
-  j["rotor_yoke_width_mm"] = rotorYokeWidthMm;
-  j["magnet_arc_deg"] = magnetArcDeg;
-  j["magnet_reduction"] = magnetReduction;
-  j["magnet_type"] = magnetTypeName(magnetType);
-  j["skew_sectors"] = skewSectors;
-  j["skew_inter_sector_angle_deg"] = skewInterSectorAngleDeg;
-  return j;
 }
 
 // --- Derived radial layout ------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "models/json.h"
 #include "models/point.h"
+#include "models/record_fields.h"
 
 namespace corvane {
 
@@ -22,32 +23,40 @@ enum class GeometryView { general, radial, axial, threeD };
 const char* topologyName(MotorTopology t);
 const char* magnetTypeName(MagnetType t);
 
+// The fields, listed once (record_fields.h): type, member, default, JSON key,
+// the rule by which it is read and written, and its place in the file. The
+// file's key order is older than the members' order, so toJson writes the
+// fields by place; fromJson reads them in member order. The rules
+// StatorOuter, SlotOpening and SkewStep are by hand in geometry.cpp.
+#define CORVANE_GEOMETRY_FIELDS(X)                                                                                \
+  X(MotorTopology, topology, MotorTopology::innerRotor, "topology", Plain, 0)                                     \
+  X(double, statorOuterDmm, 100.0, "stator_outer_d_mm", StatorOuter, 1) /* inner rotor only; outer derives it */  \
+  X(double, statorInnerDmm, 55.0, "stator_inner_d_mm", Required, 2)     /* bore (inner) / slot bottoms (outer) */ \
+  X(int, slots, 24, "slots", Required, 10)                                                                        \
+  X(double, toothWidthMm, 4.0, "tooth_width_mm", Required, 11)                                                    \
+  X(double, toothDepthMm, 14.0, "tooth_depth_mm", Required, 3)                                                    \
+  X(double, slotOpeningMm, 2.2, "slot_opening_mm", SlotOpening, 4)                                                \
+  X(double, toothTipDepthMm, 1.2, "tooth_tip_depth_mm", Required, 12)                                             \
+  X(double, toothAngleDeg, 28.0, "tooth_angle_deg", Required, 13)                                                 \
+  X(double, slotFilletMm, 1.0, "slot_fillet_mm", Required, 14)                                                    \
+  X(double, rotorInnerDmm, 16.0, "rotor_inner_d_mm", Required, 15)   /* shaft diameter of an inner rotor */       \
+  X(double, rotorOuterDmm, 120.0, "rotor_outer_d_mm", Plain, 16)     /* outer diameter of an outer rotor */       \
+  X(double, rotorYokeWidthMm, 8.0, "rotor_yoke_width_mm", Plain, 17) /* back iron of an outer rotor */            \
+  X(int, polePairs, 2, "pole_pairs", Required, 9)                                                                 \
+  X(double, magnetHeightMm, 4.0, "magnet_height_mm", Required, 6)                                                 \
+  X(double, magnetArcDeg, 150.0, "magnet_arc_deg", Required, 18)    /* electrical degrees */                      \
+  X(double, magnetReduction, 0.0, "magnet_reduction", Required, 19) /* 0 none .. 1 full edge thinning */          \
+  X(MagnetType, magnetType, MagnetType::radial, "magnet_type", Plain, 20)                                         \
+  X(double, airgapMm, 0.8, "airgap_mm", Required, 5)                                                              \
+  X(double, stackLengthMm, 50.0, "stack_length_mm", Required, 7)                                                  \
+  X(double, endWindingExtensionMm, 3.0, "end_winding_extension_mm", Plain, 8)                                     \
+  X(int, skewSectors, 1, "skew_sectors", Plain, 21)                                                               \
+  X(double, skewInterSectorAngleDeg, 0.0, "skew_inter_sector_angle_deg", SkewStep, 22) /* electrical degrees */
+
 struct GeometryChanges;
 
 struct Geometry {
-  MotorTopology topology = MotorTopology::innerRotor;
-  double statorOuterDmm = 100.0;  // inner rotor only; an outer rotor derives it
-  double statorInnerDmm = 55.0;   // bore (inner rotor) / slot-bottom diameter (outer rotor)
-  int slots = 24;
-  double toothWidthMm = 4.0;
-  double toothDepthMm = 14.0;
-  double slotOpeningMm = 2.2;
-  double toothTipDepthMm = 1.2;
-  double toothAngleDeg = 28.0;
-  double slotFilletMm = 1.0;
-  double rotorInnerDmm = 16.0;    // shaft diameter of an inner rotor
-  double rotorOuterDmm = 120.0;   // outer diameter of an outer rotor
-  double rotorYokeWidthMm = 8.0;  // back iron of an outer rotor
-  int polePairs = 2;
-  double magnetHeightMm = 4.0;
-  double magnetArcDeg = 150.0;   // electrical degrees
-  double magnetReduction = 0.0;  // 0 none .. 1 full edge thinning
-  MagnetType magnetType = MagnetType::radial;
-  double airgapMm = 0.8;
-  double stackLengthMm = 50.0;
-  double endWindingExtensionMm = 3.0;
-  int skewSectors = 1;
-  double skewInterSectorAngleDeg = 0.0;  // electrical degrees
+  CORVANE_GEOMETRY_FIELDS(CORVANE_RECORD_MEMBER)
 
   // Value equality over the 23 fields; doubles compare numerically, so
   // 0.0 == -0.0 and a NaN field makes a record unequal even to itself.
@@ -109,29 +118,7 @@ struct Geometry {
 
 // Optional replacements for Geometry::copyWith; an empty member keeps the value.
 struct GeometryChanges {
-  std::optional<MotorTopology> topology{};
-  std::optional<double> statorOuterDmm{};
-  std::optional<double> statorInnerDmm{};
-  std::optional<int> slots{};
-  std::optional<double> toothWidthMm{};
-  std::optional<double> toothDepthMm{};
-  std::optional<double> slotOpeningMm{};
-  std::optional<double> toothTipDepthMm{};
-  std::optional<double> toothAngleDeg{};
-  std::optional<double> slotFilletMm{};
-  std::optional<double> rotorInnerDmm{};
-  std::optional<double> rotorOuterDmm{};
-  std::optional<double> rotorYokeWidthMm{};
-  std::optional<int> polePairs{};
-  std::optional<double> magnetHeightMm{};
-  std::optional<double> magnetArcDeg{};
-  std::optional<double> magnetReduction{};
-  std::optional<MagnetType> magnetType{};
-  std::optional<double> airgapMm{};
-  std::optional<double> stackLengthMm{};
-  std::optional<double> endWindingExtensionMm{};
-  std::optional<int> skewSectors{};
-  std::optional<double> skewInterSectorAngleDeg{};
+  CORVANE_GEOMETRY_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 }  // namespace corvane

@@ -7,32 +7,7 @@
 namespace corvane {
 
 using namespace json_read;
-
-namespace {
-
-template <typename T>
-void apply(T& field, const std::optional<T>& change) {
-  if (change) field = *change;
-}
-
-// The text under `key` for the enumerations read through fromApi: absent or
-// null is nothing, a text is itself, any other kind is a type error.
-std::optional<std::string> enumText(const Json& json, const char* key) {
-  if (!present(json, key)) return std::nullopt;
-  const Json& v = json.at(key);
-  if (!v.is_string()) throw JsonTypeError(key, "a text");
-  return v.get<std::string>();
-}
-
-// The range under `key`: absent or null reads as an empty map, (0, 100, 5).
-SweepRange rangeAt(const Json& json, const char* key) {
-  if (!present(json, key)) return SweepRange{};
-  const Json& v = json.at(key);
-  if (!v.is_object()) throw JsonTypeError(key, "a JSON object");
-  return SweepRange::fromJson(v);
-}
-
-}  // namespace
+using namespace record_fields;
 
 // --- Enumeration texts --------------------------------------------------------------
 
@@ -139,33 +114,52 @@ std::optional<QuadrantMode> QuadrantModeApi::fromApi(const std::optional<std::st
   return std::nullopt;
 }
 
-// --- SweepRange -------------------------------------------------------------------------
+// --- The records --------------------------------------------------------------------------
 
-SweepRange SweepRange::copyWith(const SweepRangeChanges& c) const {
-  SweepRange r = *this;
-  apply(r.min, c.min);
-  apply(r.max, c.max);
-  apply(r.steps, c.steps);
-  return r;
-}
+template <>
+struct record_fields::EnumTexts<PwmType> {
+  static const char* text(PwmType t) { return PwmTypeApi::text(t); }
+  static constexpr const auto& all = PwmTypeApi::kAll;
+};
+template <>
+struct record_fields::EnumTexts<SweepCurrentMode> {
+  static const char* text(SweepCurrentMode m) { return SweepCurrentModeApi::text(m); }
+  static constexpr const auto& all = SweepCurrentModeApi::kAll;
+};
+template <>
+struct record_fields::EnumTexts<ControlStrategy> {
+  static const char* text(ControlStrategy s) { return ControlStrategyApi::text(s); }
+  static constexpr const auto& all = ControlStrategyApi::kAll;
+};
+template <>
+struct record_fields::EnumTexts<QuadrantMode> {
+  static const char* text(QuadrantMode q) { return QuadrantModeApi::text(q); }
+  static constexpr const auto& all = QuadrantModeApi::kAll;
+};
 
-SweepRange SweepRange::fromJson(const Json& json) {
-  object(json, "range");
-  SweepRange r;
-  const SweepRange d{};
-  r.min = optionalDouble(json, "min", d.min);
-  r.max = optionalDouble(json, "max", d.max);
-  r.steps = optionalInt(json, "steps", d.steps);
-  return r;
-}
+namespace {
 
-Json SweepRange::toJson() const {
-  Json j = Json::object();
-  j["min"] = min;
-  j["max"] = max;
-  j["steps"] = steps;
-  return j;
-}
+// A range is a map of its own. A missing or null one reads as an empty map
+// would, (0, 100, 5), not as the member's default.
+struct Range : Plain {
+  static void read(PerformanceConfig&, SweepRange& member, const Json& obj, const char* key) {
+    if (!present(obj, key)) {
+      member = SweepRange{};
+      return;
+    }
+    const Json& v = obj.at(key);
+    if (!v.is_object()) throw JsonTypeError(key, "a JSON object");
+    member = SweepRange::fromJson(v);
+  }
+  static void write(const PerformanceConfig&, const SweepRange& member, Json& obj, const char* key) {
+    obj[key] = member.toJson();
+  }
+};
+
+}  // namespace
+
+CORVANE_RECORD_FUNCTIONS(SweepRange, CORVANE_SWEEP_RANGE_FIELDS, "range")
+CORVANE_RECORD_FUNCTIONS(PerformanceConfig, CORVANE_PERFORMANCE_FIELDS, "performance")
 
 std::vector<double> SweepRange::values() const {
   const int n = std::clamp(steps, 1, kMaxSweepRangeSteps);
@@ -177,61 +171,6 @@ std::vector<double> SweepRange::values() const {
   // i * (max - min) / (n - 1) + min in this order: the first value is exactly min.
   for (int i = 0; i < n; ++i) out.push_back(static_cast<double>(i) * span / last + min);
   return out;
-}
-
-// --- PerformanceConfig ---------------------------------------------------------------------
-
-PerformanceConfig PerformanceConfig::copyWith(const PerformanceConfigChanges& c) const {
-  PerformanceConfig r = *this;
-  apply(r.pwmType, c.pwmType);
-  apply(r.dcBusMarginPct, c.dcBusMarginPct);
-  apply(r.maxDcCurrentA, c.maxDcCurrentA);
-  apply(r.sweepMode, c.sweepMode);
-  apply(r.peakCurrentRange, c.peakCurrentRange);
-  apply(r.phaseAdvanceRange, c.phaseAdvanceRange);
-  apply(r.idRange, c.idRange);
-  apply(r.iqRange, c.iqRange);
-  apply(r.speedRange, c.speedRange);
-  apply(r.strategy, c.strategy);
-  apply(r.constantPhaseAdvanceDeg, c.constantPhaseAdvanceDeg);
-  apply(r.quadrant, c.quadrant);
-  return r;
-}
-
-PerformanceConfig PerformanceConfig::fromJson(const Json& json) {
-  object(json, "performance");
-  PerformanceConfig r;
-  const PerformanceConfig d{};
-  r.pwmType = PwmTypeApi::fromApi(textOrNothing(json, "pwm_type"));
-  r.dcBusMarginPct = optionalDouble(json, "dc_bus_margin_pct", d.dcBusMarginPct);
-  r.maxDcCurrentA = optionalDouble(json, "max_dc_current_a", d.maxDcCurrentA);
-  r.sweepMode = SweepCurrentModeApi::fromApi(textOrNothing(json, "sweep_mode"));
-  r.peakCurrentRange = rangeAt(json, "peak_current_range");
-  r.phaseAdvanceRange = rangeAt(json, "phase_advance_range");
-  r.idRange = rangeAt(json, "id_range");
-  r.iqRange = rangeAt(json, "iq_range");
-  r.speedRange = rangeAt(json, "speed_range");
-  r.strategy = ControlStrategyApi::fromApi(enumText(json, "strategy")).value_or(d.strategy);
-  r.constantPhaseAdvanceDeg = optionalDouble(json, "constant_phase_advance_deg", d.constantPhaseAdvanceDeg);
-  r.quadrant = QuadrantModeApi::fromApi(enumText(json, "quadrant")).value_or(d.quadrant);
-  return r;
-}
-
-Json PerformanceConfig::toJson() const {
-  Json j = Json::object();
-  j["pwm_type"] = PwmTypeApi::text(pwmType);
-  j["dc_bus_margin_pct"] = dcBusMarginPct;
-  j["max_dc_current_a"] = maxDcCurrentA;
-  j["sweep_mode"] = SweepCurrentModeApi::text(sweepMode);
-  j["peak_current_range"] = peakCurrentRange.toJson();
-  j["phase_advance_range"] = phaseAdvanceRange.toJson();
-  j["id_range"] = idRange.toJson();
-  j["iq_range"] = iqRange.toJson();
-  j["speed_range"] = speedRange.toJson();
-  j["strategy"] = ControlStrategyApi::text(strategy);
-  j["constant_phase_advance_deg"] = constantPhaseAdvanceDeg;
-  j["quadrant"] = QuadrantModeApi::text(quadrant);
-  return j;
 }
 
 double PerformanceConfig::maxPeakPhaseVoltageV(double dcBusVoltageV) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/json.h"
+#include "models/record_fields.h"
 
 namespace corvane {
 
@@ -96,13 +97,19 @@ inline constexpr QuadrantMode kAll[] = {QuadrantMode::motor, QuadrantMode::gener
 }  // namespace QuadrantModeApi
 
 // ---------------------------------------------------------------------------------
+// The field tables (record_fields.h): type, member, default, JSON key and the
+// rule by which it is read and written; Range is by hand in
+// performance_config.cpp.
+#define CORVANE_SWEEP_RANGE_FIELDS(X) \
+  X(double, min, 0.0, "min", Plain)   \
+  X(double, max, 100.0, "max", Plain) \
+  X(int, steps, 5, "steps", Plain) /* number of values, clamped to 1 .. 200 when expanded */
+
 struct SweepRangeChanges;
 // An inclusive range that expands to evenly spaced values. The member
 // defaults are the values a missing JSON key takes: (0, 100, 5).
 struct SweepRange {
-  double min = 0.0;
-  double max = 100.0;
-  int steps = 5;  // number of values, clamped to 1 .. 200 when expanded
+  CORVANE_SWEEP_RANGE_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const SweepRange&, const SweepRange&) = default;
   SweepRange copyWith(const SweepRangeChanges& c) const;
@@ -114,30 +121,31 @@ struct SweepRange {
   std::vector<double> values() const;
 };
 struct SweepRangeChanges {
-  std::optional<double> min{};
-  std::optional<double> max{};
-  std::optional<int> steps{};
+  CORVANE_SWEEP_RANGE_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 inline constexpr int kMaxSweepRangeSteps = 200;
 
 // ---------------------------------------------------------------------------------
+#define CORVANE_PERFORMANCE_FIELDS(X)                                                                              \
+  X(PwmType, pwmType, PwmType::spaceVector, "pwm_type", Plain)                                                     \
+  X(double, dcBusMarginPct, 95.0, "dc_bus_margin_pct", Plain) /* share of the DC-bus voltage usable, percent */    \
+  X(double, maxDcCurrentA, 200.0, "max_dc_current_a", Plain)  /* DC-bus current limit, A */                        \
+  X(SweepCurrentMode, sweepMode, SweepCurrentMode::peakPhaseAdvance, "sweep_mode", Plain)                          \
+  X(SweepRange, peakCurrentRange, (SweepRange{10.0, 80.0, 4}), "peak_current_range", Range)  /* A peak */          \
+  X(SweepRange, phaseAdvanceRange, (SweepRange{0.0, 60.0, 4}), "phase_advance_range", Range) /* el. degrees */     \
+  X(SweepRange, idRange, (SweepRange{-40.0, 0.0, 4}), "id_range", Range)                     /* A */               \
+  X(SweepRange, iqRange, (SweepRange{10.0, 80.0, 4}), "iq_range", Range)                     /* A */               \
+  X(SweepRange, speedRange, (SweepRange{500.0, 6000.0, 6}), "speed_range", Range)            /* rpm */             \
+  X(ControlStrategy, strategy, ControlStrategy::mtpa, "strategy", CheckedText)                                     \
+  X(double, constantPhaseAdvanceDeg, 30.0, "constant_phase_advance_deg", Plain) /* used by constantPhaseAdvance */ \
+  X(QuadrantMode, quadrant, QuadrantMode::motor, "quadrant", CheckedText)
+
 struct PerformanceConfigChanges;
 // The member defaults are those of the default design. A range key missing
-// from a present JSON map reads as (0, 100, 5), not as the default below.
+// from a present JSON map reads as (0, 100, 5), not as the default above.
 struct PerformanceConfig {
-  PwmType pwmType = PwmType::spaceVector;
-  double dcBusMarginPct = 95.0;  // share of the DC-bus voltage usable, percent
-  double maxDcCurrentA = 200.0;  // DC-bus current limit, A
-  SweepCurrentMode sweepMode = SweepCurrentMode::peakPhaseAdvance;
-  SweepRange peakCurrentRange{10.0, 80.0, 4};  // A peak
-  SweepRange phaseAdvanceRange{0.0, 60.0, 4};  // electrical degrees
-  SweepRange idRange{-40.0, 0.0, 4};           // A
-  SweepRange iqRange{10.0, 80.0, 4};           // A
-  SweepRange speedRange{500.0, 6000.0, 6};     // rpm
-  ControlStrategy strategy = ControlStrategy::mtpa;
-  double constantPhaseAdvanceDeg = 30.0;  // used by constantPhaseAdvance
-  QuadrantMode quadrant = QuadrantMode::motor;
+  CORVANE_PERFORMANCE_FIELDS(CORVANE_RECORD_MEMBER)
 
   friend bool operator==(const PerformanceConfig&, const PerformanceConfig&) = default;
   PerformanceConfig copyWith(const PerformanceConfigChanges& c) const;
@@ -154,18 +162,7 @@ struct PerformanceConfig {
   double maxPeakLineVoltageV(double dcBusVoltageV) const;
 };
 struct PerformanceConfigChanges {
-  std::optional<PwmType> pwmType{};
-  std::optional<double> dcBusMarginPct{};
-  std::optional<double> maxDcCurrentA{};
-  std::optional<SweepCurrentMode> sweepMode{};
-  std::optional<SweepRange> peakCurrentRange{};
-  std::optional<SweepRange> phaseAdvanceRange{};
-  std::optional<SweepRange> idRange{};
-  std::optional<SweepRange> iqRange{};
-  std::optional<SweepRange> speedRange{};
-  std::optional<ControlStrategy> strategy{};
-  std::optional<double> constantPhaseAdvanceDeg{};
-  std::optional<QuadrantMode> quadrant{};
+  CORVANE_PERFORMANCE_FIELDS(CORVANE_RECORD_CHANGE)
 };
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "models/result_checks.h"
+
 namespace corvane {
 namespace {
 
@@ -586,29 +588,12 @@ class ResultSax {
     if (!read.hasAngle) throw JsonTypeError(path + ".angle_elec_rad", "a number");
     if (!read.hasBmag) throw JsonTypeError(path + ".bmag_t", "a list of numbers");
     if (!read.hasAz) throw JsonTypeError(path + ".az", "a list of numbers");
-    const FieldFrame& f = read.frame;
-    if (f.step < 0 || static_cast<std::size_t>(f.step) >= steps) {
-      throw JsonTypeError(path + ".step",
-                          "a rotor step index below the waveform length (" + std::to_string(steps) + ")");
-    }
-    const std::size_t elems = static_cast<std::size_t>(mesh.nElems);
-    const std::size_t nodes = static_cast<std::size_t>(mesh.nNodes);
-    if (f.bmagT.size() != elems) {
-      throw JsonTypeError(path + ".bmag_t", "a list of one number per element (" + std::to_string(elems) + ")");
-    }
-    if (f.az.size() != nodes) {
-      throw JsonTypeError(path + ".az", "a list of one number per node (" + std::to_string(nodes) + ")");
-    }
-    if (f.jeddyAM2 && f.jeddyAM2->size() != elems) {
-      throw JsonTypeError(path + ".jeddy_a_m2", "a list of one number per element (" + std::to_string(elems) + ")");
-    }
+    result_checks::frameFits(read.frame, path, mesh, steps);
   }
 
   static std::vector<FieldFrame> frames(FrameReads& reads, const std::string& path, const MeshData& mesh,
                                         std::size_t steps) {
-    if (reads.size() != steps) {
-      throw JsonTypeError(path, "a list of one field frame per rotor step (" + std::to_string(steps) + ")");
-    }
+    result_checks::frameCount(reads.size(), path, steps);
     std::vector<FieldFrame> out;
     out.reserve(reads.size());
     for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -637,18 +622,7 @@ class ResultSax {
     w.emfBV = required(r_.emfB, "emf_b_v");
     w.emfCV = required(r_.emfC, "emf_c_v");
     const std::size_t steps = w.angleElecRad.size();
-    const std::pair<const char*, const std::vector<double>*> lists[] = {
-        {"time_s", &w.timeS},      {"torque_nm", &w.torqueNm}, {"mech_torque_nm", &w.mechTorqueNm},
-        {"flux_a_wb", &w.fluxAWb}, {"flux_b_wb", &w.fluxBWb},  {"flux_c_wb", &w.fluxCWb},
-        {"emf_a_v", &w.emfAV},     {"emf_b_v", &w.emfBV},      {"emf_c_v", &w.emfCV},
-    };
-    for (const auto& [key, list] : lists) {
-      const bool emptyShaftTorque = list == &w.mechTorqueNm && list->empty();
-      if (list->size() != steps && !emptyShaftTorque) {
-        throw JsonTypeError(std::string("waveforms.") + key,
-                            "a list of one number per rotor step (" + std::to_string(steps) + ", as angle_elec_rad)");
-      }
-    }
+    result_checks::waveformLengths(w, "waveforms.");
 
     if (!r_.hasMesh) throw JsonTypeError("mesh", "a JSON object");
     MeshData& m = out.mesh;
@@ -662,24 +636,7 @@ class ResultSax {
     m.nodesXyMm = std::move(*r_.nodes);
     m.triangles = std::move(*r_.triangles);
     m.regions = std::move(*r_.regions);
-    const std::size_t nodes = static_cast<std::size_t>(m.nNodes);
-    const std::size_t elems = static_cast<std::size_t>(m.nElems);
-    if (m.nodesXyMm.size() != 2 * nodes) {
-      throw JsonTypeError("mesh.nodes_xy_mm", "a list of 2 x n_nodes numbers (" + std::to_string(2 * nodes) + ")");
-    }
-    if (m.triangles.size() != 3 * elems) {
-      throw JsonTypeError("mesh.triangles", "a list of 3 x n_elems integers (" + std::to_string(3 * elems) + ")");
-    }
-    if (m.regions.size() != elems) {
-      throw JsonTypeError("mesh.regions", "a list of n_elems integers (" + std::to_string(elems) + ")");
-    }
-    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-      const std::int32_t node = m.triangles[i];
-      if (node < 0 || node >= m.nNodes) {
-        throw JsonTypeError("mesh.triangles", "a list of node indices below n_nodes (" + std::to_string(m.nNodes) +
-                                                  "; entry " + std::to_string(i) + " is " + std::to_string(node) + ")");
-      }
-    }
+    result_checks::meshShape(m, "mesh.");
 
     if (!r_.frames) throw JsonTypeError("field_frames", "a list of field frames");
     out.fieldFrames = frames(*r_.frames, "field_frames", m, steps);
@@ -692,21 +649,7 @@ class ResultSax {
       out.sectorFieldFrames = std::move(sectors);
     }
 
-    const std::pair<const char*, std::optional<std::vector<double>>*> airgap[] = {
-        {"airgap_angle_deg", &r_.airgapAngle},
-        {"airgap_br_t", &r_.airgapBr},
-        {"airgap_bt_t", &r_.airgapBt},
-    };
-    for (const auto& [key, list] : airgap) {
-      const bool anglePresent = r_.airgapAngle.has_value();
-      if (list->has_value() != anglePresent) {
-        throw JsonTypeError(key, "present together with airgap_angle_deg, airgap_br_t and airgap_bt_t");
-      }
-      if (anglePresent && (*list)->size() != r_.airgapAngle->size()) {
-        throw JsonTypeError(key, "a list of one number per airgap sample (" + std::to_string(r_.airgapAngle->size()) +
-                                     ", as airgap_angle_deg)");
-      }
-    }
+    result_checks::airgapLists(r_.airgapAngle, r_.airgapBr, r_.airgapBt);
     out.airgapAngleDeg = std::move(r_.airgapAngle);
     out.airgapBrT = std::move(r_.airgapBr);
     out.airgapBtT = std::move(r_.airgapBt);

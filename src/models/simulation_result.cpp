@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "models/result_checks.h"
+
 namespace corvane {
 namespace {
 
@@ -197,19 +199,7 @@ Waveforms waveformsFromJson(const Json& json, const std::string& prefix) {
   }
 
   // One value per rotor step in every list: a reader walks them together.
-  const std::size_t n = w.angleElecRad.size();
-  const std::pair<const char*, const std::vector<double>*> lists[] = {
-      {"time_s", &w.timeS},      {"torque_nm", &w.torqueNm}, {"mech_torque_nm", &w.mechTorqueNm},
-      {"flux_a_wb", &w.fluxAWb}, {"flux_b_wb", &w.fluxBWb},  {"flux_c_wb", &w.fluxCWb},
-      {"emf_a_v", &w.emfAV},     {"emf_b_v", &w.emfBV},      {"emf_c_v", &w.emfCV},
-  };
-  for (const auto& [key, list] : lists) {
-    const bool emptyShaftTorque = list == &w.mechTorqueNm && list->empty();
-    if (list->size() != n && !emptyShaftTorque) {
-      throw JsonTypeError(pathOf(prefix, key),
-                          "a list of one number per rotor step (" + std::to_string(n) + ", as angle_elec_rad)");
-    }
-  }
+  result_checks::waveformLengths(w, prefix);
   return w;
 }
 
@@ -234,24 +224,7 @@ MeshData meshFromJson(const Json& json, const std::string& prefix) {
   m.triangles = intList(requiredValue(obj, "triangles", trisPath, "a list of integers"), trisPath);
   m.regions = intList(requiredValue(obj, "regions", regionsPath, "a list of integers"), regionsPath);
 
-  const std::size_t nodes = static_cast<std::size_t>(m.nNodes);
-  const std::size_t elems = static_cast<std::size_t>(m.nElems);
-  if (m.nodesXyMm.size() != 2 * nodes) {
-    throw JsonTypeError(nodesPath, "a list of 2 x n_nodes numbers (" + std::to_string(2 * nodes) + ")");
-  }
-  if (m.triangles.size() != 3 * elems) {
-    throw JsonTypeError(trisPath, "a list of 3 x n_elems integers (" + std::to_string(3 * elems) + ")");
-  }
-  if (m.regions.size() != elems) {
-    throw JsonTypeError(regionsPath, "a list of n_elems integers (" + std::to_string(elems) + ")");
-  }
-  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-    const std::int32_t node = m.triangles[i];
-    if (node < 0 || node >= m.nNodes) {
-      throw JsonTypeError(trisPath, "a list of node indices below n_nodes (" + std::to_string(m.nNodes) + "; entry " +
-                                        std::to_string(i) + " is " + std::to_string(node) + ")");
-    }
-  }
+  result_checks::meshShape(m, prefix);
   return m;
 }
 
@@ -281,35 +254,15 @@ FieldFrame frameFromJson(const Json& json, const std::string& path) {
   return f;
 }
 
-// A frame of a result must fit the result's mesh and rotor steps.
-void checkFrame(const FieldFrame& f, const std::string& path, const MeshData& mesh, std::size_t steps) {
-  if (f.step < 0 || static_cast<std::size_t>(f.step) >= steps) {
-    throw JsonTypeError(path + ".step", "a rotor step index below the waveform length (" + std::to_string(steps) + ")");
-  }
-  const std::size_t elems = static_cast<std::size_t>(mesh.nElems);
-  const std::size_t nodes = static_cast<std::size_t>(mesh.nNodes);
-  if (f.bmagT.size() != elems) {
-    throw JsonTypeError(path + ".bmag_t", "a list of one number per element (" + std::to_string(elems) + ")");
-  }
-  if (f.az.size() != nodes) {
-    throw JsonTypeError(path + ".az", "a list of one number per node (" + std::to_string(nodes) + ")");
-  }
-  if (f.jeddyAM2 && f.jeddyAM2->size() != elems) {
-    throw JsonTypeError(path + ".jeddy_a_m2", "a list of one number per element (" + std::to_string(elems) + ")");
-  }
-}
-
 std::vector<FieldFrame> frameList(const Json& value, const std::string& path, const MeshData& mesh, std::size_t steps) {
   const Json& list = listAt(value, path, "a list of field frames");
-  if (list.size() != steps) {
-    throw JsonTypeError(path, "a list of one field frame per rotor step (" + std::to_string(steps) + ")");
-  }
+  result_checks::frameCount(list.size(), path, steps);
   std::vector<FieldFrame> frames;
   frames.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string p = indexed(path, i);
     frames.push_back(frameFromJson(list[i], p));
-    checkFrame(frames.back(), p, mesh, steps);
+    result_checks::frameFits(frames.back(), p, mesh, steps);
   }
   return frames;
 }
@@ -386,16 +339,7 @@ SimulationResult SimulationResult::fromJson(const Json& json) {
     if (const Json* v = valueAt(obj, key)) *target = doubleList(*v, key);
   }
   // The three airgap lists belong together sample by sample.
-  for (const auto& [key, target] : airgap) {
-    const bool anglePresent = r.airgapAngleDeg.has_value();
-    if (target->has_value() != anglePresent) {
-      throw JsonTypeError(key, "present together with airgap_angle_deg, airgap_br_t and airgap_bt_t");
-    }
-    if (anglePresent && (*target)->size() != r.airgapAngleDeg->size()) {
-      throw JsonTypeError(key, "a list of one number per airgap sample (" + std::to_string(r.airgapAngleDeg->size()) +
-                                   ", as airgap_angle_deg)");
-    }
-  }
+  result_checks::airgapLists(r.airgapAngleDeg, r.airgapBrT, r.airgapBtT);
 
   if (const Json* v = valueAt(obj, "park_gamma_rad")) r.parkGammaRad = asDouble(*v, "park_gamma_rad");
   return r;
