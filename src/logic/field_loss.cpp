@@ -151,6 +151,21 @@ void ellipseAxes(Complex x, Complex y, double& major, double& minor) {
   minor = std::sqrt(std::max((m - d) / 2.0, 0.0));
 }
 
+// The corners of triangle e.
+struct Corners {
+  double x[3], y[3];
+};
+
+Corners cornersOf(const SolvedField& f, std::size_t e) {
+  Corners c{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto n = static_cast<std::size_t>(f.tris[3 * e + k]);
+    c.x[k] = f.nodesXyM[2 * n];
+    c.y[k] = f.nodesXyM[2 * n + 1];
+  }
+  return c;
+}
+
 // Uniform-grid point location over the sector's triangles. Each cell lists
 // the triangles whose bounding box meets it, in ascending order, all lists
 // in one array; each triangle's corner and edge vectors are kept together.
@@ -175,11 +190,8 @@ class TriangleLocator {
     tris_.resize(ne);
     std::vector<int> range(4 * ne);  // first and last cell in x, then in y
     for (std::size_t e = 0; e < ne; ++e) {
-      const auto n0 = static_cast<std::size_t>(f.tris[3 * e]), n1 = static_cast<std::size_t>(f.tris[3 * e + 1]),
-                 n2 = static_cast<std::size_t>(f.tris[3 * e + 2]);
-      const double xa = f.nodesXyM[2 * n0], ya = f.nodesXyM[2 * n0 + 1];
-      const double xb = f.nodesXyM[2 * n1], yb = f.nodesXyM[2 * n1 + 1];
-      const double xc = f.nodesXyM[2 * n2], yc = f.nodesXyM[2 * n2 + 1];
+      const Corners p = cornersOf(f, e);
+      const double xa = p.x[0], ya = p.y[0], xb = p.x[1], yb = p.y[1], xc = p.x[2], yc = p.y[2];
       Tri& t = tris_[e];
       t.xa = xa;
       t.ya = ya;
@@ -277,12 +289,8 @@ bool consistent(const SolvedField& f) {
 }
 
 double triangleArea(const SolvedField& f, std::size_t e) {
-  const auto n0 = static_cast<std::size_t>(f.tris[3 * e]), n1 = static_cast<std::size_t>(f.tris[3 * e + 1]),
-             n2 = static_cast<std::size_t>(f.tris[3 * e + 2]);
-  const double xa = f.nodesXyM[2 * n0], ya = f.nodesXyM[2 * n0 + 1];
-  const double xb = f.nodesXyM[2 * n1], yb = f.nodesXyM[2 * n1 + 1];
-  const double xc = f.nodesXyM[2 * n2], yc = f.nodesXyM[2 * n2 + 1];
-  return 0.5 * std::fabs((xb - xa) * (yc - ya) - (xc - xa) * (yb - ya));
+  const Corners p = cornersOf(f, e);
+  return 0.5 * std::fabs((p.x[1] - p.x[0]) * (p.y[2] - p.y[0]) - (p.x[2] - p.x[0]) * (p.y[1] - p.y[0]));
 }
 
 // Accumulates the peak and the time mean of the area-weighted mean |B|.

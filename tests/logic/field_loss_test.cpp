@@ -95,6 +95,76 @@ TEST(FieldLoss, RotatingFieldLossIsFrameFree) {
   }
 }
 
+// One stator-iron triangle whose flux density alternates along x with a few
+// harmonics: each order present must come out as its own term, of its own
+// amplitude, and cost the law's loss at its own frequency. The solver
+// derives the second half period as the negated first where the field
+// allows it; such a series holds odd orders only and is summed over its
+// first half, which must agree with the series computed at every step.
+TEST(FieldLoss, EachHarmonicOrderIsItsOwnTerm) {
+  const int steps = 16;
+  struct Harmonic {
+    int order;
+    double amplitudeT;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Harmonic> harmonics;
+    bool mirrored;  // second half period = -first half, exactly
+  };
+  const Case cases[] = {
+      {.name = "odd orders, second half mirrored", .harmonics = {{1, 1.2}, {3, 0.3}, {5, 0.1}}, .mirrored = true},
+      {.name = "odd orders, every step computed", .harmonics = {{1, 1.2}, {3, 0.3}, {5, 0.1}}, .mirrored = false},
+      {.name = "even orders", .harmonics = {{1, 1.2}, {2, 0.4}, {7, 0.05}}, .mirrored = false},
+      {.name = "the highest order", .harmonics = {{1, 1.0}, {8, 0.2}}, .mirrored = false},
+  };
+  const CoreLossLaw law = fitCoreLossLaw({{50, {{0.5, 1.0}, {1.0, 3.0}, {1.5, 6.0}}}});
+  FieldLossSettings st;
+  st.speedRpm = 3000;  // 50 Hz at one pole pair
+  st.polePairs = 1;
+  st.stackLengthM = 0.1;
+  st.statorLaw = &law;
+  st.statorDensityKgM3 = 7650;
+  const double mass = 0.5 * 0.01 * 0.01 * 0.1 * 7650;
+  for (const Case& c : cases) {
+    SolvedField f;
+    f.nSteps = steps;
+    f.nElems = 1;
+    f.nNodes = 3;
+    f.nodesXyM = {0.05, 0.0, 0.06, 0.0, 0.05, 0.01};
+    f.tris = {0, 1, 2};
+    f.regions = {kRegionStatorIron};
+    f.magnetPole = {-1};
+    SolvedSkewSector s;
+    s.bx.assign(steps, 0.0);
+    for (int k = 0; k < steps; ++k) {
+      if (c.mirrored && k >= steps / 2) {
+        s.bx[k] = -s.bx[k - steps / 2];
+        continue;
+      }
+      for (const Harmonic& h : c.harmonics) {
+        const double phase = 2 * h.order == steps ? 0.0 : 0.3 * h.order;  // the highest order keeps no phase
+        s.bx[k] += h.amplitudeT * std::cos(2 * kPi * h.order * k / steps + phase);
+      }
+    }
+    s.by.assign(steps, 0.0);
+    s.az.assign(3 * steps, 0.0);
+    f.sectors = {s};
+
+    const FieldLossSpectra spectra = analyseFieldLosses(f);
+    ASSERT_EQ(spectra.stator.size(), c.harmonics.size()) << c.name;
+    double expectedW = 0;
+    for (std::size_t i = 0; i < c.harmonics.size(); ++i) {
+      const Harmonic& h = c.harmonics[i];
+      EXPECT_EQ(spectra.stator[i].harmonic, h.order) << c.name;
+      EXPECT_NEAR(spectra.stator[i].majorT, h.amplitudeT, 1e-12) << c.name << ", order " << h.order;
+      EXPECT_NEAR(spectra.stator[i].minorT, 0.0, 1e-6) << c.name << ", order " << h.order;
+      expectedW += law.specificLossWkg(h.amplitudeT, 50.0 * h.order) * mass;
+    }
+    EXPECT_NEAR(evaluateFieldLosses(spectra, st).statorCoreW, expectedW, 1e-9 * expectedW) << c.name;
+  }
+}
+
 TEST(FieldLoss, InconsistentFieldGivesNothing) {
   SolvedField f;
   f.nSteps = 4;
