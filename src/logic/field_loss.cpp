@@ -221,22 +221,35 @@ class TriangleLocator {
 
   // The triangle holding (x, y) with its barycentric weights; the nearest
   // triangle of the cell when rounding puts the point just outside all.
-  // -1 when the cell is empty.
+  // -1 when the cell is empty. Of several triangles holding the point (on a
+  // shared edge) the first listed is taken.
   int locate(double x, double y, double w[3]) const {
     const std::size_t c = cellIndex(cellOf(x, x0_), cellOf(y, y0_));
+    // First the triangles that may hold the point: one whose weight
+    // numerator has the sign opposite to its area's cannot, which is told
+    // without the divisions.
+    for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
+      const Tri& t = tris_[static_cast<std::size_t>(entries_[k])];
+      if (t.det == 0.0 || surelyNegative(n1(t, x, y), t.det) || surelyNegative(n2(t, x, y), t.det)) continue;
+      double l[3];
+      barycentric(t, x, y, l);
+      if (std::max({-l[0], -l[1], -l[2], 0.0}) == 0.0) {
+        std::copy(l, l + 3, w);
+        return entries_[k];
+      }
+    }
+    // None: the nearest.
     int best = -1;
     double bestOut = 1e300;
     double bestW[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
     for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
-      const int e = entries_[k];
       double l[3];
-      barycentric(tris_[static_cast<std::size_t>(e)], x, y, l);
+      barycentric(tris_[static_cast<std::size_t>(entries_[k])], x, y, l);
       const double out = std::max({-l[0], -l[1], -l[2], 0.0});
       if (out < bestOut) {
         bestOut = out;
-        best = e;
+        best = entries_[k];
         std::copy(l, l + 3, bestW);
-        if (out == 0.0) break;
       }
     }
     std::copy(bestW, bestW + 3, w);
@@ -257,13 +270,21 @@ class TriangleLocator {
   std::size_t cellIndex(int i, int j) const {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(j);
   }
+  // Numerators of the second and third weights.
+  static double n1(const Tri& t, double x, double y) { return (x - t.xa) * t.cy - t.cx * (y - t.ya); }
+  static double n2(const Tri& t, double x, double y) { return t.bx * (y - t.ya) - (x - t.xa) * t.by; }
+  // True when n / det is certainly below zero: opposite signs, and a
+  // quotient too large to round to -0.
+  static bool surelyNegative(double n, double det) {
+    return (n < 0.0) != (det < 0.0) && n != 0.0 && std::fabs(n) > std::fabs(det) * 1e-290;
+  }
   static void barycentric(const Tri& t, double x, double y, double l[3]) {
     if (t.det == 0.0) {
       l[0] = l[1] = l[2] = -1e300;
       return;
     }
-    l[1] = ((x - t.xa) * t.cy - t.cx * (y - t.ya)) / t.det;
-    l[2] = (t.bx * (y - t.ya) - (x - t.xa) * t.by) / t.det;
+    l[1] = n1(t, x, y) / t.det;
+    l[2] = n2(t, x, y) / t.det;
     l[0] = 1.0 - l[1] - l[2];
   }
 
