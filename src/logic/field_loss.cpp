@@ -65,15 +65,17 @@ class Dft {
   // order's second-half terms repeat its first-half ones, so the first half
   // is summed and doubled (equal to the full sum up to rounding).
   void halfWavePhasors(const double* x, double* re, double* im) const {
-    const std::size_t w = all_.width;
-    std::vector<double>& tmp = scratch_;
-    tmp.assign(2 * odd_.width, 0.0);
-    sums(odd_, x, tmp.data(), tmp.data() + odd_.width);
-    std::fill(re, re + w, 0.0);
-    std::fill(im, im + w, 0.0);
-    for (std::size_t j = 0; 2 * j < static_cast<std::size_t>(orders_); ++j) {
-      re[2 * j] = tmp[j];
-      im[2 * j] = tmp[odd_.width + j];
+    // Order 2j + 1 lands in re[j], im[j]; then each moves to index 2j, from
+    // the top down so that none is overwritten before it moves, and the
+    // even orders' places are cleared.
+    sums(odd_, x, re, im);
+    const std::size_t odd = static_cast<std::size_t>((orders_ + 1) / 2);
+    std::fill(re + odd, re + all_.width, 0.0);
+    std::fill(im + odd, im + all_.width, 0.0);
+    for (std::size_t j = odd; j-- > 1;) {
+      re[2 * j] = re[j];
+      im[2 * j] = im[j];
+      re[j] = im[j] = 0.0;
     }
     scale(re, im, 2.0, 2);
   }
@@ -134,7 +136,6 @@ class Dft {
 
   int n_, orders_;
   Table all_, odd_;
-  mutable std::vector<double> scratch_;
 };
 
 // |B| of one sample. Flux densities are a few tesla, far from where x^2 + y^2
