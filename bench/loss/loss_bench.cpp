@@ -6,8 +6,9 @@
 //      (the rotor followed, every element's harmonics), and the figures
 //      (the request's loss settings read and the spectra turned into watts,
 //      powers and efficiency).
-// Prints the minimum and the median of each and B / (A - B), the share the
-// losses add.
+// B runs five times on each solution, so that the minimum of B's parts is
+// found even on a loaded machine. Prints the minimum and the median of each
+// and B / (A - B), the share the losses add.
 //   loss_bench [repeats]
 #include <QCoreApplication>
 #include <cstdio>
@@ -81,19 +82,21 @@ int main(int argc, char** argv) {
     whole.push_back(msSince(t0));
     sink += r.summary.efficiencyPct;
 
-    t0 = std::chrono::steady_clock::now();
-    const SolvedField field = readField(h, d.data);
-    read.push_back(msSince(t0));
-    auto t1 = std::chrono::steady_clock::now();
-    const FieldLossSpectra spectra = analyseFieldLosses(field);
-    analyse.push_back(msSince(t1));
-    t1 = std::chrono::steady_clock::now();
-    SimulationSummary s = r.summary;
-    Waveforms w = r.waveforms;
-    assembleLossFigures(s, w, spectra, RequestLossSettings::fromPayload(d.payload, d.data), d.data, false);
-    figures.push_back(msSince(t1));
-    losses.push_back(msSince(t0));
-    sink += s.coreLossW;
+    for (int again = 0; again < 5; ++again) {
+      t0 = std::chrono::steady_clock::now();
+      const SolvedField field = readField(h, d.data);
+      read.push_back(msSince(t0));
+      auto t1 = std::chrono::steady_clock::now();
+      const FieldLossSpectra spectra = analyseFieldLosses(field);
+      analyse.push_back(msSince(t1));
+      t1 = std::chrono::steady_clock::now();
+      SimulationSummary s = r.summary;
+      Waveforms w = r.waveforms;
+      assembleLossFigures(s, w, spectra, RequestLossSettings::fromPayload(d.payload, d.data), d.data, false);
+      figures.push_back(msSince(t1));
+      losses.push_back(msSince(t0));
+      sink += s.coreLossW;
+    }
     fea_free(h);
   }
   std::printf("%d repeats\n", repeats);
