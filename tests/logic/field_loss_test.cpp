@@ -11,6 +11,43 @@ using namespace corvane;
 
 namespace {
 
+// One stator-iron triangle of 0.5 cm^2 whose flux density runs through the
+// series (bx, by) over one period, at one pole pair.
+SolvedField statorTriangle(std::vector<double> bx, std::vector<double> by) {
+  SolvedField f;
+  f.nSteps = static_cast<int>(bx.size());
+  f.nElems = 1;
+  f.nNodes = 3;
+  f.nodesXyM = {0.05, 0.0, 0.06, 0.0, 0.05, 0.01};
+  f.tris = {0, 1, 2};
+  f.regions = {kRegionStatorIron};
+  f.magnetPole = {-1};
+  f.symmetry = 1;
+  f.polePairs = 1;
+  SolvedSkewSector s;
+  s.az.assign(3 * bx.size(), 0.0);
+  s.bx = std::move(bx);
+  s.by = std::move(by);
+  f.sectors = {s};
+  return f;
+}
+
+// A law known at 50 Hz alone (so p grows as f), and the settings that
+// evaluate statorTriangle with it at 50 Hz over a 0.1 m stack.
+struct FiftyHertz {
+  CoreLossLaw law = fitCoreLossLaw({{50, {{0.5, 1.0}, {1.0, 3.0}, {1.5, 6.0}}}});
+  static constexpr double kMassKg = 0.5 * 0.01 * 0.01 * 0.1 * 7650;
+  FieldLossSettings settings() const {
+    FieldLossSettings st;
+    st.speedRpm = 3000;
+    st.polePairs = 1;
+    st.stackLengthM = 0.1;
+    st.statorLaw = &law;
+    st.statorDensityKgM3 = 7650;
+    return st;
+  }
+};
+
 TEST(FieldLoss, RotorSeesTheStatorRepeatAfterWholeElectricalPeriods) {
   struct Case {
     const char* machine;
@@ -52,36 +89,18 @@ TEST(FieldLoss, EndEffectFactorOfARectangularBlock) {
 TEST(FieldLoss, RotatingFieldLossIsFrameFree) {
   const int steps = 16;
   auto field = [&](double tilt, double ratio) {
-    SolvedField f;
-    f.nSteps = steps;
-    f.nElems = 1;
-    f.nNodes = 3;
-    f.nodesXyM = {0.05, 0.0, 0.06, 0.0, 0.05, 0.01};
-    f.tris = {0, 1, 2};
-    f.regions = {kRegionStatorIron};
-    f.magnetPole = {-1};
-    f.symmetry = 1;
-    f.polePairs = 1;
-    SolvedSkewSector s;
+    std::vector<double> bx, by;
     for (int k = 0; k < steps; ++k) {
       const double t = 2 * kPi * k / steps;
       const double x = 1.5 * std::cos(t), y = ratio * 1.5 * std::sin(t);
-      s.bx.push_back(std::cos(tilt) * x - std::sin(tilt) * y);
-      s.by.push_back(std::sin(tilt) * x + std::cos(tilt) * y);
+      bx.push_back(std::cos(tilt) * x - std::sin(tilt) * y);
+      by.push_back(std::sin(tilt) * x + std::cos(tilt) * y);
     }
-    s.az.assign(3 * steps, 0.0);
-    f.sectors = {s};
-    return f;
+    return statorTriangle(bx, by);
   };
-  const CoreLossLaw law = fitCoreLossLaw({{50, {{0.5, 1.0}, {1.0, 3.0}, {1.5, 6.0}}}});
-  FieldLossSettings st;
-  st.speedRpm = 3000;
-  st.polePairs = 1;
-  st.stackLengthM = 0.1;
-  st.statorLaw = &law;
-  st.statorDensityKgM3 = 7650;
-  const double area = 0.5 * 0.01 * 0.01;
-  const double mass = area * 0.1 * 7650;
+  const FiftyHertz fifty;
+  const FieldLossSettings st = fifty.settings();
+  const double mass = FiftyHertz::kMassKg;
   struct Case {
     double ratio, expectedWkg;
   };
@@ -118,40 +137,20 @@ TEST(FieldLoss, EachHarmonicOrderIsItsOwnTerm) {
       {.name = "even orders", .harmonics = {{1, 1.2}, {2, 0.4}, {7, 0.05}}, .mirrored = false},
       {.name = "the highest order", .harmonics = {{1, 1.0}, {8, 0.2}}, .mirrored = false},
   };
-  const CoreLossLaw law = fitCoreLossLaw({{50, {{0.5, 1.0}, {1.0, 3.0}, {1.5, 6.0}}}});
-  FieldLossSettings st;
-  st.speedRpm = 3000;  // 50 Hz at one pole pair
-  st.polePairs = 1;
-  st.stackLengthM = 0.1;
-  st.statorLaw = &law;
-  st.statorDensityKgM3 = 7650;
-  const double mass = 0.5 * 0.01 * 0.01 * 0.1 * 7650;
+  const FiftyHertz fifty;
   for (const Case& c : cases) {
-    SolvedField f;
-    f.nSteps = steps;
-    f.nElems = 1;
-    f.nNodes = 3;
-    f.nodesXyM = {0.05, 0.0, 0.06, 0.0, 0.05, 0.01};
-    f.tris = {0, 1, 2};
-    f.regions = {kRegionStatorIron};
-    f.magnetPole = {-1};
-    SolvedSkewSector s;
-    s.bx.assign(steps, 0.0);
+    std::vector<double> bx(steps, 0.0);
     for (int k = 0; k < steps; ++k) {
       if (c.mirrored && k >= steps / 2) {
-        s.bx[k] = -s.bx[k - steps / 2];
+        bx[k] = -bx[k - steps / 2];
         continue;
       }
       for (const Harmonic& h : c.harmonics) {
         const double phase = 2 * h.order == steps ? 0.0 : 0.3 * h.order;  // the highest order keeps no phase
-        s.bx[k] += h.amplitudeT * std::cos(2 * kPi * h.order * k / steps + phase);
+        bx[k] += h.amplitudeT * std::cos(2 * kPi * h.order * k / steps + phase);
       }
     }
-    s.by.assign(steps, 0.0);
-    s.az.assign(3 * steps, 0.0);
-    f.sectors = {s};
-
-    const FieldLossSpectra spectra = analyseFieldLosses(f);
+    const FieldLossSpectra spectra = analyseFieldLosses(statorTriangle(bx, std::vector<double>(steps, 0.0)));
     ASSERT_EQ(spectra.stator.size(), c.harmonics.size()) << c.name;
     double expectedW = 0;
     for (std::size_t i = 0; i < c.harmonics.size(); ++i) {
@@ -159,9 +158,9 @@ TEST(FieldLoss, EachHarmonicOrderIsItsOwnTerm) {
       EXPECT_EQ(spectra.stator[i].harmonic, h.order) << c.name;
       EXPECT_NEAR(spectra.stator[i].majorT, h.amplitudeT, 1e-12) << c.name << ", order " << h.order;
       EXPECT_NEAR(spectra.stator[i].minorT, 0.0, 1e-6) << c.name << ", order " << h.order;
-      expectedW += law.specificLossWkg(h.amplitudeT, 50.0 * h.order) * mass;
+      expectedW += fifty.law.specificLossWkg(h.amplitudeT, 50.0 * h.order) * FiftyHertz::kMassKg;
     }
-    EXPECT_NEAR(evaluateFieldLosses(spectra, st).statorCoreW, expectedW, 1e-9 * expectedW) << c.name;
+    EXPECT_NEAR(evaluateFieldLosses(spectra, fifty.settings()).statorCoreW, expectedW, 1e-9 * expectedW) << c.name;
   }
 }
 
