@@ -530,7 +530,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
     std::vector<double> ph(2 * H * nMag);  // each element's re then im
     for (std::size_t i = 0; i < nMag; ++i) {
       const double* a = &sa[i * ns];
-      seriesPhasors(dft, a, dft.halfWave(a), &ph[2 * H * i]);
+      seriesPhasors(dft, a, dft.halfWave(a), ph.data() + 2 * H * i);  // H is 0 for a single step
     }
     auto phasor = [&](std::size_t i, int h) {
       const std::size_t b = 2 * H * i + static_cast<std::size_t>(h - 1);

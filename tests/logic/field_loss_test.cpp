@@ -164,6 +164,26 @@ TEST(FieldLoss, EachHarmonicOrderIsItsOwnTerm) {
   }
 }
 
+// A single step has no harmonics: no loss terms, a magnet piece without
+// orders, and the regional |B| of that one step.
+TEST(FieldLoss, OneStepHasNoHarmonics) {
+  for (const std::int32_t region : {kRegionStatorIron, kRegionMagnet}) {
+    SolvedField f = statorTriangle({0.6}, {0.8});
+    f.regions = {region};
+    f.magnetPole = {region == kRegionMagnet ? 0 : -1};
+    const FieldLossSpectra s = analyseFieldLosses(f);
+    EXPECT_TRUE(s.stator.empty()) << region;
+    EXPECT_TRUE(s.rotor.empty()) << region;
+    const RegionFlux& flux = region == kRegionMagnet ? s.magnet : s.statorIron;
+    EXPECT_NEAR(flux.peakT, 1.0, 1e-12) << region;
+    EXPECT_NEAR(flux.meanT, 1.0, 1e-12) << region;
+    if (region == kRegionMagnet) {
+      ASSERT_EQ(s.magnets.size(), 1u);
+      EXPECT_TRUE(s.magnets[0].meanSquare.empty());
+    }
+  }
+}
+
 TEST(FieldLoss, InconsistentFieldGivesNothing) {
   SolvedField f;
   f.nSteps = 4;
