@@ -4,34 +4,20 @@
 //   engine_bench [repeats]
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
-#include "logic/request_payload.h"
-#include "services/halvik_binding.h"
+#include "default_analysis.h"
 #include "services/local_engine.h"
-#include "solver/halvik.h"
 
 using namespace corvane;
-
-namespace {
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
+using namespace corvane::bench;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                           OperatingPoint{}, MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-  FeaInput input{};
-  fillFeaInput(input, FeaInputData::fromPayload(payload));
+  const int repeats = repeatsArgument(argc, argv, 5);
+  const DefaultAnalysis d = defaultAnalysis();
+  const Json& payload = d.payload;
+  FeaInput input = d.input;
 
   std::vector<double> bare, whole;
   for (int i = 0; i < repeats; ++i) {

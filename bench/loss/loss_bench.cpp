@@ -1,35 +1,27 @@
 // The cost of the iron and magnet loss computation against the default
 // analysis it is part of, in one process run, alternating:
 //   A: fea_run and the whole assembly (which includes the losses);
-//   B: the loss analysis alone on the same solution (the field read back
-//      through the getters, the rotor followed, the spectra, the watts).
-// Prints the medians and B / (A - B), the share the losses add.
+//   B: the loss computation alone on the same solution, in its three parts:
+//      the field read back through the getters, its reduction to spectra
+//      (the rotor followed, every element's harmonics), and the figures
+//      (the request's loss settings read and the spectra turned into watts,
+//      powers and efficiency).
+// B runs five times on each solution, so that the minimum of B's parts is
+// found even on a loaded machine. Prints the minimum and the median of each
+// and B / (A - B), the share the losses add.
 //   loss_bench [repeats]
 #include <QCoreApplication>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
+#include "default_analysis.h"
 #include "logic/field_loss.h"
-#include "logic/request_payload.h"
 #include "services/fea_assemble.h"
-#include "services/halvik_binding.h"
 #include "services/loss_assembly.h"
-#include "solver/halvik.h"
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double msSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 SolvedField readField(void* h, const FeaInputData& in) {
   SolvedField f;
@@ -64,44 +56,57 @@ SolvedField readField(void* h, const FeaInputData& in) {
   return f;
 }
 
+void printLine(const char* what, const std::vector<double>& ms) {
+  std::printf("%-38s min %6.2f ms, median %6.2f ms\n", what, minimum(ms), median(ms));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                           OperatingPoint{}, MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-  const FeaInputData data = FeaInputData::fromPayload(payload);
-  FeaInput input{};
-  fillFeaInput(input, data);
+  const int repeats = repeatsArgument(argc, argv, 5);
+  const DefaultAnalysis d = defaultAnalysis();
   const HalvikApi& api = halvikApi();
-  const RequestLossSettings settings = RequestLossSettings::fromPayload(payload, data);
 
-  std::vector<double> whole, losses;
+  std::vector<double> whole, read, analyse, figures, losses;
   double sink = 0;
   for (int i = 0; i < repeats; ++i) {
     auto t0 = std::chrono::steady_clock::now();
+    FeaInput input = d.input;
     void* h = fea_run(&input, nullptr, nullptr);
     if (!h) {
       std::fprintf(stderr, "fea_run rejected the default design\n");
       return 1;
     }
-    const SimulationResult r = assembleResult(api, h, AnalysisRequest::fromPayload(payload));
+    const SimulationResult r = assembleResult(api, h, AnalysisRequest::fromPayload(d.payload));
     whole.push_back(msSince(t0));
     sink += r.summary.efficiencyPct;
 
-    t0 = std::chrono::steady_clock::now();
-    const FieldLossSpectra spectra = analyseFieldLosses(readField(h, data));
-    SimulationSummary s = r.summary;
-    Waveforms w = r.waveforms;
-    assembleLossFigures(s, w, spectra, settings, data, false);
-    losses.push_back(msSince(t0));
-    sink += s.coreLossW;
+    for (int again = 0; again < 5; ++again) {
+      t0 = std::chrono::steady_clock::now();
+      const SolvedField field = readField(h, d.data);
+      read.push_back(msSince(t0));
+      auto t1 = std::chrono::steady_clock::now();
+      const FieldLossSpectra spectra = analyseFieldLosses(field);
+      analyse.push_back(msSince(t1));
+      t1 = std::chrono::steady_clock::now();
+      SimulationSummary s = r.summary;
+      Waveforms w = r.waveforms;
+      assembleLossFigures(s, w, spectra, RequestLossSettings::fromPayload(d.payload, d.data), d.data, false);
+      figures.push_back(msSince(t1));
+      losses.push_back(msSince(t0));
+      sink += s.coreLossW;
+    }
     fea_free(h);
   }
-  const double a = median(whole), b = median(losses);
-  std::printf("default analysis (fea_run + assembly): %.1f ms median of %d\n", a, repeats);
-  std::printf("loss computation alone:               %.1f ms median\n", b);
-  std::printf("share the losses add: %.1f %% (checksum %.6g)\n", 100.0 * b / (a - b), sink);
+  std::printf("%d repeats\n", repeats);
+  printLine("A default analysis (fea_run + assembly)", whole);
+  printLine("B loss computation", losses);
+  printLine("  field read back", read);
+  printLine("  spectra", analyse);
+  printLine("  settings and figures", figures);
+  std::printf("share the losses add: %.1f %% of medians, %.1f %% of minima (checksum %.6g)\n",
+              100.0 * median(losses) / (median(whole) - median(losses)),
+              100.0 * minimum(losses) / (minimum(whole) - minimum(losses)), sink);
   return 0;
 }

@@ -13,40 +13,129 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Harmonic amplitudes of n equally spaced samples over one period by a
-// direct sum on a shared table of the n roots of unity.
+// Harmonic phasors of n equally spaced samples over one period by a direct
+// sum, every order in one pass over the samples. The tables hold, for each
+// sample k and order h, the root of unity e^{-i 2 pi h k / n} taken from the
+// n roots, so each order's sum is the same sequence of products and
+// additions as a sum over k for that order alone. The orders are summed a
+// few at a time in local accumulators, which the compiler keeps in vector
+// registers; the tables are padded with zeros to whole groups.
 class Dft {
  public:
-  explicit Dft(int n) : n_(n), c_(static_cast<std::size_t>(n)), s_(static_cast<std::size_t>(n)) {
+  explicit Dft(int n) : n_(n), orders_(n / 2) {
+    std::vector<double> c(static_cast<std::size_t>(n)), s(static_cast<std::size_t>(n));
     for (int m = 0; m < n; ++m) {
       const double t = 2.0 * kPi * static_cast<double>(m) / static_cast<double>(n);
-      c_[static_cast<std::size_t>(m)] = std::cos(t);
-      s_[static_cast<std::size_t>(m)] = std::sin(t);
+      c[static_cast<std::size_t>(m)] = std::cos(t);
+      s[static_cast<std::size_t>(m)] = std::sin(t);
     }
+    const auto N = static_cast<std::size_t>(n);
+    const auto H = static_cast<std::size_t>(orders_);
+    // Every order over every sample, and the odd orders over the first half.
+    fill(
+        all_, N, H, [](std::size_t j) { return j + 1; }, c, s);
+    fill(
+        odd_, N / 2, (H + 1) / 2, [](std::size_t j) { return 2 * j + 1; }, c, s);
   }
   int size() const { return n_; }
   // Highest order with a full ellipse; the order n/2 of an even count is a
   // line whose phase is lost, and is taken with its own factor.
-  int orders() const { return n_ / 2; }
-  // Peak phasor of order h (1 <= h <= n/2) of x[0], x[stride], ...
-  Complex phasor(const double* x, int h) const {
-    double re = 0, im = 0;
-    std::size_t m = 0;
-    const auto step = static_cast<std::size_t>(h);
-    const auto n = static_cast<std::size_t>(n_);
-    for (int k = 0; k < n_; ++k) {
-      re += x[k] * c_[m];
-      im -= x[k] * s_[m];
-      m += step;
-      if (m >= n) m -= n;
+  int orders() const { return orders_; }
+  // Length of the arrays phasors() fills.
+  std::size_t width() const { return all_.width; }
+
+  // Peak phasors (re[h-1], im[h-1]) of orders h = 1 .. orders() of x[0 .. n);
+  // re and im hold width() entries, those past orders() are 0.
+  void phasors(const double* x, double* re, double* im) const {
+    sums(all_, x, re, im);
+    scale(re, im, 1.0, 1);
+  }
+
+  // True when x[k + n/2] = -x[k] for every k (the solver derives the second
+  // half period this way when the field repeats with the opposite sign).
+  bool halfWave(const double* x) const {
+    if (n_ % 2 != 0) return false;
+    const std::size_t half = static_cast<std::size_t>(n_ / 2);
+    for (std::size_t k = 0; k < half; ++k)
+      if (x[k + half] != -x[k]) return false;
+    return true;
+  }
+
+  // phasors() of a half-wave series: the even orders vanish, and each odd
+  // order's second-half terms repeat its first-half ones, so the first half
+  // is summed and doubled (equal to the full sum up to rounding).
+  void halfWavePhasors(const double* x, double* re, double* im) const {
+    // Order 2j + 1 lands in re[j], im[j]; then each moves to index 2j, from
+    // the top down so that none is overwritten before it moves, and the
+    // even orders' places are cleared.
+    sums(odd_, x, re, im);
+    const std::size_t odd = static_cast<std::size_t>((orders_ + 1) / 2);
+    std::fill(re + odd, re + all_.width, 0.0);
+    std::fill(im + odd, im + all_.width, 0.0);
+    for (std::size_t j = odd; j-- > 1;) {
+      re[2 * j] = re[j];
+      im[2 * j] = im[j];
+      re[j] = im[j] = 0.0;
     }
-    const double f = (2 * h == n_) ? 1.0 / n_ : 2.0 / n_;
-    return {re * f, im * f};
+    scale(re, im, 2.0, 2);
   }
 
  private:
-  int n_;
-  std::vector<double> c_, s_;
+  static constexpr std::size_t kGroup = 4;  // orders summed together
+
+  // cos and sin of the orders' angles, samples x width, zero-padded.
+  struct Table {
+    std::size_t samples = 0, width = 0;
+    std::vector<double> c, s;
+  };
+
+  template <class Order>
+  static void fill(Table& t, std::size_t samples, std::size_t count, Order order, const std::vector<double>& c,
+                   const std::vector<double>& s) {
+    const std::size_t n = c.size();
+    t.samples = samples;
+    t.width = (count + kGroup - 1) / kGroup * kGroup;
+    t.c.assign(samples * t.width, 0.0);
+    t.s.assign(samples * t.width, 0.0);
+    for (std::size_t k = 0; k < samples; ++k)
+      for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t m = (order(j) * k) % n;
+        t.c[k * t.width + j] = c[m];
+        t.s[k * t.width + j] = s[m];
+      }
+  }
+
+  // re[j] = sum over k of x[k] c[k][j], im[j] = -sum of x[k] s[k][j], in
+  // the order of k.
+  static void sums(const Table& t, const double* x, double* re, double* im) {
+    for (std::size_t j0 = 0; j0 < t.width; j0 += kGroup) {
+      double r[kGroup] = {}, i[kGroup] = {};
+      for (std::size_t k = 0; k < t.samples; ++k) {
+        const double xk = x[k];
+        const double* c = &t.c[k * t.width + j0];
+        const double* s = &t.s[k * t.width + j0];
+        for (std::size_t j = 0; j < kGroup; ++j) {
+          r[j] += xk * c[j];
+          i[j] -= xk * s[j];
+        }
+      }
+      std::copy(r, r + kGroup, re + j0);
+      std::copy(i, i + kGroup, im + j0);
+    }
+  }
+
+  // The peak amplitude factors, the sums first multiplied by `twice`; every
+  // `step`-th order from the first.
+  void scale(double* re, double* im, double twice, int step) const {
+    for (int h = 1; h <= orders_; h += step) {
+      const double f = (2 * h == n_) ? 1.0 / n_ : 2.0 / n_;
+      re[h - 1] = re[h - 1] * twice * f;
+      im[h - 1] = im[h - 1] * twice * f;
+    }
+  }
+
+  int n_, orders_;
+  Table all_, odd_;
 };
 
 // |B| of one sample. Flux densities are a few tesla, far from where x^2 + y^2
@@ -56,15 +145,34 @@ double magnitude(double x, double y) { return std::sqrt(x * x + y * y); }
 // Semi-axes of the ellipse traced by Re[(X, Y) e^{i w t}].
 void ellipseAxes(Complex x, Complex y, double& major, double& minor) {
   const double m = std::norm(x) + std::norm(y);
-  const double d = std::abs(x * x + y * y);
+  // |x^2 + y^2| without hypot's overflow care: the phasors are a few tesla.
+  const Complex q = x * x + y * y;
+  const double d = std::sqrt(std::norm(q));
   major = std::sqrt(std::max((m + d) / 2.0, 0.0));
   minor = std::sqrt(std::max((m - d) / 2.0, 0.0));
 }
 
-// Uniform-grid point location over the sector's triangles.
+// The corners of triangle e.
+struct Corners {
+  double x[3], y[3];
+};
+
+Corners cornersOf(const SolvedField& f, std::size_t e) {
+  Corners c{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto n = static_cast<std::size_t>(f.tris[3 * e + k]);
+    c.x[k] = f.nodesXyM[2 * n];
+    c.y[k] = f.nodesXyM[2 * n + 1];
+  }
+  return c;
+}
+
+// Uniform-grid point location over the sector's triangles. Each cell lists
+// the triangles whose bounding box meets it, in ascending order, all lists
+// in one array; each triangle's corner and edge vectors are kept together.
 class TriangleLocator {
  public:
-  explicit TriangleLocator(const SolvedField& f) : f_(f) {
+  explicit TriangleLocator(const SolvedField& f) {
     const std::size_t nn = static_cast<std::size_t>(f.nNodes);
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (std::size_t i = 0; i < nn; ++i) {
@@ -78,38 +186,71 @@ class TriangleLocator {
     const double side = std::max(std::max(x1 - x0, y1 - y0), 1e-12);
     cells_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(f.nElems))), 1, 1024);
     cell_ = side / cells_ * (1.0 + 1e-9);
-    buckets_.assign(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_), {});
-    for (int e = 0; e < f.nElems; ++e) {
-      double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-      for (int k = 0; k < 3; ++k) {
-        const auto n = static_cast<std::size_t>(f.tris[3 * static_cast<std::size_t>(e) + static_cast<std::size_t>(k)]);
-        bx0 = std::min(bx0, f.nodesXyM[2 * n]);
-        bx1 = std::max(bx1, f.nodesXyM[2 * n]);
-        by0 = std::min(by0, f.nodesXyM[2 * n + 1]);
-        by1 = std::max(by1, f.nodesXyM[2 * n + 1]);
-      }
-      for (int i = cellOf(bx0, x0_); i <= cellOf(bx1, x0_); ++i)
-        for (int j = cellOf(by0, y0_); j <= cellOf(by1, y0_); ++j) bucket(i, j).push_back(e);
+
+    const auto ne = static_cast<std::size_t>(f.nElems);
+    tris_.resize(ne);
+    std::vector<int> range(4 * ne);  // first and last cell in x, then in y
+    for (std::size_t e = 0; e < ne; ++e) {
+      const Corners p = cornersOf(f, e);
+      const double xa = p.x[0], ya = p.y[0], xb = p.x[1], yb = p.y[1], xc = p.x[2], yc = p.y[2];
+      Tri& t = tris_[e];
+      t.xa = xa;
+      t.ya = ya;
+      t.bx = xb - xa;
+      t.by = yb - ya;
+      t.cx = xc - xa;
+      t.cy = yc - ya;
+      t.det = t.bx * t.cy - t.cx * t.by;
+      range[4 * e] = cellOf(std::min({xa, xb, xc}), x0_);
+      range[4 * e + 1] = cellOf(std::max({xa, xb, xc}), x0_);
+      range[4 * e + 2] = cellOf(std::min({ya, yb, yc}), y0_);
+      range[4 * e + 3] = cellOf(std::max({ya, yb, yc}), y0_);
     }
+    // Count, then place: each list keeps the triangles' order.
+    const auto nc = static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_);
+    start_.assign(nc + 1, 0);
+    auto eachCell = [&](std::size_t e, auto&& visit) {
+      for (int i = range[4 * e]; i <= range[4 * e + 1]; ++i)
+        for (int j = range[4 * e + 2]; j <= range[4 * e + 3]; ++j) visit(cellIndex(i, j));
+    };
+    for (std::size_t e = 0; e < ne; ++e) eachCell(e, [&](std::size_t c) { ++start_[c + 1]; });
+    for (std::size_t c = 0; c < nc; ++c) start_[c + 1] += start_[c];
+    entries_.resize(start_[nc]);
+    std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t e = 0; e < ne; ++e) eachCell(e, [&](std::size_t c) { entries_[next[c]++] = static_cast<int>(e); });
   }
 
   // The triangle holding (x, y) with its barycentric weights; the nearest
   // triangle of the cell when rounding puts the point just outside all.
-  // -1 when the cell is empty.
+  // -1 when the cell is empty. Of several triangles holding the point (on a
+  // shared edge) the first listed is taken.
   int locate(double x, double y, double w[3]) const {
-    const auto& list = bucket(cellOf(x, x0_), cellOf(y, y0_));
+    const std::size_t c = cellIndex(cellOf(x, x0_), cellOf(y, y0_));
+    // First the triangles that may hold the point: one whose weight
+    // numerator has the sign opposite to its area's cannot, which is told
+    // without the divisions.
+    for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
+      const Tri& t = tris_[static_cast<std::size_t>(entries_[k])];
+      if (t.det == 0.0 || surelyNegative(n1(t, x, y), t.det) || surelyNegative(n2(t, x, y), t.det)) continue;
+      double l[3];
+      barycentric(t, x, y, l);
+      if (std::max({-l[0], -l[1], -l[2], 0.0}) == 0.0) {
+        std::copy(l, l + 3, w);
+        return entries_[k];
+      }
+    }
+    // None: the nearest.
     int best = -1;
     double bestOut = 1e300;
     double bestW[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
-    for (int e : list) {
+    for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
       double l[3];
-      barycentric(e, x, y, l);
+      barycentric(tris_[static_cast<std::size_t>(entries_[k])], x, y, l);
       const double out = std::max({-l[0], -l[1], -l[2], 0.0});
       if (out < bestOut) {
         bestOut = out;
-        best = e;
+        best = entries_[k];
         std::copy(l, l + 3, bestW);
-        if (out == 0.0) break;
       }
     }
     std::copy(bestW, bestW + 3, w);
@@ -117,38 +258,42 @@ class TriangleLocator {
   }
 
  private:
+  // A corner, the edge vectors from it to the other two, and twice the area.
+  struct Tri {
+    double xa, ya, bx, by, cx, cy, det;
+  };
+
   int cellOf(double v, double origin) const {
     const double c = std::floor((v - origin) / cell_);
     if (!(c >= 0)) return 0;
     return c >= cells_ - 1 ? cells_ - 1 : static_cast<int>(c);
   }
-  std::vector<int>& bucket(int i, int j) {
-    return buckets_[static_cast<std::size_t>(i) * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(j)];
+  std::size_t cellIndex(int i, int j) const {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(j);
   }
-  const std::vector<int>& bucket(int i, int j) const {
-    return buckets_[static_cast<std::size_t>(i) * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(j)];
+  // Numerators of the second and third weights.
+  static double n1(const Tri& t, double x, double y) { return (x - t.xa) * t.cy - t.cx * (y - t.ya); }
+  static double n2(const Tri& t, double x, double y) { return t.bx * (y - t.ya) - (x - t.xa) * t.by; }
+  // True when n / det is certainly below zero: opposite signs, and a
+  // quotient too large to round to -0.
+  static bool surelyNegative(double n, double det) {
+    return (n < 0.0) != (det < 0.0) && n != 0.0 && std::fabs(n) > std::fabs(det) * 1e-290;
   }
-  void barycentric(int e, double x, double y, double l[3]) const {
-    const std::size_t b = 3 * static_cast<std::size_t>(e);
-    const auto n0 = static_cast<std::size_t>(f_.tris[b]), n1 = static_cast<std::size_t>(f_.tris[b + 1]),
-               n2 = static_cast<std::size_t>(f_.tris[b + 2]);
-    const double xa = f_.nodesXyM[2 * n0], ya = f_.nodesXyM[2 * n0 + 1];
-    const double xb = f_.nodesXyM[2 * n1], yb = f_.nodesXyM[2 * n1 + 1];
-    const double xc = f_.nodesXyM[2 * n2], yc = f_.nodesXyM[2 * n2 + 1];
-    const double det = (xb - xa) * (yc - ya) - (xc - xa) * (yb - ya);
-    if (det == 0.0) {
+  static void barycentric(const Tri& t, double x, double y, double l[3]) {
+    if (t.det == 0.0) {
       l[0] = l[1] = l[2] = -1e300;
       return;
     }
-    l[1] = ((x - xa) * (yc - ya) - (xc - xa) * (y - ya)) / det;
-    l[2] = ((xb - xa) * (y - ya) - (x - xa) * (yb - ya)) / det;
+    l[1] = n1(t, x, y) / t.det;
+    l[2] = n2(t, x, y) / t.det;
     l[0] = 1.0 - l[1] - l[2];
   }
 
-  const SolvedField& f_;
   double x0_ = 0, y0_ = 0, cell_ = 1;
   int cells_ = 1;
-  std::vector<std::vector<int>> buckets_;
+  std::vector<Tri> tris_;
+  std::vector<std::size_t> start_;  // cell c lists entries_[start_[c] .. start_[c + 1])
+  std::vector<int> entries_;
 };
 
 bool consistent(const SolvedField& f) {
@@ -166,12 +311,8 @@ bool consistent(const SolvedField& f) {
 }
 
 double triangleArea(const SolvedField& f, std::size_t e) {
-  const auto n0 = static_cast<std::size_t>(f.tris[3 * e]), n1 = static_cast<std::size_t>(f.tris[3 * e + 1]),
-             n2 = static_cast<std::size_t>(f.tris[3 * e + 2]);
-  const double xa = f.nodesXyM[2 * n0], ya = f.nodesXyM[2 * n0 + 1];
-  const double xb = f.nodesXyM[2 * n1], yb = f.nodesXyM[2 * n1 + 1];
-  const double xc = f.nodesXyM[2 * n2], yc = f.nodesXyM[2 * n2 + 1];
-  return 0.5 * std::fabs((xb - xa) * (yc - ya) - (xc - xa) * (yb - ya));
+  const Corners p = cornersOf(f, e);
+  return 0.5 * std::fabs((p.x[1] - p.x[0]) * (p.y[2] - p.y[0]) - (p.x[2] - p.x[0]) * (p.y[1] - p.y[0]));
 }
 
 // Accumulates the peak and the time mean of the area-weighted mean |B|.
@@ -188,12 +329,31 @@ struct FluxTally {
 // Below this semi-axis a harmonic's loss is negligible against the rest.
 constexpr double kNegligibleT = 1e-6;
 
-void addEllipseTerms(const Dft& dft, const double* bx, const double* by, double area, std::vector<EllipseTerm>& out) {
-  for (int h = 1; h <= dft.orders(); ++h) {
+// Every order's phasors of one series, by the half-wave sum where it applies.
+// `work` holds 2 x width() doubles: re, then im.
+void seriesPhasors(const Dft& dft, const double* x, bool halfWave, double* work) {
+  const std::size_t w = dft.width();
+  if (halfWave)
+    dft.halfWavePhasors(x, work, work + w);
+  else
+    dft.phasors(x, work, work + w);
+}
+
+// The ellipses of one element's flux-density series.
+void addEllipseTerms(const Dft& dft, const double* bx, const double* by, double area, std::vector<EllipseTerm>& out,
+                     std::vector<double>& work) {
+  const std::size_t w = dft.width();
+  work.resize(4 * w);
+  const bool halfWave = dft.halfWave(bx) && dft.halfWave(by);
+  double* x = work.data();
+  double* y = x + 2 * w;
+  seriesPhasors(dft, bx, halfWave, x);
+  seriesPhasors(dft, by, halfWave, y);
+  for (std::size_t h = 0; h < static_cast<std::size_t>(dft.orders()); ++h) {
     double major = 0, minor = 0;
-    ellipseAxes(dft.phasor(bx, h), dft.phasor(by, h), major, minor);
+    ellipseAxes({x[h], x[w + h]}, {y[h], y[w + h]}, major, minor);
     if (major < kNegligibleT) continue;
-    out.push_back({area, h, major, minor});
+    out.push_back({area, static_cast<int>(h + 1), major, minor});
   }
 }
 
@@ -220,6 +380,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
 
   // Stator iron and airgap: in place, over one electrical period.
   FluxTally gapTally, statorTally, rotorTally, magnetTally;
+  std::vector<double> work;
   {
     const Dft dft(S);
     std::vector<double> bx(static_cast<std::size_t>(S)), by(static_cast<std::size_t>(S));
@@ -243,7 +404,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
           by[static_cast<std::size_t>(k)] = s.by[i];
           statorTally.add(magnitude(s.bx[i], s.by[i]), area[e]);
         }
-        addEllipseTerms(dft, bx.data(), by.data(), area[e] * g / nSkew, out.stator);
+        addEllipseTerms(dft, bx.data(), by.data(), area[e] * g / nSkew, out.stator, work);
       }
       for (std::size_t e : gap)
         for (int k = 0; k < S; ++k) {
@@ -313,25 +474,40 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
   const auto ns = static_cast<std::size_t>(n);
   std::vector<double> sbx(nf * ns), sby(nf * ns), sa(nMag * ns);
   const auto nn = static_cast<std::size_t>(f.nNodes);
+  // The points' angles span [thetaLo, thetaHi]; at each step they lie in the
+  // sectors mLo .. mHi counted from the modelled one.
+  const double thetaLo = nf > 0 ? *std::min_element(pth.begin(), pth.end()) : 0.0;
+  const double thetaHi = nf > 0 ? *std::max_element(pth.begin(), pth.end()) : 0.0;
+  struct SectorTurn {
+    double ca, sa, sign;  // the turn into the physical position and the rotor frame, and the sign of the image
+  };
+  std::vector<SectorTurn> turns;
   for (const SolvedSkewSector& s : f.sectors) {
     for (int j = 0; j < n; ++j) {
       const double rho = stepAngle * static_cast<double>(j) + s.rotorOffsetRad;
       const std::size_t k = static_cast<std::size_t>(j % S);
+      const double mLo = std::floor((thetaLo + rho) / sectorAngle);
+      const double mHi = std::floor((thetaHi + rho) / sectorAngle);
+      turns.clear();
+      for (double m = mLo; m <= mHi; m += 1.0) {
+        // Into the physical position (turn by m sectors), then into the rotor frame.
+        const double alpha = m * sectorAngle - rho;
+        const bool odd = std::fmod(std::fabs(m), 2.0) == 1.0;
+        turns.push_back({std::cos(alpha), std::sin(alpha), (f.antiPeriodic && odd) ? -1.0 : 1.0});
+      }
       for (std::size_t i = 0; i < nf; ++i) {
         const double r = pr[i];
         const double phi = pth[i] + rho;
         const double m = std::floor(phi / sectorAngle);
         double local = phi - m * sectorAngle;
         local = std::clamp(local, 0.0, sectorAngle);
-        const bool odd = std::fmod(std::fabs(m), 2.0) == 1.0;
-        const double sign = (f.antiPeriodic && odd) ? -1.0 : 1.0;
+        const SectorTurn& turn = turns[static_cast<std::size_t>(m - mLo)];
+        const double sign = turn.sign;
         double w[3];
         const int e = locator.locate(r * std::cos(local), r * std::sin(local), w);
         if (e < 0) continue;
         const std::size_t bi = k * ne + static_cast<std::size_t>(e);
-        // Into the physical position (turn by m sectors), then into the rotor frame.
-        const double alpha = m * sectorAngle - rho;
-        const double ca = std::cos(alpha), sa2 = std::sin(alpha);
+        const double ca = turn.ca, sa2 = turn.sa;
         const double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
         const double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
         sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
@@ -348,22 +524,30 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       }
     }
     for (std::size_t i = 0; i < nRot; ++i)
-      addEllipseTerms(dft, &sbx[i * ns], &sby[i * ns], area[followed[i]] * g / nSkew, out.rotor);
+      addEllipseTerms(dft, &sbx[i * ns], &sby[i * ns], area[followed[i]] * g / nSkew, out.rotor, work);
     // Magnet harmonics, less their piece mean.
-    std::vector<Complex> ph(nMag);
+    const std::size_t H = dft.width();
+    std::vector<double> ph(2 * H * nMag);  // each element's re then im
+    for (std::size_t i = 0; i < nMag; ++i) {
+      const double* a = &sa[i * ns];
+      seriesPhasors(dft, a, dft.halfWave(a), ph.data() + 2 * H * i);  // H is 0 for a single step
+    }
+    auto phasor = [&](std::size_t i, int h) {
+      const std::size_t b = 2 * H * i + static_cast<std::size_t>(h - 1);
+      return Complex{ph[b], ph[b + H]};
+    };
     std::vector<Complex> mean(static_cast<std::size_t>(nPieces));
     for (int h = 1; h <= orders; ++h) {
       std::fill(mean.begin(), mean.end(), Complex{});
       for (std::size_t i = 0; i < nMag; ++i) {
-        ph[i] = dft.phasor(&sa[i * ns], h);
-        mean[static_cast<std::size_t>(pieceOf[i])] += pieceSign[i] * area[magnetElems[i]] * ph[i];
+        mean[static_cast<std::size_t>(pieceOf[i])] += pieceSign[i] * area[magnetElems[i]] * phasor(i, h);
       }
       for (int p = 0; p < nPieces; ++p)
         if (pieceArea[static_cast<std::size_t>(p)] > 0)
           mean[static_cast<std::size_t>(p)] /= pieceArea[static_cast<std::size_t>(p)];
       for (std::size_t i = 0; i < nMag; ++i) {
         const auto p = static_cast<std::size_t>(pieceOf[i]);
-        const Complex d = ph[i] - pieceSign[i] * mean[p];
+        const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
         out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] +=
             area[magnetElems[i]] * std::norm(d) / 2.0 * g / nSkew;
       }

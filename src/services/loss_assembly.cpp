@@ -13,26 +13,27 @@
 namespace corvane {
 namespace {
 
-const Json* child(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return nullptr;
-  if (!it->is_object()) throw JsonTypeError(key, "a JSON object");
-  return &*it;
-}
+using payload_read::optionalSection;
 
 std::string gradeName(const Json* materials, const char* entry, const std::string& fallback) {
   if (!materials) return fallback;
-  const Json* grade = child(*materials, entry);
+  const Json* grade = optionalSection(*materials, entry);
   if (!grade) return fallback;
   return json_read::textOrNothing(*grade, "name").value_or(fallback);
+}
+
+// The record of a request section, its defaults when the section is absent.
+template <class Record>
+Record sectionOr(const Json& payload, const char* key) {
+  const Json* json = optionalSection(payload, key);
+  return json ? Record::fromJson(*json) : Record{};
 }
 
 }  // namespace
 
 RequestLossSettings RequestLossSettings::fromPayload(const Json& payload, const FeaInputData& input) {
   RequestLossSettings r;
-  const Json* materials = child(payload, "materials");
+  const Json* materials = optionalSection(payload, "materials");
   const std::string statorKey = gradeName(materials, "steel", "");
   // The rotor grade travels in the local section of the request; a request
   // without it solves the rotor on the stator's grade, and so loses it.
@@ -45,34 +46,19 @@ RequestLossSettings RequestLossSettings::fromPayload(const Json& payload, const 
   r.statorDensityKgM3 = stator.densityKgM3;
   r.rotorDensityKgM3 = rotor.densityKgM3;
   if (materials) {
-    if (const Json* magnet = child(*materials, "magnet"))
+    if (const Json* magnet = optionalSection(*materials, "magnet"))
       r.magnetConductivitySM = json_read::optionalDouble(*magnet, "conductivity_s_m", 0.0);
   }
   r.stackingFactor = input.stackingFactor;
   r.stackLengthM = input.stackLengthM;
+  r.losses = sectionOr<LossesSettings>(payload, "losses");
 
-  const Json* lossesJson = child(payload, "losses");
-  const LossesSettings l = lossesJson ? LossesSettings::fromJson(*lossesJson) : LossesSettings{};
-  r.coreLossOn = l.enableCoreLoss;
-  r.coreLossMultiplier = l.coreLossMultiplier;
-  r.magnetLossOn = l.enableMagnetEddyLoss;
-  r.magnetLossMultiplier = l.magnetLossMultiplier;
-  r.windageOn = l.windageLossEnable;
-  r.windageMultiplier = l.windageLossMultiplier;
-  r.bearingFront = l.bearingLossFront;
-  r.bearingRear = l.bearingLossRear;
-  r.bearingLoadFront = l.bearingLoadMultiplierFront;
-  r.bearingLoadRear = l.bearingLoadMultiplierRear;
-  r.bearingType = l.bearingType;
-
-  const Json* opJson = child(payload, "operating_point");
-  const OperatingPoint op = opJson ? OperatingPoint::fromJson(*opJson) : OperatingPoint{};
+  const OperatingPoint op = sectionOr<OperatingPoint>(payload, "operating_point");
   r.bearingTempC = op.bearingTempC;
   r.dcBusVoltageV = op.dcBusVoltageV;
 
   // The bearing and windage inputs the Losses page draws its curves with.
-  const Json* geometryJson = child(payload, "geometry");
-  const Geometry g = geometryJson ? Geometry::fromJson(*geometryJson) : Geometry{};
+  const Geometry g = sectionOr<Geometry>(payload, "geometry");
   r.boreMm = g.rotorInnerDmm;
   r.bearingOutsideMm = std::max(1.8 * g.rotorInnerDmm, 25.0);
   r.leverRadiusM = g.rShaft() * 0.001;
@@ -81,26 +67,28 @@ RequestLossSettings RequestLossSettings::fromPayload(const Json& payload, const 
   return r;
 }
 
+FieldLossSettings RequestLossSettings::fieldLossSettings(double speedRpm, int polePairs) const {
+  return {.speedRpm = speedRpm,
+          .polePairs = polePairs,
+          .stackLengthM = stackLengthM,
+          .stackingFactor = stackingFactor,
+          .statorLaw = &statorLaw,
+          .rotorLaw = &rotorLaw,
+          .statorDensityKgM3 = statorDensityKgM3,
+          .rotorDensityKgM3 = rotorDensityKgM3,
+          .magnetConductivitySM = magnetConductivitySM,
+          .coreLossOn = losses.enableCoreLoss,
+          .coreLossMultiplier = losses.coreLossMultiplier,
+          .magnetLossOn = losses.enableMagnetEddyLoss,
+          .magnetLossMultiplier = losses.magnetLossMultiplier};
+}
+
 void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpectra& spectra,
                          const RequestLossSettings& r, const FeaInputData& input, bool openCircuit) {
   const double rpm = std::isfinite(input.speedRpm) ? input.speedRpm : 0.0;
   const double omega = 2.0 * kPi * rpm / 60.0;
 
-  FieldLossSettings fs;
-  fs.speedRpm = rpm;
-  fs.polePairs = input.polePairs;
-  fs.stackLengthM = r.stackLengthM;
-  fs.stackingFactor = r.stackingFactor;
-  fs.statorLaw = &r.statorLaw;
-  fs.rotorLaw = &r.rotorLaw;
-  fs.statorDensityKgM3 = r.statorDensityKgM3;
-  fs.rotorDensityKgM3 = r.rotorDensityKgM3;
-  fs.magnetConductivitySM = r.magnetConductivitySM;
-  fs.coreLossOn = r.coreLossOn;
-  fs.coreLossMultiplier = r.coreLossMultiplier;
-  fs.magnetLossOn = r.magnetLossOn;
-  fs.magnetLossMultiplier = r.magnetLossMultiplier;
-  const FieldLosses field = evaluateFieldLosses(spectra, fs);
+  const FieldLosses field = evaluateFieldLosses(spectra, r.fieldLossSettings(rpm, input.polePairs));
 
   // Drag at the operating speed and torque, by the Losses page's models.
   const double torque = std::isfinite(s.avgTorqueNm) ? std::fabs(s.avgTorqueNm) : 0.0;
@@ -108,15 +96,16 @@ void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpe
   if (rpm > 0) {
     const std::vector<double> speed{rpm};
     auto one = [&](double load) {
-      return bearingLossCurveW(r.bearingType, speed, r.boreMm, load, r.bearingOutsideMm, r.leverRadiusM, r.bearingTempC,
-                               torque)[0];
+      return bearingLossCurveW(r.losses.bearingType, speed, r.boreMm, load, r.bearingOutsideMm, r.leverRadiusM,
+                               r.bearingTempC, torque)[0];
     };
-    if (r.bearingFront) bearing += one(r.bearingLoadFront);
-    if (r.bearingRear) bearing += one(r.bearingLoadRear);
+    if (r.losses.bearingLossFront) bearing += one(r.losses.bearingLoadMultiplierFront);
+    if (r.losses.bearingLossRear) bearing += one(r.losses.bearingLoadMultiplierRear);
   }
   const double windage =
-      r.windageOn ? windageLossW(r.airgapM, r.rotorOdM, rpm, r.stackLengthM, r.bearingTempC) * r.windageMultiplier
-                  : 0.0;
+      r.losses.windageLossEnable
+          ? windageLossW(r.airgapM, r.rotorOdM, rpm, r.stackLengthM, r.bearingTempC) * r.losses.windageLossMultiplier
+          : 0.0;
 
   s.coreLossW = field.coreW();
   s.magnetLossW = field.magnetW;
@@ -151,14 +140,14 @@ void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpe
   s.efficiencyPct = (!openCircuit && s.inputPowerW > 0) ? 100.0 * s.outputPowerW / s.inputPowerW : 0.0;
   s.dcBusCurrentA = (!openCircuit && r.dcBusVoltageV > 0) ? electrical / r.dcBusVoltageV : 0.0;
 
-  s.bPeakAirgapT = spectra.airgap.peakT;
-  s.bMeanAirgapT = spectra.airgap.meanT;
-  s.bPeakStatorT = spectra.statorIron.peakT;
-  s.bMeanStatorT = spectra.statorIron.meanT;
-  s.bPeakRotorT = spectra.rotorIron.peakT;
-  s.bMeanRotorT = spectra.rotorIron.meanT;
-  s.bPeakMagnetT = spectra.magnet.peakT;
-  s.bMeanMagnetT = spectra.magnet.meanT;
+  auto region = [](double& peak, double& mean, const RegionFlux& flux) {
+    peak = flux.peakT;
+    mean = flux.meanT;
+  };
+  region(s.bPeakAirgapT, s.bMeanAirgapT, spectra.airgap);
+  region(s.bPeakStatorT, s.bMeanStatorT, spectra.statorIron);
+  region(s.bPeakRotorT, s.bMeanRotorT, spectra.rotorIron);
+  region(s.bPeakMagnetT, s.bMeanMagnetT, spectra.magnet);
 }
 
 }  // namespace corvane

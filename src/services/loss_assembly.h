@@ -22,10 +22,7 @@ struct RequestLossSettings {
   double magnetConductivitySM = 0;
   double stackingFactor = 1;
   double stackLengthM = 0;
-  bool coreLossOn = true, magnetLossOn = true, windageOn = false, bearingFront = true, bearingRear = true;
-  double coreLossMultiplier = 1, magnetLossMultiplier = 1, windageMultiplier = 1;
-  double bearingLoadFront = 1, bearingLoadRear = 1;
-  BearingType bearingType = BearingType::deepGroove62;
+  LossesSettings losses;  // the Losses page's switches, multipliers and bearing type
   double bearingTempC = 40;
   double dcBusVoltageV = 400;
   double boreMm = 0, bearingOutsideMm = 25, leverRadiusM = 0;
@@ -33,6 +30,9 @@ struct RequestLossSettings {
 
   // Throws JsonTypeError for a section of the wrong type.
   static RequestLossSettings fromPayload(const Json& payload, const FeaInputData& input);
+  // What the iron and magnet losses need at a speed; the laws are lent from
+  // this record, which must outlive the result.
+  FieldLossSettings fieldLossSettings(double speedRpm, int polePairs) const;
 };
 
 // Fills the summary's losses, powers, efficiency, DC-bus current, shaft
