@@ -212,6 +212,8 @@ struct Exchange {
   QByteArray body;
   qint64 received = 0;  // bytes of the body taken, kept or streamed
   qint64 held = 0;      // this exchange's part of the client's held bytes
+  qint64 kept = 0;      // and of those, the part the client itself keeps
+  bool ended = false;   // the reply finished: nothing more is read or held
   bool truncated = false;
   std::exception_ptr failure;
 };
@@ -256,10 +258,14 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   const std::shared_ptr<Held> held = held_;
   // Books what the exchange holds now: `ended`, nothing.
   auto account = [reply, exchange, stream, held](bool ended) {
-    const qint64 now = ended ? 0 : exchange->body.size() + reply->bytesAvailable() + (stream ? stream->queued() : 0);
+    const qint64 kept = ended ? 0 : exchange->body.size() + (stream ? stream->queued() : 0);
+    const qint64 now = ended ? 0 : kept + reply->bytesAvailable();
     held->now += now - exchange->held;
+    held->kept += kept - exchange->kept;
     exchange->held = now;
+    exchange->kept = kept;
     held->peak = std::max(held->peak, held->now);
+    held->keptPeak = std::max(held->keptPeak, held->kept);
   };
   // Ends the exchange: nothing more is taken from the reply and what it kept
   // goes at once; the reply itself is aborted from the event loop, since Qt
@@ -269,6 +275,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   auto stop = [reply, exchange, stream, account](std::exception_ptr failure) {
     exchange->failure = std::move(failure);
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    account(false);  // what it held at the end counts, too
     exchange->body = QByteArray();
     if (stream) stream->abort();
     account(true);
@@ -302,7 +309,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   auto drain = std::make_shared<std::function<void(bool)>>();
   *drain = [reply, exchange, stop, account, what, maxBody, successStatus, stream,
             next = std::weak_ptr<std::function<void(bool)>>(drain)](bool all) {
-    if (exchange->failure || exchange->truncated) return;
+    if (exchange->failure || exchange->truncated || exchange->ended) return;
     try {
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
       const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
@@ -375,10 +382,13 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   // Whenever the reply goes, its exchange holds nothing more.
   connect(reply, &QObject::destroyed, [exchange, held] {
     held->now -= exchange->held;
+    held->kept -= exchange->kept;
     exchange->held = 0;
+    exchange->kept = 0;
   });
   connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done, stream, account] {
     (*drain)(true);
+    exchange->ended = true;
     account(true);
     if (stream) {
       // Only a whole body ends as one; anything else (another status, a

@@ -211,11 +211,18 @@ class HttpClient : public QObject {
   // answer is read; an exchange that ends holds nothing.
   qint64 heldBytes() const { return held_->now; }
   qint64 peakHeldBytes() const { return held_->peak; }
+  // The same without what Qt holds unread: the bodies kept and the bytes
+  // queued for readers, which the caps and the queue's size bound. (Qt may
+  // receive well past its read buffer before the first readyRead, when its
+  // data signals are merged.)
+  qint64 peakKeptBytes() const { return held_->keptPeak; }
 
  private:
   struct Held {
     qint64 now = 0;
     qint64 peak = 0;
+    qint64 kept = 0;
+    qint64 keptPeak = 0;
   };
   QNetworkAccessManager manager_;
   // Shared with the exchanges, which may end after the client.

@@ -40,11 +40,14 @@ constexpr qint64 kLargeCap = 32 * kMiB;
 // A valid answer that the large caps take, and that would keep the UI thread
 // busy for a good part of a second if it were parsed there.
 constexpr qint64 kUnderCapBytes = 24 * kMiB;
-// What an exchange may hold beyond the body it keeps: Qt's read buffer and
-// the slice in hand, the queue of a streamed reader, and Qt's own read-ahead
-// of a fast local server, which runs on the test's thread and so is never
-// far ahead of the client.
-constexpr qint64 kReadAheadBytes = BodyStream::kQueuedBytes + 28 * kMiB;
+// What the client may keep beyond a body at its cap: the queue of a streamed
+// reader and the slice in hand.
+constexpr qint64 kKeptBeyondCap = BodyStream::kQueuedBytes + HttpClient::kSliceBytes;
+// What Qt may hold unread on top, for a fast local server: it receives past
+// its read buffer while the UI thread has not yet been told of the data. A
+// generous bound, far above the 20 MiB it has been seen to reach, against an
+// answer that piles up without end.
+constexpr qint64 kUnreadBound = 96 * kMiB;
 
 struct Services {
   explicit Services(int timeoutMs = kNoTimeoutMs) : timeoutMs(timeoutMs) {}
@@ -285,12 +288,15 @@ class HostileAnswersTest : public QObject {
         QVERIFY2(!text.contains(QLatin1String("html"), Qt::CaseInsensitive), qPrintable(row + ": " + text));
         // The body kept never passes the cap by more than the byte that shows
         // it was passed; an answer that failed is dropped, not kept.
+        const qint64 kept = s.http->peakKeptBytes();
         const qint64 peak = s.http->peakHeldBytes();
-        QVERIFY2(peak <= e.cap + 1 + kReadAheadBytes,
+        QVERIFY2(kept <= e.cap + 1 + kKeptBeyondCap,
+                 qPrintable(row + QStringLiteral(": the client kept %1 KiB").arg(kept / 1024)));
+        QVERIFY2(peak <= e.cap + 1 + kKeptBeyondCap + kUnreadBound,
                  qPrintable(row + QStringLiteral(": the client held %1 KiB").arg(peak / 1024)));
         QVERIFY2(s.http->heldBytes() == 0,
                  qPrintable(row + QStringLiteral(": %1 bytes still held after the end").arg(s.http->heldBytes())));
-        qInfo("%s: held at most %lld KiB", qPrintable(row), peak / 1024);
+        qInfo("%s: kept at most %lld KiB, held %lld KiB", qPrintable(row), kept / 1024, peak / 1024);
         QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));
       }
     }
