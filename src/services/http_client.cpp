@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 #include <QStringDecoder>
 #include <QTimer>
@@ -218,6 +219,27 @@ struct Exchange {
   std::exception_ptr failure;
 };
 
+// Calls `before` ahead of every queued call to the reply it watches. Qt
+// delivers an answer's data to the reply by queued calls and emits readyRead
+// only for the last of those that are queued at once, so on a busy UI thread
+// an endless answer would pile up in the reply unseen; taking what arrived
+// before each delivery keeps the unread bytes to about one delivery.
+class DeliveryWatch : public QObject {
+ public:
+  DeliveryWatch(QObject* watched, std::function<void()> before) : QObject(watched), before_(std::move(before)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) before_();
+    return false;
+  }
+
+ private:
+  std::function<void()> before_;
+};
+
 // Room for the whole body at once: the answer's declared length when the cap
 // allows it, else the cap itself (plus the byte that shows it was passed).
 qint64 reservation(const QNetworkReply* reply, qint64 cap) {
@@ -373,6 +395,9 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     }
   });
   connect(reply, &QNetworkReply::readyRead, reply, [drain] { (*drain)(false); });
+  new DeliveryWatch(reply, [reply, drain] {
+    if (reply->bytesAvailable() > 0) (*drain)(false);
+  });
   if (stream) {
     connect(stream.get(), &BodyStream::drained, reply, [drain] { (*drain)(false); });
     // However the exchange ends (the caller's context gone included), the

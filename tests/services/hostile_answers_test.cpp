@@ -43,10 +43,10 @@ constexpr qint64 kUnderCapBytes = 24 * kMiB;
 // What the client may keep beyond a body at its cap: the queue of a streamed
 // reader and the slice in hand.
 constexpr qint64 kKeptBeyondCap = BodyStream::kQueuedBytes + HttpClient::kSliceBytes;
-// What Qt may hold unread on top, for a fast local server: it receives past
-// its read buffer while the UI thread has not yet been told of the data. A
-// generous bound, far above the 20 MiB it has been seen to reach, against an
-// answer that piles up without end.
+// What Qt may hold unread on top: about one of its deliveries, since the
+// client takes what arrived before each; generous, against an answer that
+// piles up in the reply unseen (300 MiB for a 64 KiB cap under a loaded
+// machine, before the client took bytes ahead of each delivery).
 constexpr qint64 kUnreadBound = 96 * kMiB;
 
 struct Services {
