@@ -1,10 +1,13 @@
 #include "services/http_client.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 #include <QStringDecoder>
 #include <QTimer>
@@ -163,6 +166,11 @@ bool BodyStream::full() const {
   return queued_ >= kQueuedBytes;
 }
 
+qint64 BodyStream::queued() const {
+  std::lock_guard lock(mutex_);
+  return queued_;
+}
+
 BodyStream::Buffer::int_type BodyStream::Buffer::underflow() {
   std::unique_lock lock(owner_.mutex_);
   current_.clear();  // the reader is done with the last chunk
@@ -204,9 +212,41 @@ QString sizeText(qint64 bytes) {
 struct Exchange {
   QByteArray body;
   qint64 received = 0;  // bytes of the body taken, kept or streamed
+  qint64 held = 0;      // this exchange's part of the client's held bytes
+  qint64 kept = 0;      // and of those, the part the client itself keeps
+  bool ended = false;   // the reply finished: nothing more is read or held
   bool truncated = false;
   std::exception_ptr failure;
 };
+
+// Calls `before` ahead of every queued call to the reply it watches. Qt
+// delivers an answer's data to the reply by queued calls and emits readyRead
+// only for the last of those that are queued at once, so on a busy UI thread
+// an endless answer would pile up in the reply unseen; taking what arrived
+// before each delivery keeps the unread bytes to about one delivery.
+class DeliveryWatch : public QObject {
+ public:
+  DeliveryWatch(QObject* watched, std::function<void()> before) : QObject(watched), before_(std::move(before)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) before_();
+    return false;
+  }
+
+ private:
+  std::function<void()> before_;
+};
+
+// Room for the whole body at once: the answer's declared length when the cap
+// allows it, else the cap itself (plus the byte that shows it was passed).
+qint64 reservation(const QNetworkReply* reply, qint64 cap) {
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (length.isValid() && length.toLongLong() >= 0 && length.toLongLong() <= cap) return length.toLongLong();
+  return cap < HttpClient::kReserveBytes ? cap + 1 : 0;
+}
 
 }  // namespace
 
@@ -236,11 +276,31 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   const QString what = request.what;
   const qint64 maxBody = request.maxBodyBytes;
   const int successStatus = request.successStatus;
-  // Ends the exchange from the event loop: Qt does not expect a reply to be
-  // aborted from inside its own readyRead.
-  auto stop = [reply, exchange](std::exception_ptr failure) {
+  const std::shared_ptr<BodyStream> stream = request.bodyStream;
+  const std::shared_ptr<Held> held = held_;
+  // Books what the exchange holds now: `ended`, nothing.
+  auto account = [reply, exchange, stream, held](bool ended) {
+    const qint64 kept = ended ? 0 : exchange->body.size() + (stream ? stream->queued() : 0);
+    const qint64 now = ended ? 0 : kept + reply->bytesAvailable();
+    held->now += now - exchange->held;
+    held->kept += kept - exchange->kept;
+    exchange->held = now;
+    exchange->kept = kept;
+    held->peak = std::max(held->peak, held->now);
+    held->keptPeak = std::max(held->keptPeak, held->kept);
+  };
+  // Ends the exchange: nothing more is taken from the reply and what it kept
+  // goes at once; the reply itself is aborted from the event loop, since Qt
+  // does not expect it to be aborted from inside its own readyRead.
+  // The abort is queued before the reader is let go, so that the exchange's
+  // failure reaches the caller before whatever the reader makes of the cut.
+  auto stop = [reply, exchange, stream, account](std::exception_ptr failure) {
     exchange->failure = std::move(failure);
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    account(false);  // what it held at the end counts, too
+    exchange->body = QByteArray();
+    if (stream) stream->abort();
+    account(true);
   };
   if (request.timeoutMs > 0) {
     auto* timer = new QTimer(reply);
@@ -265,45 +325,62 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   // Takes what has arrived; the cap depends on the status: the answer waited
   // for may be as large as the request allows, any other only a detail text.
   // A streamed body is handed on while its reader has room (`all`: whatever
-  // the reply still holds, at its end). Nothing thrown here may leave Qt's
-  // event handler: a failure ends the exchange instead.
-  const std::shared_ptr<BodyStream> stream = request.bodyStream;
-  auto drain = [reply, exchange, stop, what, maxBody, successStatus, stream](bool all) {
-    if (exchange->failure || exchange->truncated) return;
+  // the reply still holds, at its end). Otherwise at most kSliceBytes are
+  // taken in one turn and the rest in the next ones. Nothing thrown here may
+  // leave Qt's event handler: a failure ends the exchange instead.
+  auto drain = std::make_shared<std::function<void(bool)>>();
+  *drain = [reply, exchange, stop, account, what, maxBody, successStatus, stream,
+            next = std::weak_ptr<std::function<void(bool)>>(drain)](bool all) {
+    if (exchange->failure || exchange->truncated || exchange->ended) return;
     try {
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
       const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
       const qint64 cap = waitedFor ? maxBody : kErrorBodyBytes;
       const bool streamed = stream && waitedFor;
+      if (!streamed && exchange->received == 0 && exchange->body.capacity() == 0)
+        exchange->body.reserve(reservation(reply, cap));
+      qint64 taken = 0;
       while (reply->bytesAvailable() > 0) {
-        if (streamed && !all && stream->full()) return;
-        const qint64 n = std::min<qint64>(reply->bytesAvailable(), cap + 1 - exchange->received);
-        QByteArray chunk = reply->read(n);
-        exchange->received += chunk.size();
-        if (streamed) {
-          if (exchange->received <= cap) {
-            stream->push(std::move(chunk));
-            continue;
-          }
-        } else {
-          exchange->body += chunk;
-          if (exchange->received <= cap) continue;
+        if (streamed && !all && stream->full()) break;
+        if (!all && taken >= kSliceBytes) {
+          QMetaObject::invokeMethod(
+              reply,
+              [next] {
+                if (const auto again = next.lock()) (*again)(false);
+              },
+              Qt::QueuedConnection);
+          break;
         }
+        const qint64 n = std::min({reply->bytesAvailable(), cap + 1 - exchange->received, kSliceBytes});
+        qint64 got = 0;
+        if (streamed) {
+          QByteArray chunk = reply->read(n);
+          got = chunk.size();
+          if (exchange->received + got <= cap) stream->push(std::move(chunk));
+        } else {
+          // Into the reserved room: no chunk to copy again, no body to grow.
+          const qsizetype kept = exchange->body.size();
+          exchange->body.resize(kept + n);
+          got = std::max<qint64>(reply->read(exchange->body.data() + kept, n), 0);
+          exchange->body.resize(kept + got);
+        }
+        if (got <= 0) break;
+        exchange->received += got;
+        taken += got;
+        if (exchange->received <= cap) continue;
         if (waitedFor) {
-          exchange->body.clear();
-          if (stream) stream->abort();
           stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
                                                                QStringLiteral(" is larger than ") + sizeText(cap))));
         } else {
           exchange->body.truncate(cap);
           exchange->truncated = true;
+          account(false);
           QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
         return;
       }
+      account(false);
     } catch (...) {
-      exchange->body.clear();
-      if (stream) stream->abort();
       stop(std::current_exception());
     }
   };
@@ -317,15 +394,27 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
                                                            QStringLiteral(" is larger than ") + sizeText(maxBody))));
     }
   });
-  connect(reply, &QNetworkReply::readyRead, reply, [drain] { drain(false); });
+  connect(reply, &QNetworkReply::readyRead, reply, [drain] { (*drain)(false); });
+  new DeliveryWatch(reply, [reply, drain] {
+    if (reply->bytesAvailable() > 0) (*drain)(false);
+  });
   if (stream) {
-    connect(stream.get(), &BodyStream::drained, reply, [drain] { drain(false); });
+    connect(stream.get(), &BodyStream::drained, reply, [drain] { (*drain)(false); });
     // However the exchange ends (the caller's context gone included), the
     // reader is never left waiting.
     connect(reply, &QObject::destroyed, stream.get(), [stream] { stream->abort(); });
   }
-  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done, stream] {
-    drain(true);
+  // Whenever the reply goes, its exchange holds nothing more.
+  connect(reply, &QObject::destroyed, [exchange, held] {
+    held->now -= exchange->held;
+    held->kept -= exchange->kept;
+    exchange->held = 0;
+    exchange->kept = 0;
+  });
+  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done, stream, account] {
+    (*drain)(true);
+    exchange->ended = true;
+    account(true);
     if (stream) {
       // Only a whole body ends as one; anything else (another status, a
       // broken connection) is no body for the reader.

@@ -8,6 +8,11 @@
 //  - the answer is read as it arrives, through a bounded read buffer, and the
 //    exchange is ended the moment the body passes the request's cap (Qt's own
 //    size signals come too late to stop it from buffering an endless body);
+//  - the UI thread takes at most kSliceBytes of an answer per turn of its
+//    event loop, straight into a body reserved up to the cap, so that no turn
+//    copies a large body to grow it;
+//  - an exchange that fails (cap, time-out, a reader's error) stops taking
+//    bytes and drops what it kept at once, before Qt has wound it up;
 //  - every exchange has a time-out for the whole of it, answer included;
 //  - the body text is decoded by the charset its Content-Type names.
 // Every completion arrives from the event loop, never inside send().
@@ -60,6 +65,8 @@ class BodyStream : public QObject {
   // The exchange failed: the reader gets the end at once. Nothing once closed.
   void abort();
   bool full() const;
+  // Bytes pushed that the reader has not taken yet.
+  qint64 queued() const;
 
   // The reader's side: blocks until bytes arrive or the body ends.
   std::istream& in() { return stream_; }
@@ -180,6 +187,12 @@ class HttpClient : public QObject {
  public:
   // Bytes Qt may hold for a reply before this client has read them.
   static constexpr qint64 kReadBufferBytes = 256 * 1024;
+  // The most of an answer the UI thread takes in one turn of its event loop;
+  // the rest waits for the next turn, so the window keeps answering.
+  static constexpr qint64 kSliceBytes = kReadBufferBytes;
+  // A body is reserved up to its cap (virtual memory until it is written)
+  // when the cap is at most this; larger caps grow as the body does.
+  static constexpr qint64 kReserveBytes = 64 * 1024 * 1024;
 
   explicit HttpClient(QObject* parent = nullptr);
 
@@ -191,8 +204,29 @@ class HttpClient : public QObject {
   // failure); it is null when the address was refused.
   QPointer<QNetworkReply> send(const HttpRequest& request, QObject* context, Done<HttpResponse> done);
 
+  // What this client's answers cost, apart from the rest of the program: the
+  // bytes its exchanges held at one time (bodies kept, bytes queued for a
+  // streamed reader, and what Qt had received for them and not yet handed
+  // over), now and at most since the client was made. Sampled each time an
+  // answer is read; an exchange that ends holds nothing.
+  qint64 heldBytes() const { return held_->now; }
+  qint64 peakHeldBytes() const { return held_->peak; }
+  // The same without what Qt holds unread: the bodies kept and the bytes
+  // queued for readers, which the caps and the queue's size bound. (Qt may
+  // receive well past its read buffer before the first readyRead, when its
+  // data signals are merged.)
+  qint64 peakKeptBytes() const { return held_->keptPeak; }
+
  private:
+  struct Held {
+    qint64 now = 0;
+    qint64 peak = 0;
+    qint64 kept = 0;
+    qint64 keptPeak = 0;
+  };
   QNetworkAccessManager manager_;
+  // Shared with the exchanges, which may end after the client.
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 template <typename T>

@@ -44,9 +44,11 @@ struct RecordedRequest {
 enum class Flow {
   whole,             // `body` with its Content-Length, at once
   endlessChunked,    // chunked transfer of a JSON list that never ends
-  oneBytePerSecond,  // `body` with its Content-Length, one byte a second (slow loris)
+  oneBytePerSecond,  // chunked, one byte a second: `body`, then spaces without end (slow
+                     // loris); only a time-out ends it
   generatedList,     // a valid JSON list of `generatedBytes` bytes with its Content-Length,
-                     // produced as the client reads it
+                     // produced as the client reads it; with `stallAfterBytes`, only that
+                     // much of it, and then the connection stays open and silent
 };
 
 struct ScriptedReply {
@@ -60,6 +62,7 @@ struct ScriptedReply {
   qint64 generatedBytes = 0;
   // Sent before the endless list's opening bracket (a result that never ends).
   QByteArray endlessPrefix;
+  qint64 stallAfterBytes = -1;  // generatedList: < 0, the whole list
 };
 
 class ApiTestServer {
@@ -181,13 +184,14 @@ class ApiTestServer {
           target->disconnectFromHost();
           return;
         case Flow::oneBytePerSecond: {
-          out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+          out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
           target->write(out);
           auto* drip = new QTimer(target);
           auto sent = std::make_shared<qsizetype>(0);
-          QObject::connect(drip, &QTimer::timeout, target, [target, drip, sent, body = reply.body] {
-            if (*sent >= body.size()) return drip->stop();
-            target->write(body.mid((*sent)++, 1));
+          QObject::connect(drip, &QTimer::timeout, target, [target, sent, body = reply.body] {
+            const char c = *sent < body.size() ? body[*sent] : ' ';
+            ++*sent;
+            target->write(QByteArray("1\r\n") + c + "\r\n");
           });
           drip->start(1000);
           return;
@@ -200,6 +204,8 @@ class ApiTestServer {
       // holds no more than a few chunks.
       const bool endless = reply.flow == Flow::endlessChunked;
       const qint64 count = std::max<qint64>(0, (reply.generatedBytes - 3) / 11);  // "123456.789," each
+      // Elements after which a stalling answer goes silent.
+      const qint64 stallAt = reply.stallAfterBytes < 0 ? count : std::min(count, reply.stallAfterBytes / 11);
       if (endless) {
         out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
       } else {
@@ -212,7 +218,7 @@ class ApiTestServer {
       static const QByteArray block = QByteArray("123456.789,").repeated(6000);
       static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
       const QByteArray opening = reply.endlessPrefix + "[";
-      auto pump = [target, endless, count, produced, opening] {
+      auto pump = [target, endless, count, stallAt, produced, opening] {
         while (target && target->bytesToWrite() < 256 * 1024) {
           if (*produced < 0) {
             target->write(endless ? QByteArray::number(opening.size(), 16) + "\r\n" + opening + "\r\n" : "[");
@@ -222,7 +228,8 @@ class ApiTestServer {
             target->write(chunk);
             continue;
           }
-          const qint64 n = std::min<qint64>(6000, count - *produced);
+          if (*produced >= stallAt && stallAt < count) return;
+          const qint64 n = std::min<qint64>(6000, stallAt - *produced);
           *produced += n;
           target->write(n == 6000 ? block : block.left(11 * n));
           if (*produced >= count) {

@@ -1,12 +1,13 @@
 // Hostile answers against every REST call that reads a body: an endless
 // chunked body, a slow-loris answer, a silent server, huge valid JSON (over
 // and under the call's cap), deep nesting and an HTML error page. Each row
-// checks the error text, that the process's peak memory stayed within a few
-// times the call's cap, and that the UI thread never stood still for more
-// than 100 ms while the answer was read and parsed. The rows that exercise a
-// time-out set it to a few seconds and wait far longer; every other row has
-// time-outs no loaded machine reaches, so that only the cap or the parser
-// can end it.
+// checks the error text, that the bytes the HTTP client held for the answer
+// stayed within the call's cap and a bounded read-ahead, and that the UI
+// thread never worked 100 ms of its own CPU time without turning its event
+// loop while the answer was read and parsed. Only the slow-loris and silent
+// rows can end by a time-out, and nothing else can end them; the other rows
+// have time-outs no loaded machine reaches, so that only the cap or the
+// parser can end them. No check reads the clock.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +29,9 @@ using namespace corvane::testing;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-// The time-out of the rows that exercise one, and of the rows that do not.
-constexpr int kTimeoutMs = 2000;
+// The time-out of the rows that exercise one (whose answers never end, so it
+// may be short), and of the rows that do not.
+constexpr int kTimeoutMs = 1000;
 constexpr int kNoTimeoutMs = 10 * 60 * 1000;
 // How long a row may take before the test gives up on it: a hang guard.
 constexpr int kHangGuardMs = 120000;
@@ -38,6 +40,14 @@ constexpr qint64 kLargeCap = 32 * kMiB;
 // A valid answer that the large caps take, and that would keep the UI thread
 // busy for a good part of a second if it were parsed there.
 constexpr qint64 kUnderCapBytes = 24 * kMiB;
+// What the client may keep beyond a body at its cap: the queue of a streamed
+// reader and the slice in hand.
+constexpr qint64 kKeptBeyondCap = BodyStream::kQueuedBytes + HttpClient::kSliceBytes;
+// What Qt may hold unread on top: about one of its deliveries, since the
+// client takes what arrived before each; generous, against an answer that
+// piles up in the reply unseen (300 MiB for a 64 KiB cap under a loaded
+// machine, before the client took bytes ahead of each delivery).
+constexpr qint64 kUnreadBound = 96 * kMiB;
 
 struct Services {
   explicit Services(int timeoutMs = kNoTimeoutMs) : timeoutMs(timeoutMs) {}
@@ -188,10 +198,8 @@ std::vector<Hostile> hostileAnswers() {
       {.name = "slow loris",
        .reply =
            [](const Endpoint& e) {
-             // Far more bytes than seconds of the time-out.
-             return ScriptedReply{
-                 e.successStatus,       "{" + QByteArray(60, ' ') + "}", "application/json", 0, false, {},
-                 Flow::oneBytePerSecond};
+             // A start of JSON, one byte a second without end.
+             return ScriptedReply{e.successStatus, "{", "application/json", 0, false, {}, Flow::oneBytePerSecond};
            },
        .expect = Expect::timedOut},
       {.name = "silent server",
@@ -268,7 +276,6 @@ class HostileAnswersTest : public QObject {
         QCoreApplication::processEvents();
         Services s(h.expect == Expect::timedOut ? kTimeoutMs : kNoTimeoutMs);
         s.server.script(e.method, e.path, h.reply(e));
-        PeakMemory memory;
         LateTicks ticks;
         Awaited<bool> done;
         e.call(s, done);
@@ -279,13 +286,17 @@ class HostileAnswersTest : public QObject {
         const bool matches = h.expect == Expect::typeError ? text.startsWith(expected) : text == expected;
         QVERIFY2(matches, qPrintable(row + ": " + text + " (expected " + expected + ")"));
         QVERIFY2(!text.contains(QLatin1String("html"), Qt::CaseInsensitive), qPrintable(row + ": " + text));
-        // Within a few times the cap, plus what any request costs; a valid
-        // answer that is parsed costs its tree too, which for a flat list of
-        // short numbers is several times its text.
-        const qint64 bound = h.expect == Expect::typeError ? 8 * kUnderCapBytes : 4 * e.cap + 32 * kMiB;
-        QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() <= bound,
-                 qPrintable(row + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() / kMiB)));
-        qInfo("%s: peak +%lld MiB", qPrintable(row), memory.growth() / kMiB);
+        // The body kept never passes the cap by more than the byte that shows
+        // it was passed; an answer that failed is dropped, not kept.
+        const qint64 kept = s.http->peakKeptBytes();
+        const qint64 peak = s.http->peakHeldBytes();
+        QVERIFY2(kept <= e.cap + 1 + kKeptBeyondCap,
+                 qPrintable(row + QStringLiteral(": the client kept %1 KiB").arg(kept / 1024)));
+        QVERIFY2(peak <= e.cap + 1 + kKeptBeyondCap + kUnreadBound,
+                 qPrintable(row + QStringLiteral(": the client held %1 KiB").arg(peak / 1024)));
+        QVERIFY2(s.http->heldBytes() == 0,
+                 qPrintable(row + QStringLiteral(": %1 bytes still held after the end").arg(s.http->heldBytes())));
+        qInfo("%s: kept at most %lld KiB, held %lld KiB", qPrintable(row), kept / 1024, peak / 1024);
         QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));
       }
     }
@@ -309,18 +320,32 @@ class HostileAnswersTest : public QObject {
     QCOMPARE(projects.projectBytes, kMaxProjectFileBytes + 64 * 1024);
   }
 
-  // A large answer that keeps coming gets more time; one that trickles does not.
+  // A large answer that keeps coming gets more time: here a second per MiB
+  // received, on top of the exchange's own time-out. The server sends a
+  // whole number of MiB and then goes silent, so that only the time-out ends
+  // the exchange, and its text names what the bytes earned. The base
+  // time-out leaves the local server many times what it needs for those
+  // bytes on any machine; one that trickles earns nothing (the slow-loris
+  // rows of the table).
   void steadyLargeAnswerEarnsTime() {
+    constexpr int kBaseMs = 5000;
+    constexpr qint64 kSentMiB = 4;
     Services s;
-    ApiClient slowCap(s.server.base(), std::nullopt, s.http,
-                      ApiLimits{kNoTimeoutMs, kNoTimeoutMs, kNoTimeoutMs, kTimeoutMs, kSmallAnswerBytes, kLargeCap});
-    s.server.script("GET", "/simulation/t/result",
-                    ScriptedReply{200, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB});
-    Awaited<ResultPtr> done;
-    slowCap.result("t", &s.context, done.done());
+    ScriptedReply stalled{200, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB};
+    // The opening bracket and whole elements, past kSentMiB MiB by a few bytes.
+    stalled.stallAfterBytes = kSentMiB * kMiB + 22;
+    s.server.script("GET", "/big", stalled);
+    HttpRequest request;
+    request.url = s.server.base() + QStringLiteral("/big");
+    request.what = QStringLiteral("the large request");
+    request.timeoutMs = kBaseMs;
+    request.extraMsPerMiB = 1000;
+    request.maxBodyBytes = kLargeCap;
+    Awaited<HttpResponse> done;
+    s.http->send(request, &s.context, done.done());
     QVERIFY(done.waitLive(kHangGuardMs));
-    // It arrived whole and was read: the type error of a list, not a time-out.
-    QVERIFY2(done.errorText().startsWith(QStringLiteral("Type error")), qPrintable(done.errorText()));
+    QCOMPARE(done.errorText(), QStringLiteral("The large request timed out after %1 s").arg(kBaseMs / 1000 + kSentMiB));
+    QCOMPARE(s.http->heldBytes(), qint64(0));
   }
 };
 
