@@ -713,54 +713,10 @@ void SegmentedToggleBase::focusInEvent(QFocusEvent* event) {
 
 FilterToggleChip::FilterToggleChip(const QString& label, const QColor& color, bool selected,
                                    std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(label), color_(color), selected_(selected), onTap_(std::move(onTap)) {
+    : Chip(label, ChipLook::dotFilter(color), parent) {
   setObjectName(QStringLiteral("filterToggleChip"));
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void FilterToggleChip::setSelected(bool selected) {
-  selected_ = selected;
-  update();
-}
-
-QSize FilterToggleChip::sizeHint() const {
-  const QFontMetrics fm(AppFonts::sans(12.5, 600));
-  return QSize(12 + 10 + 7 + fm.horizontalAdvance(label_) + 12 + 2, 7 + qMax(10, fm.height()) + 7 + 2);
-}
-
-void FilterToggleChip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor fill = color_;
-  fill.setAlphaF(0.18f);
-  p.setPen(QPen(hasFocus() ? AppColors::accent() : (selected_ ? color_ : AppColors::stroke()), hasFocus() ? 1.5 : 1));
-  p.setBrush(selected_ ? fill : AppColors::surfaceAlt());
-  const double radius = qMin(20.0, r.height() / 2);
-  p.drawRoundedRect(r, radius, radius);
-  const QColor fg = selected_ ? color_ : AppColors::textDim();
-  p.setPen(Qt::NoPen);
-  p.setBrush(fg);
-  p.drawEllipse(QRectF(13, r.center().y() - 5, 10, 10));
-  p.setPen(fg);
-  p.setFont(AppFonts::sans(12.5, 600));
-  p.drawText(QRectF(13 + 10 + 7, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
-}
-
-void FilterToggleChip::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void FilterToggleChip::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void FilterToggleChip::keyPressEvent(QKeyEvent* event) {
-  if (isActivationKey(event) && onTap_) {
-    onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  setSelected(selected);
+  if (onTap) connect(this, &QAbstractButton::clicked, this, std::move(onTap));
 }
 
 }  // namespace corvane

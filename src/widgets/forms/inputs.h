@@ -23,6 +23,7 @@
 #include <QValidator>
 #include <QWidget>
 
+#include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/painters/icon_glyph.h"
 
@@ -277,26 +278,13 @@ class SegmentedToggle : public SegmentedToggleBase {
   std::function<void(T)> onChanged_;
 };
 
-class FilterToggleChip : public QWidget {
+// A series filter chip made in one call: a Chip with the dotFilter look that
+// calls `onTap` when pressed.
+class FilterToggleChip : public Chip {
   Q_OBJECT
  public:
   FilterToggleChip(const QString& label, const QColor& color, bool selected, std::function<void()> onTap,
                    QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  bool isSelected() const { return selected_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString label_;
-  QColor color_;
-  bool selected_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace corvane

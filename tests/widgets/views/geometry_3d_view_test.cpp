@@ -20,6 +20,7 @@
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geo3d_painter.h"
+#include "widgets/forms/chip.h"
 #include "widgets/views/geometry_3d_view.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/views/orientation_cube.h"
@@ -411,7 +412,7 @@ class Geometry3DViewTest : public QObject {
     QCOMPARE(toggle->label(), QStringLiteral("Persp"));
 
     struct Case {
-      ViewChip* chip;
+      Chip* chip;
       bool Visible::*flag;
       const char* label;
     };
@@ -422,7 +423,7 @@ class Geometry3DViewTest : public QObject {
       QCOMPARE(c.chip->label(), QString::fromLatin1(c.label));
       QTest::mouseClick(c.chip, Qt::LeftButton);
       QVERIFY(!(view.visibleParts().*c.flag));
-      QVERIFY(!c.chip->isOn());
+      QVERIFY(!c.chip->isSelected());
       auto* painter = dynamic_cast<const Geo3DPainter*>(view.canvas()->painter().get());
       QVERIFY(!(painter->visible.*c.flag));
       // Only this part's flag changed.
@@ -431,7 +432,7 @@ class Geometry3DViewTest : public QObject {
       QCOMPARE(on, 2);
       QTest::mouseClick(c.chip, Qt::LeftButton);
       QVERIFY(view.visibleParts().*c.flag);
-      QVERIFY(c.chip->isOn());
+      QVERIFY(c.chip->isSelected());
     }
     // With all three off the canvas shows only the background.
     for (const Case& c : cases) QTest::mouseClick(c.chip, Qt::LeftButton);
