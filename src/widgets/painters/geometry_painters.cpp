@@ -1,11 +1,13 @@
 #include "widgets/painters/geometry_painters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "logic/slot_outline.h"
 #include "models/number_text.h"
 #include "theme/app_fonts.h"
 
@@ -51,27 +53,21 @@ QPainterPath ring(QPointF centre, double r1, double r2) {
 }  // namespace
 
 QPainterPath roundedPoly(const std::vector<QPointF>& points, const std::vector<double>& radii) {
+  std::vector<Pt> pts;
+  pts.reserve(points.size());
+  for (const QPointF& q : points) pts.push_back({q.x(), q.y()});
+  const auto qt = [](Pt p) { return QPointF(p.x, p.y); };
   QPainterPath path;
-  const std::size_t n = points.size();
-  if (n == 0) return path;
-  for (std::size_t i = 0; i < n; ++i) {
-    const QPointF p = points[i];
-    const QPointF a = points[(i + n - 1) % n];
-    const QPointF b = points[(i + 1) % n];
-    const double r = i < radii.size() && std::isfinite(radii[i]) ? radii[i] : 0.0;
-    const double d1 = std::hypot(p.x() - a.x(), p.y() - a.y());
-    QPointF s = p;
-    if (d1 >= 1e-6) s = p - (p - a) / d1 * std::min(r, d1 / 2);
-    const double d2 = std::hypot(b.x() - p.x(), b.y() - p.y());
-    QPointF e = p;
-    if (d2 >= 1e-6) e = p + (b - p) / d2 * std::min(r, d2 / 2);
-    if (i == 0)
-      path.moveTo(s);
+  bool first = true;
+  for (const RoundedCorner& c : roundCorners(pts, radii)) {
+    if (first)
+      path.moveTo(qt(c.from));
     else
-      path.lineTo(s);
-    if (r > 0) path.quadTo(p, e);
+      path.lineTo(qt(c.from));
+    first = false;
+    if (c.rounded) path.quadTo(qt(c.corner), qt(c.to));
   }
-  path.closeSubpath();
+  if (!first) path.closeSubpath();
   return path;
 }
 
@@ -123,29 +119,19 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
   // Slots.
   const int q = g.slots;
   if (q > 0 && q <= kMaxDrawnCount) {
-    const double sigma = outer ? -1.0 : 1.0;
-    const auto width = [&](double r) { return std::max(r * 2 * kPi / q - g.toothWidthMm, 0.2); };
-    const double rT = rBore + sigma * g.toothTipDepthMm;
-    const double rY = rYoke;
-    const double hT = width(rT) / 2;
-    const double u = std::min(hT, g.slotOpeningMm / 2);
-    double e = (hT - u) * std::tan(g.toothAngleDeg * kPi / 180);
-    const double eMax = 0.6 * std::abs(rY - rT);
-    if (!(e > 0)) e = 0;
-    e = std::min(e, eMax);
-    const double rW = rT + sigma * e;
-    const double hW = width(rW) / 2, hY = width(rY) / 2;
-    const double f = g.slotFilletMm * s;
+    const SlotOutline slot = slotOutline(g);
+    const std::array<double, 6> radii = slot.cornerRadii(s);
+    const double rT = slot.rTip;
     const double beta = (g.slotOpeningMm / 2) / rBore;
     const QColor copper = argb(MachineColors::copper), air = argb(MachineColors::air);
     for (int i = 0; i < q; ++i) {
-      const double theta = 2 * kPi / q * (i + 0.5) - kPi / 2;
-      const auto pt = [&](double r, double t) {
-        const double a = r != 0 ? theta + t / r : theta;
-        return m + QPointF(std::cos(a), std::sin(a)) * (r * s);
-      };
-      const std::vector<QPointF> poly = {pt(rT, -u), pt(rW, -hW), pt(rY, -hY), pt(rY, hY), pt(rW, hW), pt(rT, u)};
-      p.fillPath(roundedPoly(poly, {0, 0, f, f, 0, 0}), copper);
+      const double theta = SlotOutline::centreAngle(i, q);
+      std::vector<QPointF> poly;
+      for (const SlotCorner& c : slot.corners()) {
+        const double a = c.angle(theta);
+        poly.push_back(m + QPointF(std::cos(a), std::sin(a)) * (c.r * s));
+      }
+      p.fillPath(roundedPoly(poly, std::vector<double>(radii.begin(), radii.end())), copper);
       const auto polar = [&](double r, double a) { return m + QPointF(std::cos(a), std::sin(a)) * (r * s); };
       QPainterPath opening;
       opening.moveTo(polar(rBore, theta - beta));
