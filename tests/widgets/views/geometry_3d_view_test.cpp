@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/screenshots.h"
 #include "logic/machine_faces.h"
 #include "models/numeric.h"
 #include "theme/app_colors.h"
@@ -79,12 +80,6 @@ void pinch(QWidget* w, Qt::NativeGestureType type, double value = 0) {
   QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, pos, pos, w->mapToGlobal(pos), value,
                         QPointF());
   QCoreApplication::sendEvent(w, &e);
-}
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
 }
 
 // The view on a page background, as a screen would hold it.
@@ -599,7 +594,7 @@ class Geometry3DViewTest : public QObject {
         QCOMPARE(img.size(), s.size);
         const QString file = QStringLiteral("view3d_%1_%2.png")
                                  .arg(QLatin1String(s.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QVERIFY(writePng(img, QDir(artefactDir()).filePath(file)));
+        QVERIFY(writePng(img, testing::screenshotPath(file)));
       }
     }
     AppColors::setPalette(AppPalette::dark());
