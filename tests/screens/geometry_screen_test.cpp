@@ -24,7 +24,7 @@
 #include "theme/app_fonts.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/forms/dropdown_button.h"
-#include "widgets/painters/geometry_painters.h"
+#include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/forms/number_chars_validator.h"
 #include "widgets/forms/number_editor_sheet.h"
