@@ -25,7 +25,9 @@
 #include "widgets/forms/scroll_form.h"
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
-#include "widgets/painters/winding_painters.h"
+#include "widgets/painters/winding_linear_painter.h"
+#include "widgets/painters/winding_phasor_painter.h"
+#include "widgets/painters/winding_radial_painter.h"
 #include "widgets/views/zoomable_view.h"
 
 namespace corvane {
