@@ -13,11 +13,11 @@
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
 #include "widgets/views/orientation_cube.h"
-#include "widgets/painters/painter_host.h"
 
 namespace corvane {
 
 class Chip;
+class PainterHost;
 class GestureDetector;
 class MachineModelCache;
 struct ScaleUpdateDetails;

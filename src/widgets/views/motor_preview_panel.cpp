@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
+#include "providers/app_state.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/forms/decorated_box.h"
