@@ -12,7 +12,7 @@
 #include <QPainter>
 
 #include "theme/app_fonts.h"
-#include "widgets/painters/geometry_painters.h"
+#include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/painters/painter_host.h"
 #include "widgets/views/zoomable_view.h"
 

@@ -19,7 +19,8 @@
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/dropdown_button.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/segmented_toggle.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

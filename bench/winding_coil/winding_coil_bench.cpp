@@ -24,7 +24,8 @@
 #include "theme/app_fonts.h"
 #include "widgets/forms/param_slider.h"
 #include "widgets/painters/slot_packing_painter.h"
-#include "widgets/painters/winding_painters.h"
+#include "widgets/painters/winding_linear_painter.h"
+#include "widgets/painters/winding_radial_painter.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

@@ -1,11 +1,13 @@
 #include "logic/geometry_dxf_logic.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "logic/slot_outline.h"
 #include "models/number_text.h"
 #include "models/numeric.h"
 
@@ -123,26 +125,12 @@ Pt rotated(Pt p, double phi) {
 // with radius 0 stays a single point.
 std::vector<Pt> roundedPoly(const std::vector<Pt>& points, const std::vector<double>& radii) {
   std::vector<Pt> out;
-  const std::size_t n = points.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Pt p = points[i];
-    const Pt a0 = points[(i + n - 1) % n];
-    const Pt b0 = points[(i + 1) % n];
-    const double r = i < radii.size() ? radii[i] : 0.0;
-    Pt a = p;
-    Pt b = p;
-    const double d1 = std::hypot(p.x - a0.x, p.y - a0.y);
-    if (d1 >= 1e-6) {
-      const double t = std::min(r, d1 / 2);
-      a = {p.x - (p.x - a0.x) / d1 * t, p.y - (p.y - a0.y) / d1 * t};
-    }
-    const double d2 = std::hypot(b0.x - p.x, b0.y - p.y);
-    if (d2 >= 1e-6) {
-      const double t = std::min(r, d2 / 2);
-      b = {p.x + (b0.x - p.x) / d2 * t, p.y + (b0.y - p.y) / d2 * t};
-    }
+  for (const RoundedCorner& c : roundCorners(points, radii)) {
+    const Pt a = c.from;
+    const Pt p = c.corner;
+    const Pt b = c.to;
     out.push_back(a);
-    if (r > 0) {
+    if (c.rounded) {
       for (int j = 1; j <= 6; ++j) {
         const double t = j / 6.0;
         const double u = 1 - t;
@@ -153,26 +141,13 @@ std::vector<Pt> roundedPoly(const std::vector<Pt>& points, const std::vector<dou
   return out;
 }
 
-std::vector<Pt> slotOutline(const Geometry& g, int i) {
-  const bool outer = g.isOuterRotor();
-  const double q = g.slots;
-  const double wt = g.toothWidthMm;
-  const double rt = outer ? g.rBore() - g.toothTipDepthMm : g.rBore() + g.toothTipDepthMm;
-  const double ry = g.rStatorYokeIn();
-  const double ht = std::max(2 * kPi * rt / q - wt, 0.2) / 2;
-  const double ho = std::min(g.slotOpeningMm / 2, ht);
-  const double chamfer =
-      std::min(std::max((ht - ho) * std::tan(g.toothAngleDeg * kPi / 180), 0.0), 0.6 * std::fabs(ry - rt));
-  const double rc = outer ? rt - chamfer : rt + chamfer;
-  const double wc = std::max(2 * kPi * rc / q - wt, 0.2);
-  const double wy = std::max(2 * kPi * ry / q - wt, 0.2);
-  const double theta = 2 * kPi / q * (i + 0.5) - kPi / 2;
-  const std::vector<Pt> corners = {
-      polar(rt, theta - ho / rt),       polar(rc, theta - (wc / 2) / rc), polar(ry, theta - (wy / 2) / ry),
-      polar(ry, theta + (wy / 2) / ry), polar(rc, theta + (wc / 2) / rc), polar(rt, theta + ho / rt),
-  };
-  const double f = g.slotFilletMm;
-  return roundedPoly(corners, {0, 0, f, f, 0, 0});
+std::vector<Pt> slotPolygon(const Geometry& g, int i) {
+  const SlotOutline slot = slotOutline(g);
+  const double theta = SlotOutline::centreAngle(i, g.slots);
+  std::vector<Pt> corners;
+  for (const SlotCorner& c : slot.corners()) corners.push_back(polar(c.r, c.angle(theta)));
+  const std::array<double, 6> radii = slot.cornerRadii();
+  return roundedPoly(corners, std::vector<double>(radii.begin(), radii.end()));
 }
 
 // Magnets around the rotor, 2p, counted without int overflow.
@@ -206,7 +181,7 @@ void writeRadialSection(DxfWriter& w, const Geometry& g, int sector) {
 
   w.circle("STATOR", centre, g.effectiveStatorOuterDmm() / 2);
   w.circle("STATOR", centre, g.rStatorIronIn());
-  for (int i = 0; i < g.slots; ++i) w.polyline("COPPER", turn(slotOutline(g, i)));
+  for (int i = 0; i < g.slots; ++i) w.polyline("COPPER", turn(slotPolygon(g, i)));
   w.polyline("ROTOR", turn(rotorOutline(g)));
   w.circle("ROTOR", centre, g.rRotorIronIn());
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "logic/slot_outline.h"
 #include "models/numeric.h"
 
 namespace corvane::geo3d {
@@ -215,10 +216,11 @@ void SolidBuilder::addStator(double z0, double z1) {
 void SolidBuilder::addStatorTooth(int i, double z0, double z1) {
   const bool outer = g_.isOuterRotor();
   const double r1 = outer ? g_.rStatorYokeIn() : g_.rBore();
-  const double rt = outer ? g_.rBore() - g_.toothTipDepthMm : g_.rBore() + g_.toothTipDepthMm;
+  const double rt = slotOutline(g_).rTip;
   const double r2 = outer ? g_.rBore() : g_.rStatorYokeIn();
   const double q = g_.slots;
-  auto half = [&](double r) { return std::max(r * 2.0 * kPi / q - g_.toothWidthMm, 0.2) / (2.0 * r); };
+  // The half angle of the slot at radius r: the tooth runs between two slots.
+  auto half = [&](double r) { return slotWidthAt(r, g_.slots, g_.toothWidthMm) / (2.0 * r); };
   const double ta = (i + 0.5) * 2.0 * kPi / q;
   const double tb = (i + 1.5) * 2.0 * kPi / q;
   const Pt profile[6] = {{ta + half(r1), r1}, {ta + half(rt), rt}, {ta + half(r2), r2},

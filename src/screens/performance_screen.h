@@ -18,7 +18,10 @@
 #include "services/project_service.h"
 #include "widgets/charts/contour_map.h"
 #include "widgets/painters/icon_glyph.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/readout_field.h"
+#include "widgets/forms/segmented_toggle.h"
 
 class QLabel;
 class QScrollArea;

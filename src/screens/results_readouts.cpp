@@ -24,7 +24,8 @@
 #include "widgets/chrome/floating_button.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/charts/harmonic_bar_chart.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "widgets/painters/icon_glyph.h"
 #include "widgets/forms/section_card.h"
 #include "widgets/forms/text_label.h"
 

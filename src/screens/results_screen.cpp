@@ -15,7 +15,8 @@
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/icon_view.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "widgets/painters/icon_glyph.h"
 #include "widgets/chrome/placeholder_page.h"
 #include "widgets/forms/text_label.h"
 

@@ -19,12 +19,15 @@
 #include "widgets/forms/decorated_box.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/icon_glyph.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/filter_toggle_chip.h"
+#include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/param_slider.h"
 #include "widgets/forms/scroll_form.h"
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
-#include "widgets/painters/winding_painters.h"
+#include "widgets/painters/winding_linear_painter.h"
+#include "widgets/painters/winding_phasor_painter.h"
+#include "widgets/painters/winding_radial_painter.h"
 #include "widgets/views/zoomable_view.h"
 
 namespace corvane {

@@ -26,7 +26,8 @@
 #include "widgets/chrome/bottom_nav_bar.h"
 #include "widgets/chrome/floating_button.h"
 #include "widgets/painters/image_render.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/painters/icon_glyph.h"
 #include "widgets/chrome/nav_rail.h"
 #include "widgets/chrome/rail_brand.h"
 

@@ -32,7 +32,6 @@
 #include "widgets/chrome/floating_button.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/image_render.h"
-#include "widgets/forms/inputs.h"
 
 using namespace corvane;
 using corvane::testing::ScriptedRunner;

@@ -24,10 +24,10 @@
 #include "theme/app_fonts.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/segmented_toggle.h"
 #include "widgets/views/field_view.h"
 #include "widgets/chrome/floating_button.h"
 #include "widgets/painters/image_render.h"
-#include "widgets/forms/inputs.h"
 
 using namespace corvane;
 using corvane::testing::fieldResult;

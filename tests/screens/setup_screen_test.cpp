@@ -24,7 +24,11 @@
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/image_render.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/readout_field.h"
+#include "widgets/forms/segmented_toggle.h"
 #include "widgets/charts/line_chart.h"
 #include "widgets/forms/param_slider.h"
 

@@ -23,7 +23,9 @@
 #include "widgets/chrome/banner_message.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/image_render.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/filter_toggle_chip.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/param_slider.h"
 #include "widgets/chrome/snack_bar.h"
 

@@ -15,6 +15,7 @@
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/chart_grid.h"
+#include "widgets/charts/chart_path.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/forms/text_label.h"
 
@@ -222,16 +223,10 @@ void LinePainter::paint(QPainter& p, const QSizeF& size) const {
   for (const LineSeries& s : config_.series) {
     const std::size_t n = pointCount(s);
     if (n == 0) continue;
-    QPainterPath path;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!std::isfinite(s.xs[j]) || !std::isfinite(s.ys[j])) continue;
-      const QPointF at = position(bounds_, config_, plot, s.xs[j], s.ys[j]);
-      if (path.elementCount() == 0) {
-        path.moveTo(at);
-      } else {
-        path.lineTo(at);
-      }
-    }
+    const QPainterPath path = chartPolyline(n, [&](std::size_t j) -> std::optional<QPointF> {
+      if (!std::isfinite(s.xs[j]) || !std::isfinite(s.ys[j])) return std::nullopt;
+      return position(bounds_, config_, plot, s.xs[j], s.ys[j]);
+    });
     if (path.elementCount() == 0) continue;
     p.save();
     p.setClipRect(plot);

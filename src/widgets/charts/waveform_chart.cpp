@@ -15,6 +15,7 @@
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/chart_grid.h"
+#include "widgets/charts/chart_path.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/views/gesture_detector.h"
 #include "widgets/forms/text_label.h"
@@ -370,17 +371,13 @@ void WaveformChart::paintBase(QPainter& p, const QSizeF& size) const {
 
   for (const Series& series : data_.series) {
     const int n = std::min(static_cast<int>(series.values.size()), nx);
-    QPainterPath path;
-    for (int i = 0; i < n; ++i) {
-      const double x = data_.xs[i], v = series.values[i];
-      if (x < xMin - 1e-9 || x > xMax + 1e-9 || !std::isfinite(v)) continue;
-      const QPointF at(sx(i), yOf(v));
-      if (path.elementCount() == 0) {
-        path.moveTo(at);
-      } else {
-        path.lineTo(at);
-      }
-    }
+    const QPainterPath path =
+        chartPolyline(static_cast<std::size_t>(std::max(n, 0)), [&](std::size_t j) -> std::optional<QPointF> {
+          const int i = static_cast<int>(j);
+          const double x = data_.xs[i], v = series.values[i];
+          if (x < xMin - 1e-9 || x > xMax + 1e-9 || !std::isfinite(v)) return std::nullopt;
+          return QPointF(sx(i), yOf(v));
+        });
     if (path.elementCount() == 0) continue;
     p.save();
     p.setClipRect(r);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "widgets/chrome/destination_press.h"
 #include "widgets/chrome/nav_destination.h"
 
 namespace corvane {
@@ -36,7 +37,7 @@ class BottomNavBar : public QWidget {
 
   std::vector<NavDestination> destinations_;
   int selected_ = 0;
-  int pressed_ = -1;
+  DestinationPress press_;
 };
 
 }  // namespace corvane

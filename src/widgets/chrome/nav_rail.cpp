@@ -81,22 +81,15 @@ QRect NavRail::destinationRect(int index) const {
 }
 
 int NavRail::hitIndex(QPoint pos) const {
-  for (int i = 0; i < static_cast<int>(destinations_.size()); ++i) {
-    if (destinationRect(i).contains(pos)) return i;
-  }
-  return -1;
+  return DestinationPress::hit(pos, static_cast<int>(destinations_.size()),
+                               [this](int i) { return destinationRect(i); });
 }
 
-void NavRail::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton ? hitIndex(event->position().toPoint()) : -1;
-  event->setAccepted(pressed_ >= 0);
-}
+void NavRail::mousePressEvent(QMouseEvent* event) { press_.press(*event, hitIndex(event->position().toPoint())); }
 
 void NavRail::mouseReleaseEvent(QMouseEvent* event) {
-  const int index = hitIndex(event->position().toPoint());
-  const bool chosen = event->button() == Qt::LeftButton && index >= 0 && index == pressed_;
-  pressed_ = -1;
-  if (chosen) Q_EMIT destinationSelected(index);
+  const int chosen = press_.release(*event, hitIndex(event->position().toPoint()));
+  if (chosen >= 0) Q_EMIT destinationSelected(chosen);
 }
 
 void NavRail::mouseMoveEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "theme/app_theme.h"
+#include "widgets/chrome/destination_press.h"
 #include "widgets/chrome/nav_destination.h"
 
 namespace corvane {
@@ -66,7 +67,7 @@ class NavRail : public QWidget {
   int minWidth_ = 76;
   double groupAlignment_ = -1.0;
   QWidget* leading_ = nullptr;
-  int pressed_ = -1;
+  DestinationPress press_;
   int hovered_ = -1;
 };
 

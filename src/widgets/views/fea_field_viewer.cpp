@@ -15,6 +15,7 @@
 #include "theme/app_colors.h"
 #include "theme/box_decoration.h"
 #include "widgets/painters/b_field_painter.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/painters/field_raster.h"
 #include "widgets/views/field_view.h"
@@ -51,66 +52,6 @@ constexpr std::size_t kLinesBudget = 96u << 20;
 constexpr std::size_t kValueSetsKept = 4;
 
 }  // namespace
-
-// --- FieldChip -------------------------------------------------------------
-
-FieldChip::FieldChip(const QString& label, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(label), onTap_(std::move(onTap)) {
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAccessibleName(label);
-}
-
-void FieldChip::setActive(bool active) {
-  if (active_ == active) return;
-  active_ = active;
-  update();
-}
-
-QSize FieldChip::sizeHint() const {
-  QFont f = font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::DemiBold);
-  const int w = QFontMetrics(f).horizontalAdvance(label_);
-  return QSize(w + 20, 26);
-}
-
-void FieldChip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor fill = active_ ? AppColors::accent() : AppColors::surfaceAlt();
-  if (active_) fill.setAlphaF(0.18f);
-  p.setBrush(fill);
-  p.setPen(QPen(active_ ? AppColors::accent() : AppColors::stroke(), 1));
-  p.drawRoundedRect(box, 8, 8);
-  if (hasFocus()) {
-    QColor ring = AppColors::accent();
-    ring.setAlphaF(0.5f);
-    p.setPen(QPen(ring, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
-  }
-  QFont f = font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::DemiBold);
-  p.setFont(f);
-  p.setPen(active_ ? AppColors::accent() : AppColors::textDim());
-  p.drawText(rect(), Qt::AlignCenter, label_);
-}
-
-void FieldChip::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void FieldChip::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (onTap_) onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
 
 // --- FeaFieldViewer --------------------------------------------------------
 
@@ -159,8 +100,8 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   for (const auto& [label, c] : comps) {
     compLayout->addSpacing(gap);
     gap = 6;
-    auto* chip = new FieldChip(
-        QString::fromUtf8(label), [this, c = c] { chooseComponent(c); }, componentRow_);
+    auto* chip = new Chip(QString::fromUtf8(label), ChipLook::compact(), componentRow_);
+    connect(chip, &QAbstractButton::clicked, this, [this, c = c] { chooseComponent(c); });
     componentChips_.push_back(chip);
     compLayout->addWidget(chip);
   }
@@ -197,8 +138,8 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   for (const auto& [label, fn] : toggles) {
     if (!first) frameLayout->addSpacing(6);
     first = false;
-    auto* chip = new FieldChip(
-        QString::fromUtf8(label), [this, fn = fn] { (this->*fn)(); }, frameRow_);
+    auto* chip = new Chip(QString::fromUtf8(label), ChipLook::compact(), frameRow_);
+    connect(chip, &QAbstractButton::clicked, this, [this, fn = fn] { (this->*fn)(); });
     toggleChips_.push_back(chip);
     frameLayout->addWidget(chip);
   }
@@ -265,10 +206,10 @@ int FeaFieldViewer::shownFrameIndex() const {
 
 bool FeaFieldViewer::hasSectorDropdown() const { return props_.result && hasSkewSectors(*props_.result); }
 
-FieldChip* FeaFieldViewer::chip(const QString& label) const {
-  for (FieldChip* c : componentChips_)
+Chip* FeaFieldViewer::chip(const QString& label) const {
+  for (Chip* c : componentChips_)
     if (c->label() == label) return c;
-  for (FieldChip* c : toggleChips_)
+  for (Chip* c : toggleChips_)
     if (c->label() == label) return c;
   return nullptr;
 }
@@ -335,11 +276,11 @@ void FeaFieldViewer::rebuild() {
     const BFieldComponent c = i == 0   ? BFieldComponent::radial
                               : i == 1 ? BFieldComponent::tangential
                                        : BFieldComponent::magnitude;
-    componentChips_[i]->setActive(component_ == c);
+    componentChips_[i]->setSelected(component_ == c);
   }
-  toggleChips_[0]->setActive(showContours_);
-  toggleChips_[1]->setActive(showLines_);
-  toggleChips_[2]->setActive(showMesh_);
+  toggleChips_[0]->setSelected(showContours_);
+  toggleChips_[1]->setSelected(showLines_);
+  toggleChips_[2]->setSelected(showMesh_);
 
   const double viewHeight =
       props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight : kDefaultViewerHeight;

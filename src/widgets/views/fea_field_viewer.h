@@ -29,6 +29,7 @@ class QSlider;
 namespace corvane {
 
 class BFieldPainter;
+class Chip;
 class DropdownButton;
 class FieldView;
 
@@ -44,27 +45,6 @@ struct FeaFieldViewerProps {
   double magnetMuR = 1.05;
   double magnetConductivity = 625000;  // S/m, for the eddy estimate
   std::optional<double> viewerHeight;  // of the field view; 380 when absent
-};
-
-// A small rounded toggle chip of the viewer ("Br", "Lines").
-class FieldChip : public QWidget {
-  Q_OBJECT
- public:
-  FieldChip(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setActive(bool active);
-  bool isActive() const { return active_; }
-  QString label() const { return label_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString label_;
-  std::function<void()> onTap_;
-  bool active_ = false;
 };
 
 class FeaFieldViewer : public QWidget {
@@ -115,7 +95,7 @@ class FeaFieldViewer : public QWidget {
   DropdownButton* quantityDropdown() const { return quantityBox_; }
   DropdownButton* sectorDropdown() const { return sectorBox_; }
   QSlider* slider() const { return slider_; }
-  FieldChip* chip(const QString& label) const;
+  Chip* chip(const QString& label) const;
   QLabel* noFramesLabel() const { return noFrames_; }
 
  private:
@@ -151,8 +131,8 @@ class FeaFieldViewer : public QWidget {
   DropdownButton* sectorBox_ = nullptr;
   DropdownButton* quantityBox_ = nullptr;
   QWidget* componentRow_ = nullptr;
-  std::vector<FieldChip*> componentChips_;
-  std::vector<FieldChip*> toggleChips_;
+  std::vector<Chip*> componentChips_;
+  std::vector<Chip*> toggleChips_;
   FieldView* view_ = nullptr;
   QLabel* noFrames_ = nullptr;
   QWidget* frameRow_ = nullptr;

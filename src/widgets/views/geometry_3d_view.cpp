@@ -12,67 +12,13 @@
 
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/painters/geo3d_painter.h"
+#include "widgets/painters/painter_host.h"
 #include "widgets/views/gesture_detector.h"
 
 namespace corvane {
-
-namespace {
-
-constexpr double kChipFontPx = 11.5;
-constexpr int kChipDot = 9;
-
-}  // namespace
-
-// --- Chip ---------------------------------------------------------------------------
-
-ViewChip::ViewChip(const QString& label, QRgb color, bool on, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(label), color_(color), on_(on), onTap_(std::move(onTap)) {
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void ViewChip::setOn(bool on) {
-  if (on == on_) return;
-  on_ = on;
-  update();
-}
-
-QSize ViewChip::sizeHint() const {
-  const QFontMetrics fm(AppFonts::sans(kChipFontPx, 500));
-  return QSize(10 + kChipDot + 6 + fm.horizontalAdvance(label_) + 12, std::max(kChipDot, fm.height()) + 10);
-}
-
-void ViewChip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor mark = on_ ? QColor::fromRgba(color_) : AppColors::stroke();
-  p.setPen(QPen(hasFocus() ? AppColors::accent() : mark, 1));
-  p.setBrush(on_ ? withOpacity(color_, 0.22) : QColor(Qt::transparent));
-  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-  p.setPen(Qt::NoPen);
-  p.setBrush(mark);
-  p.drawEllipse(QRectF(10, r.center().y() - kChipDot / 2.0, kChipDot, kChipDot));
-  p.setPen(on_ ? AppColors::text() : AppColors::textDim());
-  p.setFont(AppFonts::sans(kChipFontPx, 500));
-  p.drawText(QRectF(10 + kChipDot + 6, 0, width() - (10 + kChipDot + 6), height()), Qt::AlignVCenter | Qt::AlignLeft,
-             label_);
-}
-
-void ViewChip::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void ViewChip::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap_) {
-    onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
 
 // --- View ---------------------------------------------------------------------------
 
@@ -110,7 +56,9 @@ Geometry3DView::Geometry3DView(const Geometry& geometry, double initialYaw, doub
     QRgb color;
   } chips[3] = {{"Stator", 0xFF55648A}, {"Rotor", 0xFF8A96A8}, {"Magnets", 0xFFE0556B}};
   for (int i = 0; i < 3; ++i) {
-    chips_[i] = new ViewChip(QString::fromLatin1(chips[i].label), chips[i].color, true, [this, i] {
+    chips_[i] = new Chip(QString::fromLatin1(chips[i].label), ChipLook::dotSwitch(QColor::fromRgba(chips[i].color)));
+    chips_[i]->setSelected(true);
+    connect(chips_[i], &QAbstractButton::clicked, this, [this, i] {
       switch (i) {
         case 0:
           visible_ = visible_.copyWith(!visible_.stator, std::nullopt, std::nullopt);
@@ -197,9 +145,9 @@ void Geometry3DView::onScroll(const ScrollDetails& d) {
 void Geometry3DView::changed() {
   canvas_->setPainter(std::make_shared<Geo3DPainter>(geometry_, yaw_, pitch_, zoom_, visible_, projection_, cache_));
   cube_->setCamera(yaw_, pitch_, projection_ == geo3d::ProjectionMode::orthographic);
-  chips_[0]->setOn(visible_.stator);
-  chips_[1]->setOn(visible_.rotor);
-  chips_[2]->setOn(visible_.magnets);
+  chips_[0]->setSelected(visible_.stator);
+  chips_[1]->setSelected(visible_.rotor);
+  chips_[2]->setSelected(visible_.magnets);
 }
 
 void Geometry3DView::placeCube() {

@@ -13,36 +13,15 @@
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
 #include "widgets/views/orientation_cube.h"
-#include "widgets/painters/painter_host.h"
 
 namespace corvane {
 
+class Chip;
+class PainterHost;
 class GestureDetector;
 class MachineModelCache;
 struct ScaleUpdateDetails;
 struct ScrollDetails;
-
-// A pill with a dot and a label that shows one part's visibility flag.
-class ViewChip : public QWidget {
-  Q_OBJECT
- public:
-  ViewChip(const QString& label, QRgb color, bool on, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setOn(bool on);
-  bool isOn() const { return on_; }
-  QString label() const { return label_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString label_;
-  QRgb color_;
-  bool on_;
-  std::function<void()> onTap_;
-};
 
 class Geometry3DView : public QWidget {
   Q_OBJECT
@@ -75,9 +54,9 @@ class Geometry3DView : public QWidget {
 
   PainterHost* canvas() const { return canvas_; }
   OrientationCube* cube() const { return cube_; }
-  ViewChip* statorChip() const { return chips_[0]; }
-  ViewChip* rotorChip() const { return chips_[1]; }
-  ViewChip* magnetsChip() const { return chips_[2]; }
+  Chip* statorChip() const { return chips_[0]; }
+  Chip* rotorChip() const { return chips_[1]; }
+  Chip* magnetsChip() const { return chips_[2]; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +80,7 @@ class Geometry3DView : public QWidget {
   PainterHost* canvas_;
   GestureDetector* gestures_;
   OrientationCube* cube_;
-  ViewChip* chips_[3];
+  Chip* chips_[3];
 };
 
 }  // namespace corvane

@@ -8,11 +8,12 @@
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
+#include "providers/app_state.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/forms/decorated_box.h"
 #include "widgets/forms/flow_layout.h"
-#include "widgets/painters/geometry_painters.h"
+#include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/chrome/icon_view.h"
 #include "widgets/forms/text_label.h"
 #include "widgets/views/zoomable_view.h"

@@ -3,15 +3,18 @@
 // the current machine (or "Invalid geometry") and seven key figures under it.
 // It watches the geometry, the skew-preview sector and the masses; its zoom
 // and pan survive every change.
-#include <QWidget>
+#include <utility>
+#include <vector>
 
-#include "providers/app_state.h"
+#include <QString>
+#include <QWidget>
 
 class QLabel;
 class QStackedWidget;
 
 namespace corvane {
 
+class AppState;
 class PainterHost;
 class ZoomableView;
 

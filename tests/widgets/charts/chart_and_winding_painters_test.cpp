@@ -11,7 +11,9 @@
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/painters/slot_packing_painter.h"
-#include "widgets/painters/winding_painters.h"
+#include "widgets/painters/winding_linear_painter.h"
+#include "widgets/painters/winding_phasor_painter.h"
+#include "widgets/painters/winding_radial_painter.h"
 
 using namespace corvane;
 

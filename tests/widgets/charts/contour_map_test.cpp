@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "support/screenshots.h"
 #include "services/state_error.h"
 #include "theme/app_colors.h"
 #include "widgets/charts/contour_map.h"
@@ -66,12 +67,6 @@ MapPointList envelope() {
     }
   }
   return list(std::move(pts));
-}
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
 }
 
 struct PaletteGuard {
@@ -261,10 +256,8 @@ class ContourMapTest : public QObject {
       const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
       for (const PerformanceMapField f : {PerformanceMapField::efficiency, PerformanceMapField::totalLoss}) {
         const QByteArray png = renderContourMapPng(f, points);
-        QFile file(
-            QDir(artefactDir())
-                .filePath(
-                    QStringLiteral("map_%1_%2.png").arg(QString::fromLatin1(PerformanceMapFieldApi::key(f)), theme)));
+        QFile file(testing::screenshotPath(
+            QStringLiteral("map_%1_%2.png").arg(QString::fromLatin1(PerformanceMapFieldApi::key(f)), theme)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(png);
       }
@@ -273,7 +266,7 @@ class ContourMapTest : public QObject {
            {std::pair{QPointF(560, 60), "readout_topright"}, std::pair{QPointF(200, 250), "readout_middle"}}) {
         const ContourMapPainter painter(points, PerformanceMapField::totalLoss, QStringLiteral("W"), tap);
         const QImage image = renderPainterImage(painter, QSize(640, 420), AppColors::surfaceAlt());
-        QVERIFY(writePng(image, QDir(artefactDir()).filePath(QStringLiteral("%1_%2.png").arg(name, theme))));
+        QVERIFY(writePng(image, testing::screenshotPath(QStringLiteral("%1_%2.png").arg(name, theme))));
       }
     }
   }

@@ -15,7 +15,14 @@
 
 #include "theme/app_fonts.h"
 #include "widgets/forms/accordion.h"
-#include "widgets/forms/inputs.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/filter_toggle_chip.h"
+#include "widgets/forms/number_chars_validator.h"
+#include "widgets/forms/number_editor_sheet.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "widgets/painters/icon_glyph.h"
 #include "widgets/forms/param_slider.h"
 #include "widgets/forms/section_card.h"
 

@@ -13,7 +13,10 @@
 #include <QTest>
 
 #include "theme/app_fonts.h"
-#include "widgets/painters/geometry_painters.h"
+#include "widgets/painters/geometry_axial_painter.h"
+#include "widgets/painters/geometry_radial_painter.h"
+#include "widgets/painters/machine_section.h"
+#include "widgets/painters/rounded_poly.h"
 #include "widgets/painters/image_render.h"
 
 using namespace corvane;

@@ -3,7 +3,7 @@
 // double click, wheel zoom within its limits, the angle slider and the sector
 // dropdown; and what it shows: frame clamping, the eddy estimate, the colour
 // bar, the read-out's place while zoomed, kept pictures, and results without
-// frames.
+// frames; and screenshots in both themes, wide and narrow.
 #include <QApplication>
 #include <QLabel>
 #include <QSlider>
@@ -11,9 +11,11 @@
 #include <QWheelEvent>
 
 #include "support/field_result.h"
+#include "support/screenshots.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/painters/b_field_painter.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/views/fea_field_viewer.h"
 #include "widgets/views/field_view.h"
@@ -302,6 +304,28 @@ class FeaFieldViewerTest : public QObject {
     f.props.result = fieldResult();
     f.viewer->setProps(f.props);
     QVERIFY(f.view().painter()->options.contours != contours);
+  }
+
+  void screenshots() {
+    for (const bool dark : {true, false}) {
+      AppColors::setPalette(dark ? AppPalette::dark() : AppPalette::light());
+      for (const QSize size : {QSize(1000, 700), QSize(420, 700)}) {
+        Fixture f(fieldResult());
+        f.viewer->setAutoFillBackground(true);
+        QPalette pal = f.viewer->palette();
+        pal.setColor(QPalette::Window, AppColors::bg());
+        f.viewer->setPalette(pal);
+        f.viewer->chooseComponent(BFieldComponent::radial);
+        f.viewer->chip(QStringLiteral("Lines"))->setFocus(Qt::TabFocusReason);
+        f.viewer->resize(size);
+        QApplication::processEvents();
+        QVERIFY(testing::saveScreenshot(*f.viewer, QStringLiteral("field_viewer_%1x%2_%3.png")
+                                                       .arg(size.width())
+                                                       .arg(size.height())
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+      }
+    }
+    AppColors::setPalette(AppPalette::dark());
   }
 };
 

@@ -15,11 +15,14 @@
 #include <cmath>
 #include <limits>
 
+#include "support/screenshots.h"
 #include "logic/machine_faces.h"
 #include "models/numeric.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geo3d_painter.h"
+#include "widgets/painters/painter_host.h"
+#include "widgets/forms/chip.h"
 #include "widgets/views/geometry_3d_view.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/views/orientation_cube.h"
@@ -78,12 +81,6 @@ void pinch(QWidget* w, Qt::NativeGestureType type, double value = 0) {
   QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, pos, pos, w->mapToGlobal(pos), value,
                         QPointF());
   QCoreApplication::sendEvent(w, &e);
-}
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
 }
 
 // The view on a page background, as a screen would hold it.
@@ -411,7 +408,7 @@ class Geometry3DViewTest : public QObject {
     QCOMPARE(toggle->label(), QStringLiteral("Persp"));
 
     struct Case {
-      ViewChip* chip;
+      Chip* chip;
       bool Visible::*flag;
       const char* label;
     };
@@ -422,7 +419,7 @@ class Geometry3DViewTest : public QObject {
       QCOMPARE(c.chip->label(), QString::fromLatin1(c.label));
       QTest::mouseClick(c.chip, Qt::LeftButton);
       QVERIFY(!(view.visibleParts().*c.flag));
-      QVERIFY(!c.chip->isOn());
+      QVERIFY(!c.chip->isSelected());
       auto* painter = dynamic_cast<const Geo3DPainter*>(view.canvas()->painter().get());
       QVERIFY(!(painter->visible.*c.flag));
       // Only this part's flag changed.
@@ -431,7 +428,7 @@ class Geometry3DViewTest : public QObject {
       QCOMPARE(on, 2);
       QTest::mouseClick(c.chip, Qt::LeftButton);
       QVERIFY(view.visibleParts().*c.flag);
-      QVERIFY(c.chip->isOn());
+      QVERIFY(c.chip->isSelected());
     }
     // With all three off the canvas shows only the background.
     for (const Case& c : cases) QTest::mouseClick(c.chip, Qt::LeftButton);
@@ -598,7 +595,7 @@ class Geometry3DViewTest : public QObject {
         QCOMPARE(img.size(), s.size);
         const QString file = QStringLiteral("view3d_%1_%2.png")
                                  .arg(QLatin1String(s.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QVERIFY(writePng(img, QDir(artefactDir()).filePath(file)));
+        QVERIFY(writePng(img, testing::screenshotPath(file)));
       }
     }
     AppColors::setPalette(AppPalette::dark());

@@ -2,10 +2,14 @@
 // Drawings of a computed winding: the circular diagram with every coil's end
 // connection, the slot table, and the phasor diagram of each phase's go sides
 // with their resultant. Fixed colours of their own; no theme.
+// The base holds the layout, the phases and paths shown and what the three
+// drawings share; the coil sides and the phase colours come with it.
 #include <set>
 #include <vector>
 
 #include <QColor>
+#include <QRgb>
+#include <QString>
 
 #include "logic/winding_logic.h"
 #include "widgets/painters/painter_host.h"
@@ -50,42 +54,25 @@ class WindingPainterBase : public Painter {
 
   const WindingLayout& layout() const { return layout_; }
   bool visible(int phase, int path) const { return phases_.count(phase) && paths_.count(path); }
+  // Whether `l` describes slot `s`: the per-slot lists can be shorter than the
+  // slot count only in a layout that was not computed here; such slots count
+  // as missing.
+  static bool hasSlot(const WindingLayout& l, int s);
 
  protected:
+  // The drawings' own colours (ARGB).
+  static constexpr QRgb kCircle = 0xFF2A3343;
+  static constexpr QRgb kHiddenSide = 0xFF3A4763;
+  static constexpr QRgb kSideOutline = 0xFF0E141E;
+  static constexpr QRgb kPhasorCentre = 0xFF55648A;
+  static constexpr QRgb kHiddenCell = 0xFF1C2330;
+  static constexpr QRgb kSlotNumber = 0xFF8A96A8;
+
+  static QColor withAlpha(QColor c, double a);
+
   WindingLayout layout_;
   std::set<int> phases_;
   std::set<int> paths_;
-};
-
-class WindingRadialPainter : public WindingPainterBase {
- public:
-  using WindingPainterBase::WindingPainterBase;
-  void paint(QPainter& p, const QSizeF& size) const override;
-  // Where a side sits: angle slot * 2pi / Q - pi/2 at its layer's radius.
-  static QPointF sidePosition(const QSizeF& size, int slots, int slot, int layer);
-};
-
-class WindingLinearPainter : public WindingPainterBase {
- public:
-  using WindingPainterBase::WindingPainterBase;
-  void paint(QPainter& p, const QSizeF& size) const override;
-  // The cell of (slot, row) before rounding its corners.
-  static QRectF cellRect(const QSizeF& size, int slots, int rows, int slot, int row);
-};
-
-class WindingPhasorPainter : public WindingPainterBase {
- public:
-  using WindingPainterBase::WindingPainterBase;
-  void paint(QPainter& p, const QSizeF& size) const override;
-
-  // Go sides of a phase on a shown path, ascending (single layer: + sides).
-  std::vector<int> goSides(int phase) const;
-  // Electrical angle of a go side, plus pi for a - side.
-  double electricalAngle(int slot) const;
-  // Reference angle from phase A's go sides; 0 without any.
-  double phaseAngle() const;
-  // End of a phase's chain, relative to the centre in screen pixels.
-  QPointF chainEnd(int phase, double rp) const;
 };
 
 }  // namespace corvane

@@ -1,0 +1,58 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace corvane {
+
+// The number editor: a modal sheet rising from the bottom of the window, over
+// a barrier. Enter or "Done" close it with the number when the text parses;
+// otherwise the sheet stays open with the text as typed and says under the
+// field why it was refused (the line's room is kept, so nothing below moves).
+// Esc, a click on the barrier or a downward drag of the sheet close it with
+// nothing. It deletes itself after calling onClosed.
+class NumberEditorSheet : public QWidget {
+  Q_OBJECT
+ public:
+  NumberEditorSheet(QWidget* window, const QString& label, const QString& unit, const QString& text);
+
+  std::function<void(std::optional<double>)> onClosed;
+
+  QLineEdit* editor() const { return edit_; }
+  QPushButton* doneButton() const { return done_; }
+  QWidget* sheet() const { return sheet_; }
+  // The refusal line under the field; empty while there is nothing to say.
+  QString note() const;
+  void submit();
+  void dismiss();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  void place();
+  void close(std::optional<double> result);
+  void setNote(const QString& text);
+
+  QWidget* sheet_;
+  QLineEdit* edit_;
+  QLabel* note_;
+  QLabel* suffix_;
+  QPushButton* done_;
+  bool closed_ = false;
+  std::optional<QPointF> dragFrom_;
+  double rise_ = 1;  // 0 .. 1 while the sheet slides up at its opening
+};
+
+}  // namespace corvane

@@ -1,0 +1,58 @@
+#pragma once
+// A labelled number: the label on the left, the value in a box on the right
+// that opens the number editor when tapped, Space or Enter. It does not own
+// the value: the screen passes the value read from a state cell and a
+// callback, and sets the new value (setValue) when the cell changes.
+//
+//   auto* f = new NumberField("Airgap", "mm", g.airgapMm, [&](double v) { ... }, 2);
+#include <functional>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "widgets/forms/number_editor_sheet.h"
+
+namespace corvane {
+
+class NumberField : public QWidget {
+  Q_OBJECT
+ public:
+  NumberField(const QString& label, const QString& unit, double value, std::function<void(double)> onChanged,
+              int decimals, QWidget* parent = nullptr);
+
+  void setValue(double value);
+  double value() const { return value_; }
+  int decimals() const { return decimals_; }
+  const QString& label() const { return label_; }
+  const QString& unit() const { return unit_; }
+  // The text in the box: the value with `decimals` digits (halves away from
+  // zero; "NaN", "Infinity", "-Infinity").
+  QString shownText() const;
+  static QString format(double value, int decimals);
+
+  // The box is wide enough for every value up to `largest` in magnitude, of
+  // either sign, at `decimals` with the unit. By default it holds five whole
+  // digits without decimals (speeds in rpm) and four with them (diameters in
+  // mm, currents in A).
+  void setLargestValue(double largest);
+  // True when the shown text fits the box whole (nothing elided).
+  bool showsWholeText() const;
+
+  QWidget* valueBox() const { return box_; }
+  // Opens the editor (as a tap on the box does); the sheet while it is open.
+  NumberEditorSheet* openEditor();
+  NumberEditorSheet* openSheet() const { return sheet_; }
+
+ private:
+  double defaultLargest() const { return decimals_ <= 0 ? 99999 : 9999; }
+
+  QString label_, unit_;
+  double value_;
+  std::function<void(double)> onChanged_;
+  int decimals_;
+  QWidget* box_;
+  QPointer<NumberEditorSheet> sheet_;
+};
+
+}  // namespace corvane

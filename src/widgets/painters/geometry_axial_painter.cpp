@@ -1,0 +1,152 @@
+#include "widgets/painters/geometry_axial_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "models/number_text.h"
+#include "models/numeric.h"
+#include "theme/app_fonts.h"
+#include "theme/app_palette.h"
+#include "widgets/painters/machine_section.h"
+
+namespace corvane {
+
+// --- Axial section -------------------------------------------------------------
+
+bool GeometryAxialPainter::shouldRepaint(const Painter& old) const {
+  const auto* o = dynamic_cast<const GeometryAxialPainter*>(&old);
+  return !o || !(o->geometry_ == geometry_) || o->coilPitch_ != coilPitch_;
+}
+
+GeometryAxialPainter::Layout GeometryAxialPainter::layoutFor(const QSizeF& size) const {
+  const Geometry& g = geometry_;
+  Layout l;
+  const double len = g.stackLengthMm;
+  const double ew = g.endWindingAxialMm(coilPitch_);
+  const double height = g.isOuterRotor() ? std::max(g.rotorOuterDmm, g.effectiveStatorOuterDmm()) : g.statorOuterDmm;
+  const double w = size.width(), h = size.height();
+  const double d = std::min((w - 36) / (2 * ew + len), (h - 36) / height);
+  if (!allFinite({len, ew, height, d}) || !(d > 0) || w <= 36 || h <= 36) return l;
+  l.valid = true;
+  l.scale = d;
+  l.stackLeft = (w - 36 - (2 * ew + len) * d) / 2 + 18 + ew * d;
+  l.axisY = h / 2;
+  l.bundleWidth = ew * d;
+  return l;
+}
+
+QString GeometryAxialPainter::sectorLabel(int i) const {
+  const int n = geometry_.skewSectors;
+  const double v = (i - (n - 1) / 2.0) * geometry_.skewInterSectorAngleDeg;
+  return QString::fromStdString(formatFixedShown(v, 1)) + QStringLiteral(" elec°");
+}
+
+void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
+  const Geometry& g = geometry_;
+  const Layout l = layoutFor(size);
+  if (!l.valid) return;
+  const double d = l.scale, x0 = l.stackLeft, yc = l.axisY, gw = l.bundleWidth;
+  const double len = g.stackLengthMm;
+  const bool outer = g.isOuterRotor();
+  const double rShaft = outer ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2;
+
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  const auto mirrorFill = [&](double r1, double r2, QRgb colour) {
+    if (!allFinite({r1, r2})) return;
+    const double lo = std::min(r1, r2), hi = std::max(r1, r2);
+    const QColor c = QColor::fromRgba(colour);
+    p.fillRect(QRectF(QPointF(x0, yc - hi * d), QPointF(x0 + len * d, yc - lo * d)), c);
+    p.fillRect(QRectF(QPointF(x0, yc + lo * d), QPointF(x0 + len * d, yc + hi * d)), c);
+  };
+  if (!outer) {
+    mirrorFill(g.rStatorYokeIn(), g.effectiveStatorOuterDmm() / 2, MachineColors::statorIron);
+    mirrorFill(g.rBore(), g.rStatorYokeIn(), MachineColors::copper);
+    mirrorFill(g.rMagnetOuter(), g.rBore(), MachineColors::air);
+    mirrorFill(g.rRotorOuter(), g.rMagnetOuter(), MachineColors::magnetEven);
+    mirrorFill(g.rotorInnerDmm / 2, g.rRotorOuter(), MachineColors::rotorIron);
+  } else {
+    mirrorFill(g.statorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron);
+    mirrorFill(g.rStatorYokeIn(), g.rBore(), MachineColors::copper);
+    mirrorFill(g.rBore(), g.rBore() + g.airgapMm, MachineColors::air);
+    mirrorFill(g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven);
+    mirrorFill(g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron);
+  }
+  mirrorFill(0, rShaft, MachineColors::shaft);
+
+  // End-winding bundles over the slot zone, past both ends of the stack,
+  // rounded on their outer corners.
+  const double z1 = std::min(g.rBore(), g.rStatorYokeIn()), z2 = std::max(g.rBore(), g.rStatorYokeIn());
+  if (allFinite({z1, z2}) && gw > 0) {
+    const QColor copper = QColor::fromRgba(MachineColors::copper);
+    for (int side : {-1, 1}) {
+      const double yA = yc + side * z1 * d, yB = yc + side * z2 * d;
+      const double top = std::min(yA, yB), bottom = std::max(yA, yB);
+      const QRectF left(QPointF(x0 - gw, top), QPointF(x0, bottom));
+      const QRectF right(QPointF(x0 + len * d, top), QPointF(x0 + len * d + gw, bottom));
+      const auto bundle = [&](const QRectF& r, bool roundLeft) {
+        const double rad = std::min({7.0, r.width() / 2, r.height() / 2});
+        QPainterPath path;
+        if (roundLeft) {
+          path.moveTo(r.right(), r.top());
+          path.lineTo(r.left() + rad, r.top());
+          path.arcTo(QRectF(r.left(), r.top(), 2 * rad, 2 * rad), 90, 90);
+          path.lineTo(r.left(), r.bottom() - rad);
+          path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 180, 90);
+          path.lineTo(r.right(), r.bottom());
+        } else {
+          path.moveTo(r.left(), r.top());
+          path.lineTo(r.right() - rad, r.top());
+          path.arcTo(QRectF(r.right() - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
+          path.lineTo(r.right(), r.bottom() - rad);
+          path.arcTo(QRectF(r.right() - 2 * rad, r.bottom() - 2 * rad, 2 * rad, 2 * rad), 0, -90);
+          path.lineTo(r.left(), r.bottom());
+        }
+        path.closeSubpath();
+        p.fillPath(path, copper);
+      };
+      bundle(left, true);
+      bundle(right, false);
+    }
+  }
+
+  // Skew sectors.
+  const int n = g.skewSectors;
+  if (n > 1 && n <= kMaxDrawnCount) {
+    const QFont font = AppFonts::sans(9);
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    const double rOuter = g.effectiveStatorOuterDmm() / 2;
+    for (int i = 0; i < n; ++i) {
+      const double v = (i - (n - 1) / 2.0) * g.skewInterSectorAngleDeg;
+      const double mech = std::abs(v / g.polePairs);
+      const double offset = std::isfinite(mech) ? mech * 0.08 * d : 0;
+      const double left = x0 + len * d * i / n, right = x0 + len * d * (i + 1) / n;
+      const double yTop = yc - g.rMagnetOuter() * d - offset;
+      const double yBottom = yc - g.rBore() * d + offset;
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(withOpacity(MachineColors::skewOutline, 0.85), 1.2));
+      p.drawRect(QRectF(QPointF(left, yTop), QPointF(right, yBottom)).normalized());
+      if (i > 0) {
+        p.setPen(QPen(withOpacity(MachineColors::skewDivider, 0.7), 1));
+        p.drawLine(QPointF(left, yc - rOuter * d), QPointF(left, yc + rOuter * d));
+      }
+      const QString label = sectorLabel(i);
+      const QSizeF ls = fm.size(Qt::TextSingleLine, label);
+      p.setPen(QColor::fromRgba(MachineColors::skewLabel));
+      p.drawText(QRectF(QPointF(left + 2, yTop - ls.height() - 2), ls), Qt::AlignLeft | Qt::AlignTop, label);
+    }
+  }
+
+  // Axis.
+  p.setPen(QPen(withOpacity(MachineColors::axisLine, 0.4), 1));
+  p.drawLine(QPointF(x0 - gw - 8, yc), QPointF(x0 + len * d + gw + 8, yc));
+  p.restore();
+}
+
+}  // namespace corvane

@@ -1,0 +1,80 @@
+#include "widgets/painters/winding_linear_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "models/numeric.h"
+#include "theme/app_fonts.h"
+
+namespace corvane {
+
+QRectF WindingLinearPainter::cellRect(const QSizeF& size, int slots, int rows, int slot, int row) {
+  const double cw = (size.width() - 16) / slots;
+  const double rh = (size.height() - 32) / rows;
+  return QRectF(slot * cw + 9, row * rh + 11, cw - 2, rh - 2);
+}
+
+void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
+  const int q = layout_.slots;
+  if (q <= 0 || size.width() < 16 || size.height() < 32) return;
+  const bool twoRows = layout_.layers == WindingLayers::double_;
+  const int rows = twoRows ? 2 : 1;
+  const double cw = (size.width() - 16) / q;
+  const double rh = (size.height() - 32) / rows;
+  const int paths = layout_.parallelPaths;
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QFont labelFont = AppFonts::sans(9, 700);
+  const QFontMetricsF lm(labelFont);
+
+  struct Cell {
+    bool present = false;
+    int phase = 0, sign = 1, path = 0;
+  };
+  std::vector<std::vector<Cell>> cells(rows, std::vector<Cell>(q));
+  if (twoRows) {
+    for (int i = 0; i < q; ++i) {
+      if (hasSlot(layout_, i)) cells[0][i] = {true, layout_.phase[i], layout_.sign[i], layout_.path[i]};
+      const int b = floorMod(i - layout_.coilPitch, q);
+      if (hasSlot(layout_, b)) cells[1][i] = {true, layout_.phase[b], -layout_.sign[b], layout_.path[b]};
+    }
+  } else {
+    for (const WindingCoil& c : windingCoils(layout_)) {
+      for (const WindingSide* s : {&c.goSide, &c.returnSide}) cells[0][s->slot] = {true, s->phase, s->sign, s->path};
+    }
+  }
+
+  for (int k = 0; k < rows; ++k) {
+    for (int s = 0; s < q; ++s) {
+      const Cell& c = cells[k][s];
+      if (!c.present) continue;
+      const QRectF rect = cellRect(size, q, rows, s, k);
+      const bool shown = visible(c.phase, c.path);
+      p.setPen(Qt::NoPen);
+      p.setBrush(shown ? withAlpha(phaseShade(c.phase, c.path, paths), 0.9) : QColor::fromRgba(kHiddenCell));
+      p.drawRoundedRect(rect, 3, 3);
+      if (!shown) continue;
+      QString label = (c.sign < 1 ? QString(QChar(0x2212)) : QStringLiteral("+")) + phaseLetter(c.phase);
+      if (paths >= 2) label += QString::number(c.path + 1);
+      const double tw = lm.horizontalAdvance(label);
+      if (!(tw < cw)) continue;
+      const QPointF centre(s * cw + 8 + cw / 2, k * rh + 10 + rh / 2);
+      p.setFont(labelFont);
+      p.setPen(Qt::white);
+      p.drawText(QPointF(centre.x() - tw / 2, centre.y() - lm.height() / 2 + lm.ascent()), label);
+    }
+  }
+
+  const QFont numberFont = AppFonts::sans(8);
+  const QFontMetricsF nm(numberFont);
+  p.setFont(numberFont);
+  p.setPen(QColor::fromRgba(kSlotNumber));
+  for (int i = 0; i < q; i += 3) {
+    p.drawText(QPointF(i * cw + 9, size.height() - 18 + nm.ascent()), QString::number(i + 1));
+  }
+}
+
+}  // namespace corvane
