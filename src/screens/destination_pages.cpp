@@ -6,7 +6,7 @@
 #include "screens/performance_screen.h"
 #include "screens/results_readouts.h"
 #include "screens/results_screen.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "screens/winding_screen.h"
 #include "widgets/chrome/placeholder_page.h"
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "providers/app_state.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 
 namespace corvane {
 

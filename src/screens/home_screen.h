@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "providers/app_state.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 
 class QBoxLayout;
 class QStackedWidget;

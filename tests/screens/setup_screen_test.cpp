@@ -20,7 +20,7 @@
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/image_render.h"

@@ -10,7 +10,7 @@
 #include "screens/geometry_screen.h"
 #include "screens/results_readouts.h"
 #include "screens/results_screen.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "screens/performance_screen.h"
 #include "widgets/charts/waveform_chart.h"
 #include "widgets/views/zoomable_view.h"
