@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 ConductorDetail::ConductorDetail() {
   setObjectName(QStringLiteral("conductorDetail"));
   auto* c = column(this);

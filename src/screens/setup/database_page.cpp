@@ -15,6 +15,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 DatabasePage::DatabasePage(AppState& s, double chartHeight) : RefreshingPage(s), chartHeight_(chartHeight) {
   setObjectName(QStringLiteral("databasePage"));
   auto* body = new QWidget;

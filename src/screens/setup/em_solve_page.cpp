@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 EmSolvePage::EmSolvePage(AppState& s) : RefreshingPage(s) {
   setObjectName(QStringLiteral("emSolvePage"));
   auto* body = new QWidget;

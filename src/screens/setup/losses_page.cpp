@@ -17,6 +17,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 namespace {
 
 constexpr QRgb kBearingColours[4] = {0xFF36E0C0, 0xFF4F8CFF, 0xFFF5A524, 0xFFE0556B};

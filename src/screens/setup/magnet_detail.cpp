@@ -15,6 +15,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 namespace {
 
 // The magnet detail's curves: two series (B solid, J dashed) per chart

@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 void ReadoutList::set(const std::vector<std::pair<QString, QString>>& rows) {
   bool same = rows.size() == fields_.size();
   for (std::size_t i = 0; same && i < rows.size(); ++i) same = fields_[i]->label() == rows[i].first;

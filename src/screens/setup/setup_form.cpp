@@ -10,7 +10,7 @@
 #include "widgets/forms/section_card.h"
 #include "widgets/forms/text_label.h"
 
-namespace corvane {
+namespace corvane::setup_form {
 
 QString fixed(double v, int d) { return QString::fromStdString(formatFixedShown(v, d)); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -59,4 +59,4 @@ LineChartConfig chartOf(std::vector<LineSeries> series, const char* xLabel, cons
   return c;
 }
 
-}  // namespace corvane
+}  // namespace corvane::setup_form

@@ -16,7 +16,7 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-namespace corvane {
+namespace corvane::setup_form {
 
 // v with d decimals as the read-outs show it.
 QString fixed(double v, int d);
@@ -53,4 +53,4 @@ std::vector<DropdownOption<std::string>> gradeOptions(const std::vector<Grade>& 
 LineChartConfig chartOf(std::vector<LineSeries> series, const char* xLabel, const char* title, int xDecimals,
                         int yDecimals, double height, const char* yName, const char* yUnit);
 
-}  // namespace corvane
+}  // namespace corvane::setup_form

@@ -16,6 +16,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 double SetupScreen::databaseChartHeight(double width, double height) {
   if (!(width >= kWideBodyFrom)) return 250;
   return std::min(0.5 * height, 460.0);

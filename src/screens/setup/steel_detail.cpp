@@ -14,6 +14,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 SteelDetail::SteelDetail() {
   setObjectName(QStringLiteral("steelDetail"));
   auto* c = column(this);

@@ -15,6 +15,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
   setObjectName(QStringLiteral("studyPage"));
   auto* body = new QWidget;

@@ -15,6 +15,8 @@
 
 namespace corvane {
 
+using namespace setup_form;
+
 WeightPage::WeightPage(AppState& s) : RefreshingPage(s) {
   setObjectName(QStringLiteral("weightPage"));
   auto* body = new QWidget;
