@@ -23,7 +23,6 @@
 #include "screens/performance/action_button.h"
 #include "screens/performance/cancel_sweep_dialog.h"
 #include "screens/performance/drive_page.h"
-#include "screens/performance/export_field_chip.h"
 #include "screens/performance/export_page.h"
 #include "screens/performance/linear_progress.h"
 #include "screens/performance/performance_screen.h"

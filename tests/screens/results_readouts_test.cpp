@@ -33,6 +33,7 @@
 #include "services/local_engine.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/forms/chip.h"
 #include "widgets/chrome/floating_button.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/image_render.h"

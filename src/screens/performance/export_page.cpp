@@ -30,8 +30,8 @@
 #include "providers/app_state.h"
 #include "services/project_service.h"
 #include "screens/performance/action_button.h"
-#include "screens/performance/export_field_chip.h"
 #include "screens/performance/linear_progress.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/inputs.h"
 #include "screens/performance/performance_form.h"
 
@@ -99,7 +99,8 @@ void ExportPage::rebuild() {
   const PerformanceMapFieldList& chosen = state_.performance.performanceExportFieldsProvider.value();
   for (PerformanceMapField f : kAllPerformanceMapFields) {
     const bool on = std::find(chosen.begin(), chosen.end(), f) != chosen.end();
-    auto* chip = new ExportFieldChip(qs(PerformanceMapFieldApi::label(f)), on, chipBox);
+    auto* chip = new Chip(qs(PerformanceMapFieldApi::label(f)), ChipLook::checkItem(), chipBox);
+    chip->setSelected(on);
     flow->addWidget(chip);
     chips_.push_back(chip);
     connect(chip, &QAbstractButton::clicked, this, [this, f] {

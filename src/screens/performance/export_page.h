@@ -18,8 +18,8 @@ class QVBoxLayout;
 namespace corvane {
 
 class ActionButton;
+class Chip;
 class AppState;
-class ExportFieldChip;
 class LinearProgress;
 struct ExportItem;
 
@@ -37,7 +37,7 @@ class ExportPage : public QWidget {
 
   ActionButton* allButton() const { return all_; }
   ActionButton* noneButton() const { return none_; }
-  const std::vector<ExportFieldChip*>& chips() const { return chips_; }
+  const std::vector<Chip*>& chips() const { return chips_; }
   ActionButton* csvButton() const { return csv_; }
   ActionButton* imagesButton() const { return images_; }
   LinearProgress* busyBar() const { return busyBar_; }
@@ -60,7 +60,7 @@ class ExportPage : public QWidget {
   QWidget* content_ = nullptr;
   ActionButton* all_ = nullptr;
   ActionButton* none_ = nullptr;
-  std::vector<ExportFieldChip*> chips_;
+  std::vector<Chip*> chips_;
   ActionButton* csv_ = nullptr;
   ActionButton* images_ = nullptr;
   QWidget* busyGap_ = nullptr;

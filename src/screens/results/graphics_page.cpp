@@ -12,13 +12,13 @@
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "providers/app_state.h"
-#include "screens/results/choice_chip.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/charts/waveform_chart.h"
 #include "widgets/chrome/floating_button.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/forms/inputs.h"
 #include "widgets/forms/text_label.h"
@@ -130,7 +130,8 @@ void GraphicsPage::rebuildBlocks() {
       for (const Flag f : {Flag{"Br", &ResultsViewState::showBr}, Flag{"Bt", &ResultsViewState::showBt},
                            Flag{"|B|", &ResultsViewState::showBmag}}) {
         auto member = f.member;
-        auto* chip = new ChoiceChip(QString::fromUtf8(f.label), 16, QMargins(10, 5, 10, 5), 11, [this, member] {
+        auto* chip = new Chip(QString::fromUtf8(f.label), ChipLook::choice(16, QMargins(10, 5, 10, 5), 11));
+        connect(chip, &QAbstractButton::clicked, this, [this, member] {
           bool& flag = screen_.viewState().*member;
           flag = !flag;
           QMetaObject::invokeMethod(this, &GraphicsPage::refresh, Qt::QueuedConnection);

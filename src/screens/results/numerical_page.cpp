@@ -8,11 +8,11 @@
 
 #include "models/material_db.h"
 #include "providers/app_state.h"
-#include "screens/results/choice_chip.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/floating_button.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/forms/metric_table.h"
 #include "widgets/forms/section_card.h"
@@ -51,7 +51,8 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
   auto* flow = new FlowLayout(chipRow, 6, 6);
   for (int i = 0; i < 8; ++i) {
     const auto c = static_cast<NumericalCategory>(i);
-    auto* chip = new ChoiceChip(numericalCategoryLabel(c), 20, QMargins(12, 7, 12, 7), 12, [this, c] {
+    auto* chip = new Chip(numericalCategoryLabel(c), ChipLook::choice(20, QMargins(12, 7, 12, 7), 12));
+    connect(chip, &QAbstractButton::clicked, this, [this, c] {
       screen_.viewState().category = c;
       refresh();
     });
@@ -80,7 +81,7 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
 void NumericalPage::refresh() {
   if (!result_) return;
   const NumericalCategory c = screen_.viewState().category;
-  for (int i = 0; i < 8; ++i) static_cast<ChoiceChip*>(chips_[i])->setSelected(i == static_cast<int>(c));
+  for (int i = 0; i < 8; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
   note_->setVisible(c == NumericalCategory::voltage);
   std::vector<MetricSection> sections = numericalSections(c, *result_, inputsOf(screen_.state()));
   if (!card_ || cardCategory_ != c) {

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class Chip;
 class MetricTable;
 class SectionCard;
 
@@ -20,14 +21,14 @@ class NumericalPage : public QWidget {
  public:
   NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
   MetricTable* table() const { return table_; }
-  QWidget* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
+  Chip* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
   QWidget* voltageNote() const { return note_; }
   void refresh();
 
  private:
   ResultsScreen& screen_;
   ResultPtr result_;
-  std::vector<QWidget*> chips_;
+  std::vector<Chip*> chips_;
   QWidget* note_;
   QVBoxLayout* body_;
   SectionCard* card_ = nullptr;
