@@ -20,6 +20,7 @@
 #include "screens/winding_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/forms/chip.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/image_render.h"
