@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "providers/app_state.h"
 #include "screens/design_baseline.h"
 #include "screens/home_screen.h"
 #include "screens/setup/setup_screen.h"
@@ -18,6 +17,8 @@
 #include "theme/desktop_color_scheme.h"
 
 namespace corvane {
+
+class AppState;
 
 class PageStack;
 

@@ -1,5 +1,6 @@
 #include "screens/destination_pages.h"
 
+#include "providers/app_state.h"
 #include "screens/coil_screen.h"
 #include "screens/geometry_3d_page.h"
 #include "screens/geometry_screen.h"

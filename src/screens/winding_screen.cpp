@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "providers/app_state.h"
 #include "logic/winding_logic.h"
 #include "screens/winding_edits.h"
 #include "theme/app_colors.h"

@@ -3,18 +3,20 @@
 // one of five views (circular diagram, slot table, winding-factor and MMF
 // spectra, phasors) with phase and path chips, and the winding settings
 // (layers, coil pitch, parallel paths, connection) below it.
+#include <functional>
 #include <vector>
 
 #include <QWidget>
-
-#include "providers/app_state.h"
 
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
 
+#include "models/design_config.h"
 namespace corvane {
+
+class AppState;
 
 class BannerMessage;
 class Chip;
