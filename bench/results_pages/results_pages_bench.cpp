@@ -19,7 +19,9 @@
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
-#include "screens/results_readouts.h"
+#include "screens/results/graphics_page.h"
+#include "screens/results/numerical_page.h"
+#include "screens/results/results_readouts.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/waveform_chart.h"
 

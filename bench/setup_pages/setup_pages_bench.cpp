@@ -15,7 +15,7 @@
 
 #include "models/material_db.h"
 #include "providers/app_state.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/dropdown_button.h"

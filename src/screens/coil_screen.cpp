@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "providers/app_state.h"
 #include "models/awg.h"
 #include "models/material_db.h"
 #include "models/number_text.h"

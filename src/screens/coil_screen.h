@@ -2,16 +2,18 @@
 // The Coil destination: turns, strands, wire and insulation, and one slot
 // with its conductors packed in it, with copper fill, wire fill and the phase
 // resistance, live on every edit.
+#include <functional>
 #include <vector>
 
 #include <QString>
 #include <QWidget>
 
-#include "providers/app_state.h"
-
 class QLabel;
 
+#include "models/design_config.h"
 namespace corvane {
+
+class AppState;
 
 class BannerMessage;
 class NumberField;

@@ -1,5 +1,6 @@
 #include "screens/corvane_app.h"
 
+#include "providers/app_state.h"
 #include "widgets/chrome/snack_bar.h"
 
 #include <algorithm>

@@ -9,15 +9,16 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "providers/app_state.h"
 #include "screens/design_baseline.h"
 #include "screens/home_screen.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "theme/app_theme.h"
 #include "theme/brightness.h"
 #include "theme/desktop_color_scheme.h"
 
 namespace corvane {
+
+class AppState;
 
 class PageStack;
 

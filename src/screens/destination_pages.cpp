@@ -1,12 +1,13 @@
 #include "screens/destination_pages.h"
 
+#include "providers/app_state.h"
 #include "screens/coil_screen.h"
 #include "screens/geometry_3d_page.h"
 #include "screens/geometry_screen.h"
-#include "screens/performance_screen.h"
-#include "screens/results_readouts.h"
-#include "screens/results_screen.h"
-#include "screens/setup_screen.h"
+#include "screens/performance/performance_screen.h"
+#include "screens/results/results_readouts.h"
+#include "screens/results/results_screen.h"
+#include "screens/setup/setup_screen.h"
 #include "screens/winding_screen.h"
 #include "widgets/chrome/placeholder_page.h"
 

@@ -3,10 +3,11 @@
 // plugs in here with one case, so the shell itself never names a screen.
 #include <QWidget>
 
-#include "providers/app_state.h"
-#include "screens/setup_screen.h"
+#include "screens/setup/setup_screen.h"
 
 namespace corvane {
+
+class AppState;
 
 class HomeScreen;
 

@@ -1,5 +1,6 @@
 #include "screens/geometry_3d_page.h"
 
+#include "providers/app_state.h"
 #include "screens/geometry_screen.h"
 #include "widgets/views/geometry_3d_view.h"
 

@@ -2,9 +2,10 @@
 // The Geometry screen's 3D page: the three-dimensional view of the current
 // geometry (valid or not), turned from yaw 0.7 and pitch 0.45. The view
 // follows every geometry edit and keeps its own camera.
-#include "providers/app_state.h"
 
 namespace corvane {
+
+class AppState;
 
 class Geometry3DView;
 class GeometryScreen;

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "providers/app_state.h"
 #include "logic/winding_logic.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"

@@ -5,16 +5,18 @@
 // geometry's owner; an invalid geometry is stored and its first validation
 // message shows in a warning banner. The page shown, the skew-preview sector
 // and the winding (for the axial coil pitch) come from their state cells.
+#include <functional>
 #include <QWidget>
-
-#include "providers/app_state.h"
 
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+#include "models/geometry.h"
 namespace corvane {
+
+class AppState;
 
 class BannerMessage;
 class DropdownButton;

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "providers/app_state.h"
 #include "screens/destination_pages.h"
 #include "theme/app_colors.h"
 #include "theme/app_theme.h"

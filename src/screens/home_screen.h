@@ -7,13 +7,15 @@
 
 #include <QWidget>
 
-#include "providers/app_state.h"
-#include "screens/setup_screen.h"
+#include "providers/simulation_providers.h"
+#include "screens/setup/setup_screen.h"
 
 class QBoxLayout;
 class QStackedWidget;
 
 namespace corvane {
+
+class AppState;
 
 class BottomNavBar;
 class FloatingButton;

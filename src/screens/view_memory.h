@@ -19,8 +19,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "screens/performance_screen.h"
-#include "screens/results_screen.h"
+#include "screens/performance/performance_screen.h"
+#include "screens/results/results_screen.h"
 
 namespace corvane {
 

@@ -11,15 +11,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "providers/app_state.h"
 #include "logic/winding_logic.h"
 #include "screens/winding_edits.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/chrome/banner_message.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/decorated_box.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/icon_glyph.h"
-#include "widgets/forms/filter_toggle_chip.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/param_slider.h"
 #include "widgets/forms/scroll_form.h"
@@ -198,9 +199,10 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   phaseRow->setSpacing(8);
   phaseRow->addStretch(1);
   for (int ph = 0; ph < 3; ++ph) {
-    auto* chip = new FilterToggleChip(QStringLiteral("Phase ") + phaseLetter(ph), phaseColor(ph), true, [this, ph] {
-      setConfig(windingWithPhaseToggled(state_.windingConfigProvider.value(), ph));
-    });
+    auto* chip = new Chip(QStringLiteral("Phase ") + phaseLetter(ph), ChipLook::dotFilter(phaseColor(ph)));
+    chip->setSelected(true);
+    connect(chip, &QAbstractButton::clicked, this,
+            [this, ph] { setConfig(windingWithPhaseToggled(state_.windingConfigProvider.value(), ph)); });
     chip->setObjectName(QStringLiteral("phaseChip%1").arg(ph));
     phaseChips_.push_back(chip);
     phaseRow->addWidget(chip);
@@ -295,16 +297,16 @@ void WindingScreen::chooseConnection(WindingConnection connection) {
 
 void WindingScreen::rebuildPathChips(int count, const OrderedIntSet& shown) {
   if (count != pathChipCount_) {
-    for (FilterToggleChip* chip : pathChips_) chip->deleteLater();
+    for (Chip* chip : pathChips_) chip->deleteLater();
     pathChips_.clear();
     while (QLayoutItem* item = pathLayout_->takeAt(0)) delete item;
     pathLayout_->addStretch(1);
     for (int i = 0; i < count && count > 1; ++i) {
-      auto* chip =
-          new FilterToggleChip(QStringLiteral("Path %1").arg(i + 1), phaseShade(0, i, count), false, [this, i] {
-            const WindingConfig& c = state_.windingConfigProvider.value();
-            setConfig(windingWithPathToggled(c, i, c.parallelPaths));
-          });
+      auto* chip = new Chip(QStringLiteral("Path %1").arg(i + 1), ChipLook::dotFilter(phaseShade(0, i, count)));
+      connect(chip, &QAbstractButton::clicked, this, [this, i] {
+        const WindingConfig& c = state_.windingConfigProvider.value();
+        setConfig(windingWithPathToggled(c, i, c.parallelPaths));
+      });
       chip->setObjectName(QStringLiteral("pathChip%1").arg(i));
       pathChips_.push_back(chip);
       pathLayout_->addWidget(chip);

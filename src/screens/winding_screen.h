@@ -3,21 +3,23 @@
 // one of five views (circular diagram, slot table, winding-factor and MMF
 // spectra, phasors) with phase and path chips, and the winding settings
 // (layers, coil pitch, parallel paths, connection) below it.
+#include <functional>
 #include <vector>
 
 #include <QWidget>
-
-#include "providers/app_state.h"
 
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
 
+#include "models/design_config.h"
 namespace corvane {
 
+class AppState;
+
 class BannerMessage;
-class FilterToggleChip;
+class Chip;
 class HarmonicBarChart;
 class PainterHost;
 class StepperRow;
@@ -83,8 +85,8 @@ class WindingScreen : public QWidget {
   ListStepper* listedPitchStepper() const { return listedPitch_; }
   StepperRow* pitchStepper() const { return pitchRow_; }
   ListStepper* pathStepper() const { return pathStepper_; }
-  const std::vector<FilterToggleChip*>& phaseChips() const { return phaseChips_; }
-  const std::vector<FilterToggleChip*>& pathChips() const { return pathChips_; }
+  const std::vector<Chip*>& phaseChips() const { return phaseChips_; }
+  const std::vector<Chip*>& pathChips() const { return pathChips_; }
   AspectZoomBox* radialBox() const { return radial_; }
   AspectZoomBox* linearBox() const { return linear_; }
   AspectZoomBox* phasorBox() const { return phasors_; }
@@ -119,10 +121,10 @@ class WindingScreen : public QWidget {
   HarmonicBarChart* factor_;
   HarmonicBarChart* mmf_;
   QWidget* chips_;
-  std::vector<FilterToggleChip*> phaseChips_;
+  std::vector<Chip*> phaseChips_;
   QWidget* pathRow_;
   QBoxLayout* pathLayout_;
-  std::vector<FilterToggleChip*> pathChips_;
+  std::vector<Chip*> pathChips_;
   int pathChipCount_ = -1;
   QLabel* pathNote_;
   SegmentedToggle<WindingLayers>* layers_;

@@ -16,8 +16,8 @@
 #include "theme/app_fonts.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"
-#include "widgets/forms/filter_toggle_chip.h"
 #include "widgets/forms/number_chars_validator.h"
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
@@ -419,7 +419,8 @@ class InputsTest : public QObject {
 
   void chipTapsByMouseAndKeys() {
     int taps = 0;
-    FilterToggleChip chip(QStringLiteral("Phase A"), QColor(0xE0, 0x55, 0x6B), false, [&] { ++taps; });
+    Chip chip(QStringLiteral("Phase A"), ChipLook::dotFilter(QColor(0xE0, 0x55, 0x6B)));
+    QObject::connect(&chip, &QAbstractButton::clicked, [&] { ++taps; });
     chip.resize(chip.sizeHint());
     QTest::mouseClick(&chip, Qt::LeftButton);
     QTest::keyClick(&chip, Qt::Key_Space);

@@ -24,7 +24,25 @@
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
-#include "screens/performance_screen.h"
+#include "screens/performance/action_button.h"
+#include "screens/performance/cancel_sweep_dialog.h"
+#include "screens/performance/drive_page.h"
+#include "screens/performance/export_page.h"
+#include "screens/performance/linear_progress.h"
+#include "screens/performance/performance_screen.h"
+#include "screens/performance/range_fields.h"
+#include "screens/performance/result_page.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/accordion.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/number_editor_sheet.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/readout_field.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/segmented_toggle.h"
 #include "services/local_engine.h"
 #include "services/state_error.h"
 #include "theme/app_colors.h"
@@ -486,11 +504,11 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(e.noneButton(), Qt::LeftButton);
     QVERIFY(f.state.performance.performanceExportFieldsProvider.value().empty());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled());
-    for (ExportFieldChip* chip : e.chips()) QVERIFY(!chip->isSelected());
+    for (Chip* chip : e.chips()) QVERIFY(!chip->isSelected());
     QTest::mouseClick(e.allButton(), Qt::LeftButton);
     const PerformanceMapFieldList all(std::begin(kAllPerformanceMapFields), std::end(kAllPerformanceMapFields));
     QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(), all);
-    for (ExportFieldChip* chip : e.chips()) QVERIFY(chip->isSelected());
+    for (Chip* chip : e.chips()) QVERIFY(chip->isSelected());
     // Deselecting keeps the order of the rest.
     QTest::mouseClick(e.chips()[0], Qt::LeftButton);
     QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(),
@@ -506,7 +524,7 @@ class PerformanceScreenTest : public QObject {
     auto rects = [&e] {
       QCoreApplication::processEvents();
       std::vector<QRect> r;
-      for (const ExportFieldChip* c : e.chips()) r.push_back(c->geometry());
+      for (const Chip* c : e.chips()) r.push_back(c->geometry());
       return r;
     };
     const std::vector<QRect> allSelected = rects();

@@ -12,7 +12,7 @@
 #include "logic/coil_logic.h"
 #include "models/design_config.h"
 #include "models/simulation_result.h"
-#include "screens/results_screen.h"
+#include "screens/results/results_screen.h"
 #include "widgets/forms/metric_table.h"
 #include "widgets/charts/waveform_chart.h"
 
@@ -72,54 +72,6 @@ double graphicsChartHeight(double width, double height);
 // fit (one per x value, or one fewer: the closing sample then gets the mean
 // step) and rise strictly; nothing otherwise.
 std::optional<std::vector<double>> timeAxisMs(const std::vector<double>& timeS, std::size_t xCount);
-
-// ---- pages ------------------------------------------------------------------
-
-class NumericalPage : public QWidget {
-  Q_OBJECT
- public:
-  NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
-  MetricTable* table() const { return table_; }
-  QWidget* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
-  QWidget* voltageNote() const { return note_; }
-  void refresh();
-
- private:
-  ResultsScreen& screen_;
-  ResultPtr result_;
-  std::vector<QWidget*> chips_;
-  QWidget* note_;
-  class QVBoxLayout* body_;
-  class SectionCard* card_ = nullptr;
-  NumericalCategory cardCategory_ = NumericalCategory::torque;
-  MetricTable* table_ = nullptr;
-};
-
-class GraphicsPage : public QWidget {
-  Q_OBJECT
- public:
-  GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
-  // The blocks shown, one per quantity drawn.
-  int blockCount() const;
-  QList<WaveformChart*> charts() const;
-  double chartHeight() const { return chartHeight_; }
-  void refresh();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void rebuildBlocks();
-  ResultsScreen& screen_;
-  ResultPtr result_;
-  QWidget* domain_;
-  QWidget* lines_;
-  QWidget* blocks_;
-  double chartHeight_ = 160;
-  // Charts kept between rebuilds (by quantity title) so zoom and hover
-  // survive an unrelated edit.
-  std::vector<std::pair<QString, WaveformChart*>> kept_;
-};
 
 // Plugs both pages into the Results screen.
 void installResultReadouts(ResultsScreen& screen);

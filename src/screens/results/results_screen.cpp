@@ -1,4 +1,4 @@
-#include "screens/results_screen.h"
+#include "screens/results/results_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 
 #include "logic/field_quantities.h"
+#include "providers/app_state.h"
+#include "screens/results/fea_results_page.h"
+#include "screens/results/progress_ring.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/icon_view.h"
@@ -21,122 +24,6 @@
 #include "widgets/forms/text_label.h"
 
 namespace corvane {
-
-// --- ProgressRing ----------------------------------------------------------
-
-ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent), spin_(new QTimer(this)) {
-  setObjectName(QStringLiteral("progressRing"));
-  setFixedSize(64, 64);
-  spin_->setInterval(16);
-  connect(spin_, &QTimer::timeout, this, [this] {
-    phase_ = std::fmod(phase_ + 6, 360);
-    update();
-  });
-  setProgress(0);
-}
-
-void ProgressRing::setProgress(double progress) {
-  progress_ = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
-  if (progress_ > 0) {
-    spin_->stop();
-  } else if (!spin_->isActive()) {
-    spin_->start();
-  }
-  update();
-}
-
-bool ProgressRing::isSpinning() const { return spin_->isActive(); }
-
-void ProgressRing::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
-  QPen track(AppColors::stroke(), 5);
-  p.setPen(track);
-  p.drawEllipse(box);
-  QPen arc(AppColors::accent(), 5);
-  arc.setCapStyle(Qt::FlatCap);
-  p.setPen(arc);
-  // Angles in 1/16 degree, counter-clockwise from 3 o'clock: start at the
-  // top and grow clockwise.
-  if (progress_ > 0) {
-    p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(progress_ * 360 * 16)));
-  } else {
-    p.drawArc(box, static_cast<int>(std::lround((90 - phase_) * 16)), -100 * 16);
-  }
-}
-
-// --- FeaResultsPage --------------------------------------------------------
-
-FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
-  setObjectName(QStringLiteral("feaResultsPage"));
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
-  wideHost_ = new QWidget(this);
-  auto* wide = new QVBoxLayout(wideHost_);
-  // Below the controls, room for the main window's Run button, which floats
-  // over the bottom right corner and would otherwise cover the overlay
-  // toggles and the end of the slider.
-  wide->setContentsMargins(14, 10, 14, kWideBottomInset);
-  stack->addWidget(wideHost_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("feaScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollHost_ = new QWidget();
-  auto* narrow = new QVBoxLayout(scrollHost_);
-  // The same room at the end of the scrolling list.
-  narrow->setContentsMargins(14, 10, 14, FloatingButton::kPageEndRoom);
-  narrow->addStretch(1);
-  scroll_->setWidget(scrollHost_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  scrollHost_->setAutoFillBackground(false);
-  stack->addWidget(scroll_);
-  scroll_->hide();
-}
-
-void FeaResultsPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  refresh();
-}
-
-void FeaResultsPage::place() {
-  const bool wide = width() >= kWideFrom;
-  if (placed_ && wide == wide_) return;
-  placed_ = true;
-  wide_ = wide;
-  wideHost_->setVisible(wide);
-  scroll_->setVisible(!wide);
-  if (!viewer_) return;
-  if (wide) {
-    static_cast<QVBoxLayout*>(wideHost_->layout())->insertWidget(0, viewer_, 1);
-  } else {
-    static_cast<QVBoxLayout*>(scrollHost_->layout())->insertWidget(0, viewer_, 0);
-  }
-  viewer_->show();
-}
-
-void FeaResultsPage::refresh() {
-  if (!screen_.result()) {
-    delete viewer_;  // a later result starts with a fresh viewer
-    viewer_ = nullptr;
-    return;
-  }
-  const bool wide = width() >= kWideFrom;
-  // The available height of the page, less 8, in the wide layout; the
-  // viewer's own height in the scrolling one.
-  const std::optional<double> viewerHeight = wide ? std::optional<double>(std::max(0, height() - 8)) : std::nullopt;
-  if (!viewer_) {
-    viewer_ = new FeaFieldViewer(screen_.feaProps(viewerHeight), this);
-    placed_ = false;
-  } else {
-    viewer_->setProps(screen_.feaProps(viewerHeight));
-  }
-  place();
-}
-
-// --- ResultsScreen ---------------------------------------------------------
 
 namespace {
 

@@ -9,8 +9,7 @@
 
 #include <QWidget>
 
-#include "providers/app_state.h"
-#include "widgets/chrome/floating_button.h"
+#include "services/simulation_runner.h"
 #include "widgets/views/fea_field_viewer.h"
 
 class QLabel;
@@ -19,6 +18,9 @@ class QStackedWidget;
 
 namespace corvane {
 
+class AppState;
+class FeaResultsPage;
+class ProgressRing;
 class SegmentedToggleBase;
 template <typename T>
 class SegmentedToggle;
@@ -37,55 +39,6 @@ struct ResultsViewState {
   bool showBt = true;
   bool showBmag = true;
   int sectorIndex = 0;  // skew sector of the FEA output page, as chosen
-};
-
-// The circular progress indicator: determinate above 0, spinning at 0.
-class ProgressRing : public QWidget {
-  Q_OBJECT
- public:
-  explicit ProgressRing(QWidget* parent = nullptr);
-  void setProgress(double progress);
-  double progress() const { return progress_; }
-  bool isSpinning() const;
-  QSize sizeHint() const override { return {64, 64}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  double progress_ = 0;
-  double phase_ = 0;
-  class QTimer* spin_;
-};
-
-class ResultsScreen;
-
-// The FEA output page: the viewer filling the page from 700 px of width,
-// in a scrolling list below.
-class FeaResultsPage : public QWidget {
-  Q_OBJECT
- public:
-  static constexpr int kWideFrom = 700;
-  static constexpr int kWideBottomInset = FloatingButton::kPageEndRoom;
-  FeaResultsPage(ResultsScreen& screen, QWidget* parent = nullptr);
-  FeaFieldViewer* viewer() const { return viewer_; }
-  bool isWide() const { return wide_; }
-  // Builds the viewer for the screen's result, or updates the one shown.
-  void refresh();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void place();
-
-  ResultsScreen& screen_;
-  FeaFieldViewer* viewer_ = nullptr;
-  QWidget* wideHost_;
-  QScrollArea* scroll_;
-  QWidget* scrollHost_;
-  bool wide_ = true;
-  bool placed_ = false;
 };
 
 class ResultsScreen : public QWidget {

@@ -1,0 +1,258 @@
+#include "screens/performance/drive_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/number_text.h"
+#include "services/export_service.h"
+#include "theme/app_colors.h"
+#include "theme/app_decor.h"
+#include "theme/app_fonts.h"
+#include "widgets/forms/decorated_box.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/chrome/snack_bar.h"
+#include "widgets/forms/text_label.h"
+
+#include "providers/app_state.h"
+#include "screens/performance/action_button.h"
+#include "screens/performance/linear_progress.h"
+#include "screens/performance/range_fields.h"
+#include "widgets/forms/accordion.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/readout_field.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "widgets/forms/text_label.h"
+#include "screens/performance/performance_form.h"
+
+namespace corvane {
+
+using namespace performance_form;
+
+DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* content = new QWidget;
+  auto* list = column(content, {14, 10, 14, 24});
+  list->setAlignment(Qt::AlignTop);
+  const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
+
+  // Inverter / PWM.
+  {
+    auto* body = new QWidget;
+    auto* l = column(body);
+    pwm_ = new DropdownField<PwmType>(QStringLiteral("PWM type"), c.pwmType,
+                                      {{QStringLiteral("Space Vector (SVPWM)"), PwmType::spaceVector},
+                                       {QStringLiteral("Sine Triangle (SPWM)"), PwmType::sineTriangle}},
+                                      [this](PwmType t) { edit({.pwmType = t}); });
+    maxVoltage_ = new ReadoutField(QStringLiteral("Max peak line voltage"), QString());
+    note_ = textLabel(QString(), 10, 400, AppColors::textDim());
+    note_->setWordWrap(true);
+    dcBus_ = new ReadoutField(QStringLiteral("DC bus voltage"), QString());
+    margin_ = new NumberField(
+        QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
+        [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
+    maxDc_ = new NumberField(
+        QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
+        [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
+    l->addWidget(pwm_);
+    l->addSpacing(6);
+    l->addWidget(maxVoltage_);
+    l->addWidget(note_);
+    l->addSpacing(6);
+    l->addWidget(dcBus_);
+    l->addWidget(margin_);
+    l->addWidget(maxDc_);
+    list->addWidget(new SectionCard(QStringLiteral("Inverter / PWM"),
+                                    QStringLiteral("Limits maximum available line voltage"),
+                                    IconGlyph::electricalServices, body));
+  }
+  list->addSpacing(10);
+  // Operating quadrant.
+  {
+    auto* body = new QWidget;
+    auto* l = column(body);
+    quadrant_ = new SegmentedToggle<QuadrantMode>({{std::nullopt, QStringLiteral("Motor"), QuadrantMode::motor},
+                                                   {std::nullopt, QStringLiteral("Generator"), QuadrantMode::generator},
+                                                   {std::nullopt, QStringLiteral("Both"), QuadrantMode::both}},
+                                                  c.quadrant, [this](QuadrantMode q) { edit({.quadrant = q}); });
+    l->addWidget(quadrant_);
+    list->addWidget(new SectionCard(QStringLiteral("Operating quadrant"), std::nullopt, IconGlyph::swapVert, body));
+  }
+  list->addSpacing(10);
+  // Control strategy.
+  {
+    auto* body = new QWidget;
+    auto* l = column(body);
+    strategy_ = new DropdownField<ControlStrategy>(
+        QStringLiteral("Strategy"), c.strategy,
+        {{QStringLiteral("MTPA"), ControlStrategy::mtpa},
+         {QStringLiteral("Constant phase advance"), ControlStrategy::constantPhaseAdvance},
+         {QStringLiteral("Maximum efficiency"), ControlStrategy::maxEfficiency}},
+        [this](ControlStrategy s) { edit({.strategy = s}); });
+    advanceGap_ = gap(6);
+    advance_ = new NumberField(
+        QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
+        [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
+    l->addWidget(strategy_);
+    l->addWidget(advanceGap_);
+    l->addWidget(advance_);
+    list->addWidget(new SectionCard(QStringLiteral("Control strategy"), std::nullopt, IconGlyph::tune, body));
+  }
+  list->addSpacing(10);
+  // Current sweep.
+  {
+    auto* body = new QWidget;
+    auto* l = column(body);
+    sweepMode_ = new SegmentedToggle<SweepCurrentMode>(
+        {{std::nullopt, QStringLiteral("Peak / \u03b2"), SweepCurrentMode::peakPhaseAdvance},
+         {std::nullopt, QStringLiteral("Id / Iq"), SweepCurrentMode::idIq}},
+        c.sweepMode, [this](SweepCurrentMode m) { edit({.sweepMode = m}); });
+    const QString deg = QStringLiteral("elec\u00b0");
+    peak_ = new RangeFields(QStringLiteral("Peak current"), QStringLiteral("A"), 1,
+                            [this](SweepRange r) { edit({.peakCurrentRange = r}); });
+    beta_ = new RangeFields(QStringLiteral("Phase advance"), deg, 1,
+                            [this](SweepRange r) { edit({.phaseAdvanceRange = r}); });
+    id_ = new RangeFields(QStringLiteral("Id"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.idRange = r}); });
+    iq_ = new RangeFields(QStringLiteral("Iq"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.iqRange = r}); });
+    l->addWidget(sweepMode_);
+    l->addSpacing(8);
+    for (QWidget* w : {static_cast<QWidget*>(peak_), static_cast<QWidget*>(beta_), static_cast<QWidget*>(id_),
+                       static_cast<QWidget*>(iq_)})
+      l->addWidget(w);
+    list->addWidget(new SectionCard(QStringLiteral("Current sweep"), std::nullopt, IconGlyph::linearScale, body));
+  }
+  list->addSpacing(10);
+  // Speed sweep.
+  {
+    auto* body = new QWidget;
+    auto* l = column(body);
+    speed_ = new RangeFields(QStringLiteral("Rotor speed"), QStringLiteral("rpm"), 0,
+                             [this](SweepRange r) { edit({.speedRange = r}); });
+    l->addWidget(speed_);
+    list->addWidget(new SectionCard(QStringLiteral("Speed sweep"), std::nullopt, IconGlyph::speed, body));
+  }
+  list->addSpacing(12);
+  points_ = new ReadoutField(QStringLiteral("Sweep points (before pre-filter)"), QString());
+  list->addWidget(points_);
+
+  runningBox_ = new QWidget;
+  {
+    auto* l = column(runningBox_);
+    l->addSpacing(8);
+    progress_ = new LinearProgress;
+    progress_->setValue(0.0);
+    l->addWidget(progress_);
+    l->addSpacing(4);
+    counts_ = textLabel(QString(), 11, 400, AppColors::textDim());
+    l->addWidget(counts_);
+  }
+  list->addWidget(runningBox_);
+  outcome_ = textLabel(QString(), 11, 400, AppColors::textDim());
+  outcome_->setWordWrap(true);
+  outcome_->setContentsMargins(0, 8, 0, 0);
+  list->addWidget(outcome_);
+
+  list->addSpacing(16);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  cancel_ = new ActionButton(ActionButton::Kind::outlined, QStringLiteral("Cancel"), IconGlyph::stopRounded);
+  cancelGap_ = new QWidget;
+  cancelGap_->setFixedWidth(8);
+  solve_ = new ActionButton(ActionButton::Kind::filled, QStringLiteral("Solve"), IconGlyph::playRounded);
+  cancel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  solve_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  row->addWidget(cancel_, 1);
+  row->addWidget(cancelGap_);
+  row->addWidget(solve_, 2);
+  list->addLayout(row);
+  list->addSpacing(24);
+  list->addStretch(1);
+  connect(solve_, &QAbstractButton::clicked, this, [onSolve] { onSolve(); });
+  connect(cancel_, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
+
+  scroll_ = scrollingList(content, this);
+  column(this)->addWidget(scroll_);
+
+  PerformanceState& perf = state_.performance;
+  for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &state_.operatingProvider,
+                                                 &perf.performancePointCountProvider, &perf.performanceRunProvider,
+                                                 &state_.geometryProvider, &state_.windingLayoutProvider})
+    connect(cell, &Cell::changed, this, &DrivePage::refresh);
+  refresh();
+}
+
+void DrivePage::edit(const PerformanceConfigChanges& change) {
+  PerformanceConfigNotifier& cell = state_.performance.performanceConfigProvider;
+  cell.set(cell.value().copyWith(change));
+}
+
+void DrivePage::refresh() {
+  const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
+  const double vdc = state_.operatingProvider.value().dcBusVoltageV;
+  pwm_->setValue(c.pwmType);
+  maxVoltage_->setValue(qs(formatFixedShown(c.maxPeakLineVoltageV(vdc), 0)) + QStringLiteral(" V"));
+  note_->setText(qs(PwmTypeApi::voltageNote(c.pwmType)));
+  dcBus_->setValue(qs(formatFixedShown(vdc, 0)) + QStringLiteral(" V"));
+  margin_->setValue(c.dcBusMarginPct);
+  maxDc_->setValue(c.maxDcCurrentA);
+  quadrant_->setValue(c.quadrant);
+  strategy_->setValue(c.strategy);
+  const bool constantAdvance = c.strategy == ControlStrategy::constantPhaseAdvance;
+  advanceGap_->setVisible(constantAdvance);
+  advance_->setVisible(constantAdvance);
+  advance_->setValue(c.constantPhaseAdvanceDeg);
+  sweepMode_->setVisible(!constantAdvance);
+  sweepMode_->setValue(c.sweepMode);
+  const bool peakMode = constantAdvance || c.sweepMode == SweepCurrentMode::peakPhaseAdvance;
+  peak_->setVisible(peakMode);
+  beta_->setVisible(peakMode && !constantAdvance);
+  id_->setVisible(!peakMode);
+  iq_->setVisible(!peakMode);
+  peak_->setRange(c.peakCurrentRange);
+  beta_->setRange(c.phaseAdvanceRange);
+  id_->setRange(c.idRange);
+  iq_->setRange(c.iqRange);
+  speed_->setRange(c.speedRange);
+  points_->setValue(QString::number(state_.performance.performancePointCountProvider.value()));
+
+  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  const bool running = run.phase == PerfRunPhase::running;
+  runningBox_->setVisible(running);
+  progress_->setValue(run.progress);
+  counts_->setText(performanceProgressText(run));
+  if (run.phase == PerfRunPhase::cancelled) {
+    outcome_->setText(kSolveCancelledText);
+    setLabelColor(outcome_, AppColors::textDim());
+    outcome_->setVisible(true);
+  } else if (run.phase == PerfRunPhase::error && run.error) {
+    outcome_->setText(*run.error);
+    setLabelColor(outcome_, AppColors::danger());
+    outcome_->setVisible(true);
+  } else {
+    outcome_->setVisible(false);
+  }
+  cancel_->setVisible(running);
+  cancelGap_->setVisible(running);
+  solve_->setSpinning(running);
+  solve_->setText(running ? QStringLiteral("Solving\u2026") : QStringLiteral("Solve"));
+  const bool valid = !state_.geometryProvider.value().validationError().has_value();
+  const bool feasible = state_.windingLayoutProvider.value().feasible;
+  solve_->setEnabled(valid && feasible && !running);
+}
+
+}  // namespace corvane

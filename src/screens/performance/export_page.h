@@ -1,0 +1,70 @@
+#pragma once
+// The Performance screen's Export page: a chip per map field, and the chosen
+// fields written as one CSV or as one PNG image each.
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include "models/performance_config.h"
+#include "providers/performance_providers.h"
+#include "widgets/charts/contour_map.h"
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class ActionButton;
+class Chip;
+class AppState;
+class LinearProgress;
+struct ExportItem;
+
+// Renders the map image of one field; renderContourMapPng unless a test
+// puts another in.
+using MapImageRenderer = std::function<QByteArray(PerformanceMapField, const MapPointList&)>;
+
+class ExportPage : public QWidget {
+  Q_OBJECT
+ public:
+  ExportPage(AppState& state, QWidget* parent = nullptr);
+  void refresh(const MapPointList& map);
+  void setRenderer(MapImageRenderer renderer) { render_ = std::move(renderer); }
+  bool isBusy() const { return busy_; }
+
+  ActionButton* allButton() const { return all_; }
+  ActionButton* noneButton() const { return none_; }
+  const std::vector<Chip*>& chips() const { return chips_; }
+  ActionButton* csvButton() const { return csv_; }
+  ActionButton* imagesButton() const { return images_; }
+  LinearProgress* busyBar() const { return busyBar_; }
+  QString subtitle() const { return subtitle_; }
+
+ private:
+  void rebuild();
+  void exportCsv(MapPointList points, PerformanceMapFieldList fields);
+  void exportMaps(MapPointList points, PerformanceMapFieldList fields);
+  void renderNext(MapPointList points, PerformanceMapFieldList fields, std::size_t index,
+                  std::vector<ExportItem> items);
+  void setBusy(bool busy);
+
+  AppState& state_;
+  MapImageRenderer render_;
+  MapPointList map_;
+  bool busy_ = false;
+  QString subtitle_;
+  QVBoxLayout* column_;
+  QWidget* content_ = nullptr;
+  ActionButton* all_ = nullptr;
+  ActionButton* none_ = nullptr;
+  std::vector<Chip*> chips_;
+  ActionButton* csv_ = nullptr;
+  ActionButton* images_ = nullptr;
+  QWidget* busyGap_ = nullptr;
+  LinearProgress* busyBar_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,99 @@
+#include "screens/performance/performance_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/number_text.h"
+#include "services/export_service.h"
+#include "theme/app_colors.h"
+#include "theme/app_decor.h"
+#include "theme/app_fonts.h"
+#include "widgets/forms/decorated_box.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/chrome/snack_bar.h"
+#include "widgets/forms/text_label.h"
+
+#include "providers/app_state.h"
+#include "screens/performance/drive_page.h"
+#include "screens/performance/export_page.h"
+#include "screens/performance/result_page.h"
+#include "widgets/forms/accordion.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "screens/performance/performance_form.h"
+
+namespace corvane {
+
+using namespace performance_form;
+
+PerformanceScreen::PerformanceScreen(AppState& state, QWidget* parent)
+    : QWidget(parent), state_(state), map_(std::make_shared<const std::vector<PerformanceMapPoint>>()) {
+  setObjectName(QStringLiteral("performanceScreen"));
+  auto* l = column(this);
+  toggle_ = new SegmentedToggle<PerformancePage>({{std::nullopt, QStringLiteral("Drive"), PerformancePage::drive},
+                                                  {std::nullopt, QStringLiteral("Map"), PerformancePage::result},
+                                                  {std::nullopt, QStringLiteral("Export"), PerformancePage::export_}},
+                                                 page_, [this](PerformancePage p) { setPage(p); });
+  auto* top = new QWidget;
+  column(top, {16, 12, 16, 0})->addWidget(toggle_);
+  l->addWidget(top);
+  auto* stack = new QStackedWidget;
+  pages_ = stack;
+  drive_ = new DrivePage(
+      state_, [this] { state_.performance.performanceRunProvider.solve(); }, [this] { confirmCancel(); });
+  result_ = new ResultPage(state_);
+  export_ = new ExportPage(state_);
+  stack->addWidget(drive_);
+  stack->addWidget(result_);
+  stack->addWidget(export_);
+  l->addWidget(stack, 1);
+
+  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  lastPhase_ = run.phase;
+  map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
+  result_->refresh(map_);
+  export_->refresh(map_);
+  connect(&state_.performance.performanceRunProvider, &Cell::changed, this, &PerformanceScreen::runStateChanged);
+}
+
+void PerformanceScreen::setPage(PerformancePage page) {
+  page_ = page;
+  toggle_->setValue(page);
+  pages_->setCurrentIndex(static_cast<int>(page));
+}
+
+void PerformanceScreen::runStateChanged() {
+  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  if (!map_ || *map_ != run.map) map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
+  const PerfRunPhase previous = lastPhase_;
+  lastPhase_ = run.phase;
+  result_->refresh(map_);
+  export_->refresh(map_);
+  if (run.phase == PerfRunPhase::done && previous != PerfRunPhase::done) setPage(PerformancePage::result);
+}
+
+void PerformanceScreen::confirmCancel() {
+  if (cancelDialog()) return;  // one question at a time
+  QPointer<PerformanceScreen> self(this);
+  dialog_ = new CancelSweepDialog(window(), [self](bool yes) {
+    // A dismissed dialog counts as no; a screen that has gone does nothing.
+    if (yes && self) self->state_.performance.performanceRunProvider.cancel();
+  });
+}
+
+}  // namespace corvane

@@ -1,0 +1,200 @@
+#include "screens/results/graphics_page.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "logic/spectrum.h"
+#include "logic/waveform_logic.h"
+#include "providers/app_state.h"
+#include "screens/results/results_page_frame.h"
+#include "screens/results/results_readouts.h"
+#include "theme/app_colors.h"
+#include "widgets/charts/harmonic_bar_chart.h"
+#include "widgets/charts/waveform_chart.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/accordion.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/number_editor_sheet.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/segmented_toggle.h"
+#include "widgets/forms/text_label.h"
+#include "widgets/forms/text_label.h"
+
+namespace corvane {
+
+GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
+    : QWidget(parent), screen_(screen), result_(std::move(result)) {
+  setObjectName(QStringLiteral("graphicsPage"));
+  auto [column, h] = columnWithHeader(this);
+  domain_ = new SegmentedToggle<ResultsDomain>({{std::nullopt, QStringLiteral("Elec. angle"), ResultsDomain::elecAngle},
+                                                {std::nullopt, QStringLiteral("Time"), ResultsDomain::time},
+                                                {std::nullopt, QStringLiteral("Frequency"), ResultsDomain::frequency}},
+                                               screen_.viewState().domain, [this](ResultsDomain d) {
+                                                 screen_.viewState().domain = d;
+                                                 refresh();
+                                               });
+  domain_->setObjectName(QStringLiteral("resultsDomain"));
+  lines_ = new SegmentedToggle<bool>(
+      {{std::nullopt, QStringLiteral("Phase"), false}, {std::nullopt, QStringLiteral("Line-to-line"), true}},
+      screen_.viewState().lineToLine, [this](bool l) {
+        screen_.viewState().lineToLine = l;
+        refresh();
+      });
+  lines_->setObjectName(QStringLiteral("lineToLine"));
+  h->addWidget(domain_);
+  h->addWidget(lines_);
+  QLabel* note = textLabel(QStringLiteral("Phase / line-to-line applies to back-EMF, terminal voltage and phase "
+                                          "currents only."),
+                           11, 400, AppColors::textDim());
+  note->setWordWrap(true);
+  h->addWidget(note);
+  blocks_ = new QWidget;
+  new QVBoxLayout(blocks_);
+  blocks_->layout()->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);
+  column->addWidget(scrollOf(blocks_), 1);
+
+  AppState& s = screen_.state();
+  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider})
+    connect(c, &Cell::changed, this, &GraphicsPage::refresh);
+  refresh();
+}
+
+int GraphicsPage::blockCount() const { return blocks_->findChildren<QWidget*>(QStringLiteral("quantityBlock")).size(); }
+
+QList<WaveformChart*> GraphicsPage::charts() const { return blocks_->findChildren<WaveformChart*>(); }
+
+void GraphicsPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const double h = graphicsChartHeight(width(), height());
+  if (h != chartHeight_) {
+    chartHeight_ = h;
+    refresh();
+  }
+}
+
+void GraphicsPage::refresh() {
+  static_cast<SegmentedToggle<ResultsDomain>*>(domain_)->setValue(screen_.viewState().domain);
+  static_cast<SegmentedToggle<bool>*>(lines_)->setValue(screen_.viewState().lineToLine);
+  rebuildBlocks();
+}
+
+void GraphicsPage::rebuildBlocks() {
+  if (!result_) return;
+  QLayout* layout = blocks_->layout();
+  // Keep the charts (zoom, hover) and drop everything else.
+  std::vector<std::pair<QString, WaveformChart*>> keep;
+  for (auto& [title, chart] : kept_) {
+    chart->setParent(nullptr);
+    keep.push_back({title, chart});
+  }
+  kept_.clear();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  auto take = [&](const QString& title) -> WaveformChart* {
+    for (auto it = keep.begin(); it != keep.end(); ++it) {
+      if (it->first == title) {
+        WaveformChart* c = it->second;
+        keep.erase(it);
+        return c;
+      }
+    }
+    return nullptr;
+  };
+
+  const ResultsViewState& view = screen_.viewState();
+  const AppState& s = screen_.state();
+  const std::vector<Quantity> quantities =
+      buildQuantities(*result_, s.operatingProvider.value(), s.coilResultProvider.value(), view);
+  const bool freq = view.domain == ResultsDomain::frequency;
+  for (const Quantity& q : quantities) {
+    if (q.series.empty() && !q.isAirgap) continue;
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("quantityBlock"));
+    auto* c = new QVBoxLayout(block);
+    c->setContentsMargins(0, 0, 0, 14);
+    c->setSpacing(0);
+    c->addWidget(textLabel(freq ? q.title + QStringLiteral(" harmonics") : q.title, 13.5, 600, AppColors::text()));
+    if (q.isAirgap) {
+      c->addSpacing(4);
+      auto* chips = new QWidget;
+      auto* flow = new FlowLayout(chips, 6, 4);
+      struct Flag {
+        const char* label;
+        bool ResultsViewState::*member;
+      };
+      for (const Flag f : {Flag{"Br", &ResultsViewState::showBr}, Flag{"Bt", &ResultsViewState::showBt},
+                           Flag{"|B|", &ResultsViewState::showBmag}}) {
+        auto member = f.member;
+        auto* chip = new Chip(QString::fromUtf8(f.label), ChipLook::choice(16, QMargins(10, 5, 10, 5), 11));
+        connect(chip, &QAbstractButton::clicked, this, [this, member] {
+          bool& flag = screen_.viewState().*member;
+          flag = !flag;
+          QMetaObject::invokeMethod(this, &GraphicsPage::refresh, Qt::QueuedConnection);
+        });
+        chip->setObjectName(QStringLiteral("airgapChip") + QString::fromUtf8(f.label));
+        chip->setSelected(view.*member);
+        flow->addWidget(chip);
+      }
+      c->addWidget(chips);
+    }
+    c->addSpacing(4);
+    if (freq) {
+      for (const Series& series : q.series) {
+        c->addWidget(textLabel(series.label, 11.5, 600, series.color));
+        c->addSpacing(2);
+        auto* bars = new HarmonicBarChart;
+        // The chart's closing sample at 360° repeats the first: left out of
+        // the spectrum, it adds no false second harmonic.
+        bars->setData(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
+        bars->setColor(series.color);
+        bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
+        bars->setDecimals(4);
+        c->addWidget(bars);
+        c->addSpacing(6);
+      }
+    } else {
+      WaveformChartData d;
+      d.series = q.series;
+      d.unit = q.unit;
+      d.height = chartHeight_;
+      std::optional<std::vector<double>> ms;
+      if (view.domain == ResultsDomain::time) ms = timeAxisMs(result_->waveforms.timeS, q.xs.size());
+      if (view.domain == ResultsDomain::elecAngle) {
+        d.xs = q.xs;
+        d.xLabel = QStringLiteral("° elec");
+        d.xMin = 0;
+        d.xMax = 360;
+        d.xDecimals = 0;
+      } else {
+        d.xs = ms && !q.isAirgap ? *ms : q.xs;
+        d.xLabel = ms && !q.isAirgap ? QStringLiteral("ms") : QStringLiteral("° elec");
+        d.xDecimals = d.xs.empty() ? 0 : std::fabs(d.xs.back()) < 100 ? 1 : 0;
+      }
+      WaveformChart* chart = take(q.title);
+      if (chart) {
+        chart->setData(std::move(d));
+      } else {
+        chart = new WaveformChart(std::move(d));
+      }
+      kept_.push_back({q.title, chart});
+      c->addWidget(chart);
+    }
+    layout->addWidget(block);
+  }
+  for (auto& [title, chart] : keep) delete chart;
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);
+}
+
+}  // namespace corvane

@@ -1,0 +1,99 @@
+#include "screens/results/numerical_page.h"
+
+#include <initializer_list>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "models/material_db.h"
+#include "providers/app_state.h"
+#include "screens/results/results_page_frame.h"
+#include "screens/results/results_readouts.h"
+#include "theme/app_colors.h"
+#include "widgets/chrome/floating_button.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/flow_layout.h"
+#include "widgets/forms/metric_table.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/text_label.h"
+
+namespace corvane {
+
+namespace {
+
+NumericalInputs inputsOf(const AppState& s) {
+  NumericalInputs in{s.operatingProvider.value(), s.coilResultProvider.value(),
+                     s.windingConfigProvider.value().connection, s.currentDensityProvider.value()};
+  const MachineMaterials& m = s.machineMaterialsProvider.value();
+  const SteelGrade& stator = steelByKey(m.statorSteelKey);
+  const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
+  if (stator.lossCurves.empty())
+    in.steelsWithoutLossData.push_back(QStringLiteral("stator steel %1").arg(QString::fromStdString(stator.label)));
+  if (rotor.lossCurves.empty())
+    in.steelsWithoutLossData.push_back(QStringLiteral("rotor steel %1").arg(QString::fromStdString(rotor.label)));
+  return in;
+}
+
+}  // namespace
+
+NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
+    : QWidget(parent), screen_(screen), result_(std::move(result)) {
+  setObjectName(QStringLiteral("numericalPage"));
+  auto [column, h] = columnWithHeader(this);
+  note_ = textLabel(QStringLiteral("The defined operating point may not be reachable at the set DC bus voltage, "
+                                   "depending on the inverter PWM strategy and field weakening. Values below are "
+                                   "phase quantities unless noted."),
+                    11.5, 400, AppColors::textDim());
+  static_cast<QLabel*>(note_)->setWordWrap(true);
+  note_->setObjectName(QStringLiteral("voltageNote"));
+  auto* chipRow = new QWidget;
+  auto* flow = new FlowLayout(chipRow, 6, 6);
+  for (int i = 0; i < 8; ++i) {
+    const auto c = static_cast<NumericalCategory>(i);
+    auto* chip = new Chip(numericalCategoryLabel(c), ChipLook::choice(20, QMargins(12, 7, 12, 7), 12));
+    connect(chip, &QAbstractButton::clicked, this, [this, c] {
+      screen_.viewState().category = c;
+      refresh();
+    });
+    chip->setObjectName(QStringLiteral("categoryChip%1").arg(i));
+    chips_.push_back(chip);
+    flow->addWidget(chip);
+  }
+  h->addWidget(chipRow);
+
+  auto* body = new QWidget;
+  body_ = new QVBoxLayout(body);
+  body_->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);  // room for the Run button below
+  // The note sits above the table it qualifies, below the chips, so that
+  // choosing a category never moves the chips.
+  body_->addWidget(note_);
+  body_->addStretch(1);
+  column->addWidget(scrollOf(body), 1);
+
+  AppState& s = screen_.state();
+  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider, &s.windingConfigProvider,
+                                              &s.currentDensityProvider})
+    connect(c, &Cell::changed, this, &NumericalPage::refresh);
+  refresh();
+}
+
+void NumericalPage::refresh() {
+  if (!result_) return;
+  const NumericalCategory c = screen_.viewState().category;
+  for (int i = 0; i < 8; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
+  note_->setVisible(c == NumericalCategory::voltage);
+  std::vector<MetricSection> sections = numericalSections(c, *result_, inputsOf(screen_.state()));
+  if (!card_ || cardCategory_ != c) {
+    delete card_;
+    table_ = new MetricTable(std::move(sections));
+    card_ = new SectionCard(QString(), numericalCategorySubtitle(c), IconGlyph::insights, table_);
+    card_->setObjectName(QStringLiteral("numericalCard"));
+    body_->insertWidget(1, card_);
+    cardCategory_ = c;
+  } else {
+    table_->setSections(std::move(sections));
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,39 @@
+#pragma once
+// The Results screen's numerical page: a chip per category and the table of
+// that category's scalar results, derived on every build from the stored
+// result and the current cells.
+#include <vector>
+
+#include <QWidget>
+
+#include "screens/results/results_screen.h"
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class Chip;
+class MetricTable;
+class SectionCard;
+
+class NumericalPage : public QWidget {
+  Q_OBJECT
+ public:
+  NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent = nullptr);
+  MetricTable* table() const { return table_; }
+  Chip* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
+  QWidget* voltageNote() const { return note_; }
+  void refresh();
+
+ private:
+  ResultsScreen& screen_;
+  ResultPtr result_;
+  std::vector<Chip*> chips_;
+  QWidget* note_;
+  QVBoxLayout* body_;
+  SectionCard* card_ = nullptr;
+  NumericalCategory cardCategory_ = NumericalCategory::torque;
+  MetricTable* table_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,28 @@
+#include "screens/results/results_page_frame.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+QScrollArea* scrollOf(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+std::pair<QVBoxLayout*, QVBoxLayout*> columnWithHeader(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget;
+  auto* h = new QVBoxLayout(header);
+  h->setContentsMargins(16, 8, 16, 8);
+  h->setSpacing(6);
+  column->addWidget(header);
+  return {column, h};
+}
+
+}  // namespace corvane

@@ -1,0 +1,18 @@
+#pragma once
+// The frame the numerical and graphics pages share: a column with a header
+// block on top and a scrolling body.
+#include <utility>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace corvane {
+
+// `content` in a frameless scroll area that resizes it.
+QScrollArea* scrollOf(QWidget* content);
+// The page's column with its header block on top (16 px sides, 6 px
+// between rows). Returns the column and the header's own layout.
+std::pair<QVBoxLayout*, QVBoxLayout*> columnWithHeader(QWidget* page);
+
+}  // namespace corvane

@@ -1,0 +1,88 @@
+#include "screens/setup/em_solve_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "providers/app_state.h"
+#include "screens/setup/divider.h"
+#include "screens/setup/setup_form.h"
+#include "widgets/forms/accordion.h"
+#include "widgets/forms/chip.h"
+#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/number_field.h"
+#include "widgets/forms/param_slider.h"
+#include "widgets/forms/section_card.h"
+#include "widgets/forms/param_slider.h"
+
+namespace corvane {
+
+using namespace setup_form;
+
+EmSolvePage::EmSolvePage(AppState& s) : RefreshingPage(s) {
+  setObjectName(QStringLiteral("emSolvePage"));
+  auto* body = new QWidget;
+  auto* c = column(body);
+  const EmSolveSettings& em = state_.emSolveProvider.value();
+  stacking_ = new NumberField(
+      QStringLiteral("Stacking factor"), QString(), em.stackingFactor,
+      [this](double v) { setEm(emv().copyWith({.stackingFactor = v})); }, 3);
+  stacking_->setObjectName(QStringLiteral("stackingFactor"));
+  endTorque_ = new NumberField(
+      QStringLiteral("3D end effects torque multiplier"), QString(), em.endEffectsTorqueMultiplier,
+      [this](double v) { setEm(emv().copyWith({.endEffectsTorqueMultiplier = v})); }, 3);
+  endTorque_->setObjectName(QStringLiteral("endEffectsTorqueMultiplier"));
+  endWinding_ = new NumberField(
+      QStringLiteral("End winding length multiplier"), QString(), em.endWindingLengthMultiplier,
+      [this](double v) { setEm(emv().copyWith({.endWindingLengthMultiplier = v})); }, 3);
+  endWinding_->setObjectName(QStringLiteral("endWindingLengthMultiplier"));
+  c->addWidget(stacking_);
+  c->addWidget(endTorque_);
+  c->addWidget(endWinding_);
+  c->addWidget(new Divider(24));
+  c->addWidget(caption(QStringLiteral("Solver mesh")));
+  c->addSpacing(4);
+  const MeshOptions& m = state_.meshProvider.value();
+  radial_ = stepper("Radial layers", m.radialLayers, 16, 120, 4, "radialLayers",
+                    [this](int v) { setMesh(mesh().copyWith({.radialLayers = v})); });
+  airgap_ = stepper("Airgap radial layers", m.airgapRadialLayers, 2, 48, 2, "airgapRadialLayers",
+                    [this](int v) { setMesh(mesh().copyWith({.airgapRadialLayers = v})); });
+  angular_ = stepper("Angular divisions", m.angularDivisions, 48, 480, 12, "angularDivisions",
+                     [this](int v) { setMesh(mesh().copyWith({.angularDivisions = v})); });
+  steps_ = stepper("Rotor steps / period", m.rotorSteps, 6, 120, 2, "rotorSteps",
+                   [this](int v) { setMesh(mesh().copyWith({.rotorSteps = v})); });
+  for (QWidget* w : {radial_, airgap_, angular_, steps_}) c->addWidget(w);
+  auto* outer = column(this);
+  outer->addWidget(card(QStringLiteral("EM solve settings"),
+                        QStringLiteral("Stacking, end effects, mesh and winding length"), IconGlyph::settingsComponent,
+                        body));
+  watch({&state_.emSolveProvider, &state_.meshProvider});
+}
+
+void EmSolvePage::refresh() {
+  const EmSolveSettings& em = emv();
+  stacking_->setValue(em.stackingFactor);
+  endTorque_->setValue(em.endEffectsTorqueMultiplier);
+  endWinding_->setValue(em.endWindingLengthMultiplier);
+  const MeshOptions& m = mesh();
+  static_cast<StepperRow*>(radial_)->setValue(m.radialLayers);
+  static_cast<StepperRow*>(airgap_)->setValue(m.airgapRadialLayers);
+  static_cast<StepperRow*>(angular_)->setValue(m.angularDivisions);
+  static_cast<StepperRow*>(steps_)->setValue(m.rotorSteps);
+}
+
+const EmSolveSettings& EmSolvePage::emv() const { return state_.emSolveProvider.value(); }
+
+const MeshOptions& EmSolvePage::mesh() const { return state_.meshProvider.value(); }
+
+void EmSolvePage::setEm(const EmSolveSettings& e) { state_.emSolveProvider.set(e); }
+
+void EmSolvePage::setMesh(const MeshOptions& m) { state_.meshProvider.set(m); }
+
+QWidget* EmSolvePage::stepper(const char* label, int v, int min, int max, int step, const char* name,
+                              std::function<void(int)> f) {
+  auto* s = new StepperRow(QString::fromUtf8(label), v, min, max, step, std::move(f));
+  s->setObjectName(QLatin1String(name));
+  return s;
+}
+
+}  // namespace corvane

@@ -1,0 +1,32 @@
+#pragma once
+// The Setup screen's EM solve page: stacking factor, end-effect multipliers
+// and the solver mesh's four steppers.
+#include <functional>
+
+#include "models/design_config.h"
+#include "screens/setup/refreshing_page.h"
+
+namespace corvane {
+
+class NumberField;
+
+class EmSolvePage : public RefreshingPage {
+ public:
+  explicit EmSolvePage(AppState& s);
+
+ protected:
+  void refresh() override;
+
+ private:
+  const EmSolveSettings& emv() const;
+  const MeshOptions& mesh() const;
+  void setEm(const EmSolveSettings& e);
+  void setMesh(const MeshOptions& m);
+  static QWidget* stepper(const char* label, int v, int min, int max, int step, const char* name,
+                          std::function<void(int)> f);
+
+  NumberField *stacking_, *endTorque_, *endWinding_;
+  QWidget *radial_, *airgap_, *angular_, *steps_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+// The Setup screen's material library: the magnet, core and conductor tabs.
+#include "screens/setup/setup_fixture.h"
+
+using namespace corvane;
+using namespace corvane::setup_test;
+
+class DatabasePageTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  void magnetTab() {
+    Fixture f;
+    f.page(SetupPage::database);
+    auto* chart = f.find<InteractiveLineChart>("magnetChart");
+    const auto& s = chart->config().series;
+    QCOMPARE(int(s.size()), 14);
+    // Every temperature its own colour (B and J of one temperature share it).
+    for (int i = 0; i < 14; i += 2) {
+      QCOMPARE(s[i + 1].color, s[i].color);
+      for (int k = 0; k < i; k += 2) QVERIFY2(s[k].color != s[i].color, qPrintable(s[i].label + " / " + s[k].label));
+    }
+    QVERIFY(s[1].dashed && !s[0].dashed);
+    // A grade limited to 80 degC: three temperatures.
+    for (const MagnetGrade& g : magnetGrades()) {
+      if (g.maxOperatingTempC == 80) {
+        f.state.machineMaterialsProvider.set(f.state.machineMaterialsProvider.value().copyWith({.magnetKey = g.key}));
+        f.settle();
+        QCOMPARE(int(f.find<InteractiveLineChart>("magnetChart")->config().series.size()), 6);
+        break;
+      }
+    }
+  }
+
+  void coreTabInspectsOnly() {
+    Fixture f;
+    f.page(SetupPage::database);
+    clickSegment(f.find<QWidget>("matKind"), 1);
+    const MachineMaterials before = f.state.machineMaterialsProvider.value();
+    const auto bhBefore = f.find<InteractiveLineChart>("steelBhChart")->config().series;
+    int other = 0;
+    while (steelGrades()[other].key == before.statorSteelKey) ++other;
+    DropdownButton* pick = f.find<DropdownFieldBase>("steelGrade")->button();
+    pick->openMenu();
+    pick->menu()->actions()[other]->trigger();
+    f.settle();
+    QCOMPARE(f.state.machineMaterialsProvider.value(), before);  // nothing written
+    QVERIFY(f.find<InteractiveLineChart>("steelBhChart")->config().series != bhBefore);
+    QCOMPARE(f.find<ReadoutField>("statorAssigned")->value(),
+             QString::fromStdString(steelByKey(before.statorSteelKey).label));
+    QVERIFY(f.find<InteractiveLineChart>("steelMuChart")->config().yLog10);
+    // A steel without loss tables shows two charts.
+    for (const SteelGrade& g : steelGrades()) {
+      if (!g.lossCurves.empty()) continue;
+      const int index = int(&g - steelGrades().data());
+      pick = f.find<DropdownFieldBase>("steelGrade")->button();
+      pick->openMenu();
+      pick->menu()->actions()[index]->trigger();
+      f.settle();
+      QVERIFY(!f.find<InteractiveLineChart>("steelLossChart")->isVisibleTo(&f.setup()));
+      break;
+    }
+  }
+
+  void conductorTab() {
+    Fixture f;
+    f.page(SetupPage::database);
+    clickSegment(f.find<QWidget>("matKind"), 2);
+    auto* chart = f.find<InteractiveLineChart>("resistivityChart");
+    const LineSeries& rho = chart->config().series.front();
+    QCOMPARE(int(rho.xs.size()), 9);
+    QVERIFY(std::fabs(conductorByKey("copper").resistivity20OhmM * 1e9 - 17.2) < 0.05);
+    chart->resize(600, chart->height());
+    f.settle();
+    // Tap the point at 25 degC.
+    const LineChartBounds b = line_chart::bounds(chart->config());
+    const QRectF plot = line_chart::plotRect(QSizeF(chart->plot()->width(), chart->config().height));
+    const QPointF at(plot.left() + line_chart::xFrac(b, false, 25) * plot.width(),
+                     plot.bottom() - line_chart::yFrac(b, false, rho.ys[1]) * plot.height());
+    QTest::mouseClick(chart->plot(), Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(chart->chipText(),
+             QStringLiteral("ρ(T): H=25, ρ=") + QString::number(rho.ys[1], 'f', 1) + QStringLiteral(" nΩ·m"));
+  }
+};
+
+QTEST_MAIN(DatabasePageTest)
+#include "database_page_test.moc"
