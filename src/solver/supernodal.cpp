@@ -3,9 +3,13 @@
 #include <cholmod.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // OpenBLAS's own setting of its thread count (process-wide).
 extern "C" void openblas_set_num_threads(int num_threads);
@@ -69,6 +73,55 @@ cholmod_sparse view(const CsrMatrix& a, bool pattern_only) {
   return m;
 }
 
+// The permuted lower triangle of the analysis: for every stored entry
+// (r, c), c <= r, of the CSR matrix (the upper triangle CHOLMOD reads, seen
+// as compressed columns) its place in column min(p(r), p(c)), row
+// max(p(r), p(c)) of P A P^T, with p the inverse of the fill-reducing
+// permutation. False when the arrays cannot be allocated.
+bool build_permuted_lower(const CsrMatrix& a, const int32_t* perm, CholAnalysis& s) {
+  const auto n = static_cast<std::size_t>(a.n);
+  std::vector<int32_t> pinv;
+  std::vector<int64_t> keys;  // column << 32 | row, with the CSR slot alongside
+  std::vector<int32_t> slots;
+  try {
+    pinv.resize(n);
+    for (std::size_t k = 0; k < n; ++k) pinv[static_cast<std::size_t>(perm[k])] = static_cast<int32_t>(k);
+    for (int32_t r = 0; r < a.n; ++r)
+      for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) {
+        const int32_t c = a.col_idx[k];
+        if (c > r) continue;
+        const int32_t pr = pinv[static_cast<std::size_t>(r)], pc = pinv[static_cast<std::size_t>(c)];
+        const int64_t col = std::min(pr, pc), row = std::max(pr, pc);
+        keys.push_back(col << 32 | row);
+        slots.push_back(k);
+      }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::size_t nnz = keys.size();
+  s.lower_p = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
+  s.lower_i = static_cast<int32_t*>(std::malloc((nnz ? nnz : 1) * sizeof(int32_t)));
+  s.lower_from = static_cast<int32_t*>(std::malloc((nnz ? nnz : 1) * sizeof(int32_t)));
+  if (s.lower_p == nullptr || s.lower_i == nullptr || s.lower_from == nullptr) return false;
+  std::vector<std::size_t> order;
+  try {
+    order.resize(nnz);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t t = 0; t < nnz; ++t) order[t] = t;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+  for (std::size_t t = 0; t < nnz; ++t) {
+    const int64_t key = keys[order[t]];
+    s.lower_i[t] = static_cast<int32_t>(key & 0xffffffff);
+    s.lower_from[t] = slots[order[t]];
+    ++s.lower_p[static_cast<std::size_t>(key >> 32) + 1];
+  }
+  for (std::size_t j = 0; j < n; ++j) s.lower_p[j + 1] += s.lower_p[j];
+  s.lower_nnz = static_cast<int32_t>(nnz);
+  return true;
+}
+
 }  // namespace
 
 int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
@@ -90,6 +143,10 @@ int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
     return CHOL_NO_MEMORY;
   }
   s.factor_doubles = static_cast<double>(s.symbolic->xsize);
+  if (!build_permuted_lower(a, static_cast<const int32_t*>(s.symbolic->Perm), s)) {
+    chol_analysis_free(&s);
+    return CHOL_NO_MEMORY;
+  }
   out = s;
   return CHOL_OK;
 }
@@ -98,6 +155,9 @@ void chol_analysis_free(CholAnalysis* s) {
   if (s == nullptr) return;
   if (s->symbolic != nullptr) cholmod_free_factor(&s->symbolic, s->common);
   free_common(s->common);
+  std::free(s->lower_p);
+  std::free(s->lower_i);
+  std::free(s->lower_from);
   *s = CholAnalysis{};
 }
 
@@ -107,7 +167,8 @@ int chol_factor_init(CholFactor& f, const CholAnalysis& s) {
   f.common = new_common();
   if (f.common == nullptr) return CHOL_NO_MEMORY;
   f.factor = cholmod_copy_factor(s.symbolic, f.common);
-  if (f.factor == nullptr) {
+  f.lower_x = static_cast<double*>(std::malloc((s.lower_nnz > 0 ? s.lower_nnz : 1) * sizeof(double)));
+  if (f.factor == nullptr || f.lower_x == nullptr) {
     chol_factor_free(&f);
     return CHOL_NO_MEMORY;
   }
@@ -124,6 +185,7 @@ void chol_factor_free(CholFactor* f) {
     if (f->e != nullptr) cholmod_free_dense(&f->e, f->common);
   }
   free_common(f->common);
+  std::free(f->lower_x);
   *f = CholFactor{};
 }
 
@@ -137,15 +199,46 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
     const int32_t d = csr_find(a, r, r);
     if (d != CSR_NONE) a.values[d] = 1.0;
   }
-  cholmod_sparse m = view(a, false);
-  const int ok = cholmod_factorize(&m, f.factor, f.common);
+  // The numeric factorisation of the permuted lower triangle, copied
+  // through the analysis's map: the same matrix, with the same values in
+  // the same places, as the permuting transpose of the general entry point
+  // would give it, so the factor is the same to the last bit.
+  for (int32_t t = 0; t < s.lower_nnz; ++t) f.lower_x[t] = a.values[s.lower_from[t]];
+  cholmod_sparse m;
+  std::memset(&m, 0, sizeof m);
+  m.nrow = static_cast<size_t>(a.n);
+  m.ncol = static_cast<size_t>(a.n);
+  m.nzmax = static_cast<size_t>(s.lower_nnz);
+  m.p = s.lower_p;
+  m.i = s.lower_i;
+  m.x = f.lower_x;
+  m.stype = -1;
+  m.itype = CHOLMOD_INT;
+  m.xtype = CHOLMOD_REAL;
+  m.dtype = CHOLMOD_DOUBLE;
+  m.sorted = 1;
+  m.packed = 1;
+  double beta[2] = {0.0, 0.0};
+  f.common->status = CHOLMOD_OK;
+  const int ok = cholmod_super_numeric(&m, nullptr, beta, f.factor, f.common);
   if (f.common->status == CHOLMOD_NOT_POSDEF || (ok && f.factor->minor < f.factor->n)) return CHOL_NOT_POSITIVE;
   if (!ok || f.common->status < CHOLMOD_OK) return CHOL_NO_MEMORY;
-  // A non-finite entry passes the pivot test as NaN; the diagonal blocks
-  // hold every pivot, so one pass over the values finds it.
+  // A NaN passes the dense kernels' pivot test (which asks only for a
+  // pivot above zero). It never stays off the diagonal: an entry L(i, k)
+  // enters the pivot of row i as L(i, k)^2, so a NaN anywhere makes a
+  // later pivot NaN, and an infinite entry makes one -inf, which the
+  // pivot test rejects. The pivots, on the diagonals of the supernodes'
+  // dense blocks, are all there is to check.
   const auto* v = static_cast<const double*>(f.factor->x);
-  for (size_t k = 0; k < f.factor->xsize; ++k)
-    if (!std::isfinite(v[k])) return CHOL_NOT_POSITIVE;
+  const auto* super = static_cast<const int32_t*>(f.factor->super);
+  const auto* pi = static_cast<const int32_t*>(f.factor->pi);
+  const auto* px = static_cast<const int32_t*>(f.factor->px);
+  for (size_t sn = 0; sn < f.factor->nsuper; ++sn) {
+    const int32_t cols = super[sn + 1] - super[sn];
+    const int32_t rows = pi[sn + 1] - pi[sn];
+    for (int32_t j = 0; j < cols; ++j)
+      if (!std::isfinite(v[px[sn] + static_cast<int64_t>(j) * (rows + 1)])) return CHOL_NOT_POSITIVE;
+  }
   return CHOL_OK;
 }
 

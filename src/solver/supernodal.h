@@ -32,6 +32,17 @@ struct CholAnalysis {
   double factor_doubles = 0;  // values of one numeric factor
   cholmod_common_struct* common = nullptr;
   cholmod_factor_struct* symbolic = nullptr;
+  // The lower triangle of the permuted matrix P A P^T in compressed
+  // columns (rows ascending in each column), the form the numeric
+  // factorisation reads: column starts [n + 1], row indices [lower_nnz],
+  // and for each of its entries the slot of the CSR matrix it is copied
+  // from. Filling it through this map takes the place of the permuting
+  // transposes (and their allocations) a factorisation would otherwise
+  // make of the whole matrix every time.
+  int32_t lower_nnz = 0;
+  int32_t* lower_p = nullptr;
+  int32_t* lower_i = nullptr;
+  int32_t* lower_from = nullptr;
 };
 
 // One numeric factor and its work vectors. Owned.
@@ -42,6 +53,7 @@ struct CholFactor {
   cholmod_dense_struct* x = nullptr;  // solution, reused by every solve
   cholmod_dense_struct* y = nullptr;  // solve work
   cholmod_dense_struct* e = nullptr;  // solve work
+  double* lower_x = nullptr;          // values of the permuted lower triangle [lower_nnz]
 };
 
 enum CholResult : int {

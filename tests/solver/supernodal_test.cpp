@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"indefinite", -1.0, 0.0, CHOL_NOT_POSITIVE},
                       PivotCase{"zero diagonal, coupled", 0.0, 1.0, CHOL_NOT_POSITIVE},
                       PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, CHOL_NOT_POSITIVE},
-                      PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, CHOL_NOT_POSITIVE}),
+                      PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, CHOL_NOT_POSITIVE},
+                      // A non-finite coupling reaches the factor off the diagonal
+                      // first; it must still be refused.
+                      PivotCase{"coupling not a number", 3.0, std::numeric_limits<double>::quiet_NaN(),
+                                CHOL_NOT_POSITIVE},
+                      PivotCase{"infinite coupling", 3.0, std::numeric_limits<double>::infinity(), CHOL_NOT_POSITIVE}),
     [](const auto& info) { return solver_test::pivot_case_name(info.param); });
 
 }  // namespace
