@@ -11,7 +11,7 @@ namespace corvane {
 // The geometry cannot be drawn; `message` is its validation message.
 class GeometryDxfException : public std::exception {
  public:
-  explicit GeometryDxfException(std::string message) : message(std::move(message)) {}
+  explicit GeometryDxfException(std::string why) : message(std::move(why)) {}
   const char* what() const noexcept override { return message.c_str(); }
   std::string message;
 };

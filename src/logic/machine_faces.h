@@ -36,8 +36,9 @@ struct Visible {
   bool stator = true;
   bool rotor = true;
   bool magnets = true;
-  Visible copyWith(std::optional<bool> stator, std::optional<bool> rotor, std::optional<bool> magnets) const {
-    return {stator.value_or(this->stator), rotor.value_or(this->rotor), magnets.value_or(this->magnets)};
+  Visible copyWith(std::optional<bool> showStator, std::optional<bool> showRotor,
+                   std::optional<bool> showMagnets) const {
+    return {showStator.value_or(stator), showRotor.value_or(rotor), showMagnets.value_or(magnets)};
   }
   friend bool operator==(const Visible&, const Visible&) = default;
 };

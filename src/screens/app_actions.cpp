@@ -130,8 +130,8 @@ void AppActions::openProjects(QWidget* context, AppState& state) {
   });
 }
 
-void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done),
+void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone whenDone) {
+  signedIn(context, state, std::move(whenDone),
            [origin = QPointer<QWidget>(context), &state](SnackBarMessenger messenger, ActionDone done) {
              saveCurrentProject(origin, state, [origin, &state, messenger, done](Outcome<bool> saved) {
                if (!saved.ok()) {
@@ -223,16 +223,16 @@ void AppActions::importFile(QWidget* context, AppState& state, ActionDone done) 
   });
 }
 
-void AppActions::exportWinding(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done), [&state](SnackBarMessenger messenger, ActionDone done) {
+void AppActions::exportWinding(QWidget* context, AppState& state, ActionDone whenDone) {
+  signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const WindingLayout& layout = state.windingLayoutProvider.value();
     const QByteArray bytes = csvBytes(exportWindingPattern(layout));
     share(state, windingFileName(layout), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }
 
-void AppActions::exportDxf(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done), [&state](SnackBarMessenger messenger, ActionDone done) {
+void AppActions::exportDxf(QWidget* context, AppState& state, ActionDone whenDone) {
+  signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const Geometry& geometry = state.geometryProvider.value();
     const QByteArray bytes = csvBytes(exportGeometryDxf(geometry, state.geometrySkewPreviewProvider.value()));
     share(state, dxfFileName(geometry), bytes, QStringLiteral("application/dxf"), messenger,
@@ -240,8 +240,8 @@ void AppActions::exportDxf(QWidget* context, AppState& state, ActionDone done) {
   });
 }
 
-void AppActions::exportFea(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done), [&state](SnackBarMessenger messenger, ActionDone done) {
+void AppActions::exportFea(QWidget* context, AppState& state, ActionDone whenDone) {
+  signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const ResultPtr result = state.simulationProvider.value().result;
     if (!result) return finish(done, false);
     const QByteArray png = renderFeaPng(result, state.frameIndexProvider.value());
@@ -249,8 +249,8 @@ void AppActions::exportFea(QWidget* context, AppState& state, ActionDone done) {
   });
 }
 
-void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone done) {
-  signedIn(context, state, std::move(done), [&state](SnackBarMessenger messenger, ActionDone done) {
+void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDone) {
+  signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const ResultPtr result = state.simulationProvider.value().result;
     if (!result) return finish(done, false);
     const QByteArray bytes = csvBytes(exportResultsCsv(*result));

@@ -156,18 +156,18 @@ LocalSweep::WorkerPtr LocalSweep::startWorker() {
   p->setProcessChannelMode(QProcess::SeparateChannels);
   p->setStandardErrorFile(QProcess::nullDevice());
   connect(p, &QProcess::readyReadStandardOutput, this, [this, weak] {
-    if (auto w = weak.lock()) readOutput(w);
+    if (auto live = weak.lock()) readOutput(live);
   });
   connect(p, &QProcess::finished, this, [this, weak](int code, QProcess::ExitStatus status) {
-    if (auto w = weak.lock()) processEnded(w, code, status);
+    if (auto live = weak.lock()) processEnded(live, code, status);
   });
   // Queued: a worker that cannot be started is reported after submit().
   connect(
       p, &QProcess::errorOccurred, this,
       [this, weak](QProcess::ProcessError error) {
-        auto w = weak.lock();
-        if (!w || !w->process || error != QProcess::FailedToStart) return;
-        failWorker(w, startFailedText(program_, *w->process));
+        auto live = weak.lock();
+        if (!live || !live->process || error != QProcess::FailedToStart) return;
+        failWorker(live, startFailedText(program_, *live->process));
       },
       Qt::QueuedConnection);
   p->start(program_, {QStringLiteral("--threads"), QString::number(threadsEach_), QStringLiteral("--low-priority")});

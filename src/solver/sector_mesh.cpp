@@ -509,7 +509,7 @@ struct Builder {
     // depends on the gap's width only, so the divided set stays
     // invariant.
     const double target = band_line_target(g, r, h, band_step, band_hi, magnet_segments(r, h));
-    std::vector<double> grid;
+    std::vector<double> angles;
     std::vector<char> on_line;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) {
@@ -517,26 +517,26 @@ struct Builder {
         if (d <= 1e-12) continue;
         const int n = std::max(1, count_of(std::ceil(d / target - 1e-6)));
         for (int k = 1; k < n; ++k) {
-          grid.push_back(a + d * k / n);
+          angles.push_back(a + d * k / n);
           on_line.push_back(1);
         }
       }
-      grid.push_back(lines[i]);
+      angles.push_back(lines[i]);
       on_line.push_back(1);
     }
     // Extra polyline vertices between lines (a strip may hold points
     // inside it; no triangle still crosses a line).
     for (double a : extra) {
       if (a <= 0.0 || a >= theta) continue;
-      auto it = std::lower_bound(grid.begin(), grid.end(), a);
-      const size_t at = static_cast<size_t>(it - grid.begin());
-      const bool near_prev = at > 0 && a - grid[at - 1] <= 1e-3 * target;
-      const bool near_next = at < grid.size() && grid[at] - a <= 1e-3 * target;
+      auto it = std::lower_bound(angles.begin(), angles.end(), a);
+      const size_t at = static_cast<size_t>(it - angles.begin());
+      const bool near_prev = at > 0 && a - angles[at - 1] <= 1e-3 * target;
+      const bool near_next = at < angles.size() && angles[at] - a <= 1e-3 * target;
       if (near_prev || near_next) continue;
-      grid.insert(it, a);
+      angles.insert(it, a);
       on_line.insert(on_line.begin() + static_cast<long>(at), 0);
     }
-    rotor_grid.swap(grid);
+    rotor_grid.swap(angles);
     grid_line.swap(on_line);
   }
 

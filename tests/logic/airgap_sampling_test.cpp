@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PeriodCase{.name = "antiPeriodic", .slots = 24, .polePairs = 2, .sectorDeg = 90},
                       PeriodCase{.name = "periodic", .slots = 12, .polePairs = 4, .sectorDeg = 90},
                       PeriodCase{.name = "oneSectorPerPeriod", .slots = 9, .polePairs = 3, .sectorDeg = 120}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AirgapCircle, PointsOnEdgesTakeTheMeanAndPointsOutsideNone) {
   // One degree per spoke: the field is 1 before 45 degrees and 3 after, so a

@@ -12,7 +12,8 @@ namespace {
 constexpr std::uint32_t kBg = 0xFF000000;
 
 struct Canvas {
-  Canvas(int w, int h) : w(w), h(h), px(static_cast<std::size_t>(w) * h, kBg), raster(px.data(), w, h, w) {}
+  Canvas(int width, int height)
+      : w(width), h(height), px(static_cast<std::size_t>(w) * h, kBg), raster(px.data(), w, h, w) {}
   std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
   int w, h;
   std::vector<std::uint32_t> px;

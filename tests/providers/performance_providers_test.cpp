@@ -151,8 +151,8 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
     if (session) session->runner_ = nullptr;
   }
 
-  std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) override {
-    this->workers = workers;
+  std::unique_ptr<SweepSession> openSweep(std::size_t workerCount, SweepSession::Events events) override {
+    workers = workerCount;
     auto s = std::make_unique<Session>(*this, std::move(events));
     session = s.get();
     return s;

@@ -50,7 +50,7 @@ constexpr qint64 kKeptBeyondCap = BodyStream::kQueuedBytes + HttpClient::kSliceB
 constexpr qint64 kUnreadBound = 96 * kMiB;
 
 struct Services {
-  explicit Services(int timeoutMs = kNoTimeoutMs) : timeoutMs(timeoutMs) {}
+  explicit Services(int timeout = kNoTimeoutMs) : timeoutMs(timeout) {}
   int timeoutMs;
   ApiTestServer server;
   QTemporaryDir dir;

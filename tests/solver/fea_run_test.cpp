@@ -107,7 +107,7 @@ TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
 INSTANTIATE_TEST_SUITE_P(Topologies, Motoring,
                          ::testing::Values(TopologyCase{"inner rotor", solver_test::default_input},
                                            TopologyCase{"outer rotor", solver_test::outer_rotor_input}),
-                         [](const auto& info) { return std::string(info.param.name).substr(0, 5); });
+                         [](const auto& row) { return std::string(row.param.name).substr(0, 5); });
 
 TEST(FeaRun, HalfPeriodSymmetry) {
   // Half an electrical period turns the rotor by one pole pitch and
@@ -436,8 +436,8 @@ TEST_P(SingleLayer, PhasesAreBalanced) {
 
 INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
                          ::testing::Values(WindingCase{36, 4, 5}, WindingCase{18, 4, 1}, WindingCase{18, 8, 1}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.slots) + "s" + std::to_string(2 * info.param.pole_pairs) +
+                         [](const auto& row) {
+                           return std::to_string(row.param.slots) + "s" + std::to_string(2 * row.param.pole_pairs) +
                                   "p";
                          });
 
@@ -610,7 +610,7 @@ TEST_P(Rejected, GivesNoHandleNoProgressAndItsCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Rejected, ::testing::ValuesIn(kRejected),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FeaRun, RejectedCallsAndTablesNameTheirCause) {
   int calls = 0;

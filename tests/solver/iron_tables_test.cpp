@@ -170,8 +170,8 @@ TEST_P(FeaRunFigures, AreThoseOfTheBuiltInCurve) {
   EXPECT_EQ(result_hash(t.h), g.hash);
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, FeaRunFigures, ::testing::ValuesIn(kGolden), [](const auto& info) {
-  return std::string(info.param.name) == "outer rotor" ? "outer" : "inner";
+INSTANTIATE_TEST_SUITE_P(Designs, FeaRunFigures, ::testing::ValuesIn(kGolden), [](const auto& row) {
+  return std::string(row.param.name) == "outer rotor" ? "outer" : "inner";
 });
 
 struct BadTable {
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTable{"falling_b", {0, 1.5, 1.4, 2.0}, {0, 100, 1000, 10000}},
                       BadTable{"flat_b", {0, 1.5, 1.5, 2.0}, {0, 100, 1000, 10000}},
                       BadTable{"falling_h", {0, 1.0, 1.5, 2.0}, {0, 100, 90, 10000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RunOnTables, NullTablesAndBadStackingFactorsGiveNoHandle) {
   const Table& t = grade("M19_29G");

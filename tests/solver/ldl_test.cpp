@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"zero diagonal, coupled", 0.0, 1.0, LDL_NOT_POSITIVE},
                       PivotCase{"not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, LDL_NOT_POSITIVE},
                       PivotCase{"infinite", std::numeric_limits<double>::infinity(), 0.0, LDL_NOT_POSITIVE}),
-    [](const auto& info) { return solver_test::pivot_case_name(info.param); });
+    [](const auto& row) { return solver_test::pivot_case_name(row.param); });
 
 TEST(Ldl, EmptyMatrix) {
   CsrMatrix a = make_matrix(0, {});

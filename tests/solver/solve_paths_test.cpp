@@ -154,7 +154,7 @@ TEST_P(SolvePaths, DirectChainsAgreeWithTheReferenceWithinTheNewtonTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolvePaths, ::testing::ValuesIn(designs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 bool same_bits(const double* a, const double* b, size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
 
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
                          ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()},
                                            // fewer solves (1 + 4) than chains
                                            ThreadCase{"one_step", coarse(default_load(), 1)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A single-layer winding whose smallest sector would hold an odd number of
 // slots: it is solved on a sector twice as large.
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, HalfWave,
                                            HalfWaveCase{"skewed", with_skew(), 3},
                                            HalfWaveCase{"single_layer_double_sector", single_layer(), 3},
                                            HalfWaveCase{"odd_steps", coarse(default_load(), 5), 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The supernodal factorisation (taken by itself on fine meshes, forced
 // here on coarse ones): within the Newton tolerance of the reference, and
@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    in.steel_mu_r = 0;
                                  }},
                       BrokenCase{"overflowing_remanence", [](FeaInput& in) { in.remanence_t = 1e308; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A run whose solves all stop at one Newton step keeps its (finite) result
 // and counts every solve as unconverged: the open-circuit solve, the n_steps

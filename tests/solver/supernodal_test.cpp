@@ -114,6 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"coupling not a number", 3.0, std::numeric_limits<double>::quiet_NaN(),
                                 CHOL_NOT_POSITIVE},
                       PivotCase{"infinite coupling", 3.0, std::numeric_limits<double>::infinity(), CHOL_NOT_POSITIVE}),
-    [](const auto& info) { return solver_test::pivot_case_name(info.param); });
+    [](const auto& row) { return solver_test::pivot_case_name(row.param); });
 
 }  // namespace

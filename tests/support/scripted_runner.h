@@ -22,9 +22,9 @@ class ScriptedRunner;
 // A run whose events the test fires by hand.
 class ScriptedRun : public RunStream {
  public:
-  ScriptedRun(ScriptedRunner& runner, Json payload, std::function<void(ResultPtr)> onResult,
+  ScriptedRun(ScriptedRunner& runner, Json request, std::function<void(ResultPtr)> onResult,
               std::function<bool()> isCancelled)
-      : payload(std::move(payload)),
+      : payload(std::move(request)),
         runner_(runner),
         onResult_(std::move(onResult)),
         isCancelled_(std::move(isCancelled)) {}
@@ -69,7 +69,7 @@ class ScriptedRun : public RunStream {
 
 class ScriptedRunner : public SimulationRunner {
  public:
-  explicit ScriptedRunner(CancelQuery query = CancelQuery::asked) : query(query) {}
+  explicit ScriptedRunner(CancelQuery cancelQuery = CancelQuery::asked) : query(cancelQuery) {}
 
   std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override {

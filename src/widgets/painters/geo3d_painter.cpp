@@ -13,14 +13,14 @@
 
 namespace corvane {
 
-Geo3DPainter::Geo3DPainter(Geometry geometry, double yaw, double pitch, double zoom, geo3d::Visible visible,
-                           geo3d::ProjectionMode projection, std::shared_ptr<MachineModelCache> cache)
-    : geometry(geometry),
-      yaw(yaw),
-      pitch(pitch),
-      zoom(zoom),
-      visible(visible),
-      projection(projection),
+Geo3DPainter::Geo3DPainter(Geometry ofGeometry, double atYaw, double atPitch, double atZoom, geo3d::Visible showing,
+                           geo3d::ProjectionMode withProjection, std::shared_ptr<MachineModelCache> cache)
+    : geometry(std::move(ofGeometry)),
+      yaw(atYaw),
+      pitch(atPitch),
+      zoom(atZoom),
+      visible(showing),
+      projection(withProjection),
       cache_(std::move(cache)) {}
 
 std::shared_ptr<const geo3d::MachineModel> MachineModelCache::modelFor(const Geometry& geometry) {

@@ -58,12 +58,13 @@ FieldView::FieldView(QWidget* parent) : QWidget(parent) {
     update();
   };
   gestures_->onScaleEnd = [this] { endGesture(); };
-  gestures_->onScroll = [this](const ScrollDetails& s) {
+  gestures_->onScroll = [this](const ScrollDetails& scroll) {
     beginGesture();
-    if (s.fromTouchpad && !(s.modifiers & Qt::ControlModifier) && !s.pixelDelta.isNull()) {
-      viewport_.panBy(s.pixelDelta);
+    if (scroll.fromTouchpad && !(scroll.modifiers & Qt::ControlModifier) && !scroll.pixelDelta.isNull()) {
+      viewport_.panBy(scroll.pixelDelta);
     } else {
-      viewport_.zoomAbout(s.position, std::pow(viewport_.settings().wheelZoomPerNotch, s.angleDelta.y() / 120.0));
+      viewport_.zoomAbout(scroll.position,
+                          std::pow(viewport_.settings().wheelZoomPerNotch, scroll.angleDelta.y() / 120.0));
     }
     wheelSettle_.start();
     update();

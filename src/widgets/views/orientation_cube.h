@@ -27,7 +27,7 @@ PresetAngles presetAngles(ViewPreset preset);
 // given (clipped to it), with the x, y and z axes on top.
 class CubePainter : public Painter {
  public:
-  CubePainter(double yaw, double pitch) : yaw(yaw), pitch(pitch) {}
+  CubePainter(double atYaw, double atPitch) : yaw(atYaw), pitch(atPitch) {}
   void paint(QPainter& painter, const QSizeF& size) const override;
   bool shouldRepaint(const Painter& old) const override;
   const double yaw;

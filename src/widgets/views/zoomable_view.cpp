@@ -112,12 +112,12 @@ ZoomableView::ZoomableView(QWidget* child, double minScale, double maxScale, QWi
     }
     update();
   };
-  gestures_->onScroll = [this](const ScrollDetails& s) {
-    if (s.fromTouchpad && !(s.modifiers & Qt::ControlModifier) && !s.pixelDelta.isNull()) {
-      viewport_.panBy(s.pixelDelta);
+  gestures_->onScroll = [this](const ScrollDetails& scroll) {
+    if (scroll.fromTouchpad && !(scroll.modifiers & Qt::ControlModifier) && !scroll.pixelDelta.isNull()) {
+      viewport_.panBy(scroll.pixelDelta);
     } else {
-      const double notches = s.angleDelta.y() / 120.0;
-      viewport_.zoomAbout(s.position, std::pow(viewport_.settings().wheelZoomPerNotch, notches));
+      const double notches = scroll.angleDelta.y() / 120.0;
+      viewport_.zoomAbout(scroll.position, std::pow(viewport_.settings().wheelZoomPerNotch, notches));
     }
     update();
   };
