@@ -126,4 +126,4 @@ class SimulationControllerTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SimulationControllerTest)
-#include "simulation_controller_test.moc"
+#include "simulation_providers_test.moc"
