@@ -20,7 +20,7 @@
 #include "logic/contour_grid.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
-#include "widgets/charts/contour_map.h"
+#include "widgets/charts/contour_map_painter.h"
 #include "widgets/painters/field_image.h"
 
 using namespace corvane;

@@ -22,7 +22,7 @@
 #include "screens/coil_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
-#include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/painters/slot_packing_painter.h"
 #include "widgets/painters/winding_linear_painter.h"
 #include "widgets/painters/winding_radial_painter.h"

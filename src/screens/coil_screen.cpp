@@ -19,7 +19,7 @@
 #include "widgets/forms/dropdown_field.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
-#include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/forms/scroll_form.h"
 #include "widgets/painters/slot_packing_painter.h"
 #include "widgets/forms/text_label.h"

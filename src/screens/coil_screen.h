@@ -11,6 +11,7 @@
 class QLabel;
 
 #include "models/design_config.h"
+#include "widgets/painters/painter_host.h"
 namespace corvane {
 
 class AppState;

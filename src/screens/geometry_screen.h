@@ -14,6 +14,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 #include "models/geometry.h"
+#include "widgets/painters/painter_host.h"
 namespace corvane {
 
 class AppState;

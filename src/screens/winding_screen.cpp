@@ -22,7 +22,7 @@
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/painters/icon_glyph.h"
 #include "widgets/forms/segmented_toggle.h"
-#include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/forms/scroll_form.h"
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"

@@ -14,6 +14,7 @@ class QLabel;
 class QStackedWidget;
 
 #include "models/design_config.h"
+#include "widgets/painters/painter_host.h"
 namespace corvane {
 
 class AppState;

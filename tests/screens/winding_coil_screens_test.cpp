@@ -27,6 +27,7 @@
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/chrome/snack_bar.h"
 
 using namespace corvane;

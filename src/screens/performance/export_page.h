@@ -11,7 +11,7 @@
 
 #include "models/performance_config.h"
 #include "providers/performance_providers.h"
-#include "widgets/charts/contour_map.h"
+#include "widgets/charts/contour_map_painter.h"
 
 class QVBoxLayout;
 

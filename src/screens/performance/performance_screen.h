@@ -10,7 +10,7 @@
 
 #include "providers/performance_providers.h"
 #include "screens/performance/cancel_sweep_dialog.h"
-#include "widgets/charts/contour_map.h"
+#include "widgets/charts/contour_grid_cache.h"
 
 class QStackedWidget;
 

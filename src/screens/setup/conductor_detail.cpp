@@ -7,7 +7,7 @@
 #include "screens/setup/readout_list.h"
 #include "screens/setup/setup_form.h"
 #include "theme/app_colors.h"
-#include "widgets/charts/line_chart.h"
+#include "widgets/charts/interactive_line_chart.h"
 
 namespace corvane {
 

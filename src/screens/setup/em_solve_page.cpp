@@ -10,9 +10,8 @@
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"
 #include "widgets/forms/number_field.h"
-#include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/forms/section_card.h"
-#include "widgets/forms/param_slider.h"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include "providers/app_state.h"
 #include "screens/setup/loss_toggle.h"
 #include "screens/setup/setup_form.h"
-#include "widgets/charts/line_chart.h"
+#include "widgets/charts/interactive_line_chart.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"

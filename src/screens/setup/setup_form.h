@@ -7,7 +7,7 @@
 #include <QMargins>
 #include <QString>
 
-#include "widgets/charts/line_chart.h"
+#include "widgets/charts/interactive_line_chart.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"

@@ -1,133 +1,25 @@
 #include "widgets/charts/harmonic_bar_chart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/charts/chart_grid.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr double kLeft = 40, kTop = 8, kRight = 8, kBottom = 26;
+// The space between the caption row and the bars.
 constexpr int kGap = 6;
 
-double largestMagnitude(const std::map<int, double>& data) {
-  double m = 0;
-  for (const auto& [order, amplitude] : data) {
-    if (std::isfinite(amplitude)) m = std::max(m, std::fabs(amplitude));
-  }
-  return m;
-}
-
-QColor faded(QColor c, double opacity) {
-  c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
-  return c;
-}
-
 }  // namespace
-
-double niceTop(double v) {
-  if (!(v > 0)) return 1.0;
-  if (!std::isfinite(v)) return 1.0;
-  const double p = std::pow(10.0, std::floor(std::log10(v)));
-  for (double f : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-    if (f * p >= v) return f * p;
-  }
-  return 10.0 * p;
-}
-
-std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width) {
-  if (data.empty()) return std::nullopt;
-  const int last = data.rbegin()->first;
-  const double g = (width - 48) / (static_cast<double>(last) + 1.0);
-  if (!(g > 0) || !std::isfinite(x)) return std::nullopt;
-  const double s = std::round((x - 40) / g - 0.5);
-  std::optional<int> best;
-  double bestDistance = 0;
-  for (const auto& [order, amplitude] : data) {  // ascending: the first of a tie is the smaller
-    const double d = std::fabs(order - s);
-    if (!best || d < bestDistance) {
-      best = order;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
-HarmonicBarPainter::HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax,
-                                       std::optional<int> selected)
-    : data_(std::move(data)), color_(color), yMax_(yMax), selected_(selected) {}
-
-QRectF HarmonicBarPainter::plotRect(const QSizeF& size) {
-  return QRectF(QPointF(kLeft, kTop), QPointF(size.width() - kRight, size.height() - kBottom));
-}
-
-bool HarmonicBarPainter::shouldRepaint(const Painter& old) const {
-  const auto* o = dynamic_cast<const HarmonicBarPainter*>(&old);
-  return !o || o->data_ != data_ || o->color_ != color_ || o->yMax_ != yMax_ || o->selected_ != selected_;
-}
-
-void HarmonicBarPainter::paint(QPainter& p, const QSizeF& size) const {
-  if (data_.empty()) return;
-  const double W = size.width(), H = size.height();
-  const QRectF plot = plotRect(size);
-  const double ph = H - 34;
-  const double top = yMax_ ? *yMax_ : niceTop(largestMagnitude(data_));
-
-  ChartGridOptions grid;
-  grid.labelX = false;
-  grid.verticalLines = false;
-  ChartGrid::paint(p, plot, top > 1.001 ? 1 : 2, top, 0, grid);
-  if (!(plot.width() > 0) || !(plot.height() > 0)) return;
-
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QFont small = AppFonts::sans(9);
-  const QFont smallBold = AppFonts::sans(9, 700);
-  const QColor dim = AppColors::textDim();
-
-  p.setFont(small);
-  QFontMetricsF m(small);
-  const QString caption = QStringLiteral("order");
-  p.setPen(dim);
-  p.drawText(QPointF(W - 8 - m.horizontalAdvance(caption), H - 10 + m.ascent()), caption);
-
-  const int last = data_.rbegin()->first;
-  const double g = (W - 48) / (static_cast<double>(last) + 1.0);
-  const bool anySelected = selected_.has_value();
-  for (const auto& [order, amplitude] : data_) {
-    const double x = 40 + order * g + 0.15 * g;
-    const double barH = std::isfinite(amplitude) && top != 0 ? std::fabs(amplitude) / top * ph : 0.0;
-    const QRectF bar(x, plot.bottom() - barH, 0.7 * g, barH);
-    const bool isSelected = anySelected && *selected_ == order;
-    p.setPen(Qt::NoPen);
-    p.setBrush(!anySelected || isSelected ? color_ : faded(color_, 0.45));
-    if (std::isfinite(bar.top())) p.drawRect(bar);
-    if (isSelected) {
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(std::lround(0.85 * 255))), 1.5));
-      p.drawRect(bar);
-    }
-    const QString label = QString::number(order);
-    const QFont& f = isSelected ? smallBold : small;
-    p.setFont(f);
-    QFontMetricsF lm(f);
-    p.setPen(isSelected ? QColor(Qt::white) : dim);
-    p.drawText(QPointF(40 + order * g + 0.5 * g - lm.horizontalAdvance(label) / 2, plot.bottom() + 3 + lm.ascent()),
-               label);
-  }
-  p.restore();
-}
 
 HarmonicBarChart::HarmonicBarChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("harmonicBarChart"));

@@ -17,7 +17,7 @@
 
 #include "logic/mesh_contours.h"
 #include "models/simulation_result.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "models/geometry.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <QSizeF>
 
 #include "models/geometry.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QWidget>
 
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

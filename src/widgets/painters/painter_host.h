@@ -1,32 +1,12 @@
 #pragma once
-// Custom drawing. A Painter is an immutable value built anew whenever its
-// owner rebuilds: it draws from its own fields and the palette in force and
-// keeps nothing between paints. PainterHost shows one and repaints only when
-// the new painter says it differs from the old.
-#include <memory>
-
+// PainterHost shows one Painter and repaints only when the new painter says
+// it differs from the old.
 #include <QSize>
-#include <QSizeF>
 #include <QWidget>
 
-class QPainter;
+#include "widgets/painters/painter.h"
 
 namespace corvane {
-
-class Painter {
- public:
-  virtual ~Painter() = default;
-  // Draws into the rectangle (0, 0, size); the painter state is restored by
-  // the caller.
-  virtual void paint(QPainter& painter, const QSizeF& size) const = 0;
-  // Whether this painter draws differently from `old` (the one it replaces).
-  virtual bool shouldRepaint(const Painter& old) const {
-    (void)old;
-    return true;
-  }
-};
-
-using PainterPtr = std::shared_ptr<const Painter>;
 
 class PainterHost : public QWidget {
   Q_OBJECT

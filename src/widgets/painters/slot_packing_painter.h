@@ -2,8 +2,11 @@
 // One stator slot as the coil calculation packed it: the outline with its
 // opening, the coil-side regions and every conductor as an insulated disc
 // with its copper core. Fixed colours of its own; no theme.
+#include <QPointF>
+#include <QSizeF>
+
 #include "logic/coil_logic.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "logic/winding_logic.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
 namespace corvane {
 

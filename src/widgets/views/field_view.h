@@ -17,7 +17,7 @@
 #include <QTransform>
 #include <QWidget>
 
-#include "widgets/views/zoomable_view.h"
+#include "widgets/views/viewport_transform.h"
 
 namespace corvane {
 

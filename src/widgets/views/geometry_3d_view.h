@@ -13,6 +13,7 @@
 #include "logic/machine_faces.h"
 #include "models/geometry.h"
 #include "widgets/views/orientation_cube.h"
+#include "widgets/painters/painter_host.h"
 
 namespace corvane {
 

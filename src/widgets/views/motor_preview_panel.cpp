@@ -17,6 +17,7 @@
 #include "widgets/chrome/icon_view.h"
 #include "widgets/forms/text_label.h"
 #include "widgets/views/zoomable_view.h"
+#include "widgets/painters/painter_host.h"
 
 namespace corvane {
 

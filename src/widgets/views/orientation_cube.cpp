@@ -1,15 +1,11 @@
 #include "widgets/views/orientation_cube.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "logic/machine_faces.h"
 #include "models/numeric.h"
 #include "theme/app_colors.h"
-#include "theme/app_fonts.h"
 #include "widgets/forms/flow_layout.h"
 
 namespace corvane {
@@ -26,92 +22,6 @@ PresetAngles presetAngles(ViewPreset preset) {
       return {kPi / 2, 0.0};
   }
   return {0.7, 0.45};
-}
-
-void CubePainter::paint(QPainter& p, const QSizeF& size) const {
-  const double w = size.width(), h = size.height();
-  p.setClipRect(QRectF(0, 0, w, h));
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(Qt::NoPen);
-  for (const geo3d::CubeFace& f : geo3d::orientationCubeFaces(yaw, pitch, w, h)) {
-    QPointF pts[4];
-    for (int k = 0; k < 4; ++k) pts[k] = QPointF(f.corners[k].x, f.corners[k].y);
-    p.setBrush(QColor::fromRgba(f.color));
-    p.drawPolygon(pts, 4);
-  }
-  const struct {
-    geo3d::Vec3 axis;
-    QRgb color;
-  } axes[3] = {{{1, 0, 0}, 0xFFE0556B}, {{0, 1, 0}, 0xFF4FCC7A}, {{0, 0, 1}, 0xFF4F8CFF}};
-  for (const auto& a : axes) {
-    const Pt tip = geo3d::orientationAxisTip(a.axis, yaw, pitch, w, h);
-    if (!std::isfinite(tip.x) || !std::isfinite(tip.y)) continue;
-    p.setPen(QPen(QColor::fromRgba(a.color), 1.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(w / 2, h / 2), QPointF(tip.x, tip.y));
-  }
-}
-
-bool CubePainter::shouldRepaint(const Painter& old) const {
-  const auto* o = dynamic_cast<const CubePainter*>(&old);
-  return !o || !(o->yaw == yaw) || !(o->pitch == pitch);
-}
-
-CubeButton::CubeButton(const QString& label, double fontPx, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(label), fontPx_(fontPx), onTap_(std::move(onTap)) {
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void CubeButton::setLabel(const QString& label) {
-  if (label == label_) return;
-  label_ = label;
-  updateGeometry();
-  update();
-}
-
-void CubeButton::setToggle(bool isToggle, bool on) {
-  toggle_ = isToggle;
-  on_ = on;
-  update();
-}
-
-QSize CubeButton::sizeHint() const {
-  const QFontMetrics fm(AppFonts::sans(fontPx_, 600));
-  return QSize(fm.horizontalAdvance(label_) + 10, fm.height() + 4);
-}
-
-void CubeButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor fill = AppColors::surface();
-  QColor border = AppColors::stroke();
-  QColor text = AppColors::textDim();
-  if (toggle_) {
-    fill = on_ ? withOpacity(AppColors::accent().rgba(), 0.2) : QColor(Qt::transparent);
-    border = on_ ? AppColors::accent() : AppColors::stroke();
-    text = on_ ? AppColors::accent() : AppColors::textDim();
-  }
-  if (hasFocus()) border = AppColors::accent();
-  p.setPen(QPen(border, 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(r, 5, 5);
-  p.setPen(text);
-  p.setFont(AppFonts::sans(fontPx_, 600));
-  p.drawText(rect(), Qt::AlignCenter, label_);
-}
-
-void CubeButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void CubeButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap_) {
-    onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 OrientationCube::OrientationCube(double yaw, double pitch, bool isOrthographic,

@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "widgets/painters/painter_host.h"
-
-class QLabel;
+#include "widgets/views/cube_button.h"
+#include "widgets/views/cube_painter.h"
 
 namespace corvane {
 
@@ -22,41 +22,6 @@ struct PresetAngles {
 // Iso (0.7, 0.45), F (0, 0), T (0, -(pi/2 - 0.01)), R (pi/2, 0): the top view
 // stops 0.01 rad short of a right angle.
 PresetAngles presetAngles(ViewPreset preset);
-
-// The cube's faces that face the viewer, farthest first, inside the box it is
-// given (clipped to it), with the x, y and z axes on top.
-class CubePainter : public Painter {
- public:
-  CubePainter(double atYaw, double atPitch) : yaw(atYaw), pitch(atPitch) {}
-  void paint(QPainter& painter, const QSizeF& size) const override;
-  bool shouldRepaint(const Painter& old) const override;
-  const double yaw;
-  const double pitch;
-};
-
-// A small pill button of the panel. `toggle` buttons show an on state.
-class CubeButton : public QWidget {
-  Q_OBJECT
- public:
-  CubeButton(const QString& label, double fontPx, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setLabel(const QString& label);
-  QString label() const { return label_; }
-  // The projection toggle: on (orthographic) is drawn in the accent colour.
-  void setToggle(bool isToggle, bool on);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString label_;
-  double fontPx_;
-  std::function<void()> onTap_;
-  bool toggle_ = false;
-  bool on_ = false;
-};
 
 class OrientationCube : public QWidget {
   Q_OBJECT

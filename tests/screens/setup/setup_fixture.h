@@ -31,11 +31,12 @@
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/forms/readout_field.h"
 #include "widgets/forms/section_card.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/text_label.h"
-#include "widgets/charts/line_chart.h"
+#include "widgets/charts/interactive_line_chart.h"
 
 namespace corvane::setup_test {
 

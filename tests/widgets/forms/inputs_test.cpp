@@ -24,6 +24,7 @@
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/painters/icon_glyph.h"
 #include "widgets/forms/param_slider.h"
+#include "widgets/forms/stepper_row.h"
 #include "widgets/forms/section_card.h"
 
 using namespace corvane;

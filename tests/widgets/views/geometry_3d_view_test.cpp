@@ -21,7 +21,7 @@
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geo3d_painter.h"
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 #include "widgets/forms/chip.h"
 #include "widgets/views/geometry_3d_view.h"
 #include "widgets/painters/image_render.h"

@@ -1,17 +1,18 @@
 #pragma once
 // x-y curves over the shared chart frame: linear or decade axes, solid and
-// dashed series, a legend from two series, and a tap that selects the
-// nearest point and reads it in a chip.
+// dashed series and the selected point marked.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QColor>
-#include <QWidget>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
 
-#include "widgets/painters/painter_host.h"
+#include "widgets/painters/painter.h"
 
-class QLabel;
 class QPainterPath;
 
 namespace corvane {
@@ -76,39 +77,6 @@ class LinePainter : public Painter {
   LineChartConfig config_;
   LineChartBounds bounds_;
   LineSelection selection_;
-};
-
-class InteractiveLineChart : public QWidget {
-  Q_OBJECT
- public:
-  explicit InteractiveLineChart(LineChartConfig config = {}, QWidget* parent = nullptr);
-
-  // New data; the selection stays by index.
-  void setConfig(LineChartConfig config);
-  const LineChartConfig& config() const { return config_; }
-
-  LineSelection selection() const { return selection_; }
-  // The selection when its point exists in the current series.
-  LineSelection shownSelection() const;
-  QString chipText() const;  // empty without a shown selection
-  PainterHost* plot() const { return plot_; }
-  // As a tap at `pos` in the plot's own coordinates.
-  void tapAt(QPointF pos);
-  int legendItemCount() const;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void rebuild();
-
-  LineChartConfig config_;
-  LineSelection selection_;
-  QLabel* title_;
-  QLabel* chip_;
-  PainterHost* plot_;
-  QWidget* legend_;
-  bool legendBuilt_ = false;
 };
 
 }  // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+// A spectrum drawn as one bar per harmonic order, the selected order
+// highlighted.
+#include <map>
+#include <optional>
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+
+#include "widgets/painters/painter.h"
+
+namespace corvane {
+
+// The top of the bar scale: 1 for v <= 0, else the first of 1, 2, 2.5, 5, 10
+// times the decade of v that is >= v.
+double niceTop(double v);
+
+// The order a tap at x selects in a chart `width` wide: the order nearest to
+// the tapped slot, the smaller one on a tie; nothing without orders or room.
+std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width);
+
+class HarmonicBarPainter : public Painter {
+ public:
+  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax, std::optional<int> selected);
+  void paint(QPainter& p, const QSizeF& size) const override;
+  // Equal data, colour, top and selection never repaint.
+  bool shouldRepaint(const Painter& old) const override;
+
+  // Plot area margins: 40 left, 8 top, 8 right, 26 bottom.
+  static QRectF plotRect(const QSizeF& size);
+
+ private:
+  std::map<int, double> data_;
+  QColor color_;
+  std::optional<double> yMax_;
+  std::optional<int> selected_;
+};
+
+}  // namespace corvane
