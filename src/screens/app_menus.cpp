@@ -82,6 +82,21 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
+  buildRow(frame);
+  addFileMenu();
+  addEditMenu();
+  addExportMenu();
+  addViewMenu();
+  addHelpMenu();
+
+  connect(&state_.cloud.authProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.simulationProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  refresh();
+}
+
+// The brand, a thin rule, the menus and the signed-in account's e-mail.
+void DesktopMenuBar::buildRow(QWidget* frame) {
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(12, 0, 0, 1);
   row->setSpacing(0);
@@ -109,7 +124,9 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   email_->setMaximumWidth(320);
   row->addWidget(email_, 0, Qt::AlignVCenter);
   row->addSpacing(14);
+}
 
+void DesktopMenuBar::addFileMenu() {
   QMenu* file = addMenu(QStringLiteral("File"));
   addItem(
       file, QStringLiteral("New project"), [this] { AppActions::newProject(this, state_); },
@@ -128,17 +145,23 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   file->addSeparator();
   addItem(
       file, QStringLiteral("Exit"), [this] { window()->close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
 
+void DesktopMenuBar::addEditMenu() {
   QMenu* edit = addMenu(QStringLiteral("Edit"));
   addItem(edit, QStringLiteral("Reset inputs to defaults"), [this] { AppActions::newProject(this, state_); });
+}
 
+void DesktopMenuBar::addExportMenu() {
   QMenu* exports = addMenu(QStringLiteral("Export"));
   addItem(exports, QStringLiteral("Winding pattern (CSV)"), [this] { AppActions::exportWinding(this, state_); });
   addItem(exports, QStringLiteral("Geometry radial (DXF)"), [this] { AppActions::exportDxf(this, state_); });
   exportFea_ =
       addItem(exports, QStringLiteral("FEA field image (PNG)"), [this] { AppActions::exportFea(this, state_); });
   exportCsv_ = addItem(exports, QStringLiteral("Results (CSV)"), [this] { AppActions::exportCsv(this, state_); });
+}
 
+void DesktopMenuBar::addViewMenu() {
   QMenu* view = addMenu(QStringLiteral("View"));
   light_ = addItem(view, QStringLiteral("Light mode"), [this] { state_.themeModeProvider.set(ThemeMode::light); });
   dark_ = addItem(view, QStringLiteral("Dark mode"), [this] { state_.themeModeProvider.set(ThemeMode::dark); });
@@ -146,14 +169,11 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   preview_ = addItem(view, QStringLiteral("Hide motor preview"), [this] {
     if (onTogglePreview_) onTogglePreview_(!showPreview_);
   });
+}
 
+void DesktopMenuBar::addHelpMenu() {
   QMenu* help = addMenu(QStringLiteral("Help"));
   addItem(help, QStringLiteral("About Corvane"), [this] { showAbout(this); });
-
-  connect(&state_.cloud.authProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
-  connect(&state_.simulationProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
-  connect(&state_.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
-  refresh();
 }
 
 QMenu* DesktopMenuBar::addMenu(const QString& title) {

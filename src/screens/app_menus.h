@@ -43,6 +43,13 @@ class DesktopMenuBar : public QWidget {
   void refresh();
   QMenu* addMenu(const QString& title);
   QAction* addItem(QMenu* menu, const QString& text, std::function<void()> run, const QKeySequence& shortcut = {});
+  // The bar's row and its menus, built once by the constructor in this order.
+  void buildRow(QWidget* frame);
+  void addFileMenu();
+  void addEditMenu();
+  void addExportMenu();
+  void addViewMenu();
+  void addHelpMenu();
 
   AppState& state_;
   bool showPreview_;

@@ -80,13 +80,35 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  root->addWidget(buildTop());
+  root->addWidget(buildInputs(), 1);
 
-  // Fixed top: the viewer and the fit banner.
+  for (Cell* cell : std::initializer_list<Cell*>{&state_.coilConfigProvider, &state_.windingConfigProvider,
+                                                 &state_.machineMaterialsProvider, &state_.operatingProvider,
+                                                 &state_.coilResultProvider}) {
+    connect(cell, &Cell::changed, this, &CoilScreen::refresh);
+  }
+  refresh();
+}
+
+// Fixed top: the viewer and the fit banner.
+QWidget* CoilScreen::buildTop() {
   auto* top = new QWidget;
   auto* topLayout = new QVBoxLayout(top);
   topLayout->setContentsMargins(16, 12, 16, 12);
   topLayout->setSpacing(0);
+  topLayout->addWidget(buildViewer());
 
+  fitBanner_ = new BannerMessage(QStringLiteral("Conductors do not fit in the slot"), true, true);
+  fitBanner_->setObjectName(QStringLiteral("coilFitBanner"));
+  topLayout->addSpacing(8);
+  // Its room is kept when the coil fits: the inputs below stay in place.
+  topLayout->addWidget(bannerSpace(fitBanner_, 0));
+  return top;
+}
+
+// The slot picture, the read-outs under it and the caption.
+QWidget* CoilScreen::buildViewer() {
   auto* viewer = new DecoratedBox(&AppDecor::panel);
   viewer->setObjectName(QStringLiteral("coilViewer"));
   auto* viewerLayout = new QVBoxLayout(viewer);
@@ -95,8 +117,20 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   packing_ = new PainterHost;
   packing_->setObjectName(QStringLiteral("slotPacking"));
-  // The read-outs sit in a row under the picture, never over the slot, on
-  // the theme's own alternate surface so that they read in either theme.
+  buildResultsRow();
+  viewerLayout->addWidget(new PackingStack(packing_));
+  viewerLayout->addSpacing(8);
+  viewerLayout->addWidget(results_);
+  viewerLayout->addSpacing(6);
+  caption_ = textLabel(QString(), 12, 400, AppColors::textDim());
+  caption_->setObjectName(QStringLiteral("coilCaption"));
+  viewerLayout->addWidget(caption_);
+  return viewer;
+}
+
+// The read-outs sit in a row under the picture, never over the slot, on
+// the theme's own alternate surface so that they read in either theme.
+QWidget* CoilScreen::buildResultsRow() {
   results_ = new DecoratedBox([] {
     BoxDecoration d;
     d.fill = AppColors::surfaceAlt();
@@ -123,27 +157,23 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
     cellLayout->addWidget(values_[i]);
     resultsLayout->addWidget(cell, i == 2 ? 1 : 0);
   }
-  viewerLayout->addWidget(new PackingStack(packing_));
-  viewerLayout->addSpacing(8);
-  viewerLayout->addWidget(results_);
-  viewerLayout->addSpacing(6);
-  caption_ = textLabel(QString(), 12, 400, AppColors::textDim());
-  caption_->setObjectName(QStringLiteral("coilCaption"));
-  viewerLayout->addWidget(caption_);
-  topLayout->addWidget(viewer);
+  return results_;
+}
 
-  fitBanner_ = new BannerMessage(QStringLiteral("Conductors do not fit in the slot"), true, true);
-  fitBanner_->setObjectName(QStringLiteral("coilFitBanner"));
-  topLayout->addSpacing(8);
-  // Its room is kept when the coil fits: the inputs below stay in place.
-  topLayout->addWidget(bannerSpace(fitBanner_, 0));
-  root->addWidget(top);
-
-  // The inputs scroll below.
+// The inputs scroll below.
+QWidget* CoilScreen::buildInputs() {
   const ScrollForm inputs = scrollForm(QMargins(16, 0, 16, 28), QStringLiteral("coilInputs"));
   QVBoxLayout* form = inputs.column;
-
   const CoilConfig& c = state_.coilConfigProvider.value();
+  addCountRows(form, c);
+  form->addSpacing(6);
+  addConductorRows(form, c);
+  form->addStretch(1);
+  return inputs.area;
+}
+
+// Turns per coil and sub-conductors per turn.
+void CoilScreen::addCountRows(QVBoxLayout* form, const CoilConfig& c) {
   turns_ = new StepperRow(QStringLiteral("Turns per coil"), c.turnsPerCoil, 1, 400, 1,
                           [this](int v) { setCoil(state_.coilConfigProvider.value().copyWith({.turnsPerCoil = v})); });
   turns_->setObjectName(QStringLiteral("turnsPerCoil"));
@@ -153,8 +183,10 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   strands_->setObjectName(QStringLiteral("subConductors"));
   form->addWidget(turns_);
   form->addWidget(strands_);
-  form->addSpacing(6);
+}
 
+// The conductor: its unit, gauge or diameter, insulation, liner and separator.
+void CoilScreen::addConductorRows(QVBoxLayout* form, const CoilConfig& c) {
   unit_ = new SegmentedToggle<ConductorUnit>(
       {{std::nullopt, QStringLiteral("AWG"), ConductorUnit::awg},
        {std::nullopt, QStringLiteral("Metric (mm)"), ConductorUnit::metric}},
@@ -191,15 +223,6 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
       [this](std::string s) { setCoil(state_.coilConfigProvider.value().copyWith({.separator = std::move(s)})); });
   separator_->setObjectName(QStringLiteral("separator"));
   form->addWidget(separator_);
-  form->addStretch(1);
-  root->addWidget(inputs.area, 1);
-
-  for (Cell* cell : std::initializer_list<Cell*>{&state_.coilConfigProvider, &state_.windingConfigProvider,
-                                                 &state_.machineMaterialsProvider, &state_.operatingProvider,
-                                                 &state_.coilResultProvider}) {
-    connect(cell, &Cell::changed, this, &CoilScreen::refresh);
-  }
-  refresh();
 }
 
 QWidget* CoilScreen::unitToggle() const { return unit_; }

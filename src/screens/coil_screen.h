@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 #include "models/design_config.h"
 #include "widgets/painters/painter_host.h"
@@ -64,6 +65,14 @@ class CoilScreen : public QWidget {
  private:
   void refresh();
   void setCoil(const CoilConfig& c);
+
+  // The screen's sections, built once by the constructor in this order.
+  QWidget* buildTop();
+  QWidget* buildViewer();
+  QWidget* buildResultsRow();
+  QWidget* buildInputs();
+  void addCountRows(QVBoxLayout* form, const CoilConfig& c);
+  void addConductorRows(QVBoxLayout* form, const CoilConfig& c);
 
   AppState& state_;
   PainterHost* packing_;

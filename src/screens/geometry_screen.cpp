@@ -234,21 +234,32 @@ QWidget* GeometryScreen::buildGeneral() {
   generalBanner_ = new BannerMessage(QString(), true, false);
   generalBanner_->setObjectName(QStringLiteral("generalBanner"));
   col->addWidget(bannerSpace(generalBanner_, 8));
+  col->addWidget(buildDefinitionCard());
+  col->addSpacing(12);
+  col->addWidget(buildSkewCard());
+  col->addStretch(1);
+  QScrollArea* page = scrolling(content);
+  page->setObjectName(QStringLiteral("generalPage"));
+  return page;
+}
 
-  // Motor definition.
+std::function<void(int)> GeometryScreen::choiceEdit(std::function<void(Geometry&, int)> apply) {
+  return [this, apply = std::move(apply)](int index) {
+    Geometry g = state_.geometryProvider.value();
+    apply(g, index);
+    edit(g);
+  };
+}
+
+// Topology, magnet type, airgap, slots and poles, and the note shown when the
+// slots and poles admit no winding.
+QWidget* GeometryScreen::buildDefinitionCard() {
   auto* def = new QWidget;
   auto* dl = new QVBoxLayout(def);
   dl->setContentsMargins(0, 0, 0, 0);
   dl->setSpacing(0);
-  const auto change = [this](auto apply) {
-    return [this, apply](int index) {
-      Geometry g = state_.geometryProvider.value();
-      apply(g, index);
-      edit(g);
-    };
-  };
   topology_ = new DropdownButton(
-      {{QStringLiteral("Inner Rotor")}, {QStringLiteral("Outer Rotor")}}, -1, change([](Geometry& g, int i) {
+      {{QStringLiteral("Inner Rotor")}, {QStringLiteral("Outer Rotor")}}, -1, choiceEdit([](Geometry& g, int i) {
         g = g.copyWith({.topology = i == 0 ? MotorTopology::innerRotor : MotorTopology::outerRotor});
       }),
       bannerDropdownStyle());
@@ -259,7 +270,7 @@ QWidget* GeometryScreen::buildGeneral() {
        {QStringLiteral("Flat")},
        {QStringLiteral("IPM — Coming soon"), false},
        {QStringLiteral("SynRM — Coming soon"), false}},
-      -1, change([](Geometry& g, int i) {
+      -1, choiceEdit([](Geometry& g, int i) {
         static const MagnetType types[] = {MagnetType::breadloaf, MagnetType::radial, MagnetType::flat};
         if (i >= 0 && i < 3) g = g.copyWith({.magnetType = types[i]});
       }),
@@ -269,14 +280,20 @@ QWidget* GeometryScreen::buildGeneral() {
       QStringLiteral("Airgap"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.airgapMm = v}); },
       [](const Geometry& g) { return g.airgapMm; }));
-  slots_ =
-      new DropdownButton(slotEntries(), -1, change([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
-                         bannerDropdownStyle());
+  slots_ = new DropdownButton(slotEntries(), -1,
+                              choiceEdit([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
+                              bannerDropdownStyle());
   dl->addWidget(labeledDropdown(QStringLiteral("Stator slots"), slots_));
-  poles_ =
-      new DropdownButton(poleEntries(), -1, change([](Geometry& g, int i) { g = g.copyWith({.polePairs = i + 1}); }),
-                         bannerDropdownStyle());
+  poles_ = new DropdownButton(poleEntries(), -1,
+                              choiceEdit([](Geometry& g, int i) { g = g.copyWith({.polePairs = i + 1}); }),
+                              bannerDropdownStyle());
   dl->addWidget(labeledDropdown(QStringLiteral("Poles"), poles_));
+  dl->addWidget(buildInfeasibleNote());
+  return new SectionCard(QStringLiteral("Motor definition"),
+                         QStringLiteral("Topology, magnet, airgap, slots and poles"), IconGlyph::motor, def);
+}
+
+QWidget* GeometryScreen::buildInfeasibleNote() {
   infeasible_ = new QWidget;
   infeasible_->setObjectName(QStringLiteral("infeasibleWinding"));
   auto* il = new QHBoxLayout(infeasible_);
@@ -286,18 +303,18 @@ QWidget* GeometryScreen::buildGeneral() {
   infeasibleText_ = textLabel(QString(), 12, 400, AppColors::danger());
   infeasibleText_->setWordWrap(true);
   il->addWidget(infeasibleText_, 1);
-  dl->addWidget(infeasible_);
-  col->addWidget(new SectionCard(QStringLiteral("Motor definition"),
-                                 QStringLiteral("Topology, magnet, airgap, slots and poles"), IconGlyph::motor, def));
-  col->addSpacing(12);
+  return infeasible_;
+}
 
-  // Rotor skew.
+// The sector count and angle, the hint for an unskewed rotor and the sectors'
+// offsets.
+QWidget* GeometryScreen::buildSkewCard() {
   auto* skew = new QWidget;
   auto* sl = new QVBoxLayout(skew);
   sl->setContentsMargins(0, 0, 0, 0);
   sl->setSpacing(0);
   skewSectors_ = new DropdownButton(sectorCountEntries(), -1,
-                                    change([](Geometry& g, int i) { g = g.copyWith({.skewSectors = i + 1}); }),
+                                    choiceEdit([](Geometry& g, int i) { g = g.copyWith({.skewSectors = i + 1}); }),
                                     bannerDropdownStyle());
   sl->addWidget(labeledDropdown(QStringLiteral("Skew sectors"), skewSectors_));
   skewAngle_ = field(
@@ -316,13 +333,9 @@ QWidget* GeometryScreen::buildGeneral() {
   skewOffsets_->setWordWrap(true);
   skewOffsets_->setContentsMargins(0, 4, 0, 0);
   sl->addWidget(skewOffsets_);
-  col->addWidget(new SectionCard(QStringLiteral("Rotor skew"),
-                                 QStringLiteral("N axial slices (each 1/N of stack); d-axis at skew span centre"),
-                                 IconGlyph::rotateRight, skew));
-  col->addStretch(1);
-  QScrollArea* page = scrolling(content);
-  page->setObjectName(QStringLiteral("generalPage"));
-  return page;
+  return new SectionCard(QStringLiteral("Rotor skew"),
+                         QStringLiteral("N axial slices (each 1/N of stack); d-axis at skew span centre"),
+                         IconGlyph::rotateRight, skew);
 }
 
 QWidget* GeometryScreen::buildStatorGroup() {

@@ -89,6 +89,12 @@ class GeometryScreen : public QWidget {
 
  private:
   QWidget* buildGeneral();
+  QWidget* buildDefinitionCard();
+  QWidget* buildInfeasibleNote();
+  QWidget* buildSkewCard();
+  // A dropdown's handler: `apply` changes a copy of the geometry for the
+  // index chosen, and the copy is then stored.
+  std::function<void(int)> choiceEdit(std::function<void(Geometry&, int)> apply);
   QWidget* buildRadial();
   QWidget* buildAxial();
   QWidget* buildThreeD();

@@ -133,22 +133,36 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   root->setContentsMargins(0, 0, 0, 0);
   pages_ = new QStackedWidget;
   root->addWidget(pages_);
+  pages_->addWidget(buildInfeasiblePage());
 
-  // The infeasible combination: the banner alone.
+  content_ = new QWidget;
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildViewSection());
+  column->addWidget(buildSettings(), 1);
+  pages_->addWidget(content_);
+
+  for (Cell* cell : std::initializer_list<Cell*>{&state_.geometryProvider, &state_.windingConfigProvider,
+                                                 &state_.windingViewProvider, &state_.windingLayoutProvider}) {
+    connect(cell, &Cell::changed, this, &WindingScreen::refresh);
+  }
+  refresh();
+}
+
+// The infeasible combination: the banner alone.
+QWidget* WindingScreen::buildInfeasiblePage() {
   infeasible_ = new QWidget;
   infeasible_->setObjectName(QStringLiteral("windingInfeasible"));
   auto* infeasibleLayout = new QVBoxLayout(infeasible_);
   infeasibleLayout->setContentsMargins(14, 10, 14, 24);
   infeasibleLayout->addWidget(new BannerMessage(QString::fromUtf8(kInfeasible), true, false));
   infeasibleLayout->addStretch(1);
-  pages_->addWidget(infeasible_);
+  return infeasible_;
+}
 
-  content_ = new QWidget;
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  // The view section.
+// The view toggle above the viewer box.
+QWidget* WindingScreen::buildViewSection() {
   auto* viewSection = new QWidget;
   auto* viewLayout = new QVBoxLayout(viewSection);
   viewLayout->setContentsMargins(16, 8, 16, 6);
@@ -163,12 +177,23 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   view_->setObjectName(QStringLiteral("windingView"));
   viewLayout->addWidget(view_);
   viewLayout->addSpacing(8);
+  viewLayout->addWidget(buildViewer());
+  return viewSection;
+}
 
+// The panel holding the five drawings, one at a time, and the chips under them.
+QWidget* WindingScreen::buildViewer() {
   viewer_ = new DecoratedBox(&AppDecor::panel);
   viewer_->setObjectName(QStringLiteral("windingViewer"));
   auto* viewerLayout = new QVBoxLayout(viewer_);
   viewerLayout->setContentsMargins(10, 8, 10, 8);
   viewerLayout->setSpacing(0);
+  viewerLayout->addWidget(buildDrawings(), 1);
+  viewerLayout->addWidget(buildChips());
+  return viewer_;
+}
+
+QWidget* WindingScreen::buildDrawings() {
   drawings_ = new QStackedWidget;
   radial_ = new AspectZoomBox(1);
   radial_->setObjectName(QStringLiteral("windingRadial"));
@@ -189,12 +214,31 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   for (QWidget* w : {static_cast<QWidget*>(radial_), static_cast<QWidget*>(linear_), static_cast<QWidget*>(factor_),
                      static_cast<QWidget*>(mmf_), static_cast<QWidget*>(phasors_)})
     drawings_->addWidget(w);
-  viewerLayout->addWidget(drawings_, 1);
+  return drawings_;
+}
 
+// The phase chips, the row the path chips are rebuilt into, and the note on
+// the path shades.
+QWidget* WindingScreen::buildChips() {
   chips_ = new QWidget;
   auto* chipsLayout = new QVBoxLayout(chips_);
   chipsLayout->setContentsMargins(0, 8, 0, 0);
   chipsLayout->setSpacing(0);
+  chipsLayout->addLayout(buildPhaseChipRow());
+  pathRow_ = new QWidget;
+  pathLayout_ = new QHBoxLayout(pathRow_);
+  pathLayout_->setContentsMargins(0, 8, 0, 0);
+  pathLayout_->setSpacing(8);
+  chipsLayout->addWidget(pathRow_);
+  pathNote_ =
+      textLabel(QStringLiteral("Lighter shades = parallel paths of the same phase"), 11, 400, AppColors::textDim());
+  pathNote_->setAlignment(Qt::AlignHCenter);
+  pathNote_->setContentsMargins(0, 6, 0, 0);
+  chipsLayout->addWidget(pathNote_);
+  return chips_;
+}
+
+QBoxLayout* WindingScreen::buildPhaseChipRow() {
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(8);
   phaseRow->addStretch(1);
@@ -208,29 +252,28 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
     phaseRow->addWidget(chip);
   }
   phaseRow->addStretch(1);
-  chipsLayout->addLayout(phaseRow);
-  pathRow_ = new QWidget;
-  pathLayout_ = new QHBoxLayout(pathRow_);
-  pathLayout_->setContentsMargins(0, 8, 0, 0);
-  pathLayout_->setSpacing(8);
-  chipsLayout->addWidget(pathRow_);
-  pathNote_ =
-      textLabel(QStringLiteral("Lighter shades = parallel paths of the same phase"), 11, 400, AppColors::textDim());
-  pathNote_->setAlignment(Qt::AlignHCenter);
-  pathNote_->setContentsMargins(0, 6, 0, 0);
-  chipsLayout->addWidget(pathNote_);
-  viewerLayout->addWidget(chips_);
-  viewLayout->addWidget(viewer_);
-  column->addWidget(viewSection);
+  return phaseRow;
+}
 
-  // The settings.
+// The winding settings, scrolling under the view.
+QWidget* WindingScreen::buildSettings() {
   const ScrollForm settings = scrollForm(QMargins(16, 0, 16, 28), QStringLiteral("windingSettings"));
   QVBoxLayout* form = settings.column;
-  const WindingConfig& w = state_.windingConfigProvider.value();
+  addLayerRows(form);
+  form->addSpacing(6);
+  addPitchAndPathRows(form);
+  form->addSpacing(6);
+  addConnectionRows(form);
+  form->addStretch(1);
+  return settings.area;
+}
+
+// The layer toggle and the note shown under it for a single layer.
+void WindingScreen::addLayerRows(QVBoxLayout* form) {
   layers_ = new SegmentedToggle<WindingLayers>(
       {{std::nullopt, QStringLiteral("Single layer"), WindingLayers::single},
        {std::nullopt, QStringLiteral("Double layer"), WindingLayers::double_}},
-      w.layers, [this](WindingLayers l) {
+      state_.windingConfigProvider.value().layers, [this](WindingLayers l) {
         const Geometry& g = state_.geometryProvider.value();
         setConfig(windingWithLayers(state_.windingConfigProvider.value(), l, g.slots, g.polePairs));
       });
@@ -244,7 +287,11 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   singleBanner_->setObjectName(QStringLiteral("singleLayerBanner"));
   form->addWidget(bannerBox);
   connect(singleBanner_, &QObject::destroyed, bannerBox, &QObject::deleteLater);
-  form->addSpacing(6);
+}
+
+// The coil pitch (a listed stepper for a single layer, a plain one in its own
+// slot for a double layer) and the parallel paths.
+void WindingScreen::addPitchAndPathRows(QVBoxLayout* form) {
   listedPitch_ = new ListStepper(QStringLiteral("Coil pitch (slots)"));
   listedPitch_->setObjectName(QStringLiteral("listedPitch"));
   form->addWidget(listedPitch_);
@@ -255,11 +302,14 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   pathStepper_ = new ListStepper(QStringLiteral("Parallel paths"));
   pathStepper_->setObjectName(QStringLiteral("parallelPaths"));
   form->addWidget(pathStepper_);
-  form->addSpacing(6);
+}
+
+// The connection toggle and the note that only star is computed.
+void WindingScreen::addConnectionRows(QVBoxLayout* form) {
   connection_ = new SegmentedToggle<WindingConnection>(
       {{std::nullopt, QStringLiteral("Star (Y)"), WindingConnection::wye},
        {std::nullopt, QStringLiteral("Delta (\u0394)"), WindingConnection::delta}},
-      w.connection, [this](WindingConnection c) { chooseConnection(c); });
+      state_.windingConfigProvider.value().connection, [this](WindingConnection c) { chooseConnection(c); });
   connection_->setObjectName(QStringLiteral("windingConnection"));
   form->addWidget(connection_);
   QLabel* note = textLabel(QStringLiteral("Delta (\u0394) is shown as an option but not available yet \u2014 the "
@@ -268,15 +318,6 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   note->setWordWrap(true);
   note->setContentsMargins(0, 6, 0, 0);
   form->addWidget(note);
-  form->addStretch(1);
-  column->addWidget(settings.area, 1);
-  pages_->addWidget(content_);
-
-  for (Cell* cell : std::initializer_list<Cell*>{&state_.geometryProvider, &state_.windingConfigProvider,
-                                                 &state_.windingViewProvider, &state_.windingLayoutProvider}) {
-    connect(cell, &Cell::changed, this, &WindingScreen::refresh);
-  }
-  refresh();
 }
 
 QWidget* WindingScreen::viewToggle() const { return view_; }

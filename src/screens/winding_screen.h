@@ -12,6 +12,7 @@ class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 #include "models/design_config.h"
 #include "widgets/painters/painter_host.h"
@@ -108,6 +109,18 @@ class WindingScreen : public QWidget {
   void placeViewerHeight();
   void placePitchRow(int max);
   void setConfig(const WindingConfig& c);
+
+  // The screen's sections, built once by the constructor in this order.
+  QWidget* buildInfeasiblePage();
+  QWidget* buildViewSection();
+  QWidget* buildViewer();
+  QWidget* buildDrawings();
+  QWidget* buildChips();
+  QBoxLayout* buildPhaseChipRow();
+  QWidget* buildSettings();
+  void addLayerRows(QVBoxLayout* form);
+  void addPitchAndPathRows(QVBoxLayout* form);
+  void addConnectionRows(QVBoxLayout* form);
 
   AppState& state_;
   QStackedWidget* pages_;

@@ -50,124 +50,148 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
   auto* list = column(content, {14, 10, 14, 24});
   list->setAlignment(Qt::AlignTop);
   const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
-
-  // Inverter / PWM.
-  {
-    auto* body = new QWidget;
-    auto* l = column(body);
-    pwm_ = new DropdownField<PwmType>(QStringLiteral("PWM type"), c.pwmType,
-                                      {{QStringLiteral("Space Vector (SVPWM)"), PwmType::spaceVector},
-                                       {QStringLiteral("Sine Triangle (SPWM)"), PwmType::sineTriangle}},
-                                      [this](PwmType t) { edit({.pwmType = t}); });
-    maxVoltage_ = new ReadoutField(QStringLiteral("Max peak line voltage"), QString());
-    note_ = textLabel(QString(), 10, 400, AppColors::textDim());
-    note_->setWordWrap(true);
-    dcBus_ = new ReadoutField(QStringLiteral("DC bus voltage"), QString());
-    margin_ = new NumberField(
-        QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
-        [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
-    maxDc_ = new NumberField(
-        QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
-        [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
-    l->addWidget(pwm_);
-    l->addSpacing(6);
-    l->addWidget(maxVoltage_);
-    l->addWidget(note_);
-    l->addSpacing(6);
-    l->addWidget(dcBus_);
-    l->addWidget(margin_);
-    l->addWidget(maxDc_);
-    list->addWidget(new SectionCard(QStringLiteral("Inverter / PWM"),
-                                    QStringLiteral("Limits maximum available line voltage"),
-                                    IconGlyph::electricalServices, body));
-  }
+  list->addWidget(buildInverterCard(c));
   list->addSpacing(10);
-  // Operating quadrant.
-  {
-    auto* body = new QWidget;
-    auto* l = column(body);
-    quadrant_ = new SegmentedToggle<QuadrantMode>({{std::nullopt, QStringLiteral("Motor"), QuadrantMode::motor},
-                                                   {std::nullopt, QStringLiteral("Generator"), QuadrantMode::generator},
-                                                   {std::nullopt, QStringLiteral("Both"), QuadrantMode::both}},
-                                                  c.quadrant, [this](QuadrantMode q) { edit({.quadrant = q}); });
-    l->addWidget(quadrant_);
-    list->addWidget(new SectionCard(QStringLiteral("Operating quadrant"), std::nullopt, IconGlyph::swapVert, body));
-  }
+  list->addWidget(buildQuadrantCard(c));
   list->addSpacing(10);
-  // Control strategy.
-  {
-    auto* body = new QWidget;
-    auto* l = column(body);
-    strategy_ = new DropdownField<ControlStrategy>(
-        QStringLiteral("Strategy"), c.strategy,
-        {{QStringLiteral("MTPA"), ControlStrategy::mtpa},
-         {QStringLiteral("Constant phase advance"), ControlStrategy::constantPhaseAdvance},
-         {QStringLiteral("Maximum efficiency"), ControlStrategy::maxEfficiency}},
-        [this](ControlStrategy s) { edit({.strategy = s}); });
-    advanceGap_ = gap(6);
-    advance_ = new NumberField(
-        QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
-        [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
-    l->addWidget(strategy_);
-    l->addWidget(advanceGap_);
-    l->addWidget(advance_);
-    list->addWidget(new SectionCard(QStringLiteral("Control strategy"), std::nullopt, IconGlyph::tune, body));
-  }
+  list->addWidget(buildStrategyCard(c));
   list->addSpacing(10);
-  // Current sweep.
-  {
-    auto* body = new QWidget;
-    auto* l = column(body);
-    sweepMode_ = new SegmentedToggle<SweepCurrentMode>(
-        {{std::nullopt, QStringLiteral("Peak / \u03b2"), SweepCurrentMode::peakPhaseAdvance},
-         {std::nullopt, QStringLiteral("Id / Iq"), SweepCurrentMode::idIq}},
-        c.sweepMode, [this](SweepCurrentMode m) { edit({.sweepMode = m}); });
-    const QString deg = QStringLiteral("elec\u00b0");
-    peak_ = new RangeFields(QStringLiteral("Peak current"), QStringLiteral("A"), 1,
-                            [this](SweepRange r) { edit({.peakCurrentRange = r}); });
-    beta_ = new RangeFields(QStringLiteral("Phase advance"), deg, 1,
-                            [this](SweepRange r) { edit({.phaseAdvanceRange = r}); });
-    id_ = new RangeFields(QStringLiteral("Id"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.idRange = r}); });
-    iq_ = new RangeFields(QStringLiteral("Iq"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.iqRange = r}); });
-    l->addWidget(sweepMode_);
-    l->addSpacing(8);
-    for (QWidget* w : {static_cast<QWidget*>(peak_), static_cast<QWidget*>(beta_), static_cast<QWidget*>(id_),
-                       static_cast<QWidget*>(iq_)})
-      l->addWidget(w);
-    list->addWidget(new SectionCard(QStringLiteral("Current sweep"), std::nullopt, IconGlyph::linearScale, body));
-  }
+  list->addWidget(buildCurrentSweepCard(c));
   list->addSpacing(10);
-  // Speed sweep.
-  {
-    auto* body = new QWidget;
-    auto* l = column(body);
-    speed_ = new RangeFields(QStringLiteral("Rotor speed"), QStringLiteral("rpm"), 0,
-                             [this](SweepRange r) { edit({.speedRange = r}); });
-    l->addWidget(speed_);
-    list->addWidget(new SectionCard(QStringLiteral("Speed sweep"), std::nullopt, IconGlyph::speed, body));
-  }
+  list->addWidget(buildSpeedSweepCard());
   list->addSpacing(12);
   points_ = new ReadoutField(QStringLiteral("Sweep points (before pre-filter)"), QString());
   list->addWidget(points_);
+  addRunRows(list);
+  list->addSpacing(16);
+  list->addLayout(buildButtonRow(std::move(onSolve), std::move(onCancel)));
+  list->addSpacing(24);
+  list->addStretch(1);
 
+  scroll_ = scrollingList(content, this);
+  column(this)->addWidget(scroll_);
+
+  PerformanceState& perf = state_.performance;
+  for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &state_.operatingProvider,
+                                                 &perf.performancePointCountProvider, &perf.performanceRunProvider,
+                                                 &state_.geometryProvider, &state_.windingLayoutProvider})
+    connect(cell, &Cell::changed, this, &DrivePage::refresh);
+  refresh();
+}
+
+QWidget* DrivePage::buildInverterCard(const PerformanceConfig& c) {
+  auto* body = new QWidget;
+  auto* l = column(body);
+  pwm_ = new DropdownField<PwmType>(QStringLiteral("PWM type"), c.pwmType,
+                                    {{QStringLiteral("Space Vector (SVPWM)"), PwmType::spaceVector},
+                                     {QStringLiteral("Sine Triangle (SPWM)"), PwmType::sineTriangle}},
+                                    [this](PwmType t) { edit({.pwmType = t}); });
+  maxVoltage_ = new ReadoutField(QStringLiteral("Max peak line voltage"), QString());
+  note_ = textLabel(QString(), 10, 400, AppColors::textDim());
+  note_->setWordWrap(true);
+  dcBus_ = new ReadoutField(QStringLiteral("DC bus voltage"), QString());
+  margin_ = new NumberField(
+      QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
+      [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
+  maxDc_ = new NumberField(
+      QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
+      [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
+  l->addWidget(pwm_);
+  l->addSpacing(6);
+  l->addWidget(maxVoltage_);
+  l->addWidget(note_);
+  l->addSpacing(6);
+  l->addWidget(dcBus_);
+  l->addWidget(margin_);
+  l->addWidget(maxDc_);
+  return new SectionCard(QStringLiteral("Inverter / PWM"), QStringLiteral("Limits maximum available line voltage"),
+                         IconGlyph::electricalServices, body);
+}
+
+QWidget* DrivePage::buildQuadrantCard(const PerformanceConfig& c) {
+  auto* body = new QWidget;
+  auto* l = column(body);
+  quadrant_ = new SegmentedToggle<QuadrantMode>({{std::nullopt, QStringLiteral("Motor"), QuadrantMode::motor},
+                                                 {std::nullopt, QStringLiteral("Generator"), QuadrantMode::generator},
+                                                 {std::nullopt, QStringLiteral("Both"), QuadrantMode::both}},
+                                                c.quadrant, [this](QuadrantMode q) { edit({.quadrant = q}); });
+  l->addWidget(quadrant_);
+  return new SectionCard(QStringLiteral("Operating quadrant"), std::nullopt, IconGlyph::swapVert, body);
+}
+
+QWidget* DrivePage::buildStrategyCard(const PerformanceConfig& c) {
+  auto* body = new QWidget;
+  auto* l = column(body);
+  strategy_ = new DropdownField<ControlStrategy>(
+      QStringLiteral("Strategy"), c.strategy,
+      {{QStringLiteral("MTPA"), ControlStrategy::mtpa},
+       {QStringLiteral("Constant phase advance"), ControlStrategy::constantPhaseAdvance},
+       {QStringLiteral("Maximum efficiency"), ControlStrategy::maxEfficiency}},
+      [this](ControlStrategy s) { edit({.strategy = s}); });
+  advanceGap_ = gap(6);
+  advance_ = new NumberField(
+      QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
+      [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
+  l->addWidget(strategy_);
+  l->addWidget(advanceGap_);
+  l->addWidget(advance_);
+  return new SectionCard(QStringLiteral("Control strategy"), std::nullopt, IconGlyph::tune, body);
+}
+
+// The mode toggle and both pairs of current ranges; refresh() shows the pair
+// the mode uses.
+QWidget* DrivePage::buildCurrentSweepCard(const PerformanceConfig& c) {
+  auto* body = new QWidget;
+  auto* l = column(body);
+  sweepMode_ = new SegmentedToggle<SweepCurrentMode>(
+      {{std::nullopt, QStringLiteral("Peak / \u03b2"), SweepCurrentMode::peakPhaseAdvance},
+       {std::nullopt, QStringLiteral("Id / Iq"), SweepCurrentMode::idIq}},
+      c.sweepMode, [this](SweepCurrentMode m) { edit({.sweepMode = m}); });
+  const QString deg = QStringLiteral("elec\u00b0");
+  peak_ = new RangeFields(QStringLiteral("Peak current"), QStringLiteral("A"), 1,
+                          [this](SweepRange r) { edit({.peakCurrentRange = r}); });
+  beta_ = new RangeFields(QStringLiteral("Phase advance"), deg, 1,
+                          [this](SweepRange r) { edit({.phaseAdvanceRange = r}); });
+  id_ = new RangeFields(QStringLiteral("Id"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.idRange = r}); });
+  iq_ = new RangeFields(QStringLiteral("Iq"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.iqRange = r}); });
+  l->addWidget(sweepMode_);
+  l->addSpacing(8);
+  for (QWidget* w : {static_cast<QWidget*>(peak_), static_cast<QWidget*>(beta_), static_cast<QWidget*>(id_),
+                     static_cast<QWidget*>(iq_)})
+    l->addWidget(w);
+  return new SectionCard(QStringLiteral("Current sweep"), std::nullopt, IconGlyph::linearScale, body);
+}
+
+QWidget* DrivePage::buildSpeedSweepCard() {
+  auto* body = new QWidget;
+  auto* l = column(body);
+  speed_ = new RangeFields(QStringLiteral("Rotor speed"), QStringLiteral("rpm"), 0,
+                           [this](SweepRange r) { edit({.speedRange = r}); });
+  l->addWidget(speed_);
+  return new SectionCard(QStringLiteral("Speed sweep"), std::nullopt, IconGlyph::speed, body);
+}
+
+// The progress bar with its counts (shown while a sweep runs) and the line
+// telling how the last run ended.
+void DrivePage::addRunRows(QVBoxLayout* list) {
   runningBox_ = new QWidget;
-  {
-    auto* l = column(runningBox_);
-    l->addSpacing(8);
-    progress_ = new LinearProgress;
-    progress_->setValue(0.0);
-    l->addWidget(progress_);
-    l->addSpacing(4);
-    counts_ = textLabel(QString(), 11, 400, AppColors::textDim());
-    l->addWidget(counts_);
-  }
+  auto* l = column(runningBox_);
+  l->addSpacing(8);
+  progress_ = new LinearProgress;
+  progress_->setValue(0.0);
+  l->addWidget(progress_);
+  l->addSpacing(4);
+  counts_ = textLabel(QString(), 11, 400, AppColors::textDim());
+  l->addWidget(counts_);
   list->addWidget(runningBox_);
   outcome_ = textLabel(QString(), 11, 400, AppColors::textDim());
   outcome_->setWordWrap(true);
   outcome_->setContentsMargins(0, 8, 0, 0);
   list->addWidget(outcome_);
+}
 
-  list->addSpacing(16);
+// Cancel and Solve side by side, Solve twice as wide.
+QBoxLayout* DrivePage::buildButtonRow(std::function<void()> onSolve, std::function<void()> onCancel) {
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   cancel_ = new ActionButton(ActionButton::Kind::outlined, QStringLiteral("Cancel"), IconGlyph::stopRounded);
@@ -179,21 +203,9 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
   row->addWidget(cancel_, 1);
   row->addWidget(cancelGap_);
   row->addWidget(solve_, 2);
-  list->addLayout(row);
-  list->addSpacing(24);
-  list->addStretch(1);
-  connect(solve_, &QAbstractButton::clicked, this, [onSolve] { onSolve(); });
-  connect(cancel_, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
-
-  scroll_ = scrollingList(content, this);
-  column(this)->addWidget(scroll_);
-
-  PerformanceState& perf = state_.performance;
-  for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &state_.operatingProvider,
-                                                 &perf.performancePointCountProvider, &perf.performanceRunProvider,
-                                                 &state_.geometryProvider, &state_.windingLayoutProvider})
-    connect(cell, &Cell::changed, this, &DrivePage::refresh);
-  refresh();
+  connect(solve_, &QAbstractButton::clicked, this, [onSolve = std::move(onSolve)] { onSolve(); });
+  connect(cancel_, &QAbstractButton::clicked, this, [onCancel = std::move(onCancel)] { onCancel(); });
+  return row;
 }
 
 void DrivePage::edit(const PerformanceConfigChanges& change) {

@@ -8,8 +8,10 @@
 
 #include "models/performance_config.h"
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -56,6 +58,15 @@ class DrivePage : public QWidget {
 
  private:
   void edit(const PerformanceConfigChanges& change);
+
+  // The page's cards and rows, built once by the constructor in this order.
+  QWidget* buildInverterCard(const PerformanceConfig& c);
+  QWidget* buildQuadrantCard(const PerformanceConfig& c);
+  QWidget* buildStrategyCard(const PerformanceConfig& c);
+  QWidget* buildCurrentSweepCard(const PerformanceConfig& c);
+  QWidget* buildSpeedSweepCard();
+  void addRunRows(QVBoxLayout* list);
+  QBoxLayout* buildButtonRow(std::function<void()> onSolve, std::function<void()> onCancel);
 
   AppState& state_;
   QScrollArea* scroll_;

@@ -88,6 +88,51 @@ void GraphicsPage::refresh() {
   rebuildBlocks();
 }
 
+namespace {
+
+// One spectrum per series of the quantity, each under its own label.
+void addHarmonicBars(QVBoxLayout* c, const Quantity& q) {
+  for (const Series& series : q.series) {
+    c->addWidget(textLabel(series.label, 11.5, 600, series.color));
+    c->addSpacing(2);
+    auto* bars = new HarmonicBarChart;
+    // The chart's closing sample at 360° repeats the first: left out of
+    // the spectrum, it adds no false second harmonic.
+    bars->setData(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
+    bars->setColor(series.color);
+    bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
+    bars->setDecimals(4);
+    c->addWidget(bars);
+    c->addSpacing(6);
+  }
+}
+
+// The quantity's waveform over electrical angle, or over time in ms where
+// the run has a time axis (the airgap field stays over angle).
+WaveformChartData waveformData(const Quantity& q, const ResultsViewState& view, const std::vector<double>& timeS,
+                               double height) {
+  WaveformChartData d;
+  d.series = q.series;
+  d.unit = q.unit;
+  d.height = height;
+  std::optional<std::vector<double>> ms;
+  if (view.domain == ResultsDomain::time) ms = timeAxisMs(timeS, q.xs.size());
+  if (view.domain == ResultsDomain::elecAngle) {
+    d.xs = q.xs;
+    d.xLabel = QStringLiteral("° elec");
+    d.xMin = 0;
+    d.xMax = 360;
+    d.xDecimals = 0;
+  } else {
+    d.xs = ms && !q.isAirgap ? *ms : q.xs;
+    d.xLabel = ms && !q.isAirgap ? QStringLiteral("ms") : QStringLiteral("° elec");
+    d.xDecimals = d.xs.empty() ? 0 : std::fabs(d.xs.back()) < 100 ? 1 : 0;
+  }
+  return d;
+}
+
+}  // namespace
+
 void GraphicsPage::rebuildBlocks() {
   if (!result_) return;
   QLayout* layout = blocks_->layout();
@@ -128,60 +173,13 @@ void GraphicsPage::rebuildBlocks() {
     c->addWidget(textLabel(freq ? q.title + QStringLiteral(" harmonics") : q.title, 13.5, 600, AppColors::text()));
     if (q.isAirgap) {
       c->addSpacing(4);
-      auto* chips = new QWidget;
-      auto* flow = new FlowLayout(chips, 6, 4);
-      struct Flag {
-        const char* label;
-        bool ResultsViewState::*member;
-      };
-      for (const Flag f : {Flag{"Br", &ResultsViewState::showBr}, Flag{"Bt", &ResultsViewState::showBt},
-                           Flag{"|B|", &ResultsViewState::showBmag}}) {
-        auto member = f.member;
-        auto* chip = new Chip(QString::fromUtf8(f.label), ChipLook::choice(16, QMargins(10, 5, 10, 5), 11));
-        connect(chip, &QAbstractButton::clicked, this, [this, member] {
-          bool& flag = screen_.viewState().*member;
-          flag = !flag;
-          QMetaObject::invokeMethod(this, &GraphicsPage::refresh, Qt::QueuedConnection);
-        });
-        chip->setObjectName(QStringLiteral("airgapChip") + QString::fromUtf8(f.label));
-        chip->setSelected(view.*member);
-        flow->addWidget(chip);
-      }
-      c->addWidget(chips);
+      c->addWidget(buildAirgapChips(view));
     }
     c->addSpacing(4);
     if (freq) {
-      for (const Series& series : q.series) {
-        c->addWidget(textLabel(series.label, 11.5, 600, series.color));
-        c->addSpacing(2);
-        auto* bars = new HarmonicBarChart;
-        // The chart's closing sample at 360° repeats the first: left out of
-        // the spectrum, it adds no false second harmonic.
-        bars->setData(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
-        bars->setColor(series.color);
-        bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
-        bars->setDecimals(4);
-        c->addWidget(bars);
-        c->addSpacing(6);
-      }
+      addHarmonicBars(c, q);
     } else {
-      WaveformChartData d;
-      d.series = q.series;
-      d.unit = q.unit;
-      d.height = chartHeight_;
-      std::optional<std::vector<double>> ms;
-      if (view.domain == ResultsDomain::time) ms = timeAxisMs(result_->waveforms.timeS, q.xs.size());
-      if (view.domain == ResultsDomain::elecAngle) {
-        d.xs = q.xs;
-        d.xLabel = QStringLiteral("° elec");
-        d.xMin = 0;
-        d.xMax = 360;
-        d.xDecimals = 0;
-      } else {
-        d.xs = ms && !q.isAirgap ? *ms : q.xs;
-        d.xLabel = ms && !q.isAirgap ? QStringLiteral("ms") : QStringLiteral("° elec");
-        d.xDecimals = d.xs.empty() ? 0 : std::fabs(d.xs.back()) < 100 ? 1 : 0;
-      }
+      WaveformChartData d = waveformData(q, view, result_->waveforms.timeS, chartHeight_);
       WaveformChart* chart = take(q.title);
       if (chart) {
         chart->setData(std::move(d));
@@ -195,6 +193,31 @@ void GraphicsPage::rebuildBlocks() {
   }
   for (auto& [title, chart] : keep) delete chart;
   static_cast<QVBoxLayout*>(layout)->addStretch(1);
+}
+
+// The Br, Bt and |B| chips over the airgap field: each shows or hides its
+// component.
+QWidget* GraphicsPage::buildAirgapChips(const ResultsViewState& view) {
+  auto* chips = new QWidget;
+  auto* flow = new FlowLayout(chips, 6, 4);
+  struct Flag {
+    const char* label;
+    bool ResultsViewState::*member;
+  };
+  for (const Flag f : {Flag{"Br", &ResultsViewState::showBr}, Flag{"Bt", &ResultsViewState::showBt},
+                       Flag{"|B|", &ResultsViewState::showBmag}}) {
+    auto member = f.member;
+    auto* chip = new Chip(QString::fromUtf8(f.label), ChipLook::choice(16, QMargins(10, 5, 10, 5), 11));
+    connect(chip, &QAbstractButton::clicked, this, [this, member] {
+      bool& flag = screen_.viewState().*member;
+      flag = !flag;
+      QMetaObject::invokeMethod(this, &GraphicsPage::refresh, Qt::QueuedConnection);
+    });
+    chip->setObjectName(QStringLiteral("airgapChip") + QString::fromUtf8(f.label));
+    chip->setSelected(view.*member);
+    flow->addWidget(chip);
+  }
+  return chips;
 }
 
 }  // namespace corvane

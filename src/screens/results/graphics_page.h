@@ -29,6 +29,7 @@ class GraphicsPage : public QWidget {
 
  private:
   void rebuildBlocks();
+  QWidget* buildAirgapChips(const ResultsViewState& view);
   ResultsScreen& screen_;
   ResultPtr result_;
   QWidget* domain_;

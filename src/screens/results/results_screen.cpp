@@ -56,6 +56,20 @@ ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent)
   emptyView_ = buildMessage(false);
   views_->addWidget(emptyView_);
 
+  views_->addWidget(buildPagesView());
+
+  connect(&state_.simulationProvider, &Cell::changed, this, &ResultsScreen::rebuild);
+  connect(&state_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&state_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&state_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  rebuild();
+}
+
+ResultsScreen::~ResultsScreen() = default;
+
+// The page toggle over the three result pages; the numerical and graphics
+// pages are filled into their slots anew for each result shown.
+QWidget* ResultsScreen::buildPagesView() {
   pagesView_ = new QWidget(views_);
   auto* column = new QVBoxLayout(pagesView_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -82,16 +96,8 @@ ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent)
   graphicsSlot_->layout()->setContentsMargins(0, 0, 0, 0);
   pages_->addWidget(graphicsSlot_);
   column->addWidget(pages_, 1);
-  views_->addWidget(pagesView_);
-
-  connect(&state_.simulationProvider, &Cell::changed, this, &ResultsScreen::rebuild);
-  connect(&state_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&state_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&state_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  rebuild();
+  return pagesView_;
 }
-
-ResultsScreen::~ResultsScreen() = default;
 
 QWidget* ResultsScreen::buildProgress() {
   ring_ = new ProgressRing();

@@ -83,6 +83,7 @@ class ResultsScreen : public QWidget {
   void refreshFea();
   QWidget* buildProgress();
   QWidget* buildMessage(bool failure);
+  QWidget* buildPagesView();
   void rebuildSidePages();
 
   AppState& state_;

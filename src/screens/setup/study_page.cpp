@@ -30,7 +30,22 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
   auto* body = new QWidget;
   auto* c = column(body);
   const OperatingPoint& start = state_.operatingProvider.value();
+  c->addWidget(buildDriveRow());
+  c->addSpacing(8);
+  addStudyRows(c, start);
+  c->addWidget(buildLoadRows(start));
+  c->addWidget(new Divider(24));
+  addTemperatureRows(c, start);
 
+  auto* outer = column(this);
+  outer->addWidget(
+      card(QStringLiteral("Study"), QStringLiteral("Excitation and operating point"), IconGlyph::science, body));
+  watch({&state_.operatingProvider, &state_.currentDensityProvider});
+  refresh();
+}
+
+// The drive type: listed, none selectable yet.
+QWidget* StudyPage::buildDriveRow() {
   auto* drive = new QWidget;
   auto* driveRow = new QHBoxLayout(drive);
   driveRow->setContentsMargins(0, 6, 0, 6);
@@ -51,9 +66,11 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
   driveBox_->setObjectName(QStringLiteral("driveType"));
   driveBox_->setFixedWidth(220);
   driveRow->addWidget(driveBox_);
-  c->addWidget(drive);
-  c->addSpacing(8);
+  return drive;
+}
 
+// Load or open circuit, the rotor speed, and the note shown for open circuit.
+void StudyPage::addStudyRows(QVBoxLayout* c, const OperatingPoint& start) {
   studyType_ =
       new SegmentedToggle<StudyType>({{std::nullopt, QStringLiteral("Load"), StudyType::load},
                                       {std::nullopt, QStringLiteral("Open circuit"), StudyType::openCircuit}},
@@ -70,7 +87,12 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
                              "back-EMF and the airgap radial/tangential field."));
   openNote_->setObjectName(QStringLiteral("openCircuitNote"));
   c->addWidget(openNote_);
+}
 
+// The rows a load study needs: the bus voltage, the current mode with both
+// pairs of current fields (refresh() shows the pair the mode uses) and the
+// current density.
+QWidget* StudyPage::buildLoadRows(const OperatingPoint& start) {
   load_ = new QWidget;
   load_->setObjectName(QStringLiteral("loadRows"));
   auto* l = column(load_);
@@ -102,9 +124,11 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
   density_ = new ReadoutField(QStringLiteral("Current density (RMS)"), QString());
   density_->setObjectName(QStringLiteral("currentDensity"));
   l->addWidget(density_);
-  c->addWidget(load_);
+  return load_;
+}
 
-  c->addWidget(new Divider(24));
+// The magnet, winding, core and bearing temperatures under their caption.
+void StudyPage::addTemperatureRows(QVBoxLayout* c, const OperatingPoint& start) {
   c->addWidget(caption(QStringLiteral("Temperatures")));
   const struct {
     const char* label;
@@ -125,12 +149,6 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
     temps_.push_back({f, t.field});
     c->addWidget(f);
   }
-
-  auto* outer = column(this);
-  outer->addWidget(
-      card(QStringLiteral("Study"), QStringLiteral("Excitation and operating point"), IconGlyph::science, body));
-  watch({&state_.operatingProvider, &state_.currentDensityProvider});
-  refresh();
 }
 
 void StudyPage::refresh() {

@@ -10,6 +10,7 @@
 #include "screens/setup/refreshing_page.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -32,6 +33,12 @@ class StudyPage : public RefreshingPage {
   const OperatingPoint& op() const;
   void set(const OperatingPoint& o);
   static NumberField* field(const char* label, const char* unit, double v, int decimals, std::function<void(double)> f);
+
+  // The page's rows, built once by the constructor in this order.
+  QWidget* buildDriveRow();
+  void addStudyRows(QVBoxLayout* c, const OperatingPoint& start);
+  QWidget* buildLoadRows(const OperatingPoint& start);
+  void addTemperatureRows(QVBoxLayout* c, const OperatingPoint& start);
 
   DropdownButton* driveBox_;
   SegmentedToggle<StudyType>* studyType_;
