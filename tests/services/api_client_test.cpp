@@ -156,6 +156,8 @@ class ApiClientTest : public QObject {
 
   // A silent server: the health check gives up after its own time-out, not
   // after the longer one of the other calls (which this wait would not see).
+  // The server never answers, so the time-out must fire: a loaded machine
+  // can only delay it, and the wait below is the hang guard.
   void healthGivesUpAfterItsOwnTimeOut() {
     ApiTestServer server;
     server.script("GET", "/health", {200, "{}", "application/json", 0, true});

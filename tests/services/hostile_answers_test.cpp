@@ -29,8 +29,9 @@ using namespace corvane::testing;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-// The time-out of the rows that exercise one (whose answers never end, so it
-// may be short), and of the rows that do not.
+// The time-out of the rows that exercise one, and of the rows that do not.
+// The first must fire: those answers never end, so a loaded machine can only
+// make it fire later, never make a row fail; the second is never reached.
 constexpr int kTimeoutMs = 1000;
 constexpr int kNoTimeoutMs = 10 * 60 * 1000;
 // How long a row may take before the test gives up on it: a hang guard.
