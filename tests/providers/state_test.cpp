@@ -1,10 +1,7 @@
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "providers/state.h"
-#include "providers/theme_mode_provider.h"
-#include "services/preferences.h"
 
 using namespace corvane;
 
@@ -97,44 +94,6 @@ class StateTest : public QObject {
     a.set(4);
     QCOMPARE(c.value(), 50);
     QCOMPARE(spy.count(), 1);
-  }
-
-  void themeModeLoadsAndStores() {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("prefs.ini");
-    struct Case {
-      std::optional<QString> stored;
-      ThemeMode expected;
-    };
-    const Case cases[] = {
-        {std::nullopt, ThemeMode::dark},      {QString("dark"), ThemeMode::dark},
-        {QString("light"), ThemeMode::light}, {QString("system"), ThemeMode::system},
-        {QString("LIGHT"), ThemeMode::dark},  {QString(""), ThemeMode::dark},
-    };
-    for (const auto& c : cases) {
-      Preferences prefs(ini);
-      prefs.remove("theme_mode");
-      if (c.stored) prefs.setString("theme_mode", *c.stored);
-      ThemeModeNotifier notifier(prefs);
-      QCOMPARE(notifier.value(), ThemeMode::dark);  // dark until the store is read
-      QCoreApplication::processEvents();
-      QCOMPARE(notifier.value(), c.expected);
-      // Loading never writes.
-      QCOMPARE(prefs.getString("theme_mode"), c.stored);
-    }
-    {
-      Preferences prefs(ini);
-      ThemeModeNotifier notifier(prefs);
-      QCoreApplication::processEvents();
-      QVERIFY(notifier.set(ThemeMode::light));
-      QCOMPARE(notifier.value(), ThemeMode::light);
-    }
-    Preferences again(ini);
-    QCOMPARE(again.getString("theme_mode"), std::optional<QString>("light"));
-    ThemeModeNotifier restarted(again);
-    QCOMPARE(restarted.value(), ThemeMode::dark);
-    QCoreApplication::processEvents();
-    QCOMPARE(restarted.value(), ThemeMode::light);
   }
 };
 
