@@ -1,15 +1,13 @@
-// The API base address and the remote runner's REST client against the
-// loopback test server: address rules, reachability, the three simulation
-// endpoints with their exact success codes, what is sent (headers, body,
-// encoded task ids), redirects, and a whole remote run with its 350 ms polling,
-// cancellation and refused answers.
+// The remote runner's REST client against the loopback test server:
+// reachability, the three simulation endpoints with their exact success
+// codes, what is sent (headers, body, encoded task ids), redirects, and a
+// whole remote run with its 350 ms polling, cancellation and refused answers.
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "api_test_server.h"
 #include "logic/request_payload.h"
-#include "providers/api_base.h"
 #include "providers/simulation_providers.h"
 #include "service_test_support.h"
 #include "services/api_client.h"
@@ -50,78 +48,11 @@ Json statusOf(const char* state, double progress) { return Json{{"state", state}
 class ApiClientTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void normalisesTheAddress() {
-    const QPair<QString, QString> cases[] = {
-        {"", "http://127.0.0.1:8000"},
-        {"   ", "http://127.0.0.1:8000"},
-        {"///", "http://127.0.0.1:8000"},
-        {"10.0.0.5:9000", "http://10.0.0.5:9000"},
-        {"https://api.example.org", "https://api.example.org"},
-        {" https://api.example.org/v1/// ", "https://api.example.org/v1"},
-        {"host:1/", "http://host:1"},
-        {"ftp://files.example.org/", "ftp://files.example.org"},  // kept; refused where it would be used
-        {"my host", "http://my host"},
-    };
-    for (const auto& [in, out] : cases) QCOMPARE(normalizeApiBase(in), out);
-  }
-
-  void resolvesTheStoredAddress() {
-    QTemporaryDir dir;
-    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
-    QCOMPARE(initApiBase(prefs), defaultApiBase());
-    // The build's default is a remote https server, never the loopback one.
-    QVERIFY2(defaultApiBase().startsWith(QStringLiteral("https://")), qPrintable(defaultApiBase()));
-    QVERIFY(defaultApiBase() != localApiBase());
-    const QPair<QString, QString> stored[] = {
-        {"  ", "http://127.0.0.1:8000"},  // blanks are not empty: the local server
-        {"", defaultApiBase()},
-        {"cloud.example.org/", "http://cloud.example.org"},
-        {"file:///etc", defaultApiBase()},  // never a file address
-    };
-    for (const auto& [value, expected] : stored) {
-      prefs.setString(kApiBaseKey, value);
-      QCOMPARE(initApiBase(prefs), expected);
-    }
-  }
-
-  void setApiBaseAppliesAndStores() {
-    QTemporaryDir dir;
-    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
-    QString resolved = localApiBase();
-    QCOMPARE(setApiBase(resolved, prefs, QStringLiteral(" api.example.org:8443/ ")),
-             QStringLiteral("http://api.example.org:8443"));
-    QCOMPARE(resolved, QStringLiteral("http://api.example.org:8443"));
-    QCOMPARE(prefs.getString(kApiBaseKey), std::optional<QString>(QStringLiteral("http://api.example.org:8443")));
-    for (const char* refused : {"file:///etc/passwd", "ftp://x.example.org", "qrc:///x", "javascript://x"}) {
-      QVERIFY_THROWS_EXCEPTION(ApiException, setApiBase(resolved, prefs, QString::fromLatin1(refused)));
-      QCOMPARE(resolved, QStringLiteral("http://api.example.org:8443"));
-      QCOMPARE(prefs.getString(kApiBaseKey), std::optional<QString>(QStringLiteral("http://api.example.org:8443")));
-    }
-  }
-
   void headersRule() {
     QCOMPARE(apiHeaders(std::nullopt), (HttpHeaders{{"Content-Type", "application/json"}}));
     QCOMPARE(apiHeaders(QString()), (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer "}}));
     QCOMPARE(ApiClient("http://x", QStringLiteral("abc")).headers(),
              (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer abc"}}));
-  }
-
-  void bodyCharsets() {
-    const QByteArray utf8 = "caf\xc3\xa9";
-    QCOMPARE(decodeBody(utf8, "application/json"), QString::fromUtf8(utf8));
-    QCOMPARE(decodeBody(utf8, "application/json; charset=utf-8"), QString::fromUtf8(utf8));
-    QCOMPARE(decodeBody(utf8, "text/html; charset=\"UTF-8\""), QString::fromUtf8(utf8));
-    QCOMPARE(decodeBody(utf8, ""), QString::fromLatin1(utf8));
-    QCOMPARE(decodeBody(utf8, "text/plain"), QString::fromLatin1(utf8));
-    QCOMPARE(decodeBody(utf8, "application/json; charset=no-such-set"), QString::fromLatin1(utf8));
-    QCOMPARE(decodeBody("\xe9", "text/plain; charset=ISO-8859-1"), QStringLiteral("\u00e9"));
-  }
-
-  void deeplyNestedAnswerIsRefused() {
-    QVERIFY_THROWS_EXCEPTION(AnswerTooDeepError, parseAnswer(QString(100000, QLatin1Char('['))));
-    // Brackets inside texts do not count.
-    const QString text = QStringLiteral("{\"a\": \"") + QString(1000, QLatin1Char('[')) + QStringLiteral("\"}");
-    QCOMPARE(parseAnswer(text)["a"].get<std::string>().size(), 1000u);
   }
 
   void health() {

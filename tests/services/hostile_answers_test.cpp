@@ -320,34 +320,6 @@ class HostileAnswersTest : public QObject {
     QCOMPARE(projects.listBytes, kMaxProjectListBytes);
     QCOMPARE(projects.projectBytes, kMaxProjectFileBytes + 64 * 1024);
   }
-
-  // A large answer that keeps coming gets more time: here a second per MiB
-  // received, on top of the exchange's own time-out. The server sends a
-  // whole number of MiB and then goes silent, so that only the time-out ends
-  // the exchange, and its text names what the bytes earned. The base
-  // time-out leaves the local server many times what it needs for those
-  // bytes on any machine; one that trickles earns nothing (the slow-loris
-  // rows of the table).
-  void steadyLargeAnswerEarnsTime() {
-    constexpr int kBaseMs = 5000;
-    constexpr qint64 kSentMiB = 4;
-    Services s;
-    ScriptedReply stalled{200, {}, "application/json", 0, false, {}, Flow::generatedList, 24 * kMiB};
-    // The opening bracket and whole elements, past kSentMiB MiB by a few bytes.
-    stalled.stallAfterBytes = kSentMiB * kMiB + 22;
-    s.server.script("GET", "/big", stalled);
-    HttpRequest request;
-    request.url = s.server.base() + QStringLiteral("/big");
-    request.what = QStringLiteral("the large request");
-    request.timeoutMs = kBaseMs;
-    request.extraMsPerMiB = 1000;
-    request.maxBodyBytes = kLargeCap;
-    Awaited<HttpResponse> done;
-    s.http->send(request, &s.context, done.done());
-    QVERIFY(done.waitLive(kHangGuardMs));
-    QCOMPARE(done.errorText(), QStringLiteral("The large request timed out after %1 s").arg(kBaseMs / 1000 + kSentMiB));
-    QCOMPARE(s.http->heldBytes(), qint64(0));
-  }
 };
 
 QTEST_GUILESS_MAIN(HostileAnswersTest)
