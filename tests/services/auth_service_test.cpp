@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/sign_in_fixture.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
-#include "providers/api_base.h"
 #include "providers/app_state.h"
 #include "providers/auth_providers.h"
 #include "service_test_support.h"
@@ -18,50 +18,9 @@
 
 using namespace corvane;
 using namespace corvane::testing;
+using namespace corvane::testing::sign_in;
 
 namespace {
-
-constexpr char kEmail[] = "ada@example.org";
-constexpr char kPassword[] = "s3cret";
-
-// One application's sign-in parts over a test server.
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  // The scope brings a sign-in of its own; it keeps its own store so that it
-  // never races the one under test.
-  Preferences scopePrefs{dir.filePath(QStringLiteral("scope.ini"))};
-  AppState app{scopePrefs, nullptr};
-  MemoryCredentialStore store;
-  ApiTestServer server;
-  std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
-  std::unique_ptr<AuthService> service;
-  std::unique_ptr<AuthController> controller;
-
-  Fixture() {
-    server.addUser(kEmail, kPassword);
-    app.resolvedApiBase = server.base();
-  }
-  // What the application builds at start.
-  AuthController& start() {
-    service = std::make_unique<AuthService>([this] { return app.resolvedApiBase; }, http, store, prefs);
-    controller = std::make_unique<AuthController>(*service);
-    return *controller;
-  }
-  bool settled() {
-    return QTest::qWaitFor([this] { return !controller->value().loading; }, 60000);
-  }
-  std::optional<QString> storedTokenFor(const QString& base) const {
-    const auto e = store.entry(kTokenKey);
-    if (!e) return std::nullopt;
-    const auto decoded = decodeStoredToken(*e);
-    if (!decoded || decoded->first != base) return std::nullopt;
-    return decoded->second;
-  }
-  void storeToken(const QString& base, const QByteArray& token) {
-    store.entries[kTokenKey] = encodeStoredToken(base, token);
-  }
-};
 
 HttpResponse response(int status, const QByteArray& body, const QByteArray& type = "application/json") {
   return {status, body, type};
@@ -451,33 +410,8 @@ class AuthServiceTest : public QObject {
   }
 
   void tokenStaysWithItsServer() {
-    Fixture f;
-    ApiTestServer other;
-    other.addUser(kEmail, kPassword);
-    AuthController& auth = f.start();
-    QVERIFY(f.settled());
-    Awaited<void> signedIn;
-    auth.login(kEmail, kPassword, signedIn.done());
-    QVERIFY(signedIn.wait() && signedIn.ok());
-
-    // The same address again changes nothing.
-    QCOMPARE(setApiBase(f.app, auth, f.server.base() + "/"), f.server.base());
-    QVERIFY(auth.value().signedIn());
-    QVERIFY(f.service->accessToken().has_value());
-
-    // Another server: the token is dropped at once and deleted, the user signed out.
-    QCOMPARE(setApiBase(f.app, auth, other.base()), other.base());
-    QCOMPARE(auth.value(), AuthState::signedOut());
-    QVERIFY(!f.service->accessToken());
-    QVERIFY(QTest::qWaitFor([&] { return !f.store.entry(kTokenKey); }, 60000));
-    QCOMPARE(f.scopePrefs.getString(kApiBaseKey), std::optional<QString>(other.base()));
-    Awaited<AuthUser> me;
-    f.service->me(me.done());
-    QVERIFY(me.wait());
-    QVERIFY(!other.requestsTo("/auth/me").empty());
-    for (const auto& r : other.requests) QVERIFY(!r.has("authorization"));
-
     // A stored token of another server is never sent, and not kept.
+    ApiTestServer other;
     Fixture g;
     g.storeToken(other.base(), ApiTestServer::tokenFor(kEmail));
     g.start();
@@ -491,18 +425,6 @@ class AuthServiceTest : public QObject {
     h.start();
     QVERIFY(h.settled());
     QVERIFY(h.server.requests.empty());
-  }
-
-  void refusedAddressChangesNothing() {
-    Fixture f;
-    AuthController& auth = f.start();
-    QVERIFY(f.settled());
-    Awaited<void> signedIn;
-    auth.login(kEmail, kPassword, signedIn.done());
-    QVERIFY(signedIn.wait() && signedIn.ok());
-    QVERIFY_THROWS_EXCEPTION(ApiException, setApiBase(f.app, auth, QStringLiteral("file:///tmp")));
-    QCOMPARE(f.app.resolvedApiBase, f.server.base());
-    QVERIFY(auth.value().signedIn());
   }
 };
 
