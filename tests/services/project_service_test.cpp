@@ -1,82 +1,31 @@
 // Projects through files and the cloud library, against the loopback test
 // server, an in-memory credential store and scripted file dialogs: suggested
 // names, dialogs and filters, atomic writes, the cloud calls with their exact
-// success codes, the cloud list cell, the order in which a project is applied,
-// and whole round trips (cloud and file) back to the original design.
+// success codes, and whole round trips (cloud and file) back to the original
+// design.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
-#include <deque>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include "../support/cloud_fixture.h"
 #include "../support/scripted_dialogs.h"
-#include "../support/scripted_runner.h"
 #include "../support/watchdogs.h"
 #include "api_test_server.h"
-#include "memory_credential_store.h"
-#include "providers/app_state.h"
-#include "providers/cloud_state.h"
-#include "providers/performance_providers.h"
+#include "models/project_file.h"
 #include "service_test_support.h"
 #include "services/api_errors.h"
+#include "services/project_service.h"
 
 using namespace corvane;
 using namespace corvane::testing;
+using namespace corvane::testing::cloud;
 
 namespace {
-
-constexpr char kEmail[] = "ada@example.org";
-constexpr char kPassword[] = "pw";
-
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  // Its runs end only when the test says so, whatever their cancel tokens say.
-  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>(CancelQuery::ignored);
-  AppState app{prefs, runner};
-  PerformanceState performance{app};
-  MemoryCredentialStore store;
-  ScriptedDialogs dialogs;
-  ApiTestServer server;
-  std::unique_ptr<CloudState> cloud;
-
-  Fixture() {
-    server.addUser(kEmail, kPassword);
-    app.resolvedApiBase = server.base();
-    cloud = std::make_unique<CloudState>(app, performance, store, dialogs);
-    // The restore at start-up has ended; the tests check the state it left.
-    if (!QTest::qWaitFor([this] { return !cloud->authProvider.value().loading; }, 60000))
-      qWarning("the sign-in restore did not end within 5 s");
-  }
-  bool signIn() {
-    Awaited<void> done;
-    cloud->authProvider.login(kEmail, kPassword, done.done());
-    return done.wait() && done.ok();
-  }
-  ProjectService& service() { return cloud->projectServiceProvider; }
-  QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-  // Every design cell and the sweep settings away from their defaults.
-  void editDesign(double stack) {
-    app.geometryProvider.update(
-        app.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
-    app.windingConfigProvider.set(app.windingConfigProvider.value().copyWith({.parallelPaths = 3}));
-    app.coilConfigProvider.set(app.coilConfigProvider.value().copyWith({.conductorDiaMm = 0.71}));
-    app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.magnetKey = "N35"}));
-    app.operatingProvider.set(app.operatingProvider.value().copyWith({.speedRpm = stack * 10.0, .iqA = 35.5}));
-    app.meshProvider.set(app.meshProvider.value().copyWith({.radialLayers = 24}));
-    app.emSolveProvider.set(app.emSolveProvider.value().copyWith({.stackingFactor = 0.93}));
-    app.lossesProvider.set(app.lossesProvider.value().copyWith({.windageLossEnable = true}));
-    performance.performanceConfigProvider.set(
-        performance.performanceConfigProvider.value().copyWith({.speedRange = SweepRange{100.0, 900.0, 3}}));
-  }
-};
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -538,112 +487,6 @@ class ProjectServiceTest : public QObject {
       const auto s = CloudProjectSummary::fromJson(Json{{"id", 1}, {"name", "n"}, {"updated_at", stamp}});
       QVERIFY2(s.updatedAt.isValid(), stamp);
     }
-  }
-
-  void listFollowsTheSignIn() {
-    Fixture f;
-    QCOMPARE(f.cloud->cloudProjectsProvider.value().hasValue(), true);
-    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
-    Awaited<void> refreshed;
-    f.cloud->cloudProjectsProvider.refresh(refreshed.done());
-    QVERIFY(refreshed.wait() && refreshed.ok());
-    QVERIFY(f.server.requestsTo("/projects").empty());  // signed out: no request
-
-    f.server.projects[7] = {1, "Theirs", Json::object(), "2026-12-15T09:00:00Z"};
-    QVERIFY(f.signIn());
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-          const auto& v = f.cloud->cloudProjectsProvider.value();
-          return v.hasValue() && v.data->size() == 1;
-        },
-        60000));
-    Awaited<void> out;
-    f.cloud->authProvider.logout(out.done());
-    QVERIFY(out.wait());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().hasValue());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
-
-    // Signed out, other cloud calls go without Authorization and get the server's answer.
-    Awaited<ProjectFile> loaded;
-    f.service().loadCloud(7, loaded.done());
-    QVERIFY(loaded.wait());
-    QCOMPARE(loaded.errorText(), QStringLiteral("Not authenticated"));
-    QVERIFY(!f.server.requests.back().has("authorization"));
-  }
-
-  void applyOrder() {
-    Fixture f;
-    std::vector<std::string> order;
-    auto watch = [&](Cell& cell, const char* name) {
-      QObject::connect(&cell, &Cell::changed, [&order, name] { order.push_back(name); });
-    };
-    watch(f.app.geometryProvider, "geometry");
-    watch(f.app.windingConfigProvider, "winding");
-    watch(f.app.coilConfigProvider, "coil");
-    watch(f.app.machineMaterialsProvider, "materials");
-    watch(f.app.operatingProvider, "operating");
-    watch(f.app.meshProvider, "mesh");
-    watch(f.app.emSolveProvider, "emSolve");
-    watch(f.app.lossesProvider, "losses");
-    watch(f.performance.performanceConfigProvider, "performance");
-    watch(f.cloud->projectMetaProvider, "meta");
-    watch(f.app.simulationProvider, "run");
-    watch(f.performance.performanceRunProvider, "sweep");
-
-    // A different slot count re-derives the pitch first; the file's winding still wins.
-    ProjectFile file;
-    file.name = "Twelve";
-    file.geometry = file.geometry.copyWith({.slots = 12, .polePairs = 5});
-    file.windingConfig = file.windingConfig.copyWith({.coilPitch = 4});
-    file.cloudId = 5;
-    f.cloud->applyProjectFile(file);
-    QCOMPARE(order,
-             (std::vector<std::string>{"geometry", "winding", "winding", "coil", "materials", "operating", "mesh",
-                                       "emSolve", "losses", "performance", "meta", "meta", "run", "sweep"}));
-    QCOMPARE(f.app.windingConfigProvider.value(), file.windingConfig);
-    QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Twelve", 5}));
-  }
-
-  void aRunStartedBeforeNeverShowsAfterwards() {
-    for (bool blank : {false, true}) {
-      Fixture f;
-      f.app.simulationProvider.run();
-      QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
-      ScriptedRun* run = f.runner->last;
-      if (blank) {
-        f.cloud->newBlankProject();
-      } else {
-        f.cloud->applyProjectFile(ProjectFile{});
-      }
-      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
-      QVERIFY(run->unsubscribed);
-      run->deliverResult(std::make_shared<const SimulationResult>());  // the old run's late result
-      QTest::qWait(10);
-      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
-    }
-  }
-
-  void blankProject() {
-    Fixture f;
-    f.editDesign(80.0);
-    f.cloud->projectMetaProvider.setName(QStringLiteral("Old"));
-    f.cloud->projectMetaProvider.setCloudId(12);
-    f.cloud->newBlankProject();
-    QCOMPARE(f.cloud->projectMetaProvider.value(), ProjectMeta{});
-    QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
-    QCOMPARE(f.performance.performanceRunProvider.value(), PerformanceRunState::idle());
-    QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Untitled")), ProjectFile{});
-    QCOMPARE(f.app.windingConfigProvider.value(), WindingConfig{});
-    QCOMPARE(f.performance.performanceConfigProvider.value(), PerformanceConfig{});
-  }
-
-  void metaOwner() {
-    ProjectMetaNotifier meta;
-    QCOMPARE(meta.value(), (ProjectMeta{"Untitled", std::nullopt}));
-    QCOMPARE(meta.setCloudId(4), (ProjectMeta{"Untitled", 4}));
-    QCOMPARE(meta.setName(QStringLiteral("A")), (ProjectMeta{"A", 4}));
-    QCOMPARE(meta.setCloudId(std::nullopt), (ProjectMeta{"A", std::nullopt}));
-    QCOMPARE((ProjectMeta{"A", 4}.copyWith({})), (ProjectMeta{"A", 4}));
   }
 };
 
