@@ -4,12 +4,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../services/service_test_support.h"
-#include "../support/sign_in_fixture.h"
 #include "providers/api_base.h"
 #include "providers/app_state.h"
 #include "providers/auth_providers.h"
 #include "services/api_errors.h"
+#include "services/service_test_support.h"
+#include "support/sign_in_fixture.h"
 
 using namespace corvane;
 using namespace corvane::testing;

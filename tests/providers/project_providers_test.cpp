@@ -6,14 +6,14 @@
 
 #include <QTest>
 
-#include "../services/service_test_support.h"
-#include "../support/cloud_fixture.h"
-#include "../support/scripted_runner.h"
 #include "models/project_file.h"
 #include "providers/app_state.h"
 #include "providers/cloud_state.h"
 #include "providers/performance_providers.h"
 #include "providers/project_providers.h"
+#include "services/service_test_support.h"
+#include "support/cloud_fixture.h"
+#include "support/scripted_runner.h"
 
 using namespace corvane;
 using namespace corvane::testing;

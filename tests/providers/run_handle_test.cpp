@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QTest>
 
-#include "../support/scripted_runner.h"
 #include "models/json.h"
 #include "models/simulation_result.h"
 #include "providers/run_handle.h"
+#include "support/scripted_runner.h"
 
 using namespace corvane;
 using namespace corvane::testing;

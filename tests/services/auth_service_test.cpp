@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/sign_in_fixture.h"
+#include "support/sign_in_fixture.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
 #include "providers/app_state.h"

@@ -14,7 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "../support/watchdogs.h"
+#include "support/watchdogs.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
 #include "service_test_support.h"

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QTest>
 
-#include "../support/cloud_fixture.h"
-#include "../support/scripted_dialogs.h"
-#include "../support/watchdogs.h"
+#include "support/cloud_fixture.h"
+#include "support/scripted_dialogs.h"
+#include "support/watchdogs.h"
 #include "api_test_server.h"
 #include "models/project_file.h"
 #include "service_test_support.h"

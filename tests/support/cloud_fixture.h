@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../services/api_test_server.h"
-#include "../services/memory_credential_store.h"
-#include "../services/service_test_support.h"
 #include "providers/app_state.h"
 #include "providers/cloud_state.h"
 #include "providers/performance_providers.h"
-#include "scripted_dialogs.h"
-#include "scripted_runner.h"
+#include "services/api_test_server.h"
+#include "services/memory_credential_store.h"
 #include "services/preferences.h"
 #include "services/project_service.h"
+#include "services/service_test_support.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_runner.h"
 
 namespace corvane::testing::cloud {
 

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../services/api_test_server.h"
-#include "../services/memory_credential_store.h"
 #include "providers/app_state.h"
 #include "providers/auth_providers.h"
+#include "services/api_test_server.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
+#include "services/memory_credential_store.h"
 #include "services/preferences.h"
 
 namespace corvane::testing::sign_in {
