@@ -14,46 +14,13 @@
 // shown as plain text.
 #include <functional>
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QTimer;
+#include "widgets/chrome/snack_bar_messenger.h"
+#include "widgets/chrome/snack_bar_view.h"
 
 namespace corvane {
-
-class SnackBarMessenger {
- public:
-  SnackBarMessenger() = default;
-  explicit SnackBarMessenger(QWidget* host) : host_(host) {}
-  // Shows `text` for `ms` milliseconds; nothing when the host is gone.
-  void show(const QString& text, int ms = 4000) const;
-  bool isValid() const { return !host_.isNull(); }
-  QWidget* host() const { return host_; }
-
- private:
-  QPointer<QWidget> host_;
-};
-
-// The floating bar itself; one per host, created on first use.
-class SnackBarView : public QWidget {
-  Q_OBJECT
- public:
-  explicit SnackBarView(QWidget* host);
-  QString text() const;
-  void present(const QString& text, int ms);
-  void place();
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QLabel* label_;
-  QTimer* timer_;
-};
 
 class SnackBar {
  public:

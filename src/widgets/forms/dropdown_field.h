@@ -11,19 +11,9 @@
 #include <QWidget>
 
 #include "widgets/forms/dropdown_button.h"
+#include "widgets/forms/dropdown_field_base.h"
 
 namespace corvane {
-
-// Non-template part of DropdownField: the label and the button.
-class DropdownFieldBase : public QWidget {
-  Q_OBJECT
- public:
-  DropdownFieldBase(const QString& label, std::vector<DropdownEntry> entries, int selected, QWidget* parent = nullptr);
-  DropdownButton* button() const { return button_; }
-
- protected:
-  DropdownButton* button_;
-};
 
 template <typename T>
 struct DropdownOption {

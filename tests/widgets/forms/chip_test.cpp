@@ -252,6 +252,18 @@ class ChipTest : public QObject {
     }
   }
 
+  void chipTapsByMouseAndKeys() {
+    int taps = 0;
+    Chip chip(QStringLiteral("Phase A"), ChipLook::dotFilter(QColor(0xE0, 0x55, 0x6B)));
+    QObject::connect(&chip, &QAbstractButton::clicked, [&] { ++taps; });
+    chip.resize(chip.sizeHint());
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    QTest::keyClick(&chip, Qt::Key_Space);
+    QTest::keyClick(&chip, Qt::Key_Enter);
+    QCOMPARE(taps, 3);
+    QVERIFY(!chip.isSelected());  // the owner flips it
+  }
+
   void screenshots() {
     for (const bool dark : {true, false}) {
       AppColors::setPalette(dark ? AppPalette::dark() : AppPalette::light());

@@ -1,4 +1,4 @@
-#include "widgets/forms/segmented_toggle.h"
+#include "widgets/forms/segmented_toggle_base.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "widgets/forms/dropdown_field.h"
+#include "widgets/forms/dropdown_field_base.h"
 
 #include <utility>
 #include <vector>
