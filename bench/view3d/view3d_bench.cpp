@@ -18,6 +18,7 @@
 
 #include "logic/machine_faces.h"
 #include "widgets/painters/geo3d_painter.h"
+#include "widgets/painters/machine_model_cache.h"
 
 using namespace corvane;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "logic/coverage_raster.h"
+#include "widgets/painters/machine_model_cache.h"
 
 namespace corvane {
 
@@ -22,14 +23,6 @@ Geo3DPainter::Geo3DPainter(Geometry ofGeometry, double atYaw, double atPitch, do
       visible(showing),
       projection(withProjection),
       cache_(std::move(cache)) {}
-
-std::shared_ptr<const geo3d::MachineModel> MachineModelCache::modelFor(const Geometry& geometry) {
-  if (!model_ || !geometry_ || !(*geometry_ == geometry)) {
-    model_ = std::make_shared<const geo3d::MachineModel>(geo3d::MachineModel::build(geometry));
-    geometry_ = geometry;
-  }
-  return model_;
-}
 
 void paintMachineBackground(QPainter& painter, const QSizeF& size) {
   const double w = size.width();

@@ -4,7 +4,6 @@
 // once per geometry (logic/machine_faces.h); this painter only turns, culls,
 // sorts and fills them for its camera.
 #include <memory>
-#include <optional>
 
 #include <QImage>
 
@@ -16,17 +15,7 @@ class QPainter;
 
 namespace corvane {
 
-// The faces of the last geometry asked for, kept by the view that owns the
-// camera so that turning the machine only re-sorts them. A geometry that
-// differs by value (or holds a NaN) is built afresh.
-class MachineModelCache {
- public:
-  std::shared_ptr<const geo3d::MachineModel> modelFor(const Geometry& geometry);
-
- private:
-  std::optional<Geometry> geometry_;
-  std::shared_ptr<const geo3d::MachineModel> model_;
-};
+class MachineModelCache;
 
 class Geo3DPainter : public Painter {
  public:

@@ -15,6 +15,7 @@
 #include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/painters/geo3d_painter.h"
+#include "widgets/painters/machine_model_cache.h"
 #include "widgets/painters/painter_host.h"
 #include "widgets/views/gesture_detector.h"
 

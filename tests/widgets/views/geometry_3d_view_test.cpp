@@ -1,61 +1,36 @@
-// The three-dimensional view: the renderer's pixels at known points, its
-// repaint decision and bad input, the orientation cube, the camera driven by
-// mouse, wheel and touchpad events, the chips, and screenshots of both themes
-// (written to the build folder).
-#include <QDir>
-#include <QElapsedTimer>
+// The three-dimensional view: the camera driven by mouse, wheel and touchpad
+// events within its ranges, the presets, the double click, the projection
+// toggle and the chips, a new geometry under the kept camera, the cube's
+// place, and screenshots of both themes (written to the build folder).
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointingDevice>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <cmath>
-#include <limits>
-
+#include "support/machine_3d_images.h"
 #include "support/screenshots.h"
-#include "logic/machine_faces.h"
 #include "models/numeric.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
-#include "widgets/painters/geo3d_painter.h"
-#include "widgets/painters/painter.h"
 #include "widgets/forms/chip.h"
-#include "widgets/views/geometry_3d_view.h"
+#include "widgets/painters/geo3d_painter.h"
 #include "widgets/painters/image_render.h"
+#include "widgets/views/cube_button.h"
+#include "widgets/views/cube_painter.h"
+#include "widgets/views/geometry_3d_view.h"
 #include "widgets/views/orientation_cube.h"
 
 using namespace corvane;
+using namespace corvane::testing;
 using geo3d::ProjectionMode;
 using geo3d::Visible;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The colour lit from the fixed light direction (0.32, 0.45, -0.83), for a
-// face whose turned normal is n.
-QRgb litColour(QRgb c, double nx, double ny, double nz) {
-  const double l = 0.32 * nx + 0.45 * ny - 0.83 * nz;
-  const double f = std::clamp(0.5 * std::max(l, 0.0) + 0.5, 0.35, 1.0);
-  auto ch = [f](int v) { return static_cast<int>(std::round(v * f)); };
-  return qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), qAlpha(c));
-}
-
-// Channels within one step: coverage of a face's own edges over itself.
-bool closeTo(QRgb a, QRgb b, int tol = 1) {
-  return std::abs(qRed(a) - qRed(b)) <= tol && std::abs(qGreen(a) - qGreen(b)) <= tol &&
-         std::abs(qBlue(a) - qBlue(b)) <= tol && qAlpha(a) == qAlpha(b);
-}
-
-QString hex(QRgb c) { return QString::number(c, 16); }
-
-QImage render(const Geometry& g, double yaw, double pitch, Visible v, ProjectionMode mode, QSize size,
-              double zoom = 1.0) {
-  return renderPainterImage(Geo3DPainter(g, yaw, pitch, zoom, v, mode), size);
-}
 
 void send(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
   QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -102,206 +77,6 @@ class Geometry3DViewTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
-
-  void allPartsHiddenLeaveTheGradient() {
-    const QImage img = render(Geometry{}, 0.7, 0.45, {false, false, false}, ProjectionMode::perspective, {400, 400});
-    QCOMPARE(hex(img.pixel(180, 152)), hex(0xFF1A2230));  // the gradient's centre (0.45 w, 0.38 h)
-    QCOMPARE(hex(img.pixel(399, 399)), hex(0xFF0E1218));  // beyond its rim
-    QCOMPARE(hex(img.pixel(0, 399)), hex(0xFF0E1218));
-  }
-
-  void frontViewShowsTheLitNearCaps() {
-    const Geometry g;
-    const QSize size(400, 400);
-    const double s = 400 / (100 * 1.12);
-    // Stator only, orthographic, from the front: the near cap (normal -z)
-    // fills the yoke; sample mid-yoke, in the middle of a segment.
-    const QImage stator = render(g, 0, 0, {true, false, false}, ProjectionMode::orthographic, size);
-    const double r = (g.rStatorYokeIn() + g.effectiveStatorOuterDmm() / 2) / 2;
-    for (int seg : {0, 37, 101}) {
-      const double t = (seg + 0.5) * 2 * kPi / 192;
-      // Model y points up on the canvas.
-      const QPoint p(static_cast<int>(200 + r * std::cos(t) * s), static_cast<int>(200 - r * std::sin(t) * s));
-      QVERIFY2(closeTo(stator.pixel(p), litColour(0xFF3B4763, 0, 0, -1)), qPrintable(hex(stator.pixel(p))));
-    }
-    // With the rotor shown, the centre is the shaft's near disc.
-    const QImage rotor = render(g, 0, 0, {true, true, true}, ProjectionMode::orthographic, size);
-    QVERIFY2(closeTo(rotor.pixel(200, 200), litColour(0xFF0B0E13, 0, 0, -1)), qPrintable(hex(rotor.pixel(200, 200))));
-    QVERIFY(closeTo(rotor.pixel(203, 198), litColour(0xFF0B0E13, 0, 0, -1)));
-    // The rotor's end face between shaft and magnets, and a magnet cap.
-    QVERIFY(closeTo(rotor.pixel(200 + static_cast<int>(14 * s), 200), litColour(0xFF2E3950, 0, 0, -1)));
-    // Pole 0's centre lies at -(pi/2)/p = -45 degrees, 24.7 mm out (mid-magnet).
-    const QPoint magnet(static_cast<int>(200 + 24.7 * std::cos(kPi / 4) * s),
-                        static_cast<int>(200 + 24.7 * std::sin(kPi / 4) * s));
-    QVERIFY2(closeTo(rotor.pixel(magnet), litColour(0xFFE0556B, 0, 0, -1)), qPrintable(hex(rotor.pixel(magnet))));
-  }
-
-  void perspectiveDrawsTheNearEndLarger() {
-    // Turned by 0.7 about the vertical axis, level: the stack's near end
-    // (z = -L/2) comes to the left, the far end to the right.
-    const Geometry g;
-    const QSize size(800, 800);
-    const QImage bg = render(g, 0.7, 0, {false, false, false}, ProjectionMode::perspective, size);
-    auto top = [&](const QImage& img, int x) {
-      for (int y = 0; y < 400; ++y) {
-        if (img.pixel(x, y) != bg.pixel(x, y)) return 400 - y;
-      }
-      return 0;
-    };
-    const double s = 800 / (100 * 1.12);
-    const geo3d::Vec3 nearTop = geo3d::rotate({0, 50, -25}, 0.7, 0), farTop = geo3d::rotate({0, 50, 25}, 0.7, 0);
-    const Pt n = geo3d::project(nearTop, 800, 800, s, ProjectionMode::perspective);
-    const Pt f = geo3d::project(farTop, 800, 800, s, ProjectionMode::perspective);
-    const QImage persp = render(g, 0.7, 0, {true, false, false}, ProjectionMode::perspective, size);
-    const int nearReach = top(persp, static_cast<int>(n.x) + 2), farReach = top(persp, static_cast<int>(f.x) - 2);
-    QVERIFY2(nearReach > farReach + 6, qPrintable(QStringLiteral("%1 %2").arg(nearReach).arg(farReach)));
-    QVERIFY(std::abs(nearReach - (400 - n.y)) <= 2);
-    // Orthographic: both ends alike, at the radius times the scale.
-    const QImage ortho = render(g, 0.7, 0, {true, false, false}, ProjectionMode::orthographic, size);
-    QVERIFY(std::abs(top(ortho, static_cast<int>(n.x) + 2) - top(ortho, static_cast<int>(f.x) - 2)) <= 1);
-    QVERIFY(std::abs(top(ortho, 400) - 50 * s) <= 1.5);
-    // Both projections share the centre: the shaft axis stays at the middle.
-    const QImage a = render(g, 0, 0, {false, true, false}, ProjectionMode::perspective, size);
-    const QImage b = render(g, 0, 0, {false, true, false}, ProjectionMode::orthographic, size);
-    QCOMPARE(a.pixel(400, 400), b.pixel(400, 400));
-  }
-
-  void repaintFollowsEveryField() {
-    const Geo3DPainter base(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective);
-    QVERIFY(!Geo3DPainter(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective).shouldRepaint(base));
-    const Geo3DPainter changed[] = {
-        {Geometry{}.copyWith({.slots = 12}), 0.7, 0.45, 1, {}, ProjectionMode::perspective},
-        {Geometry{}, 0.8, 0.45, 1, {}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.4, 1, {}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.45, 1.2, {}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.45, 1, {false, true, true}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.45, 1, {true, false, true}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.45, 1, {true, true, false}, ProjectionMode::perspective},
-        {Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::orthographic},
-    };
-    for (const Geo3DPainter& p : changed) QVERIFY(p.shouldRepaint(base));
-    // A NaN counts as a change, also against itself.
-    const Geo3DPainter nanYaw(Geometry{}, kNaN, 0.45, 1, {}, ProjectionMode::perspective);
-    QVERIFY(nanYaw.shouldRepaint(nanYaw));
-    const Geo3DPainter nanGeometry(Geometry{}.copyWith({.airgapMm = kNaN}), 0.7, 0.45, 1, {},
-                                   ProjectionMode::perspective);
-    QVERIFY(nanGeometry.shouldRepaint(nanGeometry));
-    // One painter keeps its last picture for repaints of that size only.
-    const Geo3DPainter once(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective);
-    const QImage wide = renderPainterImage(once, {400, 300});
-    QCOMPARE(renderPainterImage(once, {400, 300}), wide);
-    QCOMPARE(renderPainterImage(once, {300, 300}),
-             renderPainterImage(Geo3DPainter(Geometry{}, 0.7, 0.45, 1, {}, ProjectionMode::perspective), {300, 300}));
-  }
-
-  void anyGeometryPaintsWithoutFreezing() {
-    const double inf = std::numeric_limits<double>::infinity();
-    const GeometryChanges cases[] = {
-        {.statorOuterDmm = kNaN},
-        {.statorOuterDmm = 0},
-        {.slots = 0, .polePairs = 0},
-        {.slots = std::numeric_limits<int>::max()},
-        {.polePairs = std::numeric_limits<int>::max(), .skewSectors = std::numeric_limits<int>::max()},
-        {.polePairs = 1000, .skewSectors = 12},
-        {.stackLengthMm = inf},
-        {.stackLengthMm = 5000, .skewSectors = 12},
-        {.slots = 96, .polePairs = 50, .stackLengthMm = 5000, .skewSectors = 12},
-        {.rotorInnerDmm = 1e12},
-        {.magnetArcDeg = kNaN, .skewInterSectorAngleDeg = inf},
-    };
-    const QImage bg = render(Geometry{}, 0.7, 0.45, {false, false, false}, ProjectionMode::perspective, {800, 600});
-    for (const GeometryChanges& c : cases) {
-      const Geometry g = Geometry{}.copyWith(c);
-      for (ProjectionMode mode : {ProjectionMode::perspective, ProjectionMode::orthographic}) {
-        // The work is bounded by the model's caps on faces and segments; the
-        // clock is only a hang guard, far beyond any loaded machine.
-        const geo3d::MachineModel model = geo3d::MachineModel::build(g);
-        QVERIFY(model.count(geo3d::MachinePart::magnets) <= static_cast<std::size_t>(geo3d::kMaxMagnetFaces));
-        QVERIFY(model.segments <= geo3d::kMaxSegments);
-        QElapsedTimer t;
-        t.start();
-        const QImage img = render(g, 0.7, 0.45, {}, mode, {800, 600}, 1.4);
-        QVERIFY2(t.elapsed() < 120000, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(img.size(), QSize(800, 600));
-      }
-    }
-    // A fit scale that is not finite draws only the background.
-    QCOMPARE(
-        render(Geometry{}.copyWith({.statorOuterDmm = kNaN}), 0.7, 0.45, {}, ProjectionMode::perspective, {800, 600}),
-        bg);
-    QCOMPARE(render(Geometry{}.copyWith({.topology = MotorTopology::outerRotor, .rotorOuterDmm = 0}), 0.7, 0.45, {},
-                    ProjectionMode::perspective, {800, 600}),
-             bg);
-  }
-
-  void cubeShowsItsNearestFace() {
-    struct Case {
-      ViewPreset preset;
-      QRgb nearest;
-    };
-    // From the front the -z face is nearest (the viewer looks along +z); from
-    // the right the +x face.
-    const Case cases[] = {{ViewPreset::front, 0xFF4A5A78}, {ViewPreset::right, 0xFF556888}};
-    for (const Case& c : cases) {
-      const PresetAngles a = presetAngles(c.preset);
-      const QImage img = renderPainterImage(CubePainter(a.yaw, a.pitch), {96, 72}, Qt::white);
-      QCOMPARE(hex(img.pixel(36, 46)), hex(c.nearest));
-      QCOMPARE(hex(img.pixel(60, 26)), hex(c.nearest));
-    }
-    // At any angle only faces turned towards the viewer are kept, farthest
-    // first, and at iso they are three; corners stay within 31.5 px of the
-    // centre and axis tips within 28.1 px, inside the 96 x 72 box.
-    QCOMPARE(geo3d::orientationCubeFaces(0.7, 0.45, 96, 72).size(), std::size_t(3));
-    for (double yaw = -3; yaw <= 3; yaw += 0.37) {
-      for (double pitch = -1.56; pitch <= 1.56; pitch += 0.26) {
-        const auto faces = geo3d::orientationCubeFaces(yaw, pitch, 96, 72);
-        QVERIFY(!faces.empty() && faces.size() <= 5);
-        for (std::size_t i = 0; i < faces.size(); ++i) {
-          if (i > 0) QVERIFY(faces[i - 1].depth >= faces[i].depth);
-          for (const Pt& p : faces[i].corners) QVERIFY(std::hypot(p.x - 48, p.y - 36) <= 31.5);
-        }
-        for (const geo3d::Vec3& axis : {geo3d::Vec3{1, 0, 0}, geo3d::Vec3{0, 1, 0}, geo3d::Vec3{0, 0, 1}}) {
-          const Pt tip = geo3d::orientationAxisTip(axis, yaw, pitch, 96, 72);
-          QVERIFY(std::hypot(tip.x - 48, tip.y - 36) <= 28.1);
-        }
-      }
-    }
-    // At iso every pixel of the picture shows the face that covers it nearest.
-    const QImage iso = renderPainterImage(CubePainter(0.7, 0.45), {96, 72}, Qt::white);
-    const auto faces = geo3d::orientationCubeFaces(0.7, 0.45, 96, 72);
-    int checked = 0;
-    for (int y = 0; y < 72; y += 3) {
-      for (int x = 0; x < 96; x += 3) {
-        // The nearest face containing the pixel centre well inside (2 px from every edge).
-        const QPointF c(x + 0.5, y + 0.5);
-        QRgb want = 0;
-        for (const auto& f : faces) {
-          QPolygonF poly;
-          for (const Pt& p : f.corners) poly << QPointF(p.x, p.y);
-          QPainterPath path;
-          path.addPolygon(poly);
-          if (path.contains(c) && path.contains(c + QPointF(2, 0)) && path.contains(c - QPointF(2, 0)) &&
-              path.contains(c + QPointF(0, 2)) && path.contains(c - QPointF(0, 2))) {
-            want = f.color;
-          }
-        }
-        // The axis lines are drawn on top: leave their neighbourhood out.
-        bool nearAxis = false;
-        for (const geo3d::Vec3& axis : {geo3d::Vec3{1, 0, 0}, geo3d::Vec3{0, 1, 0}, geo3d::Vec3{0, 0, 1}}) {
-          const Pt tip = geo3d::orientationAxisTip(axis, 0.7, 0.45, 96, 72);
-          const QPointF d(tip.x - 48, tip.y - 36), q = c - QPointF(48, 36);
-          const double len2 = QPointF::dotProduct(d, d);
-          const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(q, d) / len2, 0.0, 1.0) : 0.0;
-          const QPointF off = q - d * t;
-          nearAxis = nearAxis || std::hypot(off.x(), off.y()) < 2.5;
-        }
-        if (want == 0 || nearAxis) continue;
-        ++checked;
-        QCOMPARE(hex(iso.pixel(x, y)), hex(want));
-      }
-    }
-    QVERIFY(checked > 40);
-  }
 
   void dragTurnsWithinThePitchRange() {
     Geometry3DView view(Geometry{}, 0.7, 0.45);

@@ -1,0 +1,100 @@
+#pragma once
+// The machine section drawings on transparent images, sampled at positions
+// worked out from the geometry, and the geometries those tests share.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+
+#include "models/geometry.h"
+#include "widgets/painters/image_render.h"
+#include "widgets/painters/painter.h"
+
+namespace corvane::testing::section_images {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline QImage render(const Painter& p, QSize size) { return renderPainterImage(p, size, Qt::transparent); }
+
+// The pixel whose area holds `pt`.
+inline QRgb at(const QImage& img, QPointF pt) { return img.pixel(qRound(pt.x() - 0.5), qRound(pt.y() - 0.5)); }
+
+inline QPointF polar(QPointF centre, double rPx, double angle) {
+  return centre + QPointF(std::cos(angle), std::sin(angle)) * rPx;
+}
+
+inline Geometry outerRotor() {
+  Geometry g;
+  g.topology = MotorTopology::outerRotor;
+  g.statorInnerDmm = 60;
+  g.toothDepthMm = 20;
+  g.rotorOuterDmm = 140;
+  return g;
+}
+
+// Where pole j's magnet centre lies, before any skew turn.
+inline double poleAngle(const Geometry& g, int j) {
+  const double gamma = kPi / g.polePairs;
+  return j * gamma - kPi / 2 - (kPi / 2) / g.polePairs;
+}
+
+inline double magnetMidRadius(const Geometry& g) { return g.rMagnetOuter() - g.magnetHeightMm / 2; }
+
+// Geometries no drawing may hang or crash on: each change applied to the
+// default inner-rotor machine and to outerRotor().
+inline std::vector<Geometry> badGeometries() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<Geometry> bad;
+  const auto with = [&](auto change) {
+    Geometry g;
+    change(g);
+    bad.push_back(g);
+    Geometry o = outerRotor();
+    change(o);
+    bad.push_back(o);
+  };
+  with([](Geometry& g) { g.slots = 0; });
+  with([](Geometry& g) { g.slots = -3; });
+  with([](Geometry& g) { g.slots = 3 * 1000 * 1000; });
+  with([](Geometry& g) { g.polePairs = 0; });
+  with([](Geometry& g) { g.polePairs = -2; });
+  with([](Geometry& g) { g.polePairs = 1000 * 1000; });
+  with([&](Geometry& g) {
+    g.statorOuterDmm = nan;
+    g.statorInnerDmm = nan;
+  });
+  with([&](Geometry& g) { g.statorInnerDmm = -40; });
+  with([&](Geometry& g) { g.statorInnerDmm = g.statorOuterDmm + 10; });
+  with([&](Geometry& g) { g.rotorOuterDmm = inf; });
+  with([&](Geometry& g) {
+    g.magnetArcDeg = nan;
+    g.magnetReduction = nan;
+  });
+  with([&](Geometry& g) {
+    g.toothAngleDeg = 90;
+    g.slotFilletMm = 1e9;
+  });
+  with([&](Geometry& g) {
+    g.airgapMm = -100;
+    g.magnetHeightMm = 1e300;
+  });
+  with([&](Geometry& g) {
+    g.skewSectors = 1000 * 1000;
+    g.skewInterSectorAngleDeg = 5;
+  });
+  with([&](Geometry& g) {
+    g.skewSectors = 3;
+    g.skewInterSectorAngleDeg = nan;
+  });
+  with([&](Geometry& g) {
+    g.stackLengthMm = 0;
+    g.endWindingExtensionMm = -1e9;
+  });
+  return bad;
+}
+
+}  // namespace corvane::testing::section_images

@@ -1,0 +1,74 @@
+// The harmonic bars: the axis top above a value, the order under a tap, the
+// bars on an image by magnitude, above a fixed top, and an empty spectrum.
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include <QTest>
+
+#include "widgets/charts/harmonic_bar_painter.h"
+#include "support/black_canvas.h"
+
+using namespace corvane;
+using namespace corvane::testing::black_canvas;
+
+class HarmonicBarPainterTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void niceTops_data() {
+    QTest::addColumn<double>("v");
+    QTest::addColumn<double>("top");
+    QTest::newRow("0.93") << 0.93 << 1.0;
+    QTest::newRow("3.2") << 3.2 << 5.0;
+    QTest::newRow("0.032") << 0.032 << 0.05;
+    QTest::newRow("2.2") << 2.2 << 2.5;
+    QTest::newRow("exact decade") << 10.0 << 10.0;
+    QTest::newRow("zero") << 0.0 << 1.0;
+    QTest::newRow("nan") << std::nan("") << 1.0;
+  }
+
+  void niceTops() {
+    QFETCH(double, v);
+    QFETCH(double, top);
+    QCOMPARE(niceTop(v), top);
+  }
+
+  void barTapSelectsNearestOrder() {
+    const std::map<int, double> data{{1, 0.9}, {5, 0.2}, {7, 0.1}};
+    const double width = 448;  // slot width g = 400 / 8 = 50
+    auto slotCentre = [](int k) { return 40 + 50.0 * k + 25; };
+    QCOMPARE(harmonicOrderAt(data, slotCentre(4), width), std::optional<int>(5));
+    QCOMPARE(harmonicOrderAt(data, slotCentre(3), width), std::optional<int>(1));  // tie: the smaller
+    QCOMPARE(harmonicOrderAt(data, slotCentre(7), width), std::optional<int>(7));
+    QCOMPARE(harmonicOrderAt({}, 100, width), std::nullopt);
+    QCOMPARE(harmonicOrderAt(data, 100, 40), std::nullopt);  // no room for slots
+  }
+
+  void barsByMagnitude() {
+    const QColor colour(200, 50, 50);
+    const HarmonicBarPainter painter({{1, -0.5}}, colour, 1.0, std::nullopt);
+    const QSize size(248, 134);  // ph = 100, g = 100
+    const QImage image = render(painter, size);
+    const QRectF plot = HarmonicBarPainter::plotRect(QSizeF(size));
+    // Bar of order 1: x from 40 + 100 + 15, up 50 px from the bottom.
+    QCOMPARE(QColor(image.pixel(180, int(plot.bottom() - 25))), colour);
+    QCOMPARE(image.pixel(180, int(plot.bottom() - 69)), kBg);
+  }
+
+  void barsAboveAFixedTopAreNotClipped() {
+    const QColor colour(200, 50, 50);
+    const QSize size(248, 134);
+    const QImage image = render(HarmonicBarPainter({{1, 1.2}}, colour, 1.0, std::nullopt), size);
+    // The bar rises 20 px above the plot's top edge at y = 8 and is cut by
+    // the canvas, not by the plot.
+    QCOMPARE(QColor(image.pixel(180, 2)), colour);
+  }
+
+  void emptySpectrumDrawsNothing() {
+    const QImage image = render(HarmonicBarPainter({}, Qt::red, std::nullopt, std::nullopt), QSize(200, 120));
+    QVERIFY(blankOutside(image, QRect()));
+  }
+};
+
+QTEST_MAIN(HarmonicBarPainterTest)
+#include "harmonic_bar_painter_test.moc"

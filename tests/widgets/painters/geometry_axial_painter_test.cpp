@@ -1,0 +1,168 @@
+// The axial section on images, sampled at positions computed here from the
+// geometry: the bands of both topologies and the end-winding bundles, the skew
+// sectors' labels, outline and dividers, the repaint decision, and degenerate
+// geometries and canvases.
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "theme/app_fonts.h"
+#include "widgets/painters/geometry_axial_painter.h"
+#include "widgets/painters/machine_section.h"
+#include "support/machine_section_images.h"
+
+using namespace corvane;
+using namespace corvane::testing::section_images;
+
+class GeometryAxialPainterTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  void axialBandsAndBundles() {
+    struct Case {
+      const char* name;
+      Geometry g;
+    };
+    const Case cases[] = {{"inner", Geometry{}}, {"outer", outerRotor()}};
+    const QSize size(700, 400);
+    for (const Case& c : cases) {
+      const Geometry& g = c.g;
+      const GeometryAxialPainter painter(g, 5);
+      const QImage img = render(painter, size);
+      const auto l = painter.layoutFor(QSizeF(size));
+      QVERIFY(l.valid);
+      const double d = l.scale, x0 = l.stackLeft, yc = l.axisY;
+      QCOMPARE(yc, 200.0);
+      QCOMPARE(l.bundleWidth, g.endWindingAxialMm(5) * d);
+      const double xMid = x0 + g.stackLengthMm * d / 2;
+      const auto sample = [&](double x, double r) { return at(img, QPointF(x, yc - r * d)); };
+      const auto mirrored = [&](double x, double r) { return at(img, QPointF(x, yc + r * d)); };
+      struct Band {
+        double r1, r2;
+        QRgb colour;
+      };
+      std::vector<Band> bands;
+      if (!g.isOuterRotor()) {
+        bands = {{g.rStatorYokeIn(), g.effectiveStatorOuterDmm() / 2, MachineColors::statorIron},
+                 {g.rBore(), g.rStatorYokeIn(), MachineColors::copper},
+                 {g.rRotorOuter(), g.rMagnetOuter(), MachineColors::magnetEven},
+                 {g.rotorInnerDmm / 2, g.rRotorOuter(), MachineColors::rotorIron},
+                 {0, g.rotorInnerDmm / 2, MachineColors::shaft}};
+      } else {
+        bands = {{g.statorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron},
+                 {g.rStatorYokeIn(), g.rBore(), MachineColors::copper},
+                 {g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven},
+                 {g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron},
+                 {0, g.statorInnerDmm / 2, MachineColors::shaft}};
+      }
+      for (const Band& b : bands) {
+        if (b.r1 == b.r2) continue;  // an outer rotor's stator has no iron below its slots
+        QVERIFY2(sample(xMid, (b.r1 + b.r2) / 2) == b.colour, c.name);
+        QVERIFY2(mirrored(xMid, (b.r1 + b.r2) / 2) == b.colour, c.name);
+      }
+      // End-winding bundles over the slot zone beyond both ends, nothing beyond them.
+      const double zone = (g.rBore() + g.rStatorYokeIn()) / 2;
+      const double g0 = l.bundleWidth;
+      for (double x : {x0 - g0 / 2, x0 + g.stackLengthMm * d + g0 / 2}) {
+        QVERIFY2(sample(x, zone) == MachineColors::copper, c.name);
+        QVERIFY2(mirrored(x, zone) == MachineColors::copper, c.name);
+      }
+      QVERIFY2(qAlpha(sample(x0 - g0 - 3, zone)) == 0, c.name);
+      QVERIFY2(qAlpha(sample(x0 - g0 / 2, g.effectiveStatorOuterDmm() / 2 - 1)) == 0 || g.isOuterRotor(), c.name);
+      // The rotor band does not extend past the stack.
+      QVERIFY2(qAlpha(sample(x0 - 3, (bands[3].r1 + bands[3].r2) / 2)) == 0, c.name);
+    }
+  }
+
+  void skewSectorsOnTheAxialSection() {
+    struct Label {
+      int sectors;
+      double angle;
+      int sector;
+      const char* text;
+    };
+    const Label labels[] = {
+        {.sectors = 3, .angle = 10, .sector = 0, .text = "-10.0 elec°"},
+        {.sectors = 3, .angle = 10, .sector = 1, .text = "0.0 elec°"},
+        {.sectors = 3, .angle = 10, .sector = 2, .text = "10.0 elec°"},
+        {.sectors = 2, .angle = 7.5, .sector = 0, .text = "-3.8 elec°"},
+        {.sectors = 2, .angle = 7.5, .sector = 1, .text = "3.8 elec°"},
+        {.sectors = 4, .angle = 1, .sector = 3, .text = "1.5 elec°"},
+    };
+    for (const Label& c : labels) {
+      Geometry g;
+      g.skewSectors = c.sectors;
+      g.skewInterSectorAngleDeg = c.angle;
+      QCOMPARE(GeometryAxialPainter(g, 5).sectorLabel(c.sector), QString::fromUtf8(c.text));
+    }
+    // One sector: no outline, divider or label, whatever the angle.
+    const QSize size(700, 400);
+    Geometry one;
+    one.skewInterSectorAngleDeg = 25;
+    QCOMPARE(render(GeometryAxialPainter(one, 5), size), render(GeometryAxialPainter(Geometry{}, 5), size));
+    // Several: the angle shows.
+    Geometry three = one;
+    three.skewSectors = 3;
+    Geometry threeOther = three;
+    threeOther.skewInterSectorAngleDeg = 5;
+    const QImage a = render(GeometryAxialPainter(three, 5), size);
+    QVERIFY(a != render(GeometryAxialPainter(one, 5), size));
+    QVERIFY(a != render(GeometryAxialPainter(threeOther, 5), size));
+    // A divider at the left edge of sector 1, across the stator, outside the bands' colours.
+    const auto l = GeometryAxialPainter(three, 5).layoutFor(QSizeF(size));
+    const double x = l.stackLeft + three.stackLengthMm * l.scale / 3;
+    const QImage plain = render(GeometryAxialPainter(one, 5), size);
+    const QPoint onDivider(qRound(x - 0.5), qRound(l.axisY - three.rStatorYokeIn() * l.scale - 3));
+    QVERIFY(a.pixel(onDivider) != plain.pixel(onDivider));
+  }
+
+  void repaintOnlyWhenTheInputsDiffer() {
+    Geometry g;
+    Geometry other = g;
+    other.airgapMm = 0.9;
+    struct Case {
+      PainterPtr next, old;
+      bool repaint;
+    };
+    const auto axial = [](const Geometry& x, int k) { return std::make_shared<GeometryAxialPainter>(x, k); };
+    const Case cases[] = {
+        {axial(g, 5), axial(Geometry{}, 5), false},  // equal by value, another object
+        {axial(g, 6), axial(g, 5), true},
+        {axial(other, 5), axial(g, 5), true},
+    };
+    for (const Case& c : cases) QCOMPARE(c.next->shouldRepaint(*c.old), c.repaint);
+  }
+
+  void degenerateInputDrawsSafely() {
+    const std::vector<Geometry> bad = badGeometries();
+    const auto start = std::chrono::steady_clock::now();
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    for (const Geometry& g : bad) {
+      for (QSizeF size : {QSizeF(0, 0), QSizeF(10, 10), QSizeF(64, 64), QSizeF(-5, 20)}) {
+        for (int sector : {0, -1, std::numeric_limits<int>::max()}) {
+          canvas.fill(Qt::transparent);
+          QPainter p(&canvas);
+          GeometryAxialPainter(g, sector).paint(p, size);
+        }
+      }
+    }
+    // A hang guard only, far beyond a loaded machine.
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
+    // Canvases smaller than the margins draw nothing.
+    for (QSize size : {QSize(10, 10), QSize(12, 400), QSize(36, 36)}) {
+      const QImage a = render(GeometryAxialPainter(Geometry{}, 5), size);
+      QImage empty(size, QImage::Format_ARGB32_Premultiplied);
+      empty.fill(Qt::transparent);
+      QCOMPARE(a, empty);
+    }
+  }
+};
+
+QTEST_MAIN(GeometryAxialPainterTest)
+#include "geometry_axial_painter_test.moc"
