@@ -17,6 +17,7 @@
 #include "screens/coil_screen.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
+#include "screens/list_stepper.h"
 #include "screens/winding_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
