@@ -16,6 +16,7 @@
 
 #include "support/app_test_env.h"
 #include "screens/app_actions.h"
+#include "screens/project_tile.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/chrome/icon_button.h"
 #include "widgets/dialogs/project_dialogs.h"

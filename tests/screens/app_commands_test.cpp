@@ -16,6 +16,8 @@
 #include "support/app_test_env.h"
 #include "logic/geometry_dxf_logic.h"
 #include "screens/app_actions.h"
+#include "screens/app_menu_button.h"
+#include "screens/project_tile.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/chrome/floating_button.h"
