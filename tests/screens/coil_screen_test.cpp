@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "support/screenshots.h"
-#include "support/winding_coil_window.h"
+#include "support/winding_coil_fixture.h"
 #include "models/awg.h"
 #include "screens/coil_screen.h"
 #include "theme/app_colors.h"

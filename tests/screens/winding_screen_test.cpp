@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "support/screenshots.h"
-#include "support/winding_coil_window.h"
+#include "support/winding_coil_fixture.h"
 #include "screens/list_stepper.h"
 #include "screens/winding_screen.h"
 #include "theme/app_fonts.h"
