@@ -122,7 +122,7 @@ void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
 
 }  // namespace
 
-class AppCommandsTest : public QObject {
+class AppActionsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
@@ -765,5 +765,5 @@ class AppCommandsTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppCommandsTest)
-#include "app_commands_test.moc"
+QTEST_MAIN(AppActionsTest)
+#include "app_actions_test.moc"
