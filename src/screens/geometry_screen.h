@@ -14,47 +14,20 @@ class QStackedWidget;
 class QVBoxLayout;
 
 #include "models/geometry.h"
-#include "widgets/painters/painter_host.h"
+
 namespace corvane {
 
 class AppState;
 
 class BannerMessage;
 class DropdownButton;
+class GeometryViewer;
 class NumberField;
-class PainterHost;
 class ParamSlider;
 class ReadoutField;
 class SegmentedToggleBase;
-class ZoomableView;
 template <typename T>
 class SegmentedToggle;
-
-// A framed drawing with its caption; shows the report icon instead of the
-// drawing while the geometry is invalid.
-class GeometryViewer : public QWidget {
-  Q_OBJECT
- public:
-  explicit GeometryViewer(QWidget* parent = nullptr);
-  void setPainter(std::shared_ptr<const class Painter> painter);
-  void setInvalid(bool invalid);
-  void setCaption(const QString& caption);
-  // The drawing area's size (the caption goes below it).
-  void setDrawingSize(QSize size);
-  bool showsReportIcon() const;
-  QString caption() const;
-  ZoomableView* zoomable() const { return zoom_; }
-  PainterHost* drawing() const { return host_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QStackedWidget* stack_;
-  ZoomableView* zoom_;
-  PainterHost* host_;
-  QLabel* caption_;
-};
 
 class GeometryScreen : public QWidget {
   Q_OBJECT

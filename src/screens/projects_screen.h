@@ -16,8 +16,6 @@
 #include "services/project_service.h"
 #include "widgets/chrome/snack_bar.h"
 
-class QAbstractButton;
-class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -26,31 +24,7 @@ namespace corvane {
 
 class AppState;
 class IconButton;
-
-class ProjectTile : public QWidget {
-  Q_OBJECT
- public:
-  ProjectTile(const CloudProjectSummary& summary, bool isCurrent, bool isOpening, std::function<void()> onOpen,
-              std::function<void()> onDelete, QWidget* parent = nullptr);
-  int projectId() const { return id_; }
-  bool isCurrent() const { return current_; }
-  bool isOpening() const { return opening_; }
-  QAbstractButton* deleteButton() const { return delete_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QLabel* title_ = nullptr;
-  QString name_;
-  int id_;
-  bool current_;
-  bool opening_;
-  std::function<void()> onOpen_;
-  QAbstractButton* delete_ = nullptr;
-};
+class ProjectTile;
 
 class ProjectsScreen : public QWidget {
   Q_OBJECT

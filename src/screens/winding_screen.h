@@ -3,71 +3,29 @@
 // one of five views (circular diagram, slot table, winding-factor and MMF
 // spectra, phasors) with phase and path chips, and the winding settings
 // (layers, coil pitch, parallel paths, connection) below it.
-#include <functional>
 #include <vector>
 
 #include <QWidget>
 
-class QAbstractButton;
 class QBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
 #include "models/design_config.h"
-#include "widgets/painters/painter_host.h"
+
 namespace corvane {
 
 class AppState;
 
+class AspectZoomBox;
 class BannerMessage;
 class Chip;
 class HarmonicBarChart;
-class PainterHost;
+class ListStepper;
 class StepperRow;
-class ZoomableView;
 template <typename T>
 class SegmentedToggle;
-
-// A stepper over an ascending list of values: it shows the option where the
-// stored value stands (not the value itself) and its buttons are disabled at
-// the list's ends.
-class ListStepper : public QWidget {
-  Q_OBJECT
- public:
-  ListStepper(const QString& label, QWidget* parent = nullptr);
-  void setState(int value, std::vector<int> options, std::function<void(int)> onChanged);
-
-  int shownValue() const;
-  QAbstractButton* minusButton() const { return minus_; }
-  QAbstractButton* plusButton() const { return plus_; }
-
- private:
-  QLabel* value_;
-  QAbstractButton* minus_;
-  QAbstractButton* plus_;
-  std::vector<int> options_;
-  int index_ = 0;
-  std::function<void(int)> onChanged_;
-};
-
-// A painter drawn at a fixed aspect, as large as fits, at the top centre of
-// the space given, inside a pan-and-zoom view.
-class AspectZoomBox : public QWidget {
-  Q_OBJECT
- public:
-  AspectZoomBox(double aspect, QWidget* parent = nullptr);
-  PainterHost* host() const { return host_; }
-  ZoomableView* view() const { return view_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  double aspect_;
-  PainterHost* host_;
-  ZoomableView* view_;
-};
 
 class WindingScreen : public QWidget {
   Q_OBJECT

@@ -8,6 +8,7 @@
 
 #include "support/app_test_env.h"
 #include "screens/geometry_screen.h"
+#include "screens/geometry_viewer.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/graphics_page.h"

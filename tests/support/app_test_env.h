@@ -22,7 +22,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/scripted_runner.h"
 #include "providers/app_state.h"
-#include "screens/app_menus.h"
+#include "screens/desktop_menu_bar.h"
 #include "screens/corvane_app.h"
 #include "screens/projects_screen.h"
 #include "widgets/dialogs/app_dialog.h"

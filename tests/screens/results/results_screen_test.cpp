@@ -1,20 +1,25 @@
 // The Results destination against the scripted runner: progress texts and
 // the spinning indicator, failures with and without text, cancelling after a
-// finished run, the wide and the scrolling FEA layout, view choices kept
-// across runs, sectors and the frame cell; end to end on the local engine on
-// a coarse mesh; and screenshots of every state in both themes and both
+// finished run, view choices kept across runs, sectors and the frame cell,
+// the last rows of each page clear of the Run button; end to end on the
+// local engine on a coarse mesh, on the FEA page and on the Numerical and
+// Graphics pages; and screenshots of every state in both themes and both
 // window sizes (written to the build folder's screenshots/).
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QSlider>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "support/field_result.h"
+#include "support/results_fixtures.h"
+#include "support/screenshots.h"
 #include "support/scripted_runner.h"
+#include "logic/format_si.h"
 #include "models/number_text.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -23,6 +28,7 @@
 #include "screens/results/graphics_page.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/progress_ring.h"
+#include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
 #include "services/local_engine.h"
 #include "theme/app_fonts.h"
@@ -31,42 +37,19 @@
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/views/field_view.h"
 #include "widgets/chrome/floating_button.h"
+#include "widgets/forms/chip.h"
 #include "widgets/painters/image_render.h"
 
 using namespace corvane;
 using corvane::testing::fieldResult;
 using corvane::testing::FieldResultOptions;
+using corvane::testing::makeResult;
+using corvane::testing::ResultsWindow;
+using corvane::testing::screenshotPath;
 using corvane::testing::ScriptedRunner;
+using Fixture = corvane::testing::ResultsScreenAlone;
 
 namespace {
-
-struct Fixture {
-  QTemporaryDir dir;
-  Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-  std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
-  AppState state{prefs, runner};
-  ResultsScreen screen{state};
-
-  Fixture() {
-    screen.resize(1000, 760);
-    screen.show();
-    QApplication::processEvents();
-  }
-  void run() { state.simulationProvider.run(); }
-  void finish(ResultPtr r) { runner->last->deliverResult(std::move(r)); }
-  void resize(int w, int h) {
-    screen.resize(w, h);
-    QApplication::sendPostedEvents();
-    QApplication::processEvents();
-  }
-  FeaFieldViewer* viewer() { return screen.feaPage()->viewer(); }
-};
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
-}
 
 double largestB(const std::vector<FieldFrame>& frames) {
   double m = 0;
@@ -141,34 +124,6 @@ class ResultsScreenTest : public QObject {
     QVERIFY(!f.screen.result());
   }
 
-  void feaLayoutFollowsTheAvailableWidth() {
-    Fixture f;
-    f.run();
-    f.finish(fieldResult());
-    FeaResultsPage* page = f.screen.feaPage();
-    for (int width : {700, 699, 1200, 420}) {
-      f.resize(width, 760);
-      // The page is as wide as the screen; the toggle sits above it.
-      QCOMPARE(page->width(), width);
-      const bool wide = width >= 700;
-      QCOMPARE(page->isWide(), wide);
-      const auto h = f.viewer()->props().viewerHeight;
-      if (wide) {
-        QVERIFY(h);
-        QCOMPARE(*h, page->height() - 8.0);
-        QVERIFY(!page->findChild<QScrollArea*>()->isVisible());
-        // The viewer fills the page within its insets, controls included.
-        QVERIFY(f.viewer()->geometry().bottom() <= page->height() - FeaResultsPage::kWideBottomInset);
-      } else {
-        QVERIFY(!h);
-        auto* scroll = page->findChild<QScrollArea*>();
-        QVERIFY(scroll->isVisible());
-        QVERIFY(scroll->widget()->isAncestorOf(f.viewer()));
-        QCOMPARE(f.viewer()->fieldView()->height(), 380);
-      }
-    }
-  }
-
   void viewChoicesSurviveRuns() {
     FieldResultOptions skewed;
     skewed.sectors = 3;
@@ -222,6 +177,49 @@ class ResultsScreenTest : public QObject {
     QCOMPARE(built, 2);
   }
 
+  // Scrolled to its end, each results page shows its last row or chart clear
+  // of the floating Run button, in both layouts.
+  void lastRowsClearOfTheRunButton() {
+    struct Case {
+      const char* name;
+      QSize size;
+      ResultsPage page;
+    };
+    const Case cases[] = {
+        {"numerical wide", {1280, 800}, ResultsPage::numerical},
+        {"numerical narrow", {600, 900}, ResultsPage::numerical},
+        {"graphics wide", {1280, 800}, ResultsPage::graphics},
+        {"graphics narrow", {600, 900}, ResultsPage::graphics},
+        {"fea narrow", {600, 900}, ResultsPage::fea},
+    };
+    for (const Case& c : cases) {
+      ResultsWindow f(c.size);
+      f.screen().viewState().category = NumericalCategory::losses;
+      f.finish(makeResult(40));
+      f.screen().choosePage(c.page);
+      f.settle();
+      QWidget* last = nullptr;
+      if (c.page == ResultsPage::numerical) last = f.screen().findChild<QWidget*>(QStringLiteral("numericalCard"));
+      if (c.page == ResultsPage::graphics)
+        last = f.screen().findChildren<QWidget*>(QStringLiteral("quantityBlock")).value(-1 + 5);
+      if (c.page == ResultsPage::fea) last = f.screen().findChild<FeaFieldViewer*>();
+      QVERIFY2(last, c.name);
+      QScrollArea* scroll = nullptr;
+      for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(w);
+      QVERIFY2(scroll, c.name);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      f.settle();
+      const FloatingButton* run = f.app.home()->runButton();
+      QVERIFY2(run->isVisible(), c.name);
+      const int bottom = last->mapTo(f.app.home(), QPoint(0, last->height())).y();
+      QVERIFY2(bottom <= run->geometry().top(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(c.name).arg(bottom).arg(run->geometry().top())));
+      const QString file = QStringLiteral("results_end_%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_'));
+      QVERIFY(writePng(renderWidgetImage(f.app, c.size), screenshotPath(file)));
+    }
+  }
+
   // Nothing on this screen changes the design.
   void designCellsUntouched() {
     Fixture f;
@@ -266,6 +264,58 @@ class ResultsScreenTest : public QObject {
     QVERIFY(top > 0.2);
     QCOMPARE(viewer->fieldView()->colourBarTop(), QString::fromStdString(formatFixed(top, 2)) + QStringLiteral(" T"));
     defaultResult_ = state.simulationProvider.value().result;
+  }
+
+  // The real local engine on a coarse mesh, on the Numerical and Graphics
+  // pages: every category's values are the summary's through the same
+  // formatting; five blocks for load.
+  void pagesOnTheLocalEngine() {
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    AppState state(prefs, std::make_shared<LocalEngine>());
+    CorvaneApp app(state);
+    app.setAttribute(Qt::WA_DontShowOnScreen);
+    app.resize(1280, 800);
+    app.show();
+    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
+    state.simulationProvider.run();
+    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 120000);
+    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
+    const ResultPtr result = state.simulationProvider.value().result;
+    auto* screen = qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab));
+    screen->choosePage(ResultsPage::numerical);
+    ResultsWindow::settle();
+    auto* page = screen->findChild<NumericalPage*>();
+    QVERIFY(page);
+    QTest::mouseClick(page->chip(NumericalCategory::torque), Qt::LeftButton);
+    ResultsWindow::settle();
+    QCOMPARE(page->table()->sections()[0].rows[0].value,
+             QString::fromStdString(formatSi(result->summary.avgTorqueNm, 3, "N·m")));
+    QTest::mouseClick(page->chip(NumericalCategory::bField), Qt::LeftButton);
+    ResultsWindow::settle();
+    QCOMPARE(page->table()->sections()[0].rows[0].value,
+             QString::fromStdString(formatFixed(result->summary.bPeakAirgapT, 3)) + QStringLiteral(" T"));
+    screen->choosePage(ResultsPage::graphics);
+    ResultsWindow::settle();
+    QCOMPARE(screen->findChild<GraphicsPage*>()->blockCount(), 5);
+    // The solved airgap curve, scrolled into view, in both themes.
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      state.themeModeProvider.set(mode);
+      ResultsWindow::settle();
+      app.home()->setTabIndex(HomeScreen::kResultsTab);
+      qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
+          ->choosePage(ResultsPage::graphics);
+      ResultsWindow::settle();
+      auto* graphics = app.home()->findChild<GraphicsPage*>();
+      QVERIFY(graphics);
+      QScrollArea* scroll = graphics->findChild<QScrollArea*>();
+      QVERIFY(scroll);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      ResultsWindow::settle();
+      const QString name = QStringLiteral("results_airgap_solved_%1.png")
+                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), screenshotPath(name)));
+    }
   }
 
   void screenshots() {
@@ -359,7 +409,7 @@ class ResultsScreenTest : public QObject {
                                    .arg(size.width())
                                    .arg(size.height())
                                    .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-          QVERIFY(writePng(image, QDir(artefactDir()).filePath(name)));
+          QVERIFY(writePng(image, screenshotPath(name)));
         }
       }
     }
@@ -388,7 +438,7 @@ class ResultsScreenTest : public QObject {
       QApplication::processEvents();
       const QString name = QStringLiteral("results_fea_fine_1280x800_%1.png")
                                .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), QDir(artefactDir()).filePath(name)));
+      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), screenshotPath(name)));
     }
   }
 

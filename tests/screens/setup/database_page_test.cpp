@@ -1,5 +1,5 @@
 // The Setup screen's material library: the magnet, core and conductor tabs.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

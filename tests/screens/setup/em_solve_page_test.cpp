@@ -1,5 +1,5 @@
 // The Setup screen's EM solve page: its defaults and the mesh steppers.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

@@ -1,6 +1,6 @@
 // The Setup screen's losses page: the loss curves against the calculations
 // they come from, its switches and multipliers and its sub-page.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

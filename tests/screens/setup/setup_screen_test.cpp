@@ -1,7 +1,7 @@
 // The Setup destination on a real state scope: the page frame and its
 // breakpoints, the line chart's arithmetic and screenshots of every page in
 // both themes.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

@@ -1,5 +1,5 @@
 // The Setup screen's study page: its rows, the current density and the drive selector.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

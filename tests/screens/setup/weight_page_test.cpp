@@ -1,5 +1,5 @@
 // The Setup screen's weight page: the material rows and their masses.
-#include "screens/setup/setup_fixture.h"
+#include "support/setup_fixture.h"
 
 using namespace corvane;
 using namespace corvane::setup_test;

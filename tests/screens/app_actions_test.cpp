@@ -16,6 +16,8 @@
 #include "support/app_test_env.h"
 #include "logic/geometry_dxf_logic.h"
 #include "screens/app_actions.h"
+#include "screens/app_menu_button.h"
+#include "screens/project_tile.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/chrome/floating_button.h"
@@ -120,7 +122,7 @@ void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
 
 }  // namespace
 
-class AppCommandsTest : public QObject {
+class AppActionsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
@@ -763,5 +765,5 @@ class AppCommandsTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppCommandsTest)
-#include "app_commands_test.moc"
+QTEST_MAIN(AppActionsTest)
+#include "app_actions_test.moc"

@@ -1,0 +1,53 @@
+// The Results screen's FEA page: the wide layout that fills the page and
+// the narrow one that scrolls, by the width the page is given.
+#include <QScrollArea>
+#include <QTest>
+
+#include "support/field_result.h"
+#include "support/results_fixtures.h"
+#include "screens/results/fea_results_page.h"
+#include "screens/results/results_screen.h"
+#include "theme/app_fonts.h"
+#include "widgets/views/fea_field_viewer.h"
+#include "widgets/views/field_view.h"
+
+using namespace corvane;
+using corvane::testing::fieldResult;
+using Fixture = corvane::testing::ResultsScreenAlone;
+
+class FeaResultsPageTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  void feaLayoutFollowsTheAvailableWidth() {
+    Fixture f;
+    f.run();
+    f.finish(fieldResult());
+    FeaResultsPage* page = f.screen.feaPage();
+    for (int width : {700, 699, 1200, 420}) {
+      f.resize(width, 760);
+      // The page is as wide as the screen; the toggle sits above it.
+      QCOMPARE(page->width(), width);
+      const bool wide = width >= 700;
+      QCOMPARE(page->isWide(), wide);
+      const auto h = f.viewer()->props().viewerHeight;
+      if (wide) {
+        QVERIFY(h);
+        QCOMPARE(*h, page->height() - 8.0);
+        QVERIFY(!page->findChild<QScrollArea*>()->isVisible());
+        // The viewer fills the page within its insets, controls included.
+        QVERIFY(f.viewer()->geometry().bottom() <= page->height() - FeaResultsPage::kWideBottomInset);
+      } else {
+        QVERIFY(!h);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll->isVisible());
+        QVERIFY(scroll->widget()->isAncestorOf(f.viewer()));
+        QCOMPARE(f.viewer()->fieldView()->height(), 380);
+      }
+    }
+  }
+};
+
+QTEST_MAIN(FeaResultsPageTest)
+#include "fea_results_page_test.moc"

@@ -1,0 +1,249 @@
+// The Results screen's Graphics page: the spectrum of a closed period, the
+// wheel over a chart (the page's) and Ctrl + the wheel or a pinch (the
+// chart's), the blocks following edits, lists of the wrong length or
+// without values, and screenshots of every domain in both themes and
+// layouts.
+#include <QApplication>
+#include <QNativeGestureEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include "support/results_fixtures.h"
+#include "support/screenshots.h"
+#include "screens/results/graphics_page.h"
+#include "screens/results/numerical_page.h"
+#include "screens/results/results_readouts.h"
+#include "screens/results/results_screen.h"
+#include "theme/app_fonts.h"
+#include "widgets/charts/harmonic_bar_chart.h"
+#include "widgets/charts/waveform_chart.h"
+#include "widgets/painters/image_render.h"
+
+using namespace corvane;
+using corvane::testing::makeResult;
+using corvane::testing::screenshotPath;
+using Fixture = corvane::testing::ResultsWindow;
+
+class GraphicsPageTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
+
+  // The chart closes each period with its first sample at 360°; the spectrum
+  // leaves that sample out, so a pure sine has no second harmonic.
+  void spectrumOfAClosedSine() {
+    Fixture f;
+    f.screen().viewState().domain = ResultsDomain::frequency;
+    f.finish(makeResult(40));
+    GraphicsPage* page = f.graphics();
+    QVERIFY(page);
+    const QList<HarmonicBarChart*> bars = page->findChildren<HarmonicBarChart*>();
+    QVERIFY(!bars.isEmpty());
+    // The first three are the phase flux linkages, 0.05 cos.
+    for (int k = 0; k < 3; ++k) {
+      const std::map<int, double>& h = bars[k]->data();
+      QVERIFY(h.count(1) && h.count(2));
+      QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
+      QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
+      QCOMPARE(int(h.size()), 20);  // 40 samples: orders 1 .. 20
+    }
+  }
+
+  void wheelOverAChartScrollsTheGraphicsPage() {
+    // On the page that is nearly all charts: a plain wheel moves the page,
+    // Ctrl + the wheel zooms the chart under the pointer and leaves the page.
+    struct Row {
+      const char* name;
+      QSize window;
+      Qt::KeyboardModifiers modifiers;
+      bool pageScrolls;
+      bool chartZooms;
+    };
+    const Row rows[] = {
+        {.name = "wheel wide",
+         .window = {1400, 900},
+         .modifiers = Qt::NoModifier,
+         .pageScrolls = true,
+         .chartZooms = false},
+        {.name = "wheel narrow",
+         .window = {700, 900},
+         .modifiers = Qt::NoModifier,
+         .pageScrolls = true,
+         .chartZooms = false},
+        {.name = "ctrl+wheel wide",
+         .window = {1400, 900},
+         .modifiers = Qt::ControlModifier,
+         .pageScrolls = false,
+         .chartZooms = true},
+        {.name = "ctrl+wheel narrow",
+         .window = {700, 900},
+         .modifiers = Qt::ControlModifier,
+         .pageScrolls = false,
+         .chartZooms = true},
+    };
+    for (const Row& row : rows) {
+      Fixture f(row.window);
+      f.finish(makeResult());
+      GraphicsPage* page = f.graphics();
+      QVERIFY(page);
+      auto* scroll = page->findChild<QScrollArea*>();
+      QVERIFY2(scroll && scroll->verticalScrollBar()->maximum() > 0, row.name);
+      WaveformChart* chart = page->charts().value(0);
+      QVERIFY(chart);
+      QWidget* area = chart->area();
+      const QPointF at(area->width() / 2.0, area->height() / 2.0);
+      const int before = scroll->verticalScrollBar()->value();
+      // Down, as a mouse wheel turned towards the user.
+      QWheelEvent e(at, area->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, row.modifiers, Qt::NoScrollPhase,
+                    false);
+      // As from the window system (the way QTest delivers its mouse events):
+      // only such an event goes on to the parents that a widget leaves it to.
+      QSpontaneKeyEvent::setSpontaneous(&e);
+      qApp->notify(area, &e);
+      f.settle();
+      QCOMPARE(scroll->verticalScrollBar()->value() > before, row.pageScrolls);
+      // Ctrl + down zooms out, which is nothing at full range: zoom in too.
+      if (row.modifiers & Qt::ControlModifier) {
+        QWheelEvent in(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, row.modifiers, Qt::NoScrollPhase,
+                       false);
+        QSpontaneKeyEvent::setSpontaneous(&in);
+        qApp->notify(area, &in);
+      }
+      QCOMPARE(chart->isZoomed(), row.chartZooms);
+      // A pinch zooms whatever the keys.
+      chart->resetZoom();
+      for (Qt::NativeGestureType type : {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture}) {
+        QNativeGestureEvent pinch(type, QPointingDevice::primaryPointingDevice(), 2, at, at, area->mapToGlobal(at),
+                                  type == Qt::ZoomNativeGesture ? 0.5 : 0.0, QPointF());
+        QCoreApplication::sendEvent(area, &pinch);
+      }
+      QVERIFY2(chart->isZoomed(), row.name);
+      // The chart says how it zooms.
+      chart->updateHover(at);
+      QCOMPARE(chart->tooltipLines().last(), WaveformChart::zoomHint());
+      chart->clearHover();
+    }
+  }
+
+  void graphicsPageFollowsEdits() {
+    Fixture f;
+    f.finish(makeResult());
+    GraphicsPage* page = f.graphics();
+    QVERIFY(page);
+    QCOMPARE(page->blockCount(), 5);
+    auto terminalOf = [&] {
+      for (WaveformChart* c : f.screen().findChild<GraphicsPage*>()->charts())
+        if (c->data().unit == QStringLiteral("V")) return c->data().series[0].values;
+      return std::vector<double>{};
+    };
+    const auto before = terminalOf();
+    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.windingTempC = 150}));
+    f.settle();
+    QVERIFY(terminalOf() != before);
+    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+    f.settle();
+    QCOMPARE(f.screen().findChild<GraphicsPage*>()->blockCount(), 4);
+  }
+
+  void badLists() {
+    Fixture f;
+    auto r = makeResult();
+    r->waveforms.mechTorqueNm.clear();
+    r->waveforms.timeS.clear();
+    r->waveforms.fluxBWb.resize(3);
+    r->waveforms.emfCV.assign(12, std::nan(""));
+    r->airgapBtT = std::vector<double>{0.1};
+    f.finish(r);
+    for (ResultsDomain d : {ResultsDomain::elecAngle, ResultsDomain::time, ResultsDomain::frequency}) {
+      f.screen().viewState().domain = d;
+      GraphicsPage* page = f.graphics();
+      page->refresh();
+      f.settle();
+      QVERIFY(!renderWidgetImage(f.app, QSize(1280, 800)).isNull());
+    }
+    QVERIFY(!renderWidgetImage(*f.numerical(), QSize(700, 800)).isNull());
+  }
+
+  void screenshots() {
+    struct Case {
+      const char* name;
+      QSize size;
+      ResultsPage page;
+      NumericalCategory category;
+      ResultsDomain domain;
+      bool lineToLine;
+      bool openCircuit;
+      bool noLossData = false;  // stator steel without loss tables
+    };
+    std::vector<Case> cases;
+    for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+      cases.push_back({.name = "graphics_angle",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_lines",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = true,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_time",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::time,
+                       .lineToLine = false,
+                       .openCircuit = false});
+      cases.push_back({.name = "graphics_frequency",
+                       .size = size,
+                       .page = ResultsPage::graphics,
+                       .category = {},
+                       .domain = ResultsDomain::frequency,
+                       .lineToLine = false,
+                       .openCircuit = false});
+    }
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      for (const Case& c : cases) {
+        Fixture f(c.size);
+        f.state.themeModeProvider.set(mode);
+        f.settle();
+        if (c.noLossData)
+          f.state.machineMaterialsProvider.set(
+              f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
+        if (c.openCircuit)
+          f.state.operatingProvider.set(
+              f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+        f.screen().viewState().category = c.category;
+        f.screen().viewState().domain = c.domain;
+        f.screen().viewState().lineToLine = c.lineToLine;
+        f.finish(makeResult(40));
+        f.screen().choosePage(c.page);
+        f.settle();
+        if (c.page == ResultsPage::graphics && c.domain == ResultsDomain::elecAngle && !c.lineToLine) {
+          // A zoomed chart with its tooltip.
+          WaveformChart* chart = f.screen().findChild<GraphicsPage*>()->charts().value(0);
+          chart->panZoom(chart->area()->width() / 2.0, 2.0);
+          chart->updateHover(QPointF(chart->area()->width() / 2.0, 60));
+        }
+        QTest::qWait(200);
+        const QString name = QStringLiteral("results_%1_%2_%3x%4_%5.png")
+                                 .arg(QLatin1String(c.name))
+                                 .arg(c.page == ResultsPage::numerical ? numericalCategoryLabel(c.category) : QString())
+                                 .arg(c.size.width())
+                                 .arg(c.size.height())
+                                 .arg(mode == ThemeMode::dark ? "dark" : "light");
+        QVERIFY(writePng(renderWidgetImage(f.app, c.size), screenshotPath(name)));
+      }
+    }
+  }
+};
+
+QTEST_MAIN(GraphicsPageTest)
+#include "graphics_page_test.moc"
