@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   nlohmann-json3-dev libeigen3-dev
-  libsuitesparse-dev libmetis-dev libopenblas-pthread-dev libopenblas0-pthread
+  libsuitesparse-dev libmetis-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest
   python3 python3-ezdxf ca-certificates

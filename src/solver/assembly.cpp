@@ -305,8 +305,12 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
   const double nd = static_cast<double>(w.n_dof);
   double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
   if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
-  // The numeric supernodes and the solve's three vectors.
-  if (w.factorisation == FACTOR_SUPERNODAL) return bytes + 8.0 * w.chol.factor_doubles + 8.0 * 3.0 * nd;
+  // The numeric supernodes, the update block, the solve's vectors and the
+  // factor's index work arrays.
+  if (w.factorisation == FACTOR_SUPERNODAL)
+    return bytes + 8.0 * (w.chol.factor_doubles + static_cast<double>(w.chol.max_update) + nd) +
+           12.0 * static_cast<double>(w.chol.max_rows) + 4.0 * nd + 12.0 * static_cast<double>(w.chol.n_super) +
+           8.0 * 3.0 * nd;
   return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }
 
@@ -421,7 +425,7 @@ SolveFailure solve_linear(FieldWorkspace& w, const SolverSettings& s, double* so
       const int st = chol_factorise(w.chol, w.matrix, w.chol_factor);
       if (st != CHOL_OK) return st == CHOL_NOT_POSITIVE ? SOLVE_NOT_POSITIVE : SOLVE_NO_MEMORY;
     }
-    return chol_solve(w.chol_factor, w.rhs, sol) == CHOL_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
+    return chol_solve(w.chol, w.chol_factor, w.rhs, sol) == CHOL_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
   }
   if (refactorise) {
     ++t.factorisations;

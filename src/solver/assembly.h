@@ -60,20 +60,19 @@ enum NewtonStepRule : int32_t {
 enum DirectFactorisation : int32_t {
   // Supernodal from SUPERNODAL_MIN_DOF unknowns up, up-looking below.
   FACTOR_AUTO = 0,
-  // The up-looking LDL^T under a minimum-degree ordering (ldl.h): the
-  // faster on small systems, where its factor stays in cache.
+  // The up-looking LDL^T under a minimum-degree ordering (ldl.h).
   FACTOR_UP_LOOKING = 1,
-  // The supernodal Cholesky factorisation under nested dissection
-  // (supernodal.h): the faster on fine meshes.
+  // The supernodal Cholesky factorisation (supernodal.h).
   FACTOR_SUPERNODAL = 2,
 };
 
-// Unknowns from which FACTOR_AUTO takes the supernodal factorisation: the
-// crossover measured by bench/factor/factor_bench on the default design's
-// meshes, per linear solve of a whole analysis: the up-looking one 1.0 to
-// 1.5x faster at 36 000 unknowns, the supernodal one 1.2 to 1.3x faster at
-// 80 000 and 1.4 to 1.7x at 141 000.
-constexpr int32_t SUPERNODAL_MIN_DOF = 50000;
+// Unknowns from which FACTOR_AUTO takes the supernodal factorisation.
+// bench/factor/factor_bench found it the faster on every mesh of the
+// default design, per linear solve of a whole analysis: 1.28x at 2,600
+// unknowns, 1.42x at 3,300 (the default mesh), 1.78x at 16,000 and more on
+// finer meshes. The up-looking one is kept for the smallest systems, below
+// the meshes measured, where a handful of scalar loops beats any set-up.
+constexpr int32_t SUPERNODAL_MIN_DOF = 2000;
 
 // Limits of every field solve. One plain record, the same for every solve
 // of a run.

@@ -6,13 +6,12 @@
 // the reach of a's column pattern in the elimination tree; then
 // l(k, i) = y_i / d_i and d_k = a_kk - sum_i l(k, i) y_i.
 //
-// It does exactly the sparse multiply-adds, with no dense blocks to gather
-// and no calls into a BLAS, so it is the faster of the two factorisations
-// below the supernodal crossover (SUPERNODAL_MIN_DOF): there the factor
-// fits in cache, its indirect accesses cost little, and supernodes are too
-// small to pay for their dense kernels. Above it the factor no longer fits,
-// and reading the columns above row k again for every row makes this one
-// bound by memory bandwidth.
+// It does exactly the sparse multiply-adds, with no dense blocks to gather,
+// which suits the smallest systems (below SUPERNODAL_MIN_DOF). On larger
+// ones it reads the columns above row k again for every row, one multiply-
+// add per indirect access, and the supernodal factorisation of
+// supernodal.h, whose updates are dense column operations, is the faster.
+// It also serves as the reference the supernodal one is tested against.
 //
 // The work is split the way the solve uses it. The analysis (ordering,
 // elimination tree, the pattern of L) depends only on the matrix structure,

@@ -1,59 +1,72 @@
 // Supernodal Cholesky factorisation of the field solve's systems, for fine
 // meshes: a nested-dissection ordering (METIS) and a factorisation that
-// works on dense blocks of columns with a shared pattern (supernodes), done
-// by CHOLMOD with the dense kernels of OpenBLAS. On a fine mesh the
-// up-looking LDL^T of ldl.h streams its factor through memory once per row
-// and is bound by memory bandwidth; the blocks of the supernodal
-// factorisation stay in cache, and nested dissection halves the work.
+// works on dense blocks of columns with a shared pattern (supernodes). On a
+// fine mesh the up-looking LDL^T of ldl.h streams its factor through memory
+// once per row and is bound by memory bandwidth; the blocks of the
+// supernodal factorisation stay in cache, and nested dissection halves the
+// work.
+//
+// CHOLMOD (SuiteSparse) does the symbolic part only: the ordering, the
+// supernodes and the pattern of L. The numeric factorisation and the solves
+// are our own, a left-looking supernodal algorithm on Eigen's dense kernels.
+// A pool of threads runs one factorisation each; a BLAS called from many
+// threads at once serialises them on its work-buffer lock and its parallel
+// regions' start-up, so eight simultaneous factorisations ran little faster
+// than one. Eigen's kernels take no lock and start no thread.
 //
 // The split is that of ldl.h. The analysis (ordering, supernodes, the
-// symbolic factor) depends only on the matrix structure; it is done once
-// and read by every factor. A factor holds its own copy of the symbolic
-// factor, its numeric values, the solver's state record and the solve's
-// work vectors, so several threads may factorise at once, each with its
-// own. Every operation of one factor runs on the calling thread alone: the
-// BLAS and the parallel regions inside CHOLMOD are held to one thread,
-// since a pool of threads each with a factor uses the machine better than
-// threads inside each factorisation.
+// symbolic factor, the map that fills the permuted matrix) depends only on
+// the matrix structure; it is done once and shared read-only by every
+// factor. A factor holds its numeric values and its work arrays, so several
+// threads may factorise at once, each with its own, and refactorising or
+// solving allocates nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "sparse.h"
 
-struct cholmod_common_struct;
-struct cholmod_factor_struct;
-struct cholmod_dense_struct;
-
-// The shared analysis. Owned: the symbolic factor and the state record it
-// was made with (released by chol_analysis_free).
+// The shared analysis. Owned std::malloc blocks (released by
+// chol_analysis_free).
 struct CholAnalysis {
   int32_t n = 0;
   double factor_doubles = 0;  // values of one numeric factor
-  cholmod_common_struct* common = nullptr;
-  cholmod_factor_struct* symbolic = nullptr;
+  // The fill-reducing ordering: perm[k] is the original index of the
+  // unknown at position k.
+  int32_t* perm = nullptr;
+  // Supernode s holds columns super[s] .. super[s + 1] - 1 of L. Its rows
+  // are rows[row_start[s]] .. rows[row_start[s + 1] - 1], ascending, the
+  // first of them its own columns; its values are one dense column-major
+  // block (rows x columns) at value_start[s] of the factor's values.
+  int32_t n_super = 0;
+  int32_t* super = nullptr;         // [n_super + 1]
+  int32_t* row_start = nullptr;     // [n_super + 1]
+  int64_t* value_start = nullptr;   // [n_super + 1]
+  int32_t* rows = nullptr;          // [row_start[n_super]]
+  int32_t* column_super = nullptr;  // [n] the supernode of each column
+  int64_t max_update = 0;           // doubles of the largest update block
+  int32_t max_rows = 0;             // rows of the tallest supernode
   // The lower triangle of the permuted matrix P A P^T in compressed
-  // columns (rows ascending in each column), the form the numeric
-  // factorisation reads: column starts [n + 1], row indices [lower_nnz],
-  // and for each of its entries the slot of the CSR matrix it is copied
-  // from. Filling it through this map takes the place of the permuting
-  // transposes (and their allocations) a factorisation would otherwise
-  // make of the whole matrix every time.
+  // columns (rows ascending in each column): column starts [n + 1], row
+  // indices [lower_nnz], and for each of its entries the slot of the CSR
+  // matrix it is copied from.
   int32_t lower_nnz = 0;
   int32_t* lower_p = nullptr;
   int32_t* lower_i = nullptr;
   int32_t* lower_from = nullptr;
 };
 
-// One numeric factor and its work vectors. Owned.
+// One numeric factor and its work arrays. Owned std::malloc blocks.
 struct CholFactor {
   int32_t n = 0;
-  cholmod_common_struct* common = nullptr;
-  cholmod_factor_struct* factor = nullptr;
-  cholmod_dense_struct* x = nullptr;  // solution, reused by every solve
-  cholmod_dense_struct* y = nullptr;  // solve work
-  cholmod_dense_struct* e = nullptr;  // solve work
-  double* lower_x = nullptr;          // values of the permuted lower triangle [lower_nnz]
+  double* values = nullptr;     // [factor_doubles] the supernodes' blocks
+  double* update = nullptr;     // [max_update] one descendant's update
+  double* work = nullptr;       // [n + max_rows] the permuted vector and a gather buffer of the solve
+  int32_t* relative = nullptr;  // [n] a row's place in the supernode being factorised
+  int32_t* place = nullptr;     // [max_rows] those places for one descendant's rows
+  int32_t* head = nullptr;      // [n_super] first descendant waiting to update a supernode
+  int32_t* next = nullptr;      // [n_super] the next one in that list
+  int32_t* next_row = nullptr;  // [n_super] a descendant's first row not yet used for updates
 };
 
 enum CholResult : int {
@@ -68,19 +81,18 @@ enum CholResult : int {
 int chol_analyse(const CsrMatrix& a, CholAnalysis& out);
 void chol_analysis_free(CholAnalysis* s);
 
-// A factor for the analysis (a copy of its symbolic factor). CHOL_OK or
-// CHOL_NO_MEMORY (empty).
+// A factor for the analysis. CHOL_OK or CHOL_NO_MEMORY (empty).
 int chol_factor_init(CholFactor& f, const CholAnalysis& s);
 void chol_factor_free(CholFactor* f);
 
-// Factorises A = L L^T with the values of `a` (the structure of the
+// Factorises P A P^T = L L^T with the values of `a` (the structure of the
 // analysis). A row with no non-zero entry (a degree of freedom that only
 // degenerate elements touch) decouples: its diagonal is set to 1 in `a`,
 // which leaves its unknown at zero, as ldl_factorise does. CHOL_OK,
 // CHOL_NOT_POSITIVE (the factor must not be used) or CHOL_NO_MEMORY.
+// Allocates nothing.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
 // Solves A x = b with a factor from chol_factorise. b and x hold n doubles
-// and may be the same array. CHOL_OK, or CHOL_NO_MEMORY when the work
-// vectors cannot be allocated on the first solve (x unchanged).
-int chol_solve(CholFactor& f, const double* b, double* x);
+// and may be the same array. Allocates nothing; CHOL_OK.
+int chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x);

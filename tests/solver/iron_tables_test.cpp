@@ -110,7 +110,9 @@ uint64_t result_hash(void* h) {
 // tables are a separate export and the d axis at the skew centre leaves an
 // unskewed rotor where it was, so neither may move them. (Captured with the
 // full Newton step; the damped step they replaced gave figures within the
-// Newton tolerance of these.)
+// Newton tolerance of these. The outer rotor's mesh is large enough for
+// the supernodal factorisation, whose own rounding moved its figures by
+// at most 3.3e-13 relative when it replaced the up-looking one there.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -137,13 +139,13 @@ const Golden kGolden[] = {
      .hash = 0xf1d9a7b7866bc058ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf038183551a3p+3,
-     .gamma = 0x1.0d2d02fcea54p-2,
-     .ld = 0x1.be2729ad5a66bp-10,
-     .lq = 0x1.7ed163e4c433p-9,
-     .torque0 = 0x1.cebb712d394bdp+3,
-     .flux_a0 = 0x1.fefdfd0387cb2p-4,
-     .hash = 0x8eb3d2f9ac9cde24ull},
+     .avg = 0x1.cf03818355199p+3,
+     .gamma = 0x1.0d2d02fcea52cp-2,
+     .ld = 0x1.be2729ad5a2abp-10,
+     .lq = 0x1.7ed163e4c3aa6p-9,
+     .torque0 = 0x1.cebb712d394aep+3,
+     .flux_a0 = 0x1.fefdfd0387cbdp-4,
+     .hash = 0x1be99d89fe945b08ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

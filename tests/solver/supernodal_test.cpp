@@ -3,6 +3,7 @@
 // the matrices it refuses, as the up-looking one refuses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,8 +41,8 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   ASSERT_EQ(chol_factorise(s, a, f1), CHOL_OK);
   ASSERT_EQ(chol_factorise(s, a2, f2), CHOL_OK);
   std::vector<double> x(a.n), x2(a.n);
-  ASSERT_EQ(chol_solve(f1, b.data(), x.data()), CHOL_OK);
-  ASSERT_EQ(chol_solve(f2, b.data(), x2.data()), CHOL_OK);
+  ASSERT_EQ(chol_solve(s, f1, b.data(), x.data()), CHOL_OK);
+  ASSERT_EQ(chol_solve(s, f2, b.data(), x2.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) {
     EXPECT_NEAR(x[i], ref[i], 1e-11 * scale) << i;
     EXPECT_NEAR(x2[i], ref2[i], 1e-11 * scale) << i;
@@ -50,7 +51,7 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   // in place.
   ASSERT_EQ(chol_factorise(s, a, f1), CHOL_OK);
   std::vector<double> in_place = b;
-  ASSERT_EQ(chol_solve(f1, in_place.data(), in_place.data()), CHOL_OK);
+  ASSERT_EQ(chol_solve(s, f1, in_place.data(), in_place.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
 
   // The up-looking factorisation of the same matrix agrees.
@@ -76,6 +77,65 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
                          ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
                                            GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
 
+// Grids wide enough that their separators make supernodes of many columns:
+// the dense kernels (blocked diagonal factorisation, products of wide
+// descendants) run, and the larger grid is ordered by nested dissection
+// instead of minimum degree. The up-looking factorisation is the reference;
+// a bad pivot in the last supernode (a wide one, holding the last column of
+// the ordering) is refused by the blocked factorisation too.
+class CholWideGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
+  const GridCase c = GetParam();
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  int32_t widest = 0, widest_with_rows_below = 0;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t cols = s.super[k + 1] - s.super[k], rows = s.row_start[k + 1] - s.row_start[k];
+    widest = std::max(widest, cols);
+    if (rows > cols) widest_with_rows_below = std::max(widest_with_rows_below, cols);
+  }
+  ASSERT_GT(widest, 48) << "no supernode reaches the blocked diagonal factorisation";
+  ASSERT_GT(widest_with_rows_below, 32) << "no descendant reaches the dense update product";
+  ASSERT_GT(s.n - s.super[s.n_super - 1], 48) << "the last supernode is factorised by plain loops";
+
+  CholFactor f;
+  ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
+  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
+  const std::vector<double> b = grid_rhs(a.n);
+  std::vector<double> x(a.n);
+  ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
+  LdlAnalysis ls;
+  LdlFactor lf;
+  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
+  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
+  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
+  std::vector<double> lx(a.n);
+  ldl_solve(ls, lf, b.data(), lx.data());
+  const double scale = max_magnitude(lx);
+  for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
+
+  const int32_t last = csr_find(a, s.perm[a.n - 1], s.perm[a.n - 1]);
+  ASSERT_NE(last, CSR_NONE);
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), -1e6}) {
+    const double kept = a.values[last];
+    a.values[last] = bad;
+    EXPECT_EQ(chol_factorise(s, a, f), CHOL_NOT_POSITIVE) << bad;
+    a.values[last] = kept;
+  }
+
+  ldl_factor_free(&lf);
+  ldl_analysis_free(&ls);
+  chol_factor_free(&f);
+  chol_analysis_free(&s);
+  csr_free(&a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, CholWideGrid,
+                         ::testing::Values(GridCase{150, 100, 1e-3},    // minimum degree
+                                           GridCase{200, 110, 1e-4}));  // nested dissection
+
 class CholPivots : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
@@ -89,7 +149,7 @@ TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
   if (c.expected == CHOL_OK) {
     const double b[3] = {1.0, 0.0, 3.0};
     double x[3];
-    ASSERT_EQ(chol_solve(f, b, x), CHOL_OK);
+    ASSERT_EQ(chol_solve(s, f, b, x), CHOL_OK);
     solver_test::expect_pivot_solution(c, x);
   }
   chol_factor_free(&f);
