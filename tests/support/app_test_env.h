@@ -1,8 +1,9 @@
 #pragma once
 // The whole application on the loopback test server and a scripted file
 // dialog, for the tests of accounts, projects, menus and commands: the root
-// window over a fresh state scope, helpers that find the open dialogs and
-// menus and click them like a user, and results to export.
+// window over a fresh state scope, helpers that find the open dialogs (those
+// of the dialog tests) and menus and click them like a user, and results to
+// export.
 #include <deque>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include "services/api_test_server.h"
+#include "support/dialog_env.h"
 #include "support/field_result.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_runner.h"
@@ -32,18 +34,6 @@
 #include "widgets/chrome/snack_bar.h"
 
 namespace corvane::testing {
-
-// Waits for `ready`; a wait that runs out says so in the log. The callers
-// check the state they waited for themselves.
-template <typename Ready>
-bool waitFor(Ready ready, int ms) {
-  if (QTest::qWaitFor(ready, ms)) return true;
-  qWarning("a wait of %d ms ran out", ms);
-  return false;
-}
-
-inline constexpr char kEmail[] = "ada@example.org";
-inline constexpr char kPassword[] = "pw 1";
 
 // A result with field frames and complete waveforms: every export can write it.
 inline ResultPtr exportableResult() {
@@ -69,7 +59,7 @@ inline QByteArray fileBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-struct AppEnv {
+struct AppEnv : OpenDialogs {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
@@ -105,69 +95,13 @@ struct AppEnv {
   DesktopMenuBar* menuBar() const { return home()->findChild<DesktopMenuBar*>(); }
   QString path(const QString& name) const { return dir.filePath(name); }
 
-  bool signIn() {
-    bool ended = false, ok = false;
-    state->cloud.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
-      ended = true;
-      ok = o.ok();
-    });
-    return QTest::qWaitFor([&] { return ended; }, 60000) && ok;
-  }
+  bool signIn() { return signInDirectly(*state); }
 
   // A finished single run holding `result`.
   void finishRun(ResultPtr result = exportableResult()) {
     state->simulationProvider.run();
     runner->last->deliverResult(std::move(result));
     waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 60000);
-  }
-
-  // The visible dialog of this type (and object name), or null.
-  template <typename T = AppDialog>
-  static T* dialog(const QString& name = {}) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* d = qobject_cast<T*>(w);
-      if (d && d->isVisible() && (name.isEmpty() || d->objectName() == name)) return d;
-    }
-    return nullptr;
-  }
-  template <typename T = AppDialog>
-  static T* waitDialog(const QString& name = {}, int ms = 60000) {
-    T* found = nullptr;
-    waitFor([&] { return (found = dialog<T>(name)) != nullptr; }, ms);
-    return found;
-  }
-  static void closeDialogs() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
-    }
-  }
-  static QPushButton* buttonIn(QWidget* w, const QString& text) {
-    if (!w) return nullptr;
-    for (QPushButton* b : w->findChildren<QPushButton*>()) {
-      if (b->text() == text) return b;
-    }
-    return nullptr;
-  }
-  // A real click on the button with this text in the visible dialog `name`.
-  static bool clickIn(const QString& name, const QString& text) {
-    AppDialog* d = waitDialog(name);
-    QPushButton* b = buttonIn(d, text);
-    if (!b || !b->isEnabled()) return false;
-    QTest::mouseClick(b, Qt::LeftButton);
-    return true;
-  }
-  // Types `name` into the project-name dialog and presses one of its buttons.
-  static bool answerName(const QString& name, const QString& button = QStringLiteral("Save")) {
-    AppDialog* d = waitDialog(QStringLiteral("projectNameDialog"));
-    if (!d) return false;
-    auto* field = d->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
-    field->selectAll();
-    if (name.isEmpty()) {
-      field->clear();
-    } else {
-      QTest::keyClicks(field, name);
-    }
-    return clickIn(QStringLiteral("projectNameDialog"), button);
   }
 
   // Opens a menu of the bar by a click and chooses an item by a click.
@@ -239,12 +173,5 @@ struct AppEnv {
     return QTest::qWaitFor([&] { return snackText() == text; }, ms);
   }
 };
-
-// Renders `w` (a whole window or a dialog) to build/screenshots/<name>.png.
-inline void screenshot(QWidget* w, const QString& name) {
-  if (!w) return;
-  QDir().mkpath(QStringLiteral("screenshots"));
-  w->grab().save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-}
 
 }  // namespace corvane::testing

@@ -1,9 +1,7 @@
 #pragma once
 // The tests of signing in and of the cloud project library share these, on
-// the whole application against the loopback test server: a sign-in
-// submitted through the dialog, a project stored on the server, the library
-// page opened, and a screenshot of the window.
-#include <optional>
+// the whole application against the loopback test server: a project stored
+// on the server, the library page opened, and a screenshot of the window.
 #include <string>
 
 #include <QTest>
@@ -11,18 +9,8 @@
 #include "support/app_test_env.h"
 #include "screens/app_actions.h"
 #include "screens/projects_screen.h"
-#include "widgets/dialogs/login_dialog.h"
 
 namespace corvane::testing {
-
-// Fills the sign-in dialog and presses its submit button.
-inline void submitLogin(LoginDialog* d, const QString& user, const QString& password,
-                        std::optional<QString> server = {}) {
-  d->userField()->setText(user);
-  d->passwordField()->setText(password);
-  if (server) d->serverField()->setText(*server);
-  QTest::mouseClick(d->submitButton(), Qt::LeftButton);
-}
 
 // The design `file` stored on the server as the project `name` of the
 // signed-in user; returns its identifier.

@@ -1,7 +1,7 @@
 #pragma once
 // The Setup screen's tests share this: the application window on the Setup
-// tab of a real state scope, a page chosen through its cell, clicks that wait
-// for the rebuild they cause, and a line series in a line.
+// tab of a real state scope, a page chosen through its cell and clicks that
+// wait for the rebuild they cause.
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
@@ -76,10 +76,6 @@ inline void click(QWidget* w) {
   QVERIFY(w);
   QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
   Fixture::settle();
-}
-
-inline LineSeries series(std::vector<double> xs, std::vector<double> ys, QString label = QStringLiteral("s")) {
-  return {std::move(xs), std::move(ys), QColor(Qt::red), std::move(label), false};
 }
 
 }  // namespace corvane::setup_test

@@ -1,9 +1,7 @@
 // The read-outs of the Results screen: the derivation chains, the sections
 // of each category, the closing of a period and the airgap ordering, the
-// quantities of each study, the waveform chart's window arithmetic and
-// gestures.
+// quantities of each study, the spectra and the time axis.
 #include <QTest>
-#include <QWheelEvent>
 
 #include "support/results_fixtures.h"
 #include "logic/format_si.h"
@@ -231,76 +229,6 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(ms->back(), 3.0);
     QVERIFY(!timeAxisMs({0, 0, 0}, 4));  // 0 rpm: no time axis
     QVERIFY(!timeAxisMs({0, 0.001}, 5));
-  }
-
-  // ---- waveform chart ------------------------------------------------------
-  void chartRanges() {
-    using waveform_chart::yRange;
-    auto r = yRange({{{5, 5, 5}, Qt::red, {}}});
-    QVERIFY(std::fabs(r.lo - 3.84) < 1e-12 && std::fabs(r.hi - 6.16) < 1e-12);
-    r = yRange({{{0, 0}, Qt::red, {}}});
-    QVERIFY(std::fabs(r.lo + 1.16) < 1e-12 && std::fabs(r.hi - 1.16) < 1e-12);
-    r = yRange({{{1, std::nan(""), HUGE_VAL, 3}, Qt::red, {}}});
-    QVERIFY(std::isfinite(r.lo) && std::isfinite(r.hi));
-    WaveformChart chart(WaveformChartData{{0, 1}, {{{0.0123, 0.001}, Qt::red, QStringLiteral("λa")}}, "Wb"});
-    QCOMPARE(chart.yAxisUnitLabel(), QStringLiteral("mWb"));
-    QCOMPARE(waveform_chart::nearestIndex({0, 10, 20}, 15), std::optional<int>(1));
-  }
-
-  void chartGestures() {
-    WaveformChartData d;
-    for (int i = 0; i <= 36; ++i) d.xs.push_back(10.0 * i);
-    d.series = {{std::vector<double>(37, 1.0), Qt::red, QStringLiteral("a")},
-                {{1, 2, 3}, Qt::blue, QStringLiteral("short")}};
-    d.xMin = 0;
-    d.xMax = 360;
-    d.height = 226;  // plot 36..396 x 6..200 at 400 px wide
-    WaveformChart chart(d);
-    chart.resize(400, 300);
-    chart.area()->resize(400, 226);
-    QWidget* area = chart.area();
-    // A plain wheel step is the page's: the chart stays as it is and lets
-    // the event go on.
-    const QPointF at(216, 100);  // x = 180
-    QWheelEvent plain(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(area, &plain);
-    QVERIFY(!plain.isAccepted());
-    QVERIFY(!chart.isZoomed());
-    // Ctrl + a wheel step up zooms in about the pointer and keeps its x.
-    QWheelEvent up(at, area->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
-                   false);
-    QCoreApplication::sendEvent(area, &up);
-    QVERIFY(chart.isZoomed());
-    const double x = chart.xMinShown() + (216 - 36.0) / 360 * (chart.xMaxShown() - chart.xMinShown());
-    QVERIFY(std::fabs(x - 180) < 1e-9);
-    // Drag right while zoomed: towards smaller x, stopping at the left end.
-    const double spanBefore = chart.xMaxShown() - chart.xMinShown();
-    chart.pan(5000);
-    QCOMPARE(chart.xMinShown(), 0.0);
-    QVERIFY(std::fabs(chart.xMaxShown() - chart.xMinShown() - spanBefore) < 1e-9);
-    // Zoom out beyond the data: exactly the data range, not zoomed.
-    for (int i = 0; i < 10; ++i) chart.panZoom(200, 0.5);
-    QVERIFY(!chart.isZoomed());
-    chart.panZoom(200, 4);
-    QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(200, 100));
-    QVERIFY(!chart.isZoomed());
-    // Hover: the tooltip lines, without the short series past its end.
-    chart.updateHover(QPointF(36 + 1 * 10, 100));  // near x = 10
-    QCOMPARE(chart.hoverIndex(), std::optional<int>(1));
-    QCOMPARE(chart.tooltipLines().size(), 4);
-    chart.updateHover(QPointF(36 + 200, 100));
-    QCOMPARE(chart.tooltipLines().size(), 3);
-    QCOMPARE(chart.tooltipLines().first(), QStringLiteral("200 "));
-    QCOMPARE(chart.tooltipLines().last(), WaveformChart::zoomHint());
-    chart.updateHover(QPointF(5, 100));  // outside the plot
-    QVERIFY(!chart.hoverIndex());
-    // Equal data keeps the zoom; new x data resets it.
-    chart.panZoom(200, 4);
-    chart.setData(d);
-    QVERIFY(chart.isZoomed());
-    d.xs.back() = 361;
-    chart.setData(d);
-    QVERIFY(!chart.isZoomed());
   }
 };
 

@@ -1,14 +1,14 @@
-// The snack bars and the flow layout: these cases belong with their sources'
-// own tests under chrome/ and forms/.
+// The snack bar: shown in the installed host above its bottom bar, as plain
+// text, one at a time, hidden after its time, and held by the window when no
+// host is installed.
 #include <QLabel>
 #include <QTest>
 
 #include "widgets/chrome/snack_bar.h"
-#include "widgets/forms/flow_layout.h"
 
 using namespace corvane;
 
-class ViewportTest : public QObject {
+class SnackBarTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void snackBars() {
@@ -41,26 +41,7 @@ class ViewportTest : public QObject {
     SnackBar::show(child, QStringLiteral("x"));
     QCOMPARE(SnackBar::current(child)->parentWidget(), &lone);
   }
-
-  void flowLayoutWraps() {
-    QWidget box;
-    auto* flow = new FlowLayout(&box, 12, 8);
-    for (int i = 0; i < 3; ++i) {
-      auto* w = new QWidget;
-      w->setFixedSize(100, 30);
-      flow->addWidget(w);
-    }
-    struct Case {
-      int width, height;
-    };
-    for (const Case& c : {Case{400, 30}, Case{250, 68}, Case{100, 106}, Case{50, 106}})
-      QCOMPARE(flow->heightForWidth(c.width), c.height);
-    box.resize(250, 68);
-    flow->setGeometry(QRect(0, 0, 250, 68));
-    QCOMPARE(flow->itemAt(1)->geometry().topLeft(), QPoint(112, 0));
-    QCOMPARE(flow->itemAt(2)->geometry().topLeft(), QPoint(0, 38));
-  }
 };
 
-QTEST_MAIN(ViewportTest)
-#include "viewport_test.moc"
+QTEST_MAIN(SnackBarTest)
+#include "snack_bar_test.moc"
