@@ -165,6 +165,8 @@ class FieldAnalysis {
   int64_t item_count() const { return static_cast<int64_t>(solved_steps_ + 4) * n_sec_; }
   SolveItem item_at(int64_t j) const;
   bool prepare_worker(Worker& wk, bool first);
+  // Sets chain_begin_ for chains_ chains.
+  void split_into_chains();
   // Runs one chain; `after_item` (may be empty) is called after each solve.
   void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
   void run_item(Worker& wk, int64_t j);
@@ -212,6 +214,7 @@ class FieldAnalysis {
   std::mutex mutex_;
   std::condition_variable changed_;
   int32_t chains_ = 1;
+  std::vector<int64_t> chain_begin_;  // [chains_ + 1] first item of each chain
 };
 
 bool FieldAnalysis::decode() {
@@ -441,10 +444,33 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
   return true;
 }
 
-void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
+// The chains split the list by expected work, not by count: an inductance
+// solve starts from a field close to its own and takes about half the
+// linear solves of a rotor step (4 against 7 to 14 on the default design),
+// so it weighs 1 and a step 2. Chain c starts at the first item with at
+// least c / chains of the weight before it, and every chain keeps at least
+// one item. The split depends on the list alone, so it is the same on any
+// number of threads. On the default design the longest chain falls from
+// 29 linear solves to about 22.
+void FieldAnalysis::split_into_chains() {
   const int64_t total = item_count();
-  const int64_t begin = total * chain / chains_;
-  const int64_t end = total * (chain + 1) / chains_;
+  std::vector<int64_t> before(static_cast<std::size_t>(total) + 1, 0);
+  for (int64_t j = 0; j < total; ++j)
+    before[static_cast<std::size_t>(j) + 1] = before[static_cast<std::size_t>(j)] + (item_at(j).step ? 2 : 1);
+  const int64_t weight = before[static_cast<std::size_t>(total)];
+  chain_begin_.assign(static_cast<std::size_t>(chains_) + 1, total);
+  chain_begin_[0] = 0;
+  int64_t j = 0;
+  for (int32_t c = 1; c < chains_; ++c) {
+    j = std::max(j, chain_begin_[static_cast<std::size_t>(c) - 1] + 1);
+    while (j < total && before[static_cast<std::size_t>(j)] * chains_ < weight * c) ++j;
+    chain_begin_[static_cast<std::size_t>(c)] = std::min(j, total - (chains_ - c));
+  }
+}
+
+void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
+  const int64_t begin = chain_begin_[static_cast<std::size_t>(chain)];
+  const int64_t end = chain_begin_[static_cast<std::size_t>(chain) + 1];
   const auto ne = static_cast<std::size_t>(mesh_.n_elems);
   // Every chain starts from the open-circuit state: its solution and the
   // rotor labels it was solved with.
@@ -563,6 +589,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
   for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
   chains_ = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
+  split_into_chains();
 
   int32_t threads = options_.threads;
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
