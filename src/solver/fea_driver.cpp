@@ -451,7 +451,7 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
 // least c / chains of the weight before it, and every chain keeps at least
 // one item. The split depends on the list alone, so it is the same on any
 // number of threads. On the default design the longest chain falls from
-// 29 linear solves to about 22.
+// 29 linear solves to 24.
 void FieldAnalysis::split_into_chains() {
   const int64_t total = item_count();
   std::vector<int64_t> before(static_cast<std::size_t>(total) + 1, 0);
