@@ -363,19 +363,35 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   return CHOL_OK;
 }
 
+namespace {
+
+// One supernode of a factor, as the solves read it: its first column, its
+// columns and rows, the rows below its diagonal block and its values.
+struct Supernode {
+  Supernode(const CholAnalysis& s, const CholFactor& f, int32_t sn)
+      : k1(s.super[sn]),
+        cols(s.super[sn + 1] - k1),
+        rows(s.row_start[sn + 1] - s.row_start[sn]),
+        below_rows(s.rows + s.row_start[sn] + cols),
+        block(f.values + s.value_start[sn]) {}
+  int32_t k1, cols, rows;
+  const int32_t* below_rows;
+  const double* block;
+};
+
+}  // namespace
+
 int chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x) {
   double* const y = f.work;
   double* const gather = f.work + s.n;
-  const int32_t* const rows = s.rows;
   for (int32_t k = 0; k < s.n; ++k) y[k] = b[s.perm[k]];
   // L z = y, supernode by supernode: the diagonal block's triangle, then
   // the rows below it less that block's part of the solution.
   for (int32_t sn = 0; sn < s.n_super; ++sn) {
-    const int32_t k1 = s.super[sn], nscol = s.super[sn + 1] - k1;
-    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi;
-    const int32_t* below_rows = rows + psi + nscol;
-    const double* block = f.values + s.value_start[sn];
-    const int32_t below = nsrow - nscol;
+    const Supernode v(s, f, sn);
+    const int32_t k1 = v.k1, nscol = v.cols, nsrow = v.rows, below = v.rows - v.cols;
+    const int32_t* below_rows = v.below_rows;
+    const double* block = v.block;
     if (nscol <= kSmallSolveColumns) {
       for (int32_t j = 0; j < nscol; ++j) {
         const double* cj = block + static_cast<int64_t>(j) * nsrow;
@@ -397,11 +413,10 @@ int chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x)
   }
   // L^T x = z, in the reverse order: the rows below each block first.
   for (int32_t sn = s.n_super - 1; sn >= 0; --sn) {
-    const int32_t k1 = s.super[sn], nscol = s.super[sn + 1] - k1;
-    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi;
-    const int32_t* below_rows = rows + psi + nscol;
-    const double* block = f.values + s.value_start[sn];
-    const int32_t below = nsrow - nscol;
+    const Supernode v(s, f, sn);
+    const int32_t k1 = v.k1, nscol = v.cols, nsrow = v.rows, below = v.rows - v.cols;
+    const int32_t* below_rows = v.below_rows;
+    const double* block = v.block;
     if (nscol <= kSmallSolveColumns) {
       for (int32_t j = nscol - 1; j >= 0; --j) {
         const double* cj = block + static_cast<int64_t>(j) * nsrow;
