@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include "support/screenshots.h"
 #include "support/winding_coil_fixture.h"
 #include "models/awg.h"
 #include "screens/coil_screen.h"
@@ -18,12 +17,10 @@
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/stepper_row.h"
-#include "widgets/painters/image_render.h"
 
 using namespace corvane;
 using corvane::testing::click;
 using corvane::testing::clickSegment;
-using corvane::testing::screenshotPath;
 using Fixture = corvane::testing::WindingCoilWindow;
 
 class CoilScreenTest : public QObject {
@@ -151,14 +148,7 @@ class CoilScreenTest : public QObject {
   }
 
   void screenshots() {
-    struct Case {
-      const char* name;
-      ThemeMode mode;
-      QSize size;
-      int tab;
-      std::function<void(Fixture&)> setUp;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<corvane::testing::WindingCoilShot> cases = {
         {.name = "coil_default", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
         {.name = "coil_default", .mode = ThemeMode::light, .size = {1280, 800}, .tab = 2, .setUp = [](Fixture&) {}},
         {.name = "coil_no_fit",
@@ -188,22 +178,7 @@ class CoilScreenTest : public QObject {
                    f.state.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
              }},
     };
-    for (const Case& c : cases) {
-      Fixture f;
-      f.state.themeModeProvider.set(c.mode);
-      f.resize(c.size.width(), c.size.height());
-      f.home().setTabIndex(c.tab);
-      c.setUp(f);
-      f.settle();
-      QTest::qWait(200);  // let the toggles finish their selection animation
-      const QImage image = renderWidgetImage(f.app, c.size);
-      const QString name = QStringLiteral("%1_%2x%3_%4.png")
-                               .arg(QLatin1String(c.name))
-                               .arg(c.size.width())
-                               .arg(c.size.height())
-                               .arg(c.mode == ThemeMode::dark ? "dark" : "light");
-      QVERIFY(writePng(image, screenshotPath(name)));
-    }
+    corvane::testing::writeWindingCoilScreenshots(cases);
   }
 };
 

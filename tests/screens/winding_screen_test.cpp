@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include "support/screenshots.h"
 #include "support/winding_coil_fixture.h"
 #include "screens/list_stepper.h"
 #include "screens/winding_screen.h"
@@ -14,12 +13,10 @@
 #include "widgets/forms/chip.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/stepper_row.h"
-#include "widgets/painters/image_render.h"
 
 using namespace corvane;
 using corvane::testing::click;
 using corvane::testing::clickSegment;
-using corvane::testing::screenshotPath;
 using Fixture = corvane::testing::WindingCoilWindow;
 
 class WindingScreenTest : public QObject {
@@ -161,15 +158,8 @@ class WindingScreenTest : public QObject {
   }
 
   void screenshots() {
-    struct Case {
-      const char* name;
-      ThemeMode mode;
-      QSize size;
-      int tab;
-      std::function<void(Fixture&)> setUp;
-    };
     auto view = [](WindingView v) { return [v](Fixture& f) { f.state.windingViewProvider.set(v); }; };
-    const std::vector<Case> cases = {
+    const std::vector<corvane::testing::WindingCoilShot> cases = {
         {.name = "winding_radial",
          .mode = ThemeMode::dark,
          .size = {1280, 800},
@@ -232,22 +222,7 @@ class WindingScreenTest : public QObject {
          .tab = 1,
          .setUp = view(WindingView::radial)},
     };
-    for (const Case& c : cases) {
-      Fixture f;
-      f.state.themeModeProvider.set(c.mode);
-      f.resize(c.size.width(), c.size.height());
-      f.home().setTabIndex(c.tab);
-      c.setUp(f);
-      f.settle();
-      QTest::qWait(200);  // let the toggles finish their selection animation
-      const QImage image = renderWidgetImage(f.app, c.size);
-      const QString name = QStringLiteral("%1_%2x%3_%4.png")
-                               .arg(QLatin1String(c.name))
-                               .arg(c.size.width())
-                               .arg(c.size.height())
-                               .arg(c.mode == ThemeMode::dark ? "dark" : "light");
-      QVERIFY(writePng(image, screenshotPath(name)));
-    }
+    corvane::testing::writeWindingCoilScreenshots(cases);
   }
 };
 

@@ -1,13 +1,17 @@
 #pragma once
 // The machine section drawings on transparent images, sampled at positions
-// worked out from the geometry, and the geometries those tests share.
+// worked out from the geometry, the geometries those tests share, and the
+// sweep that paints the degenerate ones.
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QSize>
+#include <QTest>
 
 #include "models/geometry.h"
 #include "widgets/painters/image_render.h"
@@ -95,6 +99,34 @@ inline std::vector<Geometry> badGeometries() {
     g.endWindingExtensionMm = -1e9;
   });
   return bad;
+}
+
+// A fully transparent image, what a painter that draws nothing leaves.
+inline QImage transparentImage(QSize size) {
+  QImage empty(size, QImage::Format_ARGB32_Premultiplied);
+  empty.fill(Qt::transparent);
+  return empty;
+}
+
+// Paints every bad geometry with a `SectionPainter(geometry, sector)` on
+// empty, tiny, small and negative canvases at the first, a negative and the
+// largest sector: none may crash or hang.
+template <class SectionPainter>
+inline void paintBadGeometries() {
+  const std::vector<Geometry> bad = badGeometries();
+  const auto start = std::chrono::steady_clock::now();
+  QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (const Geometry& g : bad) {
+    for (QSizeF size : {QSizeF(0, 0), QSizeF(10, 10), QSizeF(64, 64), QSizeF(-5, 20)}) {
+      for (int sector : {0, -1, std::numeric_limits<int>::max()}) {
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        SectionPainter(g, sector).paint(p, size);
+      }
+    }
+  }
+  // A hang guard only, far beyond a loaded machine.
+  QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
 }
 
 }  // namespace corvane::testing::section_images

@@ -1,23 +1,30 @@
 #pragma once
 // The Results screen's tests share these: the screen on its own over a
 // scripted runner, the Results tab of the whole main window, and a load
-// result with sinusoidal waveforms and airgap samples to deliver to either.
+// result with sinusoidal waveforms and airgap samples to deliver to either,
+// and the loop that writes a page's screenshots in both themes.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/app_window.h"
+#include "support/screenshots.h"
 #include "support/scripted_runner.h"
 #include "models/simulation_result.h"
 #include "providers/app_state.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/graphics_page.h"
 #include "screens/results/numerical_page.h"
+#include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
+#include "widgets/painters/image_render.h"
 
 namespace corvane::testing {
 
@@ -107,5 +114,52 @@ struct ResultsWindow : AppWindow {
     return screen().findChild<GraphicsPage*>();
   }
 };
+
+// One screenshot of the Results tab: the page, its view state and the study.
+struct ResultsShot {
+  const char* name;
+  QSize size;
+  ResultsPage page;
+  NumericalCategory category;
+  ResultsDomain domain;
+  bool lineToLine;
+  bool openCircuit;
+  bool noLossData = false;  // stator steel without loss tables
+};
+
+// Writes results_<name>_<category>_<w>x<h>_<theme>.png for every shot in
+// the dark and then the light theme, each over a fresh window finished with
+// a 40-step result; `extra` runs on the shown page before the image is taken.
+inline void writeResultsScreenshots(const std::vector<ResultsShot>& shots,
+                                    const std::function<void(ResultsWindow&, const ResultsShot&)>& extra = {}) {
+  for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+    for (const ResultsShot& c : shots) {
+      ResultsWindow f(c.size);
+      f.state.themeModeProvider.set(mode);
+      f.settle();
+      if (c.noLossData)
+        f.state.machineMaterialsProvider.set(
+            f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
+      if (c.openCircuit)
+        f.state.operatingProvider.set(
+            f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+      f.screen().viewState().category = c.category;
+      f.screen().viewState().domain = c.domain;
+      f.screen().viewState().lineToLine = c.lineToLine;
+      f.finish(makeResult(40));
+      f.screen().choosePage(c.page);
+      f.settle();
+      if (extra) extra(f, c);
+      QTest::qWait(200);
+      const QString name = QStringLiteral("results_%1_%2_%3x%4_%5.png")
+                               .arg(QLatin1String(c.name))
+                               .arg(c.page == ResultsPage::numerical ? numericalCategoryLabel(c.category) : QString())
+                               .arg(c.size.width())
+                               .arg(c.size.height())
+                               .arg(mode == ThemeMode::dark ? "dark" : "light");
+      QVERIFY(writePng(renderWidgetImage(f.app, c.size), screenshotPath(name)));
+    }
+  }
+}
 
 }  // namespace corvane::testing

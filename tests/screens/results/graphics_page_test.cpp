@@ -12,7 +12,6 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include "support/results_fixtures.h"
-#include "support/screenshots.h"
 #include "screens/results/graphics_page.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
@@ -24,7 +23,6 @@
 
 using namespace corvane;
 using corvane::testing::makeResult;
-using corvane::testing::screenshotPath;
 using Fixture = corvane::testing::ResultsWindow;
 
 class GraphicsPageTest : public QObject {
@@ -168,17 +166,7 @@ class GraphicsPageTest : public QObject {
   }
 
   void screenshots() {
-    struct Case {
-      const char* name;
-      QSize size;
-      ResultsPage page;
-      NumericalCategory category;
-      ResultsDomain domain;
-      bool lineToLine;
-      bool openCircuit;
-      bool noLossData = false;  // stator steel without loss tables
-    };
-    std::vector<Case> cases;
+    std::vector<corvane::testing::ResultsShot> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
       cases.push_back({.name = "graphics_angle",
                        .size = size,
@@ -209,39 +197,14 @@ class GraphicsPageTest : public QObject {
                        .lineToLine = false,
                        .openCircuit = false});
     }
-    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      for (const Case& c : cases) {
-        Fixture f(c.size);
-        f.state.themeModeProvider.set(mode);
-        f.settle();
-        if (c.noLossData)
-          f.state.machineMaterialsProvider.set(
-              f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
-        if (c.openCircuit)
-          f.state.operatingProvider.set(
-              f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
-        f.screen().viewState().category = c.category;
-        f.screen().viewState().domain = c.domain;
-        f.screen().viewState().lineToLine = c.lineToLine;
-        f.finish(makeResult(40));
-        f.screen().choosePage(c.page);
-        f.settle();
-        if (c.page == ResultsPage::graphics && c.domain == ResultsDomain::elecAngle && !c.lineToLine) {
-          // A zoomed chart with its tooltip.
-          WaveformChart* chart = f.screen().findChild<GraphicsPage*>()->charts().value(0);
-          chart->panZoom(chart->area()->width() / 2.0, 2.0);
-          chart->updateHover(QPointF(chart->area()->width() / 2.0, 60));
-        }
-        QTest::qWait(200);
-        const QString name = QStringLiteral("results_%1_%2_%3x%4_%5.png")
-                                 .arg(QLatin1String(c.name))
-                                 .arg(c.page == ResultsPage::numerical ? numericalCategoryLabel(c.category) : QString())
-                                 .arg(c.size.width())
-                                 .arg(c.size.height())
-                                 .arg(mode == ThemeMode::dark ? "dark" : "light");
-        QVERIFY(writePng(renderWidgetImage(f.app, c.size), screenshotPath(name)));
+    corvane::testing::writeResultsScreenshots(cases, [](Fixture& f, const corvane::testing::ResultsShot& c) {
+      if (c.page == ResultsPage::graphics && c.domain == ResultsDomain::elecAngle && !c.lineToLine) {
+        // A zoomed chart with its tooltip.
+        WaveformChart* chart = f.screen().findChild<GraphicsPage*>()->charts().value(0);
+        chart->panZoom(chart->area()->width() / 2.0, 2.0);
+        chart->updateHover(QPointF(chart->area()->width() / 2.0, 60));
       }
-    }
+    });
   }
 };
 

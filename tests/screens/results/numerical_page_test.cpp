@@ -4,17 +4,14 @@
 #include <QTest>
 
 #include "support/results_fixtures.h"
-#include "support/screenshots.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
-#include "widgets/painters/image_render.h"
 
 using namespace corvane;
 using corvane::testing::makeResult;
-using corvane::testing::screenshotPath;
 using Fixture = corvane::testing::ResultsWindow;
 
 class NumericalPageTest : public QObject {
@@ -57,17 +54,7 @@ class NumericalPageTest : public QObject {
   }
 
   void screenshots() {
-    struct Case {
-      const char* name;
-      QSize size;
-      ResultsPage page;
-      NumericalCategory category;
-      ResultsDomain domain;
-      bool lineToLine;
-      bool openCircuit;
-      bool noLossData = false;  // stator steel without loss tables
-    };
-    std::vector<Case> cases;
+    std::vector<corvane::testing::ResultsShot> cases;
     for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
       for (int c = 0; c < 8; ++c)
         cases.push_back({.name = "numerical",
@@ -93,33 +80,7 @@ class NumericalPageTest : public QObject {
                        .lineToLine = false,
                        .openCircuit = true});
     }
-    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      for (const Case& c : cases) {
-        Fixture f(c.size);
-        f.state.themeModeProvider.set(mode);
-        f.settle();
-        if (c.noLossData)
-          f.state.machineMaterialsProvider.set(
-              f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
-        if (c.openCircuit)
-          f.state.operatingProvider.set(
-              f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
-        f.screen().viewState().category = c.category;
-        f.screen().viewState().domain = c.domain;
-        f.screen().viewState().lineToLine = c.lineToLine;
-        f.finish(makeResult(40));
-        f.screen().choosePage(c.page);
-        f.settle();
-        QTest::qWait(200);
-        const QString name = QStringLiteral("results_%1_%2_%3x%4_%5.png")
-                                 .arg(QLatin1String(c.name))
-                                 .arg(c.page == ResultsPage::numerical ? numericalCategoryLabel(c.category) : QString())
-                                 .arg(c.size.width())
-                                 .arg(c.size.height())
-                                 .arg(mode == ThemeMode::dark ? "dark" : "light");
-        QVERIFY(writePng(renderWidgetImage(f.app, c.size), screenshotPath(name)));
-      }
-    }
+    corvane::testing::writeResultsScreenshots(cases);
   }
 };
 

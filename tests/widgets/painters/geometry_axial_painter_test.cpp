@@ -2,9 +2,7 @@
 // geometry: the bands of both topologies and the end-winding bundles, the skew
 // sectors' labels, outline and dividers, the repaint decision, and degenerate
 // geometries and canvases.
-#include <chrono>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include <QImage>
@@ -140,25 +138,12 @@ class GeometryAxialPainterTest : public QObject {
   }
 
   void degenerateInputDrawsSafely() {
-    const std::vector<Geometry> bad = badGeometries();
-    const auto start = std::chrono::steady_clock::now();
-    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
-    for (const Geometry& g : bad) {
-      for (QSizeF size : {QSizeF(0, 0), QSizeF(10, 10), QSizeF(64, 64), QSizeF(-5, 20)}) {
-        for (int sector : {0, -1, std::numeric_limits<int>::max()}) {
-          canvas.fill(Qt::transparent);
-          QPainter p(&canvas);
-          GeometryAxialPainter(g, sector).paint(p, size);
-        }
-      }
-    }
-    // A hang guard only, far beyond a loaded machine.
-    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
+    paintBadGeometries<GeometryAxialPainter>();
+    if (QTest::currentTestFailed()) return;
     // Canvases smaller than the margins draw nothing.
     for (QSize size : {QSize(10, 10), QSize(12, 400), QSize(36, 36)}) {
       const QImage a = render(GeometryAxialPainter(Geometry{}, 5), size);
-      QImage empty(size, QImage::Format_ARGB32_Premultiplied);
-      empty.fill(Qt::transparent);
+      const QImage empty = transparentImage(size);
       QCOMPARE(a, empty);
     }
   }

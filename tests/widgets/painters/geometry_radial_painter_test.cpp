@@ -3,9 +3,7 @@
 // slot 0, alternating magnet colours, the shaft, the rotor turned to a skew
 // sector, air behind an outer rotor's magnet ring, the repaint decision, and
 // degenerate geometries and canvases.
-#include <chrono>
 #include <cmath>
-#include <limits>
 
 #include <QImage>
 #include <QPainter>
@@ -131,25 +129,12 @@ class GeometryRadialPainterTest : public QObject {
   }
 
   void degenerateInputDrawsSafely() {
-    const std::vector<Geometry> bad = badGeometries();
-    const auto start = std::chrono::steady_clock::now();
-    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
-    for (const Geometry& g : bad) {
-      for (QSizeF size : {QSizeF(0, 0), QSizeF(10, 10), QSizeF(64, 64), QSizeF(-5, 20)}) {
-        for (int sector : {0, -1, std::numeric_limits<int>::max()}) {
-          canvas.fill(Qt::transparent);
-          QPainter p(&canvas);
-          GeometryRadialPainter(g, sector).paint(p, size);
-        }
-      }
-    }
-    // A hang guard only, far beyond a loaded machine.
-    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
+    paintBadGeometries<GeometryRadialPainter>();
+    if (QTest::currentTestFailed()) return;
     // Canvases smaller than the margins draw nothing.
     for (QSize size : {QSize(10, 10), QSize(12, 400), QSize(36, 36)}) {
       const QImage r = render(GeometryRadialPainter(Geometry{}, 0), size);
-      QImage empty(size, QImage::Format_ARGB32_Premultiplied);
-      empty.fill(Qt::transparent);
+      const QImage empty = transparentImage(size);
       if (size.width() <= 12) QCOMPARE(r, empty);
     }
   }

@@ -4,8 +4,10 @@
 
 #include "widgets/painters/winding_linear_painter.h"
 #include "support/black_canvas.h"
+#include "support/winding_layouts.h"
 
 using namespace corvane;
+using namespace corvane::testing;
 using namespace corvane::testing::black_canvas;
 
 class WindingLinearPainterTest : public QObject {
@@ -32,14 +34,8 @@ class WindingLinearPainterTest : public QObject {
   }
 
   void degenerateInputDrawsSafely() {
+    paintDegenerateLayouts<WindingLinearPainter>();
     const WindingLayout l = computeWinding(12, 5, 1, WindingLayers::double_, 1);
-    WindingLayout shortLists = l;
-    shortLists.phase.resize(3);
-    for (QSize size : {QSize(1, 1), QSize(10, 10), QSize(30, 30)}) {
-      for (const WindingLayout& layout : {l, WindingLayout{}, shortLists}) {
-        render(WindingLinearPainter(layout, {0, 1, 2}, {0}), size);
-      }
-    }
     // Smaller than the margins: nothing at all.
     QVERIFY(blankOutside(render(WindingLinearPainter(l, {0, 1, 2}, {0}), QSize(15, 100)), QRect()));
   }

@@ -28,16 +28,7 @@ class WindingPhasorPainterTest : public QObject {
     QCOMPARE(WindingPhasorPainter(shifted, {0, 1, 2}, {1}).phaseAngle(), 0.0);
   }
 
-  void degenerateInputDrawsSafely() {
-    const WindingLayout l = computeWinding(12, 5, 1, WindingLayers::double_, 1);
-    WindingLayout shortLists = l;
-    shortLists.phase.resize(3);
-    for (QSize size : {QSize(1, 1), QSize(10, 10), QSize(30, 30)}) {
-      for (const WindingLayout& layout : {l, WindingLayout{}, shortLists}) {
-        render(WindingPhasorPainter(layout, {0, 1, 2}, {0}), size);
-      }
-    }
-  }
+  void degenerateInputDrawsSafely() { paintDegenerateLayouts<WindingPhasorPainter>(); }
 };
 
 QTEST_MAIN(WindingPhasorPainterTest)

@@ -9,8 +9,10 @@
 #include "models/numeric.h"
 #include "widgets/painters/winding_radial_painter.h"
 #include "support/black_canvas.h"
+#include "support/winding_layouts.h"
 
 using namespace corvane;
+using namespace corvane::testing;
 using namespace corvane::testing::black_canvas;
 
 class WindingRadialPainterTest : public QObject {
@@ -57,14 +59,8 @@ class WindingRadialPainterTest : public QObject {
   }
 
   void degenerateInputDrawsSafely() {
+    paintDegenerateLayouts<WindingRadialPainter>();
     const WindingLayout l = computeWinding(12, 5, 1, WindingLayers::double_, 1);
-    WindingLayout shortLists = l;
-    shortLists.phase.resize(3);
-    for (QSize size : {QSize(1, 1), QSize(10, 10), QSize(30, 30)}) {
-      for (const WindingLayout& layout : {l, WindingLayout{}, shortLists}) {
-        render(WindingRadialPainter(layout, {0, 1, 2}, {0}), size);
-      }
-    }
     // Smaller than the margins: nothing at all.
     QVERIFY(blankOutside(render(WindingRadialPainter(l, {0, 1, 2}, {0}), QSize(50, 50)), QRect()));
   }
