@@ -19,7 +19,7 @@
 // the matrix structure; it is done once and shared read-only by every
 // factor. A factor holds its numeric values and its work arrays, so several
 // threads may factorise at once, each with its own, and refactorising or
-// solving allocates nothing.
+// solving allocates no array of its own.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,10 @@ void chol_factor_free(CholFactor* f);
 // degenerate elements touch) decouples: its diagonal is set to 1 in `a`,
 // which leaves its unknown at zero, as ldl_factorise does. CHOL_OK,
 // CHOL_NOT_POSITIVE (the factor must not be used) or CHOL_NO_MEMORY.
-// Allocates nothing.
+// Its own work arrays are the factor's; only Eigen's products of the widest
+// blocks take work space of their own (on the heap beyond 128 KiB), and
+// throw std::bad_alloc when it cannot be had, which the field analysis
+// reports as out of memory.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
 // Solves A x = b with a factor from chol_factorise. b and x hold n doubles
