@@ -10,20 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "models/numeric.h"
+#include "support/machine_geometries.h"
 
 namespace corvane {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Geometry outerRotor() {
-  Geometry g;
-  g.topology = MotorTopology::outerRotor;
-  g.statorInnerDmm = 60;
-  g.toothDepthMm = 20;
-  g.rotorOuterDmm = 140;
-  return g;
-}
+using corvane::testing::outerRotor;
 
 TEST(SlotOutline, WidthIsThePitchLessTheToothNeverUnderAFifthOfAMillimetre) {
   EXPECT_DOUBLE_EQ(slotWidthAt(30, 24, 4), 2 * kPi * 30 / 24 - 4);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "support/app_window.h"
+#include "support/machine_geometries.h"
 #include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -77,14 +78,7 @@ QString artefactDir() {
   return path;
 }
 
-Geometry outerRotor() {
-  Geometry g;
-  g.topology = MotorTopology::outerRotor;
-  g.statorInnerDmm = 60;
-  g.toothDepthMm = 20;  // bore 100
-  g.rotorOuterDmm = 140;
-  return g;
-}
+using corvane::testing::outerRotor;
 
 Geometry invalidGeometry() {
   Geometry g;
@@ -477,14 +471,7 @@ class GeometryScreenTest : public QObject {
   void degenerateGeometriesNeverBreakTheScreen() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Geometry> bad;
-    const auto add = [&](auto change) {
-      Geometry g;
-      change(g);
-      bad.push_back(g);
-      Geometry o = outerRotor();
-      change(o);
-      bad.push_back(o);
-    };
+    const auto add = [&](auto change) { corvane::testing::addOnBothRotors(bad, change); };
     add([](Geometry& g) { g.slots = 0; });
     add([](Geometry& g) { g.polePairs = 0; });
     add([](Geometry& g) { g.polePairs = -3; });

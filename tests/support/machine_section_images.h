@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "models/geometry.h"
+#include "support/machine_geometries.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/painters/painter.h"
 
@@ -30,14 +31,7 @@ inline QPointF polar(QPointF centre, double rPx, double angle) {
   return centre + QPointF(std::cos(angle), std::sin(angle)) * rPx;
 }
 
-inline Geometry outerRotor() {
-  Geometry g;
-  g.topology = MotorTopology::outerRotor;
-  g.statorInnerDmm = 60;
-  g.toothDepthMm = 20;
-  g.rotorOuterDmm = 140;
-  return g;
-}
+using corvane::testing::outerRotor;
 
 // Where pole j's magnet centre lies, before any skew turn.
 inline double poleAngle(const Geometry& g, int j) {
@@ -53,14 +47,7 @@ inline std::vector<Geometry> badGeometries() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<Geometry> bad;
-  const auto with = [&](auto change) {
-    Geometry g;
-    change(g);
-    bad.push_back(g);
-    Geometry o = outerRotor();
-    change(o);
-    bad.push_back(o);
-  };
+  const auto with = [&](auto change) { addOnBothRotors(bad, change); };
   with([](Geometry& g) { g.slots = 0; });
   with([](Geometry& g) { g.slots = -3; });
   with([](Geometry& g) { g.slots = 3 * 1000 * 1000; });
