@@ -28,8 +28,10 @@ case "$kind" in
     ;;
   asan)
     # Lightly optimised: unoptimised, the solver's tests under the
-    # sanitizers take several times as long and find nothing more.
-    configure build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+    # sanitizers take several times as long and find nothing more. Line
+    # tables (-g1) are all a sanitizer's report needs, and they keep the
+    # test programs a fraction of the size of full debug information.
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
       -DCORVANE_SANITIZE=ON
     cmake --build build-asan -j "$jobs"
     ;;

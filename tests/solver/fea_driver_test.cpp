@@ -446,32 +446,47 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
 // with the pole count (pole pitch at least 10 mm, the default radial
 // build), so that the coarsest mesh still resolves a pole: the phases'
 // fundamentals agree within 1 % and lie 120 degrees apart within 1 degree.
-// Sanitizer builds take the pairs up to 24 slots.
-TEST(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
+// Sanitizer builds take the pairs up to 24 slots. Each pair is a case of its
+// own, so that the test runner spreads them over the cores.
+std::vector<WindingCase> feasible_single_layer_pairs() {
 #ifdef NDEBUG
   const int max_slots = 96;
 #else
   const int max_slots = 24;
 #endif
-  int pairs = 0;
+  std::vector<WindingCase> pairs;
   for (int q = 1; q <= max_slots; ++q)
     for (int p = 1; p < q; ++p) {
       if (!corvane::isWindingFeasible(q, p)) continue;
       const int pitch = corvane::singleLayerPitch(q, 2 * p);
       if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
-      FeaInput in = solver_test::default_input();
-      const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * p * 0.010 / (2 * kPi));
-      const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
-      in.stator_inner_d_m = 2 * bore_r;
-      in.stator_outer_d_m = 2 * (bore_r + build);
-      in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
-      const Balance b = phase_balance(in, q, p, pitch);
-      EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
-      EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
-      ++pairs;
+      pairs.push_back({q, p, pitch});
     }
-  EXPECT_GT(pairs, 0);
+  return pairs;
 }
+
+class SingleLayerWindings : public ::testing::TestWithParam<WindingCase> {};
+
+TEST(SingleLayerWindingPairs, SomePairIsFeasible) { EXPECT_FALSE(feasible_single_layer_pairs().empty()); }
+
+TEST_P(SingleLayerWindings, EveryFeasiblePairIsBalanced) {
+  const WindingCase c = GetParam();
+  FeaInput in = solver_test::default_input();
+  const double bore_r = std::max(in.stator_inner_d_m / 2, 2 * c.pole_pairs * 0.010 / (2 * kPi));
+  const double build = (in.stator_outer_d_m - in.stator_inner_d_m) / 2;
+  in.stator_inner_d_m = 2 * bore_r;
+  in.stator_outer_d_m = 2 * (bore_r + build);
+  in.rotor_inner_d_m = 2 * (bore_r - in.airgap_m - in.magnet_height_m - 0.010);
+  const Balance b = phase_balance(in, c.slots, c.pole_pairs, c.pitch);
+  EXPECT_LT(b.spread, 0.01);
+  EXPECT_LT(b.angle_err, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SingleLayerWindings, ::testing::ValuesIn(feasible_single_layer_pairs()),
+                         [](const auto& row) {
+                           return std::to_string(row.param.slots) + "s" + std::to_string(2 * row.param.pole_pairs) +
+                                  "p";
+                         });
 
 // The torque waveform at the default mesh (32 radial, 6 airgap layers, 30
 // steps). The rotor's magnet band is meshed so that each rotor step maps its

@@ -259,36 +259,60 @@ Balance phase_balance(int q, int p, int pitch, int symmetry, int* out_anti = nul
   return out;
 }
 
-TEST(SingleLayerSector, EveryFeasiblePairIsABalancedThreePhaseWinding) {
 #ifdef NDEBUG
-  const int max_slots = 96;  // 608 pairs, 392 of them on a doubled sector
+constexpr int kMaxSlots = 96;  // 608 pairs, 392 of them on a doubled sector
 #else
-  const int max_slots = 36;  // sanitizer builds: the first 96 pairs
+constexpr int kMaxSlots = 36;  // sanitizer builds: the first 96 pairs
 #endif
-  int pairs = 0, doubled = 0;
-  for (int q = 1; q <= max_slots; ++q)
+
+std::vector<std::array<int, 3>> feasible_single_layer_pairs() {
+  std::vector<std::array<int, 3>> pairs;
+  for (int q = 1; q <= kMaxSlots; ++q)
     for (int p = 1; p < q; ++p) {
       if (!corvane::isWindingFeasible(q, p)) continue;
       const int pitch = corvane::singleLayerPitch(q, 2 * p);
       if (!corvane::singleLayerPitchFeasible(q, p, pitch)) continue;
-      MachineGeometry g = geometry(q, p);
-      DriveSettings d;
-      d.layers = 1;
-      const int sym = winding_sector_symmetry(g, d);
-      const int smallest = std::gcd(q, 2 * p);
-      doubled += sym != smallest;
-      int anti = -1;
-      const Balance b = phase_balance(q, p, pitch, sym, &anti);
-      EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
-      EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
-      EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
-      ++pairs;
+      pairs.push_back({q, p, pitch});
     }
-  EXPECT_EQ(pairs, max_slots == 96 ? 608 : 96);
-  EXPECT_EQ(doubled, max_slots == 96 ? 392 : 64);
+  return pairs;
+}
+
+int single_layer_symmetry(int q, int p) {
+  MachineGeometry g = geometry(q, p);
+  DriveSettings d;
+  d.layers = 1;
+  return winding_sector_symmetry(g, d);
+}
+
+TEST(SingleLayerSector, FeasiblePairsAndTheirDoubledSectors) {
+  const auto pairs = feasible_single_layer_pairs();
+  int doubled = 0;
+  for (auto [q, p, pitch] : pairs) doubled += single_layer_symmetry(q, p) != std::gcd(q, 2 * p);
+  EXPECT_EQ(pairs.size(), kMaxSlots == 96 ? 608u : 96u);
+  EXPECT_EQ(doubled, kMaxSlots == 96 ? 392 : 64);
   // The smallest sector of the pairs the fault was found on.
   for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
     EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;
 }
+
+// The pairs are shared among a few cases so that the test runner spreads
+// them over the cores.
+constexpr int kPairShards = 8;
+class SingleLayerSectorPairs : public ::testing::TestWithParam<int> {};
+
+TEST_P(SingleLayerSectorPairs, EveryFeasiblePairIsABalancedThreePhaseWinding) {
+  const auto pairs = feasible_single_layer_pairs();
+  for (size_t i = GetParam(); i < pairs.size(); i += kPairShards) {
+    const auto [q, p, pitch] = pairs[i];
+    const int sym = single_layer_symmetry(q, p);
+    int anti = -1;
+    const Balance b = phase_balance(q, p, pitch, sym, &anti);
+    EXPECT_LT(b.spread, 0.01) << q << " slots, " << 2 * p << " poles";
+    EXPECT_LT(b.angle_err, 1.0) << q << " slots, " << 2 * p << " poles";
+    EXPECT_EQ(anti, (2 * p / sym) % 2) << q << " slots, " << 2 * p << " poles";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SingleLayerSectorPairs, ::testing::Range(0, kPairShards));
 
 }  // namespace
