@@ -48,11 +48,11 @@ struct CoreLossAtFrequency {
 };
 
 struct CoreLossLaw {
-  std::vector<double> bT;        // tabulated peak flux densities, strictly ascending, > 0
-  std::vector<double> a;         // W/kg/Hz at each of them
-  std::vector<double> b;         // W/kg/Hz^2 at each of them
-  std::vector<double> columnHz;  // the columns the law follows, ascending
-  std::vector<double> c;         // bT.size() x columnHz.size(): table / (a f + b f^2) at each
+  std::vector<double> bT;            // tabulated peak flux densities, strictly ascending, > 0
+  std::vector<double> a;             // W/kg/Hz at each of them
+  std::vector<double> b;             // W/kg/Hz^2 at each of them
+  std::vector<double> columnHz;      // the columns the law follows, ascending
+  std::vector<double> c;             // bT.size() x columnHz.size(): table / (a f + b f^2) at each
   std::vector<int> unusedColumnsHz;  // columns left out as beyond what eddy-current loss reaches
 
   // True for a grade without loss tables: every loss is then 0.

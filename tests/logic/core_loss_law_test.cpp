@@ -39,8 +39,8 @@ TEST(CoreLossLaw, MeetsEveryGradesTable) {
     for (const auto& [freq, points] : grade.lossCurves) {
       if (freq == 400 && !c.follows400) continue;
       for (const LossPoint& pt : points)
-        EXPECT_NEAR(law.specificLossWkg(pt.b, freq), pt.p, 0.02 * pt.p) << c.grade << ", " << freq << " Hz, " << pt.b
-                                                                         << " T";
+        EXPECT_NEAR(law.specificLossWkg(pt.b, freq), pt.p, 0.02 * pt.p)
+            << c.grade << ", " << freq << " Hz, " << pt.b << " T";
     }
     // Above the highest column followed the law grows as a f + b f^2 with
     // non-negative terms: between f and f^2.
@@ -66,10 +66,8 @@ TEST(CoreLossLaw, ColumnPossibleUpToTheEddyCurrentLimit) {
   };
   const std::vector<double> lowest{1.0, 2.0};  // at 50 Hz
   const Case cases[] = {
-      {"pure eddy current at 400 Hz", {64.0, 128.0}, 400, true},
-      {"one point past it", {64.0, 128.5}, 400, false},
-      {"below hysteresis growth (rounding)", {6.0, 12.0}, 400, true},
-      {"lengths differ", {64.0}, 400, false},
+      {"pure eddy current at 400 Hz", {64.0, 128.0}, 400, true},      {"one point past it", {64.0, 128.5}, 400, false},
+      {"below hysteresis growth (rounding)", {6.0, 12.0}, 400, true}, {"lengths differ", {64.0}, 400, false},
       {"not above the lowest frequency", {1.0, 2.0}, 50, false},
   };
   for (const Case& c : cases) EXPECT_EQ(lossColumnPossible(lowest, 50, c.column, c.hz), c.possible) << c.name;
