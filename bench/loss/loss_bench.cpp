@@ -15,6 +15,7 @@
 
 #include "default_analysis.h"
 #include "logic/field_loss.h"
+#include "services/analysis_request.h"
 #include "services/fea_assemble.h"
 #include "services/loss_assembly.h"
 
@@ -23,7 +24,17 @@ using namespace corvane::bench;
 
 namespace {
 
-SolvedField readField(void* h, const FeaInputData& in) {
+// The steel's own flux density from the laminated stack's, as the assembly reads it.
+SteelReading readingOf(const SteelGrade& g, double k) {
+  std::vector<double> b, hAm;
+  for (const BhPoint& p : g.bhCurve) {
+    b.push_back(p.b);
+    hAm.push_back(p.h);
+  }
+  return SteelReading::of(b, hAm, k);
+}
+
+SolvedField readField(void* h, const FeaInputData& in, const IronGrades& irons) {
   SolvedField f;
   f.nSteps = fea_n_steps(h);
   f.nElems = fea_n_elems(h);
@@ -53,6 +64,8 @@ SolvedField readField(void* h, const FeaInputData& in) {
     fea_get_az(h, static_cast<int32_t>(k), s.az.data() + k * N);
   }
   f.sectors.push_back(std::move(s));
+  f.statorSteel = readingOf(*irons.stator, in.stackingFactor);
+  f.rotorSteel = readingOf(*irons.rotor, in.stackingFactor);
   return f;
 }
 
@@ -70,6 +83,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> whole, read, analyse, figures, losses;
   double sink = 0;
+  SimulationSummary figuresOf;  // the last run's, printed
   for (int i = 0; i < repeats; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     FeaInput input = d.input;
@@ -81,10 +95,11 @@ int main(int argc, char** argv) {
     const SimulationResult r = assembleResult(api, h, AnalysisRequest::fromPayload(d.payload));
     whole.push_back(msSince(t0));
     sink += r.summary.efficiencyPct;
+    figuresOf = r.summary;
 
     for (int again = 0; again < 5; ++again) {
       t0 = std::chrono::steady_clock::now();
-      const SolvedField field = readField(h, d.data);
+      const SolvedField field = readField(h, d.data, ironGradesOf(d.payload));
       read.push_back(msSince(t0));
       auto t1 = std::chrono::steady_clock::now();
       const FieldLossSpectra spectra = analyseFieldLosses(field);
@@ -100,6 +115,12 @@ int main(int argc, char** argv) {
     fea_free(h);
   }
   std::printf("%d repeats\n", repeats);
+  std::printf(
+      "default design: core %.2f W (%.0f %% above the table), magnet %.3f W, efficiency %.2f %%, peak |B| "
+      "stator %.3f T, rotor %.3f T, magnet %.3f T, airgap %.3f T\n",
+      figuresOf.coreLossW, figuresOf.coreLossW > 0 ? 100 * figuresOf.coreLossAboveTableW / figuresOf.coreLossW : 0.0,
+      figuresOf.magnetLossW, figuresOf.efficiencyPct, figuresOf.bPeakStatorT, figuresOf.bPeakRotorT,
+      figuresOf.bPeakMagnetT, figuresOf.bPeakAirgapT);
   printLine("A default analysis (fea_run + assembly)", whole);
   printLine("B loss computation", losses);
   printLine("  field read back", read);

@@ -1,5 +1,6 @@
 #include "logic/core_loss_law.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -19,45 +20,24 @@ double logLogAt(const std::vector<double>& bs, const std::vector<double>& p, dou
   return p[i - 1] * std::pow(b / bs[i - 1], slope);
 }
 
-// Non-negative least squares for p ~ a f + b f^2 over the pairs (f_k, p_k):
-// the unconstrained solution when both coefficients come out non-negative,
-// otherwise the better of the two one-term fits.
-void fitTwoTerm(const std::vector<double>& f, const std::vector<double>& p, double& a, double& b) {
-  double s11 = 0, s12 = 0, s22 = 0, r1 = 0, r2 = 0;
-  for (std::size_t k = 0; k < f.size(); ++k) {
-    const double f1 = f[k], f2 = f[k] * f[k];
-    s11 += f1 * f1;
-    s12 += f1 * f2;
-    s22 += f2 * f2;
-    r1 += f1 * p[k];
-    r2 += f2 * p[k];
-  }
-  auto cost = [&](double x, double y) {
-    double c = 0;
-    for (std::size_t k = 0; k < f.size(); ++k) {
-      const double e = x * f[k] + y * f[k] * f[k] - p[k];
-      c += e * e;
-    }
-    return c;
-  };
-  const double det = s11 * s22 - s12 * s12;
-  if (det > 0) {
-    const double x = (r1 * s22 - r2 * s12) / det;
-    const double y = (s11 * r2 - s12 * r1) / det;
-    if (x >= 0 && y >= 0) {
-      a = x;
-      b = y;
-      return;
-    }
-  }
-  const double onlyA = s11 > 0 ? std::fmax(r1 / s11, 0.0) : 0.0;
-  const double onlyB = s22 > 0 ? std::fmax(r2 / s22, 0.0) : 0.0;
-  if (cost(onlyA, 0.0) <= cost(0.0, onlyB)) {
-    a = onlyA;
+// The non-negative pair a f + b f^2 through (f1, p1) and (f2, p2), f1 < f2:
+// exact where both come out non-negative, else the one-term law (hysteresis
+// or eddy current) whose relative errors at the two points are equal and
+// opposite. A single column (f2 <= 0) gives hysteresis alone.
+void fitPair(double f1, double p1, double f2, double p2, double& a, double& b) {
+  if (!(f2 > f1)) {
+    a = p1 / f1;
     b = 0.0;
-  } else {
+    return;
+  }
+  b = (p2 / f2 - p1 / f1) / (f2 - f1);
+  a = p1 / f1 - b * f1;
+  if (b < 0) {  // energy per cycle falls: hysteresis alone
+    a = 2.0 / (f1 / p1 + f2 / p2);
+    b = 0.0;
+  } else if (a < 0) {  // faster than f^2: eddy current alone
     a = 0.0;
-    b = onlyB;
+    b = 2.0 / (f1 * f1 / p1 + f2 * f2 / p2);
   }
 }
 
@@ -77,8 +57,24 @@ double CoreLossAtFrequency::specificLossWkg(double bPeakT) const {
 CoreLossAtFrequency CoreLossLaw::atFrequency(double frequencyHz) const {
   CoreLossAtFrequency t;
   if (empty() || !(frequencyHz > 0) || !std::isfinite(frequencyHz)) return t;
+  // The columns' correction at this frequency: linear in ln f between the
+  // neighbouring columns, the end value beyond them.
+  const std::size_t nc = columnHz.size();
+  std::size_t lo = 0, hi = 0;
+  double w = 0.0;
+  if (nc > 1 && frequencyHz > columnHz[0]) {
+    if (frequencyHz >= columnHz[nc - 1]) {
+      lo = hi = nc - 1;
+    } else {
+      hi = 1;
+      while (hi < nc - 1 && frequencyHz > columnHz[hi]) ++hi;
+      lo = hi - 1;
+      w = std::log(frequencyHz / columnHz[lo]) / std::log(columnHz[hi] / columnHz[lo]);
+    }
+  }
   for (std::size_t i = 0; i < bT.size(); ++i) {
-    const double p = a[i] * frequencyHz + b[i] * frequencyHz * frequencyHz;
+    const double corr = nc == 0 ? 1.0 : (1.0 - w) * c[i * nc + lo] + w * c[i * nc + hi];
+    const double p = (a[i] * frequencyHz + b[i] * frequencyHz * frequencyHz) * corr;
     if (!(p > 0)) return {};  // a fit that gives nothing at this frequency
     t.logB.push_back(std::log(bT[i]));
     t.logP.push_back(std::log(p));
@@ -90,6 +86,15 @@ CoreLossAtFrequency CoreLossLaw::atFrequency(double frequencyHz) const {
 
 double CoreLossLaw::specificLossWkg(double bPeakT, double frequencyHz) const {
   return atFrequency(frequencyHz).specificLossWkg(bPeakT);
+}
+
+bool lossColumnPossible(const std::vector<double>& lowestWkg, double lowestHz, const std::vector<double>& columnWkg,
+                        double frequencyHz) {
+  if (lowestWkg.size() != columnWkg.size() || !(lowestHz > 0) || !(frequencyHz > lowestHz)) return false;
+  const double limit = (frequencyHz / lowestHz) * (frequencyHz / lowestHz);
+  for (std::size_t i = 0; i < lowestWkg.size(); ++i)
+    if (!(columnWkg[i] <= limit * lowestWkg[i])) return false;
+  return true;
 }
 
 CoreLossLaw fitCoreLossLaw(const LossCurveMap& curves) {
@@ -112,13 +117,44 @@ CoreLossLaw fitCoreLossLaw(const LossCurveMap& curves) {
   }
   CoreLossLaw law;
   law.bT = bs[0];
-  for (double bAt : law.bT) {
-    std::vector<double> at(freqs.size());
-    for (std::size_t c = 0; c < freqs.size(); ++c) at[c] = logLogAt(bs[c], ps[c], bAt);
+  const std::size_t nb = law.bT.size();
+  // Each column read at the first curve's flux densities, in ascending frequency.
+  std::vector<std::size_t> order(freqs.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return freqs[x] < freqs[y]; });
+  std::vector<double> hz;
+  std::vector<std::vector<double>> at;
+  for (std::size_t k : order) {
+    if (!hz.empty() && !(freqs[k] > hz.back())) return {};  // the same frequency twice
+    std::vector<double> col(nb);
+    for (std::size_t i = 0; i < nb; ++i) col[i] = logLogAt(bs[k], ps[k], law.bT[i]);
+    hz.push_back(freqs[k]);
+    at.push_back(std::move(col));
+  }
+  // The lowest two columns are the rating; a higher one is followed where
+  // eddy-current loss could reach it.
+  std::vector<std::size_t> used;
+  for (std::size_t k = 0; k < hz.size(); ++k) {
+    if (k < 2 || lossColumnPossible(at[0], hz[0], at[k], hz[k]))
+      used.push_back(k);
+    else
+      law.unusedColumnsHz.push_back(static_cast<int>(hz[k]));
+  }
+  for (std::size_t k : used) law.columnHz.push_back(hz[k]);
+  const std::size_t nc = used.size();
+  law.c.resize(nb * nc);
+  for (std::size_t i = 0; i < nb; ++i) {
     double a = 0, b = 0;
-    fitTwoTerm(freqs, at, a, b);
+    if (nc >= 2)
+      fitPair(hz[used[0]], at[used[0]][i], hz[used[1]], at[used[1]][i], a, b);
+    else
+      fitPair(hz[used[0]], at[used[0]][i], 0.0, 0.0, a, b);
     law.a.push_back(a);
     law.b.push_back(b);
+    for (std::size_t j = 0; j < nc; ++j) {
+      const double f = hz[used[j]];
+      law.c[i * nc + j] = at[used[j]][i] / (a * f + b * f * f);
+    }
   }
   return law;
 }

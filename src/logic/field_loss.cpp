@@ -315,16 +315,50 @@ double triangleArea(const SolvedField& f, std::size_t e) {
   return 0.5 * std::fabs((p.x[1] - p.x[0]) * (p.y[2] - p.y[0]) - (p.x[2] - p.x[0]) * (p.y[1] - p.y[0]));
 }
 
-// Accumulates the peak and the time mean of the area-weighted mean |B|.
+// Accumulates the time mean of the area-weighted mean |B|, and each
+// element's peak over the period with its area, for the peak over
+// kPeakAreaShare of the region.
 struct FluxTally {
-  double peak = 0, sum = 0, area = 0;
+  double sum = 0, area = 0;
+  std::vector<std::pair<double, double>> peaks;  // (peak |B|, area)
   void add(double b, double a) {
-    peak = std::max(peak, b);
     sum += b * a;
     area += a;
   }
-  RegionFlux result() const { return {peak, area > 0 ? sum / area : 0.0}; }
+  void addPeak(double peak, double a) { peaks.emplace_back(peak, a); }
+  RegionFlux result() {
+    double total = 0;
+    for (const auto& p : peaks) total += p.second;
+    double peak = 0;
+    if (!peaks.empty()) {
+      // Highest first; the peak is the value at which the elements above it
+      // first cover the share. Ties in |B| are broken by area so the order
+      // does not depend on the sort.
+      std::sort(peaks.begin(), peaks.end(), [](const auto& x, const auto& y) { return x > y; });
+      const double share = kPeakAreaShare * total;
+      double covered = 0;
+      peak = peaks.back().first;
+      for (const auto& p : peaks) {
+        covered += p.second;
+        if (covered >= share) {
+          peak = p.first;
+          break;
+        }
+      }
+    }
+    return {peak, area > 0 ? sum / area : 0.0};
+  }
 };
+
+// Turns the stack's average flux density (x, y) into the steel's.
+inline void readSteel(const SteelReading& steel, double& x, double& y) {
+  if (steel.identity()) return;
+  const double m = magnitude(x, y);
+  if (!(m > 0)) return;
+  const double scale = steel.steelT_at(m) / m;
+  x *= scale;
+  y *= scale;
+}
 
 // Below this semi-axis a harmonic's loss is negligible against the rest.
 constexpr double kNegligibleT = 1e-6;
@@ -359,6 +393,28 @@ void addEllipseTerms(const Dft& dft, const double* bx, const double* by, double 
 
 }  // namespace
 
+SteelReading SteelReading::of(const std::vector<double>& bT, const std::vector<double>& hAm, double k) {
+  SteelReading r;
+  if (!(k > 0 && k < 1) || bT.size() != hAm.size() || bT.size() < 2) return r;
+  const double air = 1.0 - k;
+  for (std::size_t i = 0; i < bT.size(); ++i) {
+    const double eff = k * bT[i] + air * kMu0 * hAm[i];
+    if (!std::isfinite(eff) || (!r.effectiveT.empty() && !(eff > r.effectiveT.back()))) return {};
+    r.effectiveT.push_back(eff);
+    r.steelT.push_back(bT[i]);
+  }
+  return r;
+}
+
+double SteelReading::steelT_at(double bEff) const {
+  if (identity()) return bEff;
+  // The segment holding bEff; the first below the table, the last extended above it.
+  const auto it = std::upper_bound(effectiveT.begin() + 1, effectiveT.end() - 1, bEff);
+  const auto j = static_cast<std::size_t>(it - effectiveT.begin()) - 1;
+  const double slope = (steelT[j + 1] - steelT[j]) / (effectiveT[j + 1] - effectiveT[j]);
+  return steelT[j] + (bEff - effectiveT[j]) * slope;
+}
+
 int rotorFieldPeriods(int polePairs, int symmetry, bool antiPeriodic) {
   if (polePairs < 1 || symmetry < 1) return 1;
   // n (2 pi / p) = m (2 pi / g) (1 or 2): n = m (1 or 2) p / g.
@@ -367,6 +423,92 @@ int rotorFieldPeriods(int polePairs, int symmetry, bool antiPeriodic) {
   const long long n = num / std::gcd(num, den);
   return n >= 1 && n <= 1024 ? static_cast<int>(n) : 1;
 }
+
+namespace {
+
+// Highest circumferential mode of J a piece's elements resolve: about half
+// the elements across its width (a triangle mesh of count elements over a
+// w x h piece has about sqrt(count w / (2 h)) across), at most kMaxModes.
+constexpr int kMaxModes = 32;
+
+struct PieceModes {
+  std::vector<double> across;  // each magnet element's u / w in [0, 1]
+  std::vector<int> modes;      // each piece's resolved modes
+};
+
+// x + k period nearest to ref.
+double unwrapNear(double x, double ref, double period) { return x - period * std::round((x - ref) / period); }
+
+PieceModes pieceModesOf(const SolvedField& f, const std::vector<std::size_t>& magnetElems,
+                        const std::vector<int>& pieceOf, int nPieces, int polesInSector, double sectorAngle) {
+  const std::size_t nMag = magnetElems.size();
+  const auto np = static_cast<std::size_t>(nPieces);
+  PieceModes out;
+  out.across.assign(nMag, 0.5);
+  out.modes.assign(np, 0);
+  auto angleOf = [&](double x, double y) { return std::atan2(y, x); };
+  auto centroidAngle = [&](std::size_t e) {
+    const Corners c = cornersOf(f, e);
+    return angleOf((c.x[0] + c.x[1] + c.x[2]) / 3.0, (c.y[0] + c.y[1] + c.y[2]) / 3.0);
+  };
+  // A reference angle per piece: one of its elements in the modelled
+  // sector's own part of it (an image beyond a side is a sector away).
+  std::vector<double> ref(np, 0.0);
+  std::vector<int> refSet(np, 0);  // 2: from an element of the piece's own part
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const auto p = static_cast<std::size_t>(pieceOf[i]);
+    const int quality = f.magnetPole[magnetElems[i]] < polesInSector ? 2 : 1;
+    if (refSet[p] < quality) {
+      ref[p] = centroidAngle(magnetElems[i]);
+      refSet[p] = quality;
+    }
+  }
+  // Each element's centroid and corners unwrapped next to its piece.
+  std::vector<double> centre(nMag), lo(np, 1e300), hi(np, -1e300);
+  std::vector<int> count(np, 0);
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const auto p = static_cast<std::size_t>(pieceOf[i]);
+    const std::size_t e = magnetElems[i];
+    const bool image = f.magnetPole[e] >= polesInSector;
+    const double period = image && sectorAngle < 2.0 * kPi ? sectorAngle : 2.0 * kPi;
+    centre[i] = unwrapNear(centroidAngle(e), ref[p], period);
+    const Corners c = cornersOf(f, e);
+    for (int k = 0; k < 3; ++k) {
+      const double a = unwrapNear(angleOf(c.x[k], c.y[k]), centre[i], 2.0 * kPi);
+      lo[p] = std::min(lo[p], a);
+      hi[p] = std::max(hi[p], a);
+    }
+    ++count[p];
+  }
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const auto p = static_cast<std::size_t>(pieceOf[i]);
+    const double span = hi[p] - lo[p];
+    out.across[i] = span > 0 ? std::clamp((centre[i] - lo[p]) / span, 0.0, 1.0) : 0.5;
+  }
+  for (std::size_t p = 0; p < np; ++p) {
+    if (count[p] == 0 || !(hi[p] > lo[p])) continue;
+    // Width over height of the piece from its angular span and the radial height.
+    double aspect = 1.0;
+    if (f.magnetHeightM > 0) {
+      double r = 0;
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < nMag; ++i)
+        if (static_cast<std::size_t>(pieceOf[i]) == p) {
+          const Corners c = cornersOf(f, magnetElems[i]);
+          r += std::hypot((c.x[0] + c.x[1] + c.x[2]) / 3.0, (c.y[0] + c.y[1] + c.y[2]) / 3.0);
+          ++n;
+        }
+      aspect = (r / static_cast<double>(n)) * (hi[p] - lo[p]) / f.magnetHeightM;
+    }
+    const double acrossCount = std::sqrt(static_cast<double>(count[p]) * std::max(aspect, 1e-6) / 2.0);
+    out.modes[p] = std::isfinite(acrossCount)
+                       ? std::clamp(static_cast<int>(std::fmin(acrossCount / 2.0, kMaxModes)), 1, kMaxModes)
+                       : 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
   FieldLossSpectra out;
@@ -398,19 +540,30 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       for (std::size_t e = 0; e < ne; ++e) {
         const bool stator = f.regions[e] == kRegionStatorIron;
         if (!stator) continue;
+        double peak = 0;
         for (int k = 0; k < S; ++k) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
-          bx[static_cast<std::size_t>(k)] = s.bx[i];
-          by[static_cast<std::size_t>(k)] = s.by[i];
-          statorTally.add(magnitude(s.bx[i], s.by[i]), area[e]);
+          double x = s.bx[i], y = s.by[i];
+          readSteel(f.statorSteel, x, y);
+          bx[static_cast<std::size_t>(k)] = x;
+          by[static_cast<std::size_t>(k)] = y;
+          const double b = magnitude(x, y);
+          statorTally.add(b, area[e]);
+          peak = std::max(peak, b);
         }
+        statorTally.addPeak(peak, area[e]);
         addEllipseTerms(dft, bx.data(), by.data(), area[e] * g / nSkew, out.stator, work);
       }
-      for (std::size_t e : gap)
+      for (std::size_t e : gap) {
+        double peak = 0;
         for (int k = 0; k < S; ++k) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
-          gapTally.add(magnitude(s.bx[i], s.by[i]), area[e]);
+          const double b = magnitude(s.bx[i], s.by[i]);
+          gapTally.add(b, area[e]);
+          peak = std::max(peak, b);
         }
+        gapTally.addPeak(peak, area[e]);
+      }
     }
   }
 
@@ -482,7 +635,33 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
     double ca, sa, sign;  // the turn into the physical position and the rotor frame, and the sign of the image
   };
   std::vector<SectorTurn> turns;
+  std::vector<double> pointPeak(nf);
+
+  // Each magnet element's place across its piece, u / w in [0, 1], for the
+  // circumferential modes of J, and the count of modes each piece resolves.
+  const PieceModes pieceModes = pieceModesOf(f, magnetElems, pieceOf, nPieces, polesInSector, sectorAngle);
+  for (int p = 0; p < nPieces; ++p) {
+    MagnetPieceSpectrum& piece = out.magnets[static_cast<std::size_t>(p)];
+    piece.modes = pieceModes.modes[static_cast<std::size_t>(p)];
+    piece.modeSquare.assign(piece.meanSquare.size() * static_cast<std::size_t>(piece.modes), 0.0);
+  }
+  std::vector<std::size_t> modeStart(static_cast<std::size_t>(nPieces) + 1, 0);
+  for (int p = 0; p < nPieces; ++p)
+    modeStart[static_cast<std::size_t>(p) + 1] =
+        modeStart[static_cast<std::size_t>(p)] +
+        static_cast<std::size_t>(pieceModes.modes[static_cast<std::size_t>(p)]);
+  // cos(m pi u / w) of each element for its piece's modes.
+  std::vector<double> modeCos;
+  std::vector<std::size_t> cosStart(nMag + 1, 0);
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const int modes = pieceModes.modes[static_cast<std::size_t>(pieceOf[i])];
+    for (int m = 1; m <= modes; ++m) modeCos.push_back(std::cos(kPi * m * pieceModes.across[i]));
+    cosStart[i + 1] = modeCos.size();
+  }
+  std::vector<Complex> modeSum(modeStart.back());
+
   for (const SolvedSkewSector& s : f.sectors) {
+    std::fill(pointPeak.begin(), pointPeak.end(), 0.0);
     for (int j = 0; j < n; ++j) {
       const double rho = stepAngle * static_cast<double>(j) + s.rotorOffsetRad;
       const std::size_t k = static_cast<std::size_t>(j % S);
@@ -508,11 +687,14 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         if (e < 0) continue;
         const std::size_t bi = k * ne + static_cast<std::size_t>(e);
         const double ca = turn.ca, sa2 = turn.sa;
-        const double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
-        const double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
+        double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
+        double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
+        if (i < nRot) readSteel(f.rotorSteel, bxv, byv);
         sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
         sby[i * ns + static_cast<std::size_t>(j)] = byv;
-        (i < nRot ? rotorTally : magnetTally).add(magnitude(bxv, byv), area[followed[i]]);
+        const double b = magnitude(bxv, byv);
+        (i < nRot ? rotorTally : magnetTally).add(b, area[followed[i]]);
+        pointPeak[i] = std::max(pointPeak[i], b);
         if (i >= nRot) {
           const std::size_t ab = k * nn;
           const std::size_t tb = 3 * static_cast<std::size_t>(e);
@@ -523,6 +705,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         }
       }
     }
+    for (std::size_t i = 0; i < nf; ++i) (i < nRot ? rotorTally : magnetTally).addPeak(pointPeak[i], area[followed[i]]);
     for (std::size_t i = 0; i < nRot; ++i)
       addEllipseTerms(dft, &sbx[i * ns], &sby[i * ns], area[followed[i]] * g / nSkew, out.rotor, work);
     // Magnet harmonics, less their piece mean.
@@ -545,14 +728,45 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       for (int p = 0; p < nPieces; ++p)
         if (pieceArea[static_cast<std::size_t>(p)] > 0)
           mean[static_cast<std::size_t>(p)] /= pieceArea[static_cast<std::size_t>(p)];
+      std::fill(modeSum.begin(), modeSum.end(), Complex{});
       for (std::size_t i = 0; i < nMag; ++i) {
         const auto p = static_cast<std::size_t>(pieceOf[i]);
         const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
         out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] +=
             area[magnetElems[i]] * std::norm(d) / 2.0 * g / nSkew;
+        // The physical J (an image carries -A) projected on the piece's modes.
+        const Complex j = pieceSign[i] * area[magnetElems[i]] * d;
+        Complex* sum = &modeSum[modeStart[p]];
+        for (std::size_t m = 0; m < cosStart[i + 1] - cosStart[i]; ++m) sum[m] += j * modeCos[cosStart[i] + m];
+      }
+      // Mode m of amplitude c_m = (2 / A) sum(area J cos) holds (A / 2) |c_m|^2
+      // of the piece's integral of |J|^2, halved for the time mean like meanSquare.
+      for (int p = 0; p < nPieces; ++p) {
+        const double a = pieceArea[static_cast<std::size_t>(p)];
+        MagnetPieceSpectrum& piece = out.magnets[static_cast<std::size_t>(p)];
+        if (!(a > 0)) continue;
+        for (int m = 0; m < piece.modes; ++m) {
+          const Complex c = modeSum[modeStart[static_cast<std::size_t>(p)] + static_cast<std::size_t>(m)] * (2.0 / a);
+          piece.modeSquare[static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(piece.modes) +
+                           static_cast<std::size_t>(m)] += a / 2.0 * std::norm(c) / 2.0 * g / nSkew;
+        }
       }
     }
   }
+  // The modes of a mesh's samples are not exactly orthogonal: they never
+  // hold more than the whole.
+  for (MagnetPieceSpectrum& piece : out.magnets) {
+    const auto modes = static_cast<std::size_t>(piece.modes);
+    for (std::size_t h = 0; h < piece.meanSquare.size() && modes > 0; ++h) {
+      double held = 0;
+      for (std::size_t m = 0; m < modes; ++m) held += piece.modeSquare[h * modes + m];
+      if (held > piece.meanSquare[h] && held > 0)
+        for (std::size_t m = 0; m < modes; ++m) piece.modeSquare[h * modes + m] *= piece.meanSquare[h] / held;
+    }
+  }
+  out.magnetAxialSegments = 1;
+  for (const SolvedSkewSector& s : f.sectors)
+    if (s.rotorOffsetRad != f.sectors[0].rotorOffsetRad) out.magnetAxialSegments = static_cast<int>(f.sectors.size());
   out.airgap = gapTally.result();
   out.statorIron = statorTally.result();
   out.rotorIron = rotorTally.result();
@@ -563,17 +777,44 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
 namespace {
 
 // Sum of the terms' specific loss x area at base frequency f1, one frequency
-// table per harmonic order.
-double ellipseLossWPerM(const std::vector<EllipseTerm>& terms, const CoreLossLaw& law, double f1) {
+// table per harmonic order; `above` gets the part whose flux density is
+// above the law's last tabulated one.
+double ellipseLossWPerM(const std::vector<EllipseTerm>& terms, const CoreLossLaw& law, double f1, double& above) {
   std::vector<CoreLossAtFrequency> tables;
+  const double top = law.tableTopT();
   double sum = 0;
+  above = 0;
   for (const EllipseTerm& t : terms) {
     const auto h = static_cast<std::size_t>(t.harmonic);
     while (tables.size() <= h) tables.push_back(law.atFrequency(f1 * static_cast<double>(tables.size())));
     const CoreLossAtFrequency& at = tables[h];
-    sum += t.areaM2 * (at.specificLossWkg(t.majorT) + at.specificLossWkg(t.minorT));
+    const double major = t.areaM2 * at.specificLossWkg(t.majorT);
+    const double minor = t.areaM2 * at.specificLossWkg(t.minorT);
+    sum += major + minor;
+    if (t.majorT > top) above += major;
+    if (t.minorT > top) above += minor;
   }
   return sum;
+}
+
+// A piece's 2-D loss per length over sigma, each mode of each order at its
+// own end factor, the rest at its 2-D value: sum over h of w_h^2 times it.
+double magnetPieceLoss(const MagnetPieceSpectrum& p, double w1, double segmentLengthM) {
+  const auto modes = static_cast<std::size_t>(std::max(p.modes, 0));
+  std::vector<double> factor(modes);
+  for (std::size_t m = 0; m < modes; ++m)
+    factor[m] = magnetModeEndFactor(p.widthM / static_cast<double>(m + 1), segmentLengthM);
+  double piece = 0;
+  for (std::size_t i = 0; i < p.meanSquare.size(); ++i) {
+    const double w = w1 * static_cast<double>(i + 1);
+    double held = 0, scaled = 0;
+    for (std::size_t m = 0; m < modes && i * modes + m < p.modeSquare.size(); ++m) {
+      held += p.modeSquare[i * modes + m];
+      scaled += p.modeSquare[i * modes + m] * factor[m];
+    }
+    piece += w * w * (scaled + std::max(p.meanSquare[i] - held, 0.0));
+  }
+  return piece;
 }
 
 }  // namespace
@@ -584,25 +825,33 @@ FieldLosses evaluateFieldLosses(const FieldLossSpectra& spectra, const FieldLoss
   if (!(fe > 1e-9) || !std::isfinite(fe) || !(s.stackLengthM > 0)) return out;
   if (s.coreLossOn) {
     const double k = s.stackLengthM * s.stackingFactor * s.coreLossMultiplier;
-    if (s.statorLaw && !s.statorLaw->empty())
-      out.statorCoreW = ellipseLossWPerM(spectra.stator, *s.statorLaw, fe) * k * s.statorDensityKgM3;
-    if (s.rotorLaw && !s.rotorLaw->empty())
-      out.rotorCoreW = ellipseLossWPerM(spectra.rotor, *s.rotorLaw, fe / spectra.rotorPeriods) * k * s.rotorDensityKgM3;
+    double above = 0;
+    if (s.statorLaw && !s.statorLaw->empty()) {
+      out.statorCoreW = ellipseLossWPerM(spectra.stator, *s.statorLaw, fe, above) * k * s.statorDensityKgM3;
+      out.coreAboveTableW += above * k * s.statorDensityKgM3;
+    }
+    if (s.rotorLaw && !s.rotorLaw->empty()) {
+      out.rotorCoreW =
+          ellipseLossWPerM(spectra.rotor, *s.rotorLaw, fe / spectra.rotorPeriods, above) * k * s.rotorDensityKgM3;
+      out.coreAboveTableW += above * k * s.rotorDensityKgM3;
+    }
   }
   if (s.magnetLossOn && s.magnetConductivitySM > 0) {
     const double w1 = 2.0 * kPi * fe / spectra.rotorPeriods;
+    const double segment = s.stackLengthM / static_cast<double>(std::max(spectra.magnetAxialSegments, 1));
     double sum = 0;
-    for (const MagnetPieceSpectrum& p : spectra.magnets) {
-      double piece = 0;
-      for (std::size_t i = 0; i < p.meanSquare.size(); ++i) {
-        const double w = w1 * static_cast<double>(i + 1);
-        piece += w * w * p.meanSquare[i];
-      }
-      sum += piece * magnetEndEffectFactor(p.widthM, s.stackLengthM);
-    }
+    for (const MagnetPieceSpectrum& p : spectra.magnets) sum += magnetPieceLoss(p, w1, segment);
     out.magnetW = sum * s.magnetConductivitySM * s.stackLengthM * s.magnetLossMultiplier;
   }
   return out;
+}
+
+double magnetModeEndFactor(double halfWavelengthM, double lengthM) {
+  if (!(halfWavelengthM > 0) || !(lengthM > 0) || !std::isfinite(halfWavelengthM) || !std::isfinite(lengthM))
+    return 1.0;
+  const double x = kPi * lengthM / (2.0 * halfWavelengthM);
+  if (x < 1e-4) return x * x / 3.0;  // 1 - tanh(x) / x without the cancellation
+  return std::clamp(1.0 - std::tanh(x) / x, 0.0, 1.0);
 }
 
 double magnetEndEffectFactor(double widthM, double lengthM) {

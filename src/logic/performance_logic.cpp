@@ -54,7 +54,9 @@ double scoreOf(ControlStrategy strategy, const RawSweepResult& r) {
     case ControlStrategy::constantPhaseAdvance:
       return t;
     case ControlStrategy::maxEfficiency:
-      return s.efficiencyPct;
+      // The map's efficiency: a local result is already within 0 .. 100 %;
+      // a server's is read the same way (a NaN stays NaN and is passed over).
+      return std::clamp(s.efficiencyPct, 0.0, 100.0);
   }
   return t;
 }

@@ -34,7 +34,7 @@ enum RegionCode : std::int32_t {
   kRegionVoid = 6,        // excluded from the mesh
 };
 
-// The 38 scalar results of one solution. A key that is absent or null in the
+// The 38 scalar results of one solution (and the local run's own figures below). A key that is absent or null in the
 // JSON form reads as 0.0.
 struct SimulationSummary {
   double avgTorqueNm = 0.0;
@@ -75,6 +75,12 @@ struct SimulationSummary {
   double iRmsA = 0.0;
   double peakFundEmfLineV = 0.0;
   double peakFundTerminalLineV = 0.0;  // 0 for an open-circuit study
+  // Of the core loss, the part whose flux density lies above the grades'
+  // last tabulated one (where the loss law extrapolates), and that flux
+  // density (the stator grade's, else the rotor's). Local runs only; not
+  // part of the JSON form (a result read from JSON has 0 for both).
+  double coreLossAboveTableW = 0.0;
+  double coreLossTableTopT = 0.0;
   // Field solves of a local run, and how many of them stopped at their
   // iteration limit with the last iterate as their result. Not part of the
   // JSON form: a result read from JSON has 0 for both.

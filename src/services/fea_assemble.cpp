@@ -264,6 +264,19 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const AnalysisReq
     solved.airgapInnerRadiusM = solved.airgapOuterRadiusM - input.airgapM;
   }
   solved.magnetHeightM = input.magnetHeightM;
+  // The solver laminated each grade's table by the stacking factor; the
+  // losses and the iron's flux densities read the steel's own.
+  auto steelReading = [&](const SteelGrade* grade) {
+    if (!grade) return SteelReading{};
+    std::vector<double> b, hAm;
+    for (const BhPoint& p : grade->bhCurve) {
+      b.push_back(p.b);
+      hAm.push_back(p.h);
+    }
+    return SteelReading::of(b, hAm, input.stackingFactor);
+  };
+  solved.statorSteel = steelReading(request.irons.stator);
+  solved.rotorSteel = steelReading(request.irons.rotor);
   const FieldLossSpectra spectra = analyseFieldLosses(solved);
   assembleLossFigures(s, wf, spectra, request.losses, input, openCircuit);
 

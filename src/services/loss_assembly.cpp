@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "logic/bearing_loss.h"
+#include "logic/power_flow.h"
 #include "logic/request_payload.h"
 #include "logic/windage_loss.h"
 #include "models/design_config.h"
@@ -121,24 +122,17 @@ void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpe
   wf.mechTorqueNm.resize(wf.torqueNm.size());
   for (std::size_t k = 0; k < wf.torqueNm.size(); ++k) wf.mechTorqueNm[k] = wf.torqueNm[k] - lossTorque;
 
-  // Powers in the sense the results page describes: a motor's input is
-  // electrical, a generator's mechanical.
-  const bool motoring = !(s.avgTorqueNm < -1e-9);
-  double electrical = 0.0;
-  if (openCircuit) {
-    s.inputPowerW = drag;  // the shaft turns the rotor against the drag
-    s.outputPowerW = 0.0;
-  } else if (motoring) {
-    s.outputPowerW = s.avgMechTorqueNm * omega;
-    s.inputPowerW = s.outputPowerW + s.totalLossW;
-    electrical = s.inputPowerW;
-  } else {
-    s.inputPowerW = -s.avgMechTorqueNm * omega;
-    s.outputPowerW = s.inputPowerW - s.totalLossW;
-    electrical = s.outputPowerW;
-  }
-  s.efficiencyPct = (!openCircuit && s.inputPowerW > 0) ? 100.0 * s.outputPowerW / s.inputPowerW : 0.0;
-  s.dcBusCurrentA = (!openCircuit && r.dcBusVoltageV > 0) ? electrical / r.dcBusVoltageV : 0.0;
+  // Powers in the sense the power flows: a motor's input is electrical, a
+  // generator's mechanical; where the losses exceed the EM power nothing
+  // comes out and the efficiency is 0.
+  const PowerBalance balance = balancePowers(s.avgTorqueNm * omega, drag, s.copperLossW, openCircuit);
+  s.inputPowerW = balance.inputW;
+  s.outputPowerW = balance.outputW;
+  s.efficiencyPct = balance.efficiencyPct;
+  s.dcBusCurrentA = (!openCircuit && r.dcBusVoltageV > 0) ? balance.electricalW / r.dcBusVoltageV : 0.0;
+
+  s.coreLossAboveTableW = field.coreAboveTableW;
+  s.coreLossTableTopT = !r.statorLaw.empty() ? r.statorLaw.tableTopT() : r.rotorLaw.tableTopT();
 
   auto region = [](double& peak, double& mean, const RegionFlux& flux) {
     peak = flux.peakT;

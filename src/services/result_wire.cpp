@@ -9,8 +9,8 @@ namespace {
 
 constexpr char kMagic[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'L', '1'};
 
-static_assert(sizeof(SimulationSummary) == 38 * sizeof(double) + 2 * sizeof(std::int32_t),
-              "the summary is written as its 38 doubles and the two solve counts in field order");
+static_assert(sizeof(SimulationSummary) == 40 * sizeof(double) + 2 * sizeof(std::int32_t),
+              "the summary is written as its 40 doubles and the two solve counts in field order");
 static_assert(std::is_trivially_copyable_v<SimulationSummary>);
 
 class Writer {

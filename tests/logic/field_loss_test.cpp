@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "models/numeric.h"
 #include "models/simulation_result.h"
@@ -201,3 +202,154 @@ TEST(FieldLoss, InconsistentFieldGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thin ring of magnet material one element deep, `divisions` triangle
+// pairs round; the elements between angle 0 and `span` are one magnet piece,
+// the rest air. The ring's potential at step k is F(phi - rho_k) cos(2 pi h
+// k / steps), turned with the rotor (one pole pair, so rho_k = 2 pi k /
+// steps), so a point of the piece sees F(its angle) in time; divisions is a
+// multiple of steps, so each step turns the ring by whole elements.
+SolvedField magnetRing(const std::function<double(double)>& shape, int divisions, int pieceDivisions, int steps,
+                       int order) {
+  const double r1 = 0.095, r2 = 0.1;
+  SolvedField f;
+  f.nSteps = steps;
+  f.nNodes = 2 * divisions;
+  f.nElems = 2 * divisions;
+  f.symmetry = 1;
+  f.polePairs = 1;
+  f.magnetHeightM = r2 - r1;
+  const double step = 2 * kPi / divisions;
+  for (int j = 0; j < divisions; ++j)
+    for (double r : {r1, r2}) {
+      f.nodesXyM.push_back(r * std::cos(j * step));
+      f.nodesXyM.push_back(r * std::sin(j * step));
+    }
+  for (int j = 0; j < divisions; ++j) {
+    const int a = 2 * j, b = 2 * j + 1, c = 2 * ((j + 1) % divisions), d = c + 1;
+    for (std::int32_t n : {a, c, d, a, d, b}) f.tris.push_back(n);
+    const bool magnet = j < pieceDivisions;
+    for (int t = 0; t < 2; ++t) {
+      f.regions.push_back(magnet ? kRegionMagnet : kRegionAir);
+      f.magnetPole.push_back(magnet ? 0 : -1);
+    }
+  }
+  const double span = pieceDivisions * step;
+  SolvedSkewSector s;
+  s.bx.assign(static_cast<std::size_t>(steps) * f.nElems, 0.0);
+  s.by = s.bx;
+  for (int k = 0; k < steps; ++k) {
+    const double rho = 2 * kPi * k / steps;
+    for (int j = 0; j < divisions; ++j) {
+      double psi = std::fmod(j * step - rho + 4 * kPi, 2 * kPi);
+      if (psi > 2 * kPi - 1e-12) psi = 0;
+      const double a = psi <= span + 1e-12 ? shape(psi / span) : 0.0;
+      for (int t = 0; t < 2; ++t) s.az.push_back(a * std::cos(2 * kPi * order * k / steps));
+    }
+  }
+  f.sectors = {s};
+  return f;
+}
+
+}  // namespace
+
+// The magnet's 3-D end effect per circumferential mode of J: a single mode
+// across one wide piece loses the analytic factor of its own half-wavelength;
+// a linear J (a uniform field's) loses the rectangle series of the whole
+// width; short loops keep their 2-D loss.
+TEST(FieldLoss, MagnetEndEffectPerCurrentMode) {
+  const int divisions = 1504, piece = 96, steps = 16;
+  // 96 of 1504 divisions, across at the mid radius.
+  const double width = 2 * kPi * piece / divisions * 0.0975;
+  struct Case {
+    const char* name;
+    std::function<double(double)> shape;  // F(u / w)
+    double length;
+    double expected, tolerance;  // of the loss per length against the 2-D loss per length
+  };
+  const Case cases[] = {
+      {"mode 1, L = w", [](double u) { return std::cos(kPi * u); }, width, magnetModeEndFactor(width, width), 0.02},
+      {"mode 2, L = w / 2", [](double u) { return std::cos(2 * kPi * u); }, width / 2,
+       magnetModeEndFactor(width / 2, width / 2), 0.02},
+      {"linear J, L = w", [](double u) { return u - 0.5; }, width, magnetEndEffectFactor(width, width), 0.03},
+      {"short loops (mode 12), L = 2 w", [](double u) { return std::cos(12 * kPi * u); }, 2 * width, 1.0, 0.04},
+  };
+  for (const Case& c : cases) {
+    const FieldLossSpectra spectra = analyseFieldLosses(magnetRing(c.shape, divisions, piece, steps, 3));
+    ASSERT_EQ(spectra.magnets.size(), 1u) << c.name;
+    EXPECT_NEAR(spectra.magnets[0].widthM, width, 1e-3 * width) << c.name;
+    FieldLossSettings st;
+    st.speedRpm = 3000;
+    st.polePairs = 1;
+    st.magnetConductivitySM = 6.7e5;
+    st.stackLengthM = c.length;
+    const double lossPerLength = evaluateFieldLosses(spectra, st).magnetW / c.length;
+    st.stackLengthM = 1e4;
+    const double planePerLength = evaluateFieldLosses(spectra, st).magnetW / st.stackLengthM;
+    ASSERT_GT(planePerLength, 0) << c.name;
+    EXPECT_NEAR(lossPerLength / planePerLength, c.expected, c.tolerance) << c.name;
+  }
+  // The factor of one mode: 1 - tanh(x) / x at x = pi L / (2 lambda).
+  EXPECT_NEAR(magnetModeEndFactor(0.01, 0.01), 1 - std::tanh(kPi / 2) / (kPi / 2), 1e-12);
+  EXPECT_NEAR(magnetModeEndFactor(1.0, 1e-6), std::pow(kPi * 1e-6 / 2, 2) / 3, 1e-20);
+  EXPECT_EQ(magnetModeEndFactor(0, 1), 1.0);
+}
+
+// A laminated stack's B read back to the steel's: exact at the table's own
+// field strengths, the identity at k = 1 (every figure bit for bit as the
+// unlaminated one), and more core loss at k 0.90 than at k 1 for the same
+// stack-average field.
+TEST(FieldLoss, LaminationReadsTheSteelsFluxDensity) {
+  const std::vector<double> b{0.0, 1.0, 1.5, 1.8}, h{0.0, 100.0, 1000.0, 10000.0};
+  const SteelReading r = SteelReading::of(b, h, 0.9);
+  ASSERT_FALSE(r.identity());
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_NEAR(r.steelT_at(0.9 * b[i] + 0.1 * kMu0 * h[i]), b[i], 1e-12) << i;
+  EXPECT_TRUE(SteelReading::of(b, h, 1.0).identity());
+  EXPECT_TRUE(SteelReading::of(b, {0.0, 1.0}, 0.9).identity());  // lengths differ
+
+  const FiftyHertz fifty;
+  const FieldLossSettings unit = fifty.settings();
+  auto loss = [&](double k) {
+    SolvedField f = statorTriangle({1.2, 0.0, -1.2, 0.0}, {0.0, 0.4, 0.0, -0.4});
+    f.statorSteel = SteelReading::of(b, h, k);
+    FieldLossSettings st = unit;
+    st.stackingFactor = k;
+    const FieldLossSpectra s = analyseFieldLosses(f);
+    return std::pair{evaluateFieldLosses(s, st).statorCoreW, s.statorIron};
+  };
+  const FieldLossSpectra plain = analyseFieldLosses(statorTriangle({1.2, 0.0, -1.2, 0.0}, {0.0, 0.4, 0.0, -0.4}));
+  const auto [atOne, fluxOne] = loss(1.0);
+  EXPECT_EQ(atOne, evaluateFieldLosses(plain, unit).statorCoreW);
+  EXPECT_EQ(fluxOne.peakT, plain.statorIron.peakT);
+  EXPECT_EQ(fluxOne.meanT, plain.statorIron.meanT);
+  const auto [atNinety, fluxNinety] = loss(0.9);
+  EXPECT_GT(atNinety, atOne);
+  EXPECT_GT(fluxNinety.peakT, fluxOne.peakT);
+}
+
+// The regional peak is reached over 0.1 % of the region, not in one small
+// element: a tiny hot element beside a large one does not set it, a large
+// hot one does.
+TEST(FieldLoss, RegionalPeakIgnoresOneSmallElement) {
+  struct Case {
+    const char* name;
+    double hotArea;  // share of the region
+    double peak;
+  };
+  for (const Case c : {Case{"hot element of 0.05 %", 0.0005, 1.0}, Case{"hot element of 0.2 %", 0.002, 3.0}}) {
+    SolvedField f;
+    f.nSteps = 1;
+    f.nElems = 2;
+    f.nNodes = 6;
+    const double s = std::sqrt(2 * c.hotArea);  // right triangle of legs s: area s^2 / 2 of a unit region
+    const double t = std::sqrt(2 * (1 - c.hotArea));
+    f.nodesXyM = {1, 0, 1 + s, 0, 1, s, 2, 0, 2 + t, 0, 2, t};
+    f.tris = {0, 1, 2, 3, 4, 5};
+    f.regions = {kRegionStatorIron, kRegionStatorIron};
+    f.magnetPole = {-1, -1};
+    f.sectors = {SolvedSkewSector{{3.0, 1.0}, {0.0, 0.0}, std::vector<double>(6, 0.0), 0}};
+    EXPECT_NEAR(analyseFieldLosses(f).statorIron.peakT, c.peak, 1e-12) << c.name;
+  }
+}

@@ -7,6 +7,7 @@
 
 #include "logic/format_si.h"
 #include "logic/machine_rules.h"
+#include "logic/power_flow.h"
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "models/number_text.h"
@@ -39,6 +40,7 @@ struct Derived {
   double ipk = 0, irms = 0;
   VoltageMetrics m;
   bool motoring = true;
+  PowerFlow flow = PowerFlow::none;
 };
 
 Derived derive(const SimulationResult& result, const NumericalInputs& in) {
@@ -58,6 +60,7 @@ Derived derive(const SimulationResult& result, const NumericalInputs& in) {
   d.m = computeChartVoltageMetrics(w.angleElecRad, w.emfAV, w.emfBV, id, iq, in.op, result.parkGammaRad,
                                    d.openCircuit ? 0 : d.r);
   d.motoring = !(s.avgTorqueNm < -1e-9);
+  d.flow = powerFlowOf(s);
   return d;
 }
 
@@ -110,10 +113,44 @@ QString numericalCategorySubtitle(NumericalCategory c) {
 
 namespace {
 
-QString coreLossDescription(const std::vector<QString>& withoutData) {
-  if (withoutData.empty()) return QStringLiteral("Iron hysteresis and eddy losses from the steel grades' loss curves.");
-  QStringList names(withoutData.begin(), withoutData.end());
-  return QStringLiteral("No loss data for the %1; counted as 0 W.").arg(names.join(QStringLiteral(" and the ")));
+QString coreLossDescription(const std::vector<QString>& withoutData, const SimulationSummary& s) {
+  QString text = QStringLiteral("Iron hysteresis and eddy losses from the steel grades' loss curves.");
+  if (!withoutData.empty()) {
+    QStringList names(withoutData.begin(), withoutData.end());
+    text = QStringLiteral("No loss data for the %1; counted as 0 W.").arg(names.join(QStringLiteral(" and the ")));
+  }
+  // The share the loss law extrapolates above the grade's last tabulated flux density.
+  if (positive(s.coreLossW) && positive(s.coreLossTableTopT) && std::isfinite(s.coreLossAboveTableW)) {
+    const double share = std::clamp(100.0 * s.coreLossAboveTableW / s.coreLossW, 0.0, 100.0);
+    text += QStringLiteral("\n%1 % of the core loss is extrapolated above %2 T.")
+                .arg(QString::fromStdString(formatFixedShown(share, 0)),
+                     QString::fromStdString(formatFixedShown(s.coreLossTableTopT, 1)));
+  }
+  return text;
+}
+
+const char* inputPowerText(PowerFlow flow) {
+  switch (flow) {
+    case PowerFlow::motoring:
+      return "Total electrical power drawn at the operating point.";
+    case PowerFlow::generating:
+      return "Mechanical power entering from the shaft.";
+    case PowerFlow::none:
+      break;
+  }
+  return "Power taken in, all of it lost: the losses exceed the EM power.";
+}
+
+const char* outputPowerText(PowerFlow flow) {
+  switch (flow) {
+    case PowerFlow::motoring:
+      return "Mechanical power delivered at the shaft.";
+    case PowerFlow::generating:
+      return "Electrical power at terminals (EM power minus copper loss).";
+    case PowerFlow::none:
+      break;
+  }
+  return "No power comes out: the losses exceed the EM power.";
 }
 
 }  // namespace
@@ -141,12 +178,8 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),
                std::nullopt,
-               {row("Input power", si(s.inputPowerW, "W"),
-                    d.motoring ? "Total electrical power drawn at the operating point."
-                               : "Mechanical power entering from the shaft."),
-                row("Output power", si(s.outputPowerW, "W"),
-                    d.motoring ? "Mechanical power delivered at the shaft."
-                               : "Electrical power at terminals (EM power minus copper loss)."),
+               {row("Input power", si(s.inputPowerW, "W"), inputPowerText(d.flow)),
+                row("Output power", si(s.outputPowerW, "W"), outputPowerText(d.flow)),
                 row("Efficiency", fixedSuffix(s.efficiencyPct, 2, " %"), "Ratio of output power to input power.")}}};
     case NumericalCategory::flux:
       return {{QStringLiteral("Flux linkage (Park)"),
@@ -160,9 +193,9 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
           {QStringLiteral("Loss breakdown"),
            QStringLiteral("All values at operating speed"),
            {MetricRow{QStringLiteral("Core (iron) loss"), fixedSuffix(s.coreLossW, 2, " W"),
-                      coreLossDescription(in.steelsWithoutLossData)},
+                      coreLossDescription(in.steelsWithoutLossData, s)},
             row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
-                "Eddy currents in magnets including 3D end effects."),
+                "Eddy currents in magnets; 3D end effect per circumferential current mode."),
             row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
                 "Friction loss from the SKF deep-groove bearing model."),
             row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
@@ -219,16 +252,19 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
       auto b = [&](const char* label, double value, const char* text) {
         return row(label, fixedSuffix(value, 3, " T"), text);
       };
-      return {{QStringLiteral("Flux density by region"),
-               std::nullopt,
-               {b("Peak |B| airgap", s.bPeakAirgapT, "Maximum flux density in airgap elements."),
-                b("Mean |B| airgap", s.bMeanAirgapT, "Volume-average |B| in the airgap region."),
-                b("Peak |B| stator iron", s.bPeakStatorT, "Maximum |B| in stator lamination elements."),
-                b("Mean |B| stator iron", s.bMeanStatorT, "Average |B| in stator iron."),
-                b("Peak |B| rotor iron", s.bPeakRotorT, "Maximum |B| in rotor back-iron elements."),
-                b("Mean |B| rotor iron", s.bMeanRotorT, "Average |B| in rotor iron."),
-                b("Peak |B| magnet", s.bPeakMagnetT, "Maximum |B| in magnet elements."),
-                b("Mean |B| magnet", s.bMeanMagnetT, "Average |B| in magnet region.")}}};
+      return {
+          {QStringLiteral("Flux density by region"),
+           std::nullopt,
+           {b("Peak |B| airgap", s.bPeakAirgapT, "Largest |B| reached over at least 0.1 % of the airgap's area."),
+            b("Mean |B| airgap", s.bMeanAirgapT, "Area-weighted mean |B| in the airgap, over the period."),
+            b("Peak |B| stator iron", s.bPeakStatorT,
+              "Largest |B| in the steel reached over at least 0.1 % of the stator iron's area."),
+            b("Mean |B| stator iron", s.bMeanStatorT, "Area-weighted mean |B| in the stator steel, over the period."),
+            b("Peak |B| rotor iron", s.bPeakRotorT,
+              "Largest |B| in the steel reached over at least 0.1 % of the rotor iron's area."),
+            b("Mean |B| rotor iron", s.bMeanRotorT, "Area-weighted mean |B| in the rotor steel, over the period."),
+            b("Peak |B| magnet", s.bPeakMagnetT, "Largest |B| reached over at least 0.1 % of the magnets' area."),
+            b("Mean |B| magnet", s.bMeanMagnetT, "Area-weighted mean |B| in the magnets, over the period.")}}};
     }
     case NumericalCategory::inductance: {
       const double ldInc = positive(s.ldIncrementalH) ? s.ldIncrementalH : s.ldH - s.endWindingLeakageH;

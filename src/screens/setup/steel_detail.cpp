@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "logic/core_loss_law.h"
 #include "models/material_db.h"
+#include "models/number_text.h"
 #include "screens/setup/readout_list.h"
 #include "screens/setup/setup_form.h"
 #include "theme/app_colors.h"
@@ -15,6 +17,28 @@
 namespace corvane {
 
 using namespace setup_form;
+
+namespace {
+
+// One line per table column the loss law leaves out, and why.
+QString unusedColumnsNote(const SteelGrade& g) {
+  const CoreLossLaw law = fitCoreLossLaw(g.lossCurves);
+  if (law.columnHz.empty()) return {};
+  const double f0 = law.columnHz.front();
+  QStringList lines;
+  for (int hz : law.unusedColumnsHz) {
+    const double limit = (hz / f0) * (hz / f0);
+    lines << QStringLiteral(
+                 "%1 Hz column not used by the loss law: over %2 × the %3 Hz values, more than "
+                 "eddy-current loss (∝ f²) can grow.")
+                 .arg(hz)
+                 .arg(QString::fromStdString(formatFixedShown(limit, 0)))
+                 .arg(QString::fromStdString(formatFixedShown(f0, 0)));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
 
 SteelDetail::SteelDetail() {
   setObjectName(QStringLiteral("steelDetail"));
@@ -42,6 +66,11 @@ SteelDetail::SteelDetail() {
   lossChart_ = new InteractiveLineChart;
   lossChart_->setObjectName(QStringLiteral("steelLossChart"));
   l->addWidget(lossChart_);
+  l->addSpacing(6);
+  lossNote_ = note(QString(), 11);
+  lossNote_->setObjectName(QStringLiteral("steelLossNote"));
+  lossNote_->setWordWrap(true);
+  l->addWidget(lossNote_);
   c->addWidget(loss_);
 }
 
@@ -83,6 +112,8 @@ void SteelDetail::show(const SteelGrade& g, double chartHeight) {
     LineChartConfig l = chartOf(std::move(series), "B [T]", "P [W/kg]", 2, 2, 0.75 * chartHeight, "P", " W/kg");
     l.yMin = 0;
     lossChart_->setConfig(std::move(l));
+    lossNote_->setText(unusedColumnsNote(g));
+    lossNote_->setVisible(!lossNote_->text().isEmpty());
   }
 }
 

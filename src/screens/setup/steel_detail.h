@@ -3,6 +3,8 @@
 // where the grade has tables, the specific loss over B; then its figures.
 #include <QWidget>
 
+class QLabel;
+
 namespace corvane {
 
 class InteractiveLineChart;
@@ -18,6 +20,7 @@ class SteelDetail : public QWidget {
   InteractiveLineChart *bh_, *mu_, *lossChart_;
   ReadoutList* readouts_;
   QWidget* loss_;
+  QLabel* lossNote_;  // the loss law's unused table columns, and why
 };
 
 }  // namespace corvane

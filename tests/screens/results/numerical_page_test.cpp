@@ -82,6 +82,31 @@ class NumericalPageTest : public QObject {
     }
     corvane::testing::writeResultsScreenshots(cases);
   }
+
+  // The losses with the share the loss law extrapolates above the grade's
+  // table, said under the core loss.
+  void extrapolatedShareScreenshots() {
+    std::vector<corvane::testing::ResultsShot> cases;
+    for (QSize size : {QSize(1280, 800), QSize(700, 800)})
+      cases.push_back({.name = "numerical_extrapolated",
+                       .size = size,
+                       .page = ResultsPage::numerical,
+                       .category = NumericalCategory::losses,
+                       .domain = ResultsDomain::elecAngle,
+                       .lineToLine = false,
+                       .openCircuit = false});
+    corvane::testing::writeResultsScreenshots(cases, [](corvane::testing::ResultsWindow& f, const auto&) {
+      auto r = makeResult(40);
+      r->summary.coreLossW = 99.0;
+      r->summary.coreLossAboveTableW = 61.4;
+      r->summary.coreLossTableTopT = 1.7;
+      f.finish(r);
+      f.screen().choosePage(ResultsPage::numerical);
+      f.settle();
+      const QString core = f.screen().findChild<NumericalPage*>()->table()->sections()[0].rows[0].description;
+      QVERIFY2(core.contains(QStringLiteral("62 % of the core loss is extrapolated above 1.7 T.")), qPrintable(core));
+    });
+  }
 };
 
 QTEST_MAIN(NumericalPageTest)

@@ -132,6 +132,26 @@ class ResultsReadoutsTest : public QObject {
                             "(CoFe); counted as 0 W."));
   }
 
+  // Under the core loss: the share above the grade's last tabulated flux
+  // density; nothing without core loss. Output power names a point that
+  // gives nothing out.
+  void extrapolatedShareAndNoOutput() {
+    auto r = makeResult();
+    NumericalInputs in = loadInputs();
+    auto core = [&] {
+      return rowOf(numericalSections(NumericalCategory::losses, *r, in), "Core (iron) loss")->description;
+    };
+    QVERIFY(!core().contains(QStringLiteral("extrapolated")));
+    r->summary.coreLossW = 99.0;
+    r->summary.coreLossAboveTableW = 61.4;
+    r->summary.coreLossTableTopT = 1.7;
+    QVERIFY2(core().endsWith(QStringLiteral("\n62 % of the core loss is extrapolated above 1.7 T.")),
+             qPrintable(core()));
+    r->summary.outputPowerW = 0;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::power, *r, in), "Output power")->description,
+             QStringLiteral("No power comes out: the losses exceed the EM power."));
+  }
+
   void motoringAndConnectionTexts() {
     auto r = makeResult();
     r->summary.avgTorqueNm = -1e-9;

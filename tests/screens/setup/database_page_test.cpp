@@ -62,6 +62,45 @@ class DatabasePageTest : public QObject {
     }
   }
 
+  // Under the loss chart, the table column the loss law leaves out and why;
+  // nothing for a grade whose every column is used.
+  void steelLossNoteNamesTheUnusedColumn() {
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      for (QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+        Fixture f(size);
+        f.state.themeModeProvider.set(mode);
+        f.settle();
+        f.home().setTabIndex(3);  // a brightness flip rebuilt the window
+        f.settle();
+        f.page(SetupPage::database);
+        clickSegment(f.find<QWidget>("matKind"), 1);
+        struct Case {
+          const char* grade;
+          bool note;
+        };
+        for (const Case c : {Case{"M19_29G", false}, Case{"M800_50A", true}}) {
+          const int index = int(&steelByKey(c.grade) - steelGrades().data());
+          DropdownButton* pick = f.find<DropdownFieldBase>("steelGrade")->button();
+          pick->openMenu();
+          pick->menu()->actions()[index]->trigger();
+          f.settle();
+          auto* note = f.find<QLabel>("steelLossNote");
+          QVERIFY(note);
+          QCOMPARE(note->isVisibleTo(&f.setup()), c.note);
+          if (!c.note) continue;
+          QCOMPARE(note->text(), QStringLiteral("400 Hz column not used by the loss law: over 64 × the 50 Hz values, "
+                                                "more than eddy-current loss (∝ f²) can grow."));
+          QWidget* detail = f.find<QWidget>("steelDetail");
+          const QString name = QStringLiteral("setup_steel_loss_note_%1x%2_%3.png")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(mode == ThemeMode::dark ? "dark" : "light");
+          QVERIFY(detail->grab().save(QDir(artefactDir()).filePath(name)));
+        }
+      }
+    }
+  }
+
   void conductorTab() {
     Fixture f;
     f.page(SetupPage::database);
