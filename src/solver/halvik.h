@@ -119,9 +119,9 @@ typedef int32_t (*FeaCancelCallback)(void* user);
 /* Runs the analysis as fea_run does, and polls `cancel` (may be null) while
  * the mesh is built (once per ring of interior points and at least once
  * every 65536 triangle visits of the triangulation) and while the field is
- * solved (before each progress report), so that a cancel ends the run
- * during meshing as well as between field solves. Refused input is refused
- * before the first poll. */
+ * solved (each time the run looks for finished rotor steps to report), so
+ * that a cancel ends the run during meshing as well as between field
+ * solves. Input that cannot be meshed is refused before the first poll. */
 HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback progress, FeaCancelCallback cancel,
                                      void* user);
 /* Releases every array of the result, then the result. Null is ignored. */
