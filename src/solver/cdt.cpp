@@ -11,6 +11,42 @@
 
 namespace {
 
+// Thrown by Meter::tick when the caller's poll asks to stop; caught at the
+// entry points.
+struct Cancelled {};
+
+// The work counter of one triangulation and its polls of the caller.
+struct Meter {
+  CdtControl* control = nullptr;  // not owned; may be null
+  int64_t work = 0;
+  int64_t next_poll = CDT_POLL_WORK;
+
+  explicit Meter(CdtControl* c) : control(c) {
+    if (control != nullptr) {
+      work = control->work;
+      next_poll = (work / CDT_POLL_WORK + 1) * CDT_POLL_WORK;
+    }
+  }
+  // Counts n triangle visits; polls once each time the count passes a
+  // multiple of CDT_POLL_WORK and throws Cancelled when told to stop.
+  void tick(int64_t n = 1) {
+    work += n;
+    if (work < next_poll) return;
+    next_poll = (work / CDT_POLL_WORK + 1) * CDT_POLL_WORK;
+    if (control == nullptr) return;
+    control->work = work;
+    if (control->poll == nullptr) return;
+    ++control->polls;
+    if (control->poll(control->user) != 0) {
+      control->cancelled = 1;
+      throw Cancelled{};
+    }
+  }
+  void finish() {
+    if (control != nullptr) control->work = work;
+  }
+};
+
 // One triangle of the working triangulation: vertices counter-clockwise,
 // nb[i] the triangle across the edge opposite v[i] (-1: none).
 struct Tri {
@@ -29,6 +65,7 @@ struct Work {
   std::vector<int> vtri;   // one live triangle per vertex, -1 before insertion
   std::vector<int> stamp;  // per triangle scratch marks
   int stamp_now = 0;
+  mutable Meter meter{nullptr};  // counts the visits of every walk and test
 };
 
 // Twice the signed area of (a, b, c): > 0 when counter-clockwise.
@@ -37,6 +74,7 @@ double orient(const Work& w, int a, int b, int c) {
 }
 
 bool tri_in_circle(const Work& w, int t, int p) {
+  w.meter.tick();
   const Tri& T = w.t[t];
   return cdt_in_circumcircle(w.x[T.v[0]], w.y[T.v[0]], w.x[T.v[1]], w.y[T.v[1]], w.x[T.v[2]], w.y[T.v[2]], w.x[p],
                              w.y[p]) != 0;
@@ -46,6 +84,7 @@ bool tri_in_circle(const Work& w, int t, int p) {
 // when d lies inside its circumcircle. Used to pick the Delaunay apex when
 // a cavity beside a constraint is re-triangulated.
 double in_circle_det(const Work& w, int a, int b, int c, int d) {
+  w.meter.tick();
   const double adx = w.x[a] - w.x[d], ady = w.y[a] - w.y[d];
   const double bdx = w.x[b] - w.x[d], bdy = w.y[b] - w.y[d];
   const double cdx = w.x[c] - w.x[d], cdy = w.y[c] - w.y[d];
@@ -97,6 +136,7 @@ int locate(const Work& w, int p, int start) {
   int t = start;
   const size_t limit = w.t.size() + 16;
   for (size_t step = 0; step < limit; ++step) {
+    w.meter.tick();
     const Tri& T = w.t[t];
     bool moved = false;
     for (int k = 0; k < 3; ++k) {
@@ -155,11 +195,16 @@ void work_insert_all(Work& w) {
     if (seed < 0) {
       // Only a point that duplicates an earlier one, or a failed walk,
       // lands here: fall back to the exhaustive search.
-      for (size_t i = 0; i < w.t.size(); ++i)
-        if (!w.dead[i] && tri_in_circle(w, static_cast<int>(i), p)) {
+      for (size_t i = 0; i < w.t.size(); ++i) {
+        if (w.dead[i]) {
+          w.meter.tick();
+          continue;
+        }
+        if (tri_in_circle(w, static_cast<int>(i), p)) {
           seed = static_cast<int>(i);
           break;
         }
+      }
       if (seed < 0) continue;
     }
     const int visit = new_stamp(w);
@@ -256,6 +301,7 @@ bool for_each_around(const Work& w, int s, F f) {
   const size_t limit = w.t.size() + 1;
   int t = t0;
   for (size_t k = 0; k < limit; ++k) {  // counter-clockwise
+    w.meter.tick();
     const int i = index_in(w.t[t], s);
     if (i < 0) return false;
     if (f(t, i)) return true;
@@ -266,6 +312,7 @@ bool for_each_around(const Work& w, int s, F f) {
   }
   t = t0;
   for (size_t k = 0; k < limit; ++k) {  // clockwise, after meeting the hull
+    w.meter.tick();
     const int i = index_in(w.t[t], s);
     if (i < 0) return false;
     const int nx = w.t[t].nb[(i + 2) % 3];
@@ -358,6 +405,7 @@ bool retriangulate(Work& w, const std::vector<int>& crossed, int s, int e, const
       inner.push_back({f * nv + to, slot, k});
     }
   }
+  w.meter.tick(static_cast<int64_t>(outside.size() + inner.size()));
   auto by_key = [](const DirEdge& a, const DirEdge& b) { return a.key < b.key; };
   std::sort(outside.begin(), outside.end(), by_key);
   std::vector<DirEdge> sorted_inner = inner;
@@ -433,6 +481,7 @@ int recover_edge(Work& w, int u, int v, std::vector<int32_t>& pieces, std::vecto
       bool done = false;
       const size_t limit = w.t.size() + 1;
       for (size_t k = 0; k < limit; ++k) {
+        w.meter.tick();
         const int ki = index_other(w.t[t], a, b);
         const int nb = ki < 0 ? -1 : w.t[t].nb[ki];
         if (nb < 0) break;
@@ -560,8 +609,10 @@ struct FlipEdges {
 
 }  // namespace
 
-void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, const int32_t* edges, int n_edges) {
+void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, const int32_t* edges, int n_edges,
+                   CdtControl* control) {
   if (!tris || count <= 0) return;
+  Meter meter(control);
   try {
     std::vector<long long> ckeys;
     try {
@@ -606,6 +657,7 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, c
       pending_keys.clear();
       diagonals.clear();
       for (long long key : cand) {
+        meter.tick();
         const int e = fe.find(key);
         if (e < 0) continue;
         const FlipEdges::Info in = fe.info[e];
@@ -683,11 +735,14 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, c
     }
   } catch (const std::bad_alloc&) {
     // No room for the edge table: leave the triangles as they are.
+  } catch (const Cancelled&) {
+    // Told to stop between two flips: the triangles are valid as they are.
   }
+  meter.finish();
 }
 
 int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
-                    int* count, int* unrecovered) {
+                    int* count, int* unrecovered, CdtControl* control) {
   if (unrecovered) *unrecovered = 0;
   if (n < 3 || !x || !y || !tris || !count) return CDT_FAIL;
   int32_t* out = nullptr;
@@ -699,6 +754,7 @@ int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edge
     keep.assign(edges ? edges : static_cast<const int32_t*>(nullptr),
                 edges ? edges + 2 * static_cast<size_t>(std::max(n_edges, 0)) : nullptr);
     Work w;
+    w.meter = Meter(control);
     work_init(w, x, y, n);
     work_insert_all(w);
     // Each constraint's recovered pieces, kept to verify at the end: a
@@ -725,12 +781,20 @@ int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edge
         lost = !has_edge(w, leaves[k], leaves[k + 1]);
       if (lost) ++missing;
     }
+    w.meter.finish();
     if (work_extract(w, &out, &m) != CDT_OK) return CDT_FAIL;
   } catch (const std::bad_alloc&) {
     std::free(out);
     return CDT_FAIL;
+  } catch (const Cancelled&) {
+    std::free(out);
+    return CDT_CANCELLED;
   }
-  cdt_flip_pass(out, m, x, y, keep.data(), static_cast<int>(keep.size() / 2));
+  cdt_flip_pass(out, m, x, y, keep.data(), static_cast<int>(keep.size() / 2), control);
+  if (control != nullptr && control->cancelled != 0) {
+    std::free(out);
+    return CDT_CANCELLED;
+  }
   if (unrecovered) *unrecovered = missing;
   *tris = out;
   *count = m;

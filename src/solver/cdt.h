@@ -30,7 +30,30 @@
 // Result codes of the triangulation family.
 enum CdtResult : int {
   CDT_OK = 0,
-  CDT_FAIL = 1,  // fewer than 3 points, allocation failure, or no triangle
+  CDT_FAIL = 1,       // fewer than 3 points, allocation failure, or no triangle
+  CDT_CANCELLED = 2,  // the caller's poll asked to stop (nothing handed out)
+};
+
+// Units of work between two polls of CdtControl::poll.
+constexpr int64_t CDT_POLL_WORK = 65536;
+
+// Progress and effort of one triangulation: a poll through which the caller
+// may end it, and the work done, counted in triangle visits (a step of a
+// point-location or edge walk, an in-circle test of a cavity or of the
+// exhaustive search, a step around a vertex, an apex test of a re-
+// triangulated cavity, a flip candidate). Every loop of the triangulation
+// counts its visits, so the count bounds its running time by the input's
+// shape alone. Owned by the caller; the triangulation keeps no reference
+// after it returns.
+struct CdtControl {
+  // Called with `user` each time the work passes another CDT_POLL_WORK
+  // units; a non-zero answer ends the triangulation with CDT_CANCELLED.
+  // Null: never called.
+  int32_t (*poll)(void* user) = nullptr;
+  void* user = nullptr;
+  int64_t work = 0;       // out: triangle visits
+  int32_t polls = 0;      // out: calls of poll
+  int32_t cancelled = 0;  // out: 1 when a poll asked to stop
 };
 
 // 1 when (px, py) lies strictly inside the circumcircle of triangle a, b, c
@@ -55,7 +78,10 @@ int cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, i
 // circumcircle of (p, a, q) is flipped. Ends after a pass without flips.
 // Edge records with equal keys are ordered by their opposite node, so the
 // outcome does not depend on the order of the triangles in the list.
-void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, const int32_t* edges, int n_edges);
+// `control` (may be null) counts the candidates and is polled; a cancel
+// leaves the triangles valid, with the flips made so far.
+void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, const int32_t* edges, int n_edges,
+                   CdtControl* control = nullptr);
 
 // Full constrained triangulation: insertion, recovery of each constraint
 // pair (edges[2i], edges[2i+1]) in list order (pairs with an index outside
@@ -65,5 +91,8 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, c
 // not edges of the result, whole or as their pieces: those that could not
 // be forced in (degenerate input) and those cut by a later constraint that
 // crosses them. Crossing constraints are not split: the later one wins.
+// `control` (may be null) receives the work and is polled in every loop
+// (insertion, constraint recovery, flips); CDT_CANCELLED when its poll
+// asked to stop, with nothing handed out.
 int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
-                    int* count, int* unrecovered = nullptr);
+                    int* count, int* unrecovered = nullptr, CdtControl* control = nullptr);

@@ -48,6 +48,22 @@ HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, vo
   }
 }
 
+HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback progress, FeaCancelCallback cancel,
+                                     void* user) {
+  if (!input) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    return nullptr;
+  }
+  try {
+    FeaRunOptions options;
+    options.cancel = cancel;
+    options.cancel_user = user;
+    return run_field_analysis(*input, progress, user, options);
+  } catch (...) {
+    return nullptr;  // the analysis recorded the cause
+  }
+}
+
 HALVIK_API void fea_free(void* h) { result_free(as_result(h)); }
 
 HALVIK_API int32_t fea_n_steps(void* h) { return h ? as_result(h)->n_steps : 0; }

@@ -124,6 +124,12 @@ class FieldAnalysis {
   FeaRunStatus status() const { return status_; }
 
  private:
+  // True once the caller's cancel poll has asked to stop (polled here until
+  // then; never again after).
+  bool cancel_requested() {
+    if (!cancelled_ && options_.cancel != nullptr && options_.cancel(options_.cancel_user) != 0) cancelled_ = true;
+    return cancelled_;
+  }
   // Records why the run stops and returns false, for the stages' returns.
   bool fail(FeaRunStatus why) {
     status_ = why;
@@ -215,6 +221,7 @@ class FieldAnalysis {
   std::condition_variable changed_;
   int32_t chains_ = 1;
   std::vector<int64_t> chain_begin_;  // [chains_ + 1] first item of each chain
+  bool cancelled_ = false;            // the caller's poll asked to stop (caller's thread only)
 };
 
 bool FieldAnalysis::decode() {
@@ -236,8 +243,20 @@ bool FieldAnalysis::mesh_and_wind() {
   // The sector holds a whole period of the winding (a single-layer winding
   // may need twice the machine's smallest sector).
   const int32_t symmetry = winding_sector_symmetry(geom_, drive_);
-  if (build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                        settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_) != 0) {
+  // Parts that do not fit are named before anything is planned (radii
+  // that do not nest are left to the mesher's own refusal).
+  MachineRadii radii;
+  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) == 0 &&
+      radii_resolvable(geom_, radii) != 0 && geometry_fit(geom_, radii) != FIT_OK)
+    return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
+  const MeshPoll poll{options_.cancel, options_.cancel_user};
+  const int built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
+                                      settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
+  if (built == MESH_BUILD_CANCELLED) {
+    cancelled_ = true;
+    return fail(FEA_RUN_CANCELLED);
+  }
+  if (built != MESH_BUILD_OK) {
     // The build reports one failure for every cause; its estimate, which
     // the build checks first, tells them apart: no estimate at all is a
     // geometry that cannot be meshed, a refused one a mesh too large.
@@ -610,6 +629,8 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   }
   int32_t reported = 0;
   auto report = [&]() {
+    // A cancel stops every chain after the solve it is in.
+    if (cancel_requested()) failed_.store(true);
     while (reported < n_steps_ && step_done_[static_cast<std::size_t>(reported)].load() == n_sec_) {
       ++reported;
       if (progress != nullptr) progress(static_cast<double>(reported) / static_cast<double>(n_steps_), user);
@@ -670,6 +691,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     report();
   }
   if (record_->stats.threads == 0) record_->stats.threads = 1;
+  if (cancelled_) return fail(FEA_RUN_CANCELLED);
   if (failed_.load()) {
     // The first failed solve in list order names the cause, whichever
     // thread met it first; a chain that ended without a failed solve ran

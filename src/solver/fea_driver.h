@@ -78,6 +78,13 @@ enum FeaRunStatus : int32_t {
   FEA_RUN_OUT_OF_MEMORY = 7,
   // An exception of another kind ended the run.
   FEA_RUN_INTERNAL_ERROR = 8,
+  // Parts of the cross-section do not fit together (geometry_fit): a tooth
+  // deeper than the stator, a slot outside it, a tooth, magnet arc or magnet
+  // height of 0 or thinner than the classifier resolves. Found before
+  // meshing.
+  FEA_RUN_GEOMETRY_DOES_NOT_FIT = 9,
+  // The caller's cancel poll asked to stop.
+  FEA_RUN_CANCELLED = 10,
 };
 
 // Internal settings of a run, never part of the C interface.
@@ -108,6 +115,11 @@ struct FeaRunOptions {
   int32_t step_symmetry = STEPS_HALF_WAVE;
   // DirectFactorisation of the direct path; FACTOR_AUTO picks by size.
   int32_t factorisation = FACTOR_AUTO;
+  // Cancel poll (may be null; not owned) with its argument: polled by the
+  // mesher (MeshPoll) and before each progress report; a non-zero answer
+  // ends the run with FEA_RUN_CANCELLED.
+  FeaCancelCallback cancel = nullptr;
+  void* cancel_user = nullptr;
 };
 
 // The block behind a result handle: the fixed-layout public record first

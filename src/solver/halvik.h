@@ -104,9 +104,26 @@ typedef struct FeaInput {
 typedef void (*FeaProgressCallback)(double fraction, void* user);
 
 /* Runs the analysis. Returns a new handle, or null when the input cannot be
- * meshed (including non-finite values and sizes beyond memory) or when any
- * field solve produced non-finite values. */
+ * meshed (including non-finite values, sizes beyond memory and parts that do
+ * not fit: a tooth deeper than the stator, a slot outside it, a magnet arc,
+ * magnet height or tooth width of 0 or below 10 nm) or when any field solve
+ * produced non-finite values. Input that cannot be meshed is refused before
+ * any mesh is built. */
 HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user);
+
+/* Cancel poll: called on the thread of fea_run_cancellable, from inside it,
+ * with the `user` of that call. A non-zero answer ends the run: no handle is
+ * returned and the poll is not called again. */
+typedef int32_t (*FeaCancelCallback)(void* user);
+
+/* Runs the analysis as fea_run does, and polls `cancel` (may be null) while
+ * the mesh is built (once per ring of interior points and at least once
+ * every 65536 triangle visits of the triangulation) and while the field is
+ * solved (each time the run looks for finished rotor steps to report), so
+ * that a cancel ends the run during meshing as well as between field
+ * solves. Input that cannot be meshed is refused before the first poll. */
+HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback progress, FeaCancelCallback cancel,
+                                     void* user);
 /* Releases every array of the result, then the result. Null is ignored. */
 HALVIK_API void fea_free(void* h);
 

@@ -68,6 +68,22 @@ int radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
              : 0;
 }
 
+GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r) {
+  // Each test is written as the condition that holds, negated, so that a
+  // NaN operand fails it.
+  auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
+  const bool yoke = r.outer_rotor ? wide(r.stator_back_radius, r.slot_bottom_radius)
+                                  : wide(r.slot_bottom_radius, r.stator_back_radius);
+  if (!yoke) return FIT_NO_STATOR_YOKE;
+  if (!(g.tooth_depth > 0.0) || !(g.tooth_tip_depth >= 0.0)) return FIT_SLOT_OUTSIDE_STATOR;
+  if (!(g.tooth_width > MIN_BAND_WIDTH)) return FIT_NO_TOOTH;
+  const double r_ref = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
+  if (!(2.0 * r.magnet_half_arc * r_ref > MIN_BAND_WIDTH)) return FIT_MAGNET_ARC_UNRESOLVABLE;
+  if (!(g.magnet_height > MIN_BAND_WIDTH)) return FIT_MAGNET_HEIGHT_UNRESOLVABLE;
+  if (!(g.slot_opening > MIN_BAND_WIDTH)) return FIT_SLOT_CLOSED;
+  return FIT_OK;
+}
+
 double wrap_2pi(double a) {
   if (!std::isfinite(a)) return 0.0;
   if (a < -kTwoPi || a >= 2.0 * kTwoPi) a = std::fmod(a, kTwoPi);

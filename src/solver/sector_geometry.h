@@ -62,6 +62,38 @@ int compute_radii(const MachineGeometry& g, MachineRadii& r);
 // would report a zero torque as if it were a result.
 int radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
 
+// Whether the parts of a cross-section fit together, whatever the mesh
+// settings. Checked before any mesh is planned: a part that lies outside
+// the one it belongs to sends the mesher's rings past the annulus (a tooth
+// deeper than the stator once piled hundreds of thousands of points onto the
+// outer circle), and a part thinner than the classifier's tolerance is no
+// part at all (a run reported a torque for a machine without magnets).
+enum GeometryFit : int32_t {
+  FIT_OK = 0,
+  // The slot bottom reaches the stator's back (inner rotor: the stator outer
+  // circle; outer rotor: its inner circle) or beyond it: no yoke is left.
+  FIT_NO_STATOR_YOKE = 1,
+  // The slot does not lie in the stator: a tooth depth or tooth-tip depth
+  // below 0 puts the coil or the opening in the airgap.
+  FIT_SLOT_OUTSIDE_STATOR = 2,
+  // The tooth is no wider than MIN_BAND_WIDTH: neighbouring slots meet.
+  FIT_NO_TOOTH = 3,
+  // The magnet arc on the rotor surface (2 x half arc x radius) is no wider
+  // than MIN_BAND_WIDTH, or not positive.
+  FIT_MAGNET_ARC_UNRESOLVABLE = 4,
+  // The magnet is no thicker than MIN_BAND_WIDTH, or not positive.
+  FIT_MAGNET_HEIGHT_UNRESOLVABLE = 5,
+  // The slot opening is no wider than MIN_BAND_WIDTH: the slot does not open
+  // to the gap (the mesher traces open slots only).
+  FIT_SLOT_CLOSED = 6,
+};
+
+// The first part of g (in the order of the enum) that does not fit, from
+// the radii r of compute_radii; FIT_OK when every part fits. NaN fails
+// every test. Meant for radii that nest (radii_resolvable): radii that do
+// not are a cause of their own. Pure.
+GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r);
+
 // Angle in [0, 2 pi): add 2 pi while below 0, subtract while >= 2 pi.
 // Large magnitudes are reduced with fmod first, so the loop is bounded;
 // a non-finite angle gives 0.

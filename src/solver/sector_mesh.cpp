@@ -145,6 +145,18 @@ struct Builder {
 
   explicit Builder(const MachineGeometry& geom) : g(geom) {}
 
+  // The caller's poll (may be null) and the count of its calls (not
+  // owned; the build's).
+  const MeshPoll* poll = nullptr;
+  int32_t* polls = nullptr;
+  struct Cancelled {};
+  // Polls the caller; throws Cancelled when told to stop.
+  void check_poll() {
+    if (poll == nullptr || poll->poll == nullptr) return;
+    if (polls != nullptr) ++*polls;
+    if (poll->poll(poll->user) != 0) throw Cancelled{};
+  }
+
   // Adds a point, first pulled onto the annulus r_min..r_max when an
   // outline of an odd design would reach beyond it: the mesh never leaves
   // the modelled cross-section.
@@ -761,6 +773,7 @@ struct Builder {
         for (int j = 1; j < n; ++j) rings.push_back(lo + j * (hi - lo) / n);
       }
       for (size_t ri = 0; ri < rings.size(); ++ri) {
+        check_poll();
         const int j = static_cast<int>(ri) + 1;
         const double rho = rings[ri];
         const double step = fine ? hg : from_bore ? stator_step(rho) : h;
@@ -791,8 +804,10 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
                        double slots_ps, double poles_ps, double n_m, int rotor_steps, double target,
                        double bore_chord) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
-  const double area = std::fabs(theta) * span * span;  // generous bound of the sector's area
-  double est = area / (h * h) + 8.0 * std::fabs(theta) * span / h;
+  // A generous bound of the sector's area over h^2, formed from span / h so
+  // that a huge radius gives a huge estimate, never inf / inf.
+  const double across = span / h;
+  double est = std::fabs(theta) * across * across + 8.0 * std::fabs(theta) * across;
   // Bands meshed at the airgap step (the airgap; the magnets too on an
   // outer rotor): rings of points hg apart, hg apart along each ring.
   double band[6];
@@ -892,16 +907,21 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
   e.points = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles),
                              n_m, p.steps, target, bore_chord);
   // Elements as long as their ring spacing and as wide as the finest step:
-  // the band's strips at its top, the stator's first elements on the bore.
-  e.aspect = std::max(band_step / (target * band_hi), s0 / bore_chord);
+  // the band's strips at its top, the stator's first elements on the bore;
+  // and a magnet thinner than the band's ring spacing, whose single layer of
+  // elements is as long as the line spacing and as thin as the magnet.
+  const double magnet_layer = std::min(geom.magnet_height, band_step);
+  e.aspect = std::max({band_step / (target * band_hi), s0 / bore_chord, target * band_hi / magnet_layer});
   return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK;
 }
 
 // The geometry tests before any planning: counts, valid, finite and
-// resolvable radii. False when the build must fail.
+// resolvable radii, parts that fit (geometry_fit). False when the build
+// must fail.
 bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
   if (geom.slots < 1 || geom.pole_pairs < 1) return false;
-  return compute_radii(geom, r) == 0 && radii_finite(geom, r) && radii_resolvable(geom, r) != 0;
+  return compute_radii(geom, r) == 0 && radii_finite(geom, r) && radii_resolvable(geom, r) != 0 &&
+         geometry_fit(geom, r) == FIT_OK;
 }
 
 // plan_mesh, then the steps and point tolerances of the builder.
@@ -1141,27 +1161,43 @@ void free_sector_mesh(SectorMesh* m) {
 }
 
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
-                      SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps) {
+                      SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps, const MeshPoll* poll) {
   int32_t* cdt_tris = nullptr;
+  CdtControl control;
+  if (poll != nullptr) {
+    control.poll = poll->poll;
+    control.user = poll->user;
+  }
+  int32_t builder_polls = 0;
+  // Work and polls reach `info` whatever the outcome.
+  auto report = [&](int rc) {
+    if (info) {
+      info->cdt_work = control.work;
+      info->polls = builder_polls + control.polls;
+    }
+    return rc;
+  };
   try {
     Builder b(geom);
-    if (!geometry_meshable(geom, b.r)) return 1;
+    b.poll = poll;
+    b.polls = &builder_polls;
+    if (!geometry_meshable(geom, b.r)) return MESH_BUILD_FAILED;
     MeshPlan plan;
-    if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return 1;
+    if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return MESH_BUILD_FAILED;
     trace_outlines(b, plan, airgap_layers);
     SidePairs sides;
-    if (!add_side_nodes(b, plan, sides)) return 1;
+    if (!add_side_nodes(b, plan, sides)) return report(MESH_BUILD_FAILED);
 
     const int n_pts = static_cast<int>(b.pts.x.size());
     const int n_con = static_cast<int>(b.edges.pairs.size() / 2);
     int n_tri = 0, unrecovered = 0;
-    if (cdt_triangulate(b.pts.x.data(), b.pts.y.data(), n_pts, b.edges.pairs.data(), n_con, &cdt_tris, &n_tri,
-                        &unrecovered) != CDT_OK)
-      return 1;
+    const int cdt = cdt_triangulate(b.pts.x.data(), b.pts.y.data(), n_pts, b.edges.pairs.data(), n_con, &cdt_tris,
+                                    &n_tri, &unrecovered, &control);
+    if (cdt != CDT_OK) return report(cdt == CDT_CANCELLED ? MESH_BUILD_CANCELLED : MESH_BUILD_FAILED);
     const std::vector<int> kept = keep_sector_triangles(b, plan, cdt_tris, n_tri);
     if (kept.empty()) {
       std::free(cdt_tris);
-      return 1;
+      return report(MESH_BUILD_FAILED);
     }
     int nn = 0;
     const std::vector<int> newnum = renumber(cdt_tris, kept, n_pts, nn);
@@ -1172,7 +1208,7 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
     if (!allocate_record(m, nn, static_cast<int>(kept.size()))) {
       free_sector_mesh(&m);
       std::free(cdt_tris);
-      return 1;
+      return report(MESH_BUILD_FAILED);
     }
     for (int j = 0; j < m.n_elems; ++j)
       for (int k = 0; k < 3; ++k) m.tris[3 * j + k] = newnum[cdt_tris[3 * kept[j] + k]];
@@ -1199,11 +1235,14 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
       info->n_side_pairs = pairs;
     }
     mesh = m;
-    return 0;
+    return report(MESH_BUILD_OK);
+  } catch (const Builder::Cancelled&) {
+    std::free(cdt_tris);
+    return report(MESH_BUILD_CANCELLED);
   } catch (const MeshFail&) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   std::free(cdt_tris);
-  return 1;
+  return report(MESH_BUILD_FAILED);
 }

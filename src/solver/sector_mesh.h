@@ -63,6 +63,25 @@ struct MeshBuildInfo {
   int32_t n_constraints = 0;   // constraint edges handed to it
   int32_t unrecovered = 0;     // constraints not in the result (not forced in, or cut by a crossing one)
   int32_t n_side_pairs = 0;    // radii with a side-node pair
+  int64_t cdt_work = 0;        // triangle visits of the triangulation (CdtControl::work)
+  int32_t polls = 0;           // calls of the build's poll
+};
+
+// Outcome of build_sector_mesh.
+enum MeshBuildResult : int {
+  MESH_BUILD_OK = 0,
+  MESH_BUILD_FAILED = 1,     // any failure listed at build_sector_mesh
+  MESH_BUILD_CANCELLED = 2,  // the caller's poll asked to stop
+};
+
+// A caller's poll during a build, so that a cancel reaches the mesher: called
+// with `user` on the building thread once per ring of interior points and,
+// inside the triangulation, each time its work passes another
+// CDT_POLL_WORK triangle visits. A non-zero answer ends the build with
+// MESH_BUILD_CANCELLED. Lent for the call.
+struct MeshPoll {
+  int32_t (*poll)(void* user) = nullptr;
+  void* user = nullptr;
 };
 
 // Largest number of points a build accepts before it starts: beyond it the
@@ -90,13 +109,17 @@ constexpr double MESH_MAX_WORK = 1.0e8;
 // What a build would take, from the settings alone.
 struct MeshEstimate {
   double points = 0;  // upper estimate of the points handed to the triangulation
-  double aspect = 0;  // largest length over width a feature forces on elements
+  // Largest length over width a feature forces on elements: the magnet
+  // band's strips, the stator's first elements on the bore, and a magnet
+  // thinner than the band's ring spacing.
+  double aspect = 0;
 };
 
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
 // the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
-// p < 1, invalid, non-finite or unresolvable radii (radii_resolvable), an
+// p < 1, invalid, non-finite or unresolvable radii (radii_resolvable), parts
+// that do not fit (geometry_fit), an
 // estimate above MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK, an
 // allocation failure, a failed triangulation, no side pair, or no kept
 // triangle. The estimate is made before anything is built, so refused
@@ -108,9 +131,12 @@ struct MeshEstimate {
 // the analysis (<= 0: 30): the magnet band is meshed so that its radial mesh
 // lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
 // side edges at rotor angle 0 on them, so that at every step each element
-// there is wholly magnet or air along the side edges.
+// there is wholly magnet or air along the side edges. `poll` (may be null)
+// is polled as MeshPoll says; MESH_BUILD_CANCELLED leaves `mesh` empty.
+// Return values are those of MeshBuildResult.
 int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
-                      SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0);
+                      SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0,
+                      const MeshPoll* poll = nullptr);
 
 // The estimate a build with these arguments would check, without building:
 // 0 when the build would go ahead, 1 when it would be refused before it

@@ -1,7 +1,8 @@
 /* Loads the solver library at run time, the way the application does, and
- * checks that all 39 exports (the 31 of the interface, the count of
+ * checks that all 40 exports (the 31 of the interface, the count of
  * unconverged solves, the run on the irons' own B-H tables, the four that
- * follow the rotor, the speed of a solved result and the thread limit)
+ * follow the rotor, the speed of a solved result, the thread limit and the
+ * run that polls a cancel)
  * resolve by name and that a run through the
  * resolved pointers returns a usable handle. Usage: solver_dlopen_test PATH */
 #include <dlfcn.h>
@@ -50,6 +51,7 @@ static const char* const kExports[] = {
     "fea_get_magnet_pieces",
     "fea_set_speed",
     "fea_set_thread_limit",
+    "fea_run_cancellable",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 39) ++failures;
+  if (n != 40) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);

@@ -660,4 +660,63 @@ TEST(FeaRun, RejectedCallsAndTablesNameTheirCause) {
   EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
 }
 
+// A caller's cancel poll reaches the mesher and the field solves: the run
+// ends without a handle, FEA_RUN_CANCELLED, and the poll is not called
+// again after the answer that stopped it. Counted in polls, never timed.
+struct CancelCounts {
+  int polls = 0;
+  int reports = 0;
+  int cancel_at_poll = 0;  // 0: not by count
+  bool cancel_after_report = false;
+  int polls_after_cancel = 0;
+  bool cancelled = false;
+};
+
+int32_t cancel_poll(void* user) {
+  auto* c = static_cast<CancelCounts*>(user);
+  if (c->cancelled) ++c->polls_after_cancel;
+  ++c->polls;
+  c->cancelled =
+      (c->cancel_at_poll != 0 && c->polls >= c->cancel_at_poll) || (c->cancel_after_report && c->reports > 0);
+  return c->cancelled ? 1 : 0;
+}
+
+void cancel_report(double, void* user) { ++static_cast<CancelCounts*>(user)->reports; }
+
+TEST(FeaRun, CancelReachesTheMesherAndTheSolves) {
+  const FeaInput in = coarse(solver_test::default_input(), 4);
+  // Never cancelled: the result of fea_run, and the mesher polled.
+  CancelCounts never;
+  void* h = fea_run_cancellable(&in, cancel_report, cancel_poll, &never);
+  ASSERT_NE(h, nullptr);
+  const Analysis plain(in);
+  EXPECT_EQ(fea_avg_torque(h), fea_avg_torque(plain.h));
+  EXPECT_EQ(never.reports, 4);
+  EXPECT_GE(never.polls, 1);
+  fea_free(h);
+
+  // Cancelled at the third poll: inside the mesher, before any solve.
+  CancelCounts early{.cancel_at_poll = 3};
+  EXPECT_EQ(fea_run_cancellable(&in, cancel_report, cancel_poll, &early), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_CANCELLED);
+  EXPECT_EQ(early.polls, 3);
+  EXPECT_EQ(early.reports, 0);
+
+  // Cancelled once a step has been reported: among the solves.
+  CancelCounts late{.cancel_after_report = true};
+  EXPECT_EQ(fea_run_cancellable(&in, cancel_report, cancel_poll, &late), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_CANCELLED);
+  EXPECT_TRUE(late.cancelled);
+  EXPECT_GE(late.reports, 1);
+  EXPECT_EQ(late.polls_after_cancel, 0);
+
+  // A null poll is fea_run.
+  void* h2 = fea_run_cancellable(&in, nullptr, nullptr, nullptr);
+  EXPECT_NE(h2, nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_OK);
+  fea_free(h2);
+  EXPECT_EQ(fea_run_cancellable(nullptr, nullptr, cancel_poll, &never), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
+}
+
 }  // namespace

@@ -160,6 +160,54 @@ TEST(SectorGeometry, SlotWidthFloor) {
   EXPECT_NEAR(slot_half_angle(m.g, m.r, r), 0.0002 / (2 * r), 1e-15);
 }
 
+// Each part that does not fit is named, the first in the enum's order
+// when several fail; a part just inside its limit fits. Both topologies.
+TEST(SectorGeometry, PartsThatDoNotFitAreNamed) {
+  struct Case {
+    const char* what;
+    bool outer;
+    void (*edit)(FeaInput&);
+    GeometryFit expected;
+  };
+  const Case cases[] = {
+      {"default", false, [](FeaInput&) {}, FIT_OK},
+      {"outer default", true, [](FeaInput&) {}, FIT_OK},
+      {"slot bottom on the stator back", false, [](FeaInput& in) { in.tooth_depth_m = 0.0225; }, FIT_NO_STATOR_YOKE},
+      {"yoke of 20 nm", false, [](FeaInput& in) { in.tooth_depth_m = 0.0225 - 2e-8; }, FIT_OK},
+      {"outer slot bottom past the stator", true, [](FeaInput& in) { in.tooth_depth_m = 0.03; }, FIT_NO_STATOR_YOKE},
+      {"tooth depth and magnet arc both wrong", false,
+       [](FeaInput& in) {
+         in.tooth_depth_m = 1.0;
+         in.magnet_arc_deg = 0.0;
+       },
+       FIT_NO_STATOR_YOKE},
+      {"negative tooth", false,
+       [](FeaInput& in) {
+         in.tooth_depth_m = -0.01;
+         in.tooth_tip_depth_m = -0.02;
+       },
+       FIT_SLOT_OUTSIDE_STATOR},
+      {"negative tip", true, [](FeaInput& in) { in.tooth_tip_depth_m = -1e-3; }, FIT_SLOT_OUTSIDE_STATOR},
+      {"tooth of 10 nm", false, [](FeaInput& in) { in.tooth_width_m = 1e-8; }, FIT_NO_TOOTH},
+      {"NaN tooth", false, [](FeaInput& in) { in.tooth_width_m = std::nan(""); }, FIT_NO_TOOTH},
+      {"magnet arc 1e-9 deg", false, [](FeaInput& in) { in.magnet_arc_deg = 1e-9; }, FIT_MAGNET_ARC_UNRESOLVABLE},
+      {"outer magnet arc 0", true, [](FeaInput& in) { in.magnet_arc_deg = 0.0; }, FIT_MAGNET_ARC_UNRESOLVABLE},
+      {"magnet arc 1e-4 deg", false, [](FeaInput& in) { in.magnet_arc_deg = 1e-4; }, FIT_OK},
+      {"magnet of 10 nm", false, [](FeaInput& in) { in.magnet_height_m = 1e-8; }, FIT_MAGNET_HEIGHT_UNRESOLVABLE},
+      {"outer magnet subnormal", true, [](FeaInput& in) { in.magnet_height_m = 5e-324; },
+       FIT_MAGNET_HEIGHT_UNRESOLVABLE},
+      {"magnet of 20 nm", false, [](FeaInput& in) { in.magnet_height_m = 2e-8; }, FIT_OK},
+      {"closed slot", false, [](FeaInput& in) { in.slot_opening_m = 0.0; }, FIT_SLOT_CLOSED},
+      {"outer negative opening", true, [](FeaInput& in) { in.slot_opening_m = -1e-3; }, FIT_SLOT_CLOSED},
+  };
+  for (const Case& c : cases) {
+    FeaInput in = c.outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+    c.edit(in);
+    const Machine m = make(in);
+    EXPECT_EQ(geometry_fit(m.g, m.r), c.expected) << c.what;
+  }
+}
+
 TEST(SectorGeometry, MagnetOutlineSizesGrowWithSegments) {
   for (int type : {0, 1, 2})
     for (int n : {6, 63, 64, 125, 126, 400}) {

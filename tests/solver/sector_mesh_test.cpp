@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cdt.h"
 #include "halvik.h"
 #include "rotor.h"
 #include "sector_geometry.h"
@@ -493,6 +494,53 @@ TEST(SectorMesh, EstimateBoundsThePointCount) {
     EXPECT_LE(b.info.n_points, est.points) << c.what;
     EXPECT_GE(est.aspect, 1.0) << c.what;
     EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "") << c.what;
+  }
+}
+
+// The build polls its caller while it lays interior points and inside the
+// triangulation, at least once per CDT_POLL_WORK triangle visits, and a
+// cancel at any poll ends it with nothing handed out and no further poll.
+struct PollCount {
+  int calls = 0;
+  int cancel_at = 0;  // 0: never
+};
+
+int32_t poll_count(void* user) {
+  auto* p = static_cast<PollCount*>(user);
+  ++p->calls;
+  return p->cancel_at != 0 && p->calls >= p->cancel_at ? 1 : 0;
+}
+
+TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
+  const MachineGeometry g = machine_geometry_from_input(solver_test::outer_rotor_input());
+  PollCount full;
+  const MeshPoll poll{poll_count, &full};
+  Built b;
+  b.g = g;
+  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, b.m, &b.info, 0, 30, &poll), MESH_BUILD_OK);
+  EXPECT_EQ(b.info.polls, full.calls);
+  ASSERT_GT(b.info.cdt_work, 4 * CDT_POLL_WORK);
+  EXPECT_GE(full.calls, b.info.cdt_work / CDT_POLL_WORK);
+  // The same mesh as a build without a poll.
+  Built plain;
+  plain.g = g;
+  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, plain.m, &plain.info, 0, 30), MESH_BUILD_OK);
+  EXPECT_EQ(plain.m.n_nodes, b.m.n_nodes);
+  EXPECT_EQ(plain.info.cdt_work, b.info.cdt_work);
+
+  // The first poll (laying points), one inside the triangulation and the
+  // last one of the full build.
+  for (int at : {1, full.calls - 2, full.calls}) {
+    PollCount stop{.calls = 0, .cancel_at = at};
+    const MeshPoll p{poll_count, &stop};
+    SectorMesh m{};
+    MeshBuildInfo info;
+    EXPECT_EQ(build_sector_mesh(g, 32, 168, 6, m, &info, 0, 30, &p), MESH_BUILD_CANCELLED) << at;
+    EXPECT_EQ(stop.calls, at);
+    EXPECT_EQ(info.polls, at);
+    EXPECT_EQ(m.x, nullptr);
+    EXPECT_EQ(m.n_nodes, 0);
+    free_sector_mesh(&m);
   }
 }
 
