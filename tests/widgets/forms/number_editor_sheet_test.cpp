@@ -134,7 +134,12 @@ class NumberEditorSheetTest : public QObject {
       if (c.kind == Kind::integer) f->setKind(NumberKind::whole);
       NumberEditorSheet* sheet = openByClick(f);
       QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
-      QTest::keyClicks(sheet->editor(), typed);
+      // Keys for the ASCII texts; others arrive as typed by an input method.
+      if (typed.toLatin1() == QByteArray(c.typed)) {
+        QTest::keyClicks(sheet->editor(), typed);
+      } else {
+        sheet->editor()->insert(typed);
+      }
       const QString kept = sheet->editor()->text();
       QTest::keyClick(sheet->editor(), Qt::Key_Return);
       QCoreApplication::processEvents();
