@@ -149,6 +149,84 @@ int bucketsPerAxis(double cellAtLeast, int cap) {
   return static_cast<int>(f);
 }
 
+// The points solved at one speed: their torque span and their indices in
+// list order.
+struct SpeedColumn {
+  double speed = 0;
+  double lowTorque = 0, highTorque = 0;
+  std::vector<std::size_t> points;
+};
+
+// The columns of the points with a finite speed, torque and value, slowest
+// first.
+std::vector<SpeedColumn> speedColumns(const std::vector<Sample>& s) {
+  std::vector<std::size_t> order;
+  order.reserve(s.size());
+  for (std::size_t k = 0; k < s.size(); ++k)
+    if (std::isfinite(s[k].x) && std::isfinite(s[k].y) && std::isfinite(s[k].v)) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s[a].x < s[b].x; });
+  std::vector<SpeedColumn> columns;
+  for (const std::size_t k : order) {
+    if (columns.empty() || columns.back().speed != s[k].x) {
+      columns.push_back({s[k].x, s[k].y, s[k].y, {}});
+    }
+    SpeedColumn& c = columns.back();
+    c.lowTorque = std::min(c.lowTorque, s[k].y);
+    c.highTorque = std::max(c.highTorque, s[k].y);
+    c.points.push_back(k);
+  }
+  for (SpeedColumn& c : columns) std::sort(c.points.begin(), c.points.end());
+  return columns;
+}
+
+// Gives a value to every node of the solved region that the search radius
+// left without one. A node is inside when its torque lies within the torque
+// span of the solved speed at or below its speed and within that of the
+// solved speed at or above it. Its value is the 1/d^3 weighted mean of the
+// points of those one or two speeds, however far (in list order, so the sum
+// does not depend on the grid). Nodes that have a value keep it, and nodes
+// outside stay without one.
+void fillSolvedRegion(ContourGrid& g, const std::vector<Sample>& s, double xr, double yr) {
+  if (!(xr > 0) || !(yr > 0) || !std::isfinite(xr) || !std::isfinite(yr)) return;
+  const std::vector<SpeedColumn> columns = speedColumns(s);
+  if (columns.empty()) return;
+  // Grid nodes are computed, not the points' own numbers: a node meant to
+  // lie on a solved speed or at the end of a span may miss it by rounding.
+  const double xSlack = 1e-9 * xr;
+  const double ySlack = 1e-9 * yr;
+  std::vector<std::size_t> both;
+  for (int i = 0; i < g.n; ++i) {
+    const double x = g.xNode(i);
+    // The first column at or above x (within the slack), and the one before it.
+    std::size_t hi = 0;
+    while (hi < columns.size() && columns[hi].speed < x - xSlack) ++hi;
+    if (hi == columns.size()) continue;
+    std::size_t lo = hi;
+    if (columns[hi].speed > x + xSlack) {
+      if (hi == 0) continue;
+      lo = hi - 1;
+    }
+    const SpeedColumn& a = columns[lo];
+    const SpeedColumn& b = columns[hi];
+    const double bottom = std::max(a.lowTorque, b.lowTorque) - ySlack;
+    const double top = std::min(a.highTorque, b.highTorque) + ySlack;
+    if (!(bottom <= top)) continue;
+    both.clear();
+    both.insert(both.end(), a.points.begin(), a.points.end());
+    if (lo != hi) {
+      both.insert(both.end(), b.points.begin(), b.points.end());
+      std::inplace_merge(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(a.points.size()), both.end());
+    }
+    for (int j = 0; j < g.n; ++j) {
+      double& node = g.values[static_cast<std::size_t>(j) * g.n + i];
+      if (!std::isnan(node)) continue;
+      const double y = g.yNode(j);
+      if (y < bottom || y > top) continue;
+      node = weightedValue(x, y, s, both, kInf, xr, yr);
+    }
+  }
+}
+
 }  // namespace
 
 ContourRanges contourRanges(const std::vector<PerformanceMapPoint>& points) {
@@ -232,7 +310,8 @@ double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const
   return radiusFromNearest(std::move(nearest));
 }
 
-ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field) {
+ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
+                                    ContourFill fill) {
   const ContourRanges r = contourRanges(points);
   ContourGrid g = emptyGrid(r);
   if (points.empty()) return g;
@@ -257,11 +336,13 @@ ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& poin
     for (int i = 0; i < g.n; ++i)
       g.values[static_cast<std::size_t>(j) * g.n + i] =
           weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{s.size()}, radius, xr, yr);
+  if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
   finishRange(g);
   return g;
 }
 
-ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field) {
+ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
+                             ContourFill fill) {
   const ContourRanges r = contourRanges(points);
   ContourGrid g = emptyGrid(r);
   if (points.empty()) return g;
@@ -286,6 +367,7 @@ ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, Per
       for (int i = 0; i < g.n; ++i)
         g.values[static_cast<std::size_t>(j) * g.n + i] =
             weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{n}, radius, xr, yr);
+    if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
     finishRange(g);
     return g;
   }
@@ -316,6 +398,7 @@ ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, Per
       g.values[static_cast<std::size_t>(j) * g.n + i] = weightedValue(x, y, s, candidates, radius, xr, yr);
     }
   }
+  if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
   finishRange(g);
   return g;
 }

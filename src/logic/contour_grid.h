@@ -44,16 +44,33 @@ ContourRanges contourRanges(const std::vector<PerformanceMapPoint>& points);
 // 0.6 with fewer than two points or without a finite distance.
 double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const ContourRanges& ranges);
 
+// What becomes of the nodes the search radius leaves without a value.
+enum class ContourFill {
+  // They stay NaN ("no data"): the radius alone decides.
+  radiusOnly,
+  // Those inside the solved region get a value too: a node whose torque lies
+  // within the torque span of the nearest solved speed at or below its speed
+  // and within that of the nearest at or above it takes the 1/d^3 weighted
+  // mean of the points of those one or two speeds (points with a speed,
+  // torque or value that is not finite count for nothing). Where the points
+  // bunch along torque (several phase advances at each speed) the radius is
+  // shorter than half the gap between speeds, and the map would otherwise
+  // fall apart into islands. A grid the radius already covers is unchanged.
+  solvedRegion,
+};
+
 // The grid of `field` over the points. A node that lies on a point (distance
 // below 1e-10) takes the first such point's value; otherwise the 1/d^3
 // weighted mean of the points within the radius, in list order, when the
-// nearest lies within 0.95 radius; else NaN. Uses a bucket index so that each
-// node visits only the points near it; the values are exactly those of
-// buildContourGridLiteral.
-ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field);
+// nearest lies within 0.95 radius; else NaN, unless `fill` gives it a value.
+// Uses a bucket index so that each node visits only the points near it; the
+// values are exactly those of buildContourGridLiteral.
+ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
+                             ContourFill fill = ContourFill::solvedRegion);
 // The same grid by walking every point for every node; kept as the reference
 // the fast route is measured and tested against.
-ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field);
+ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
+                                    ContourFill fill = ContourFill::solvedRegion);
 
 // Marching squares over one cell whose corners are a = (x_i, y_j),
 // b = (x_i+1, y_j), c = (x_i+1, y_j+1), d = (x_i, y_j+1). Edges: 0 lower a-b,

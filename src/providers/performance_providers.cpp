@@ -74,6 +74,29 @@ QString performanceMapCaption(const PerformanceRunState& state) {
       .arg(state.skipped);
 }
 
+namespace {
+
+// A count with its thousands grouped by commas, whatever the locale: 1,575.
+QString groupedCount(int n) {
+  QString digits = QString::number(n < 0 ? -static_cast<qlonglong>(n) : n);
+  for (qsizetype k = digits.size() - 3; k > 0; k -= 3) digits.insert(k, QLatin1Char(','));
+  return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+}  // namespace
+
+QString performanceMapNote(const PerformanceRunState& state) {
+  QString ended;
+  if (state.phase == PerfRunPhase::cancelled) {
+    ended = QStringLiteral("Cancelled");
+  } else if (state.phase == PerfRunPhase::error && !state.map.empty()) {
+    ended = QStringLiteral("Stopped by an error");
+  } else {
+    return {};
+  }
+  return ended + QStringLiteral(" after %1 of %2 points").arg(groupedCount(state.done), groupedCount(state.total));
+}
+
 // --- PerformanceRunController ---------------------------------------------------------
 
 PerformanceRunController::PerformanceRunController(Wiring wiring, QObject* parent)

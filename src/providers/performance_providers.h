@@ -61,6 +61,12 @@ struct PerformanceRunState {
 QString performanceProgressText(const PerformanceRunState& state);
 // "<map points> envelope points · <skipped> pre-filtered", shown with the map.
 QString performanceMapCaption(const PerformanceRunState& state);
+// What the map of a sweep that ended early says wherever it is shown or
+// exported, so that a partial map is never taken for a whole one:
+// "Cancelled after 32 of 1,575 points" for a cancelled sweep, "Stopped by an
+// error after 32 of 1,575 points" for a failed one that kept a map; empty
+// otherwise.
+QString performanceMapNote(const PerformanceRunState& state);
 
 // The preference holding how many points a sweep solves at once.
 inline const QString kSweepWorkersKey = QStringLiteral("sweep_workers");

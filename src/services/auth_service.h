@@ -56,6 +56,7 @@ class AuthService : public QObject {
   AuthService(std::function<QString()> apiBase, std::shared_ptr<HttpClient> http, CredentialStore& store,
               Preferences& prefs, QObject* parent = nullptr, AuthLimits limits = {});
 
+  const AuthLimits& limits() const { return limits_; }
   const std::optional<QString>& accessToken() const { return accessToken_; }
   // The address the held token was issued by (empty without a token).
   const QString& tokenApiBase() const { return tokenApiBase_; }

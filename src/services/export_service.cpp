@@ -101,8 +101,9 @@ std::string exportResultsCsv(const SimulationResult& result) {
 }
 
 std::string exportPerformanceMapCsv(const std::vector<PerformanceMapPoint>& points,
-                                    const std::vector<PerformanceMapField>& fields) {
+                                    const std::vector<PerformanceMapField>& fields, std::string_view note) {
   CsvText csv;
+  if (!note.empty()) csv.line("# " + std::string(note));
   std::string header = "speed_rpm,torque_nm";
   for (PerformanceMapField f : fields) header += std::string(",") + PerformanceMapFieldApi::key(f);
   csv.line(header);

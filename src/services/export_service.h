@@ -39,9 +39,11 @@ QByteArray csvBytes(std::string_view text);
 std::string exportResultsCsv(const SimulationResult& result);
 
 // A header of speed, torque and one column per field in the order given, then
-// one line per point in list order.
+// one line per point in list order. A map that is not the whole sweep says so
+// first, in a comment line "# " + `note` ("# Cancelled after 32 of 1,575
+// points"); the columns stay the same. Without a note there is no comment.
 std::string exportPerformanceMapCsv(const std::vector<PerformanceMapPoint>& points,
-                                    const std::vector<PerformanceMapField>& fields);
+                                    const std::vector<PerformanceMapField>& fields, std::string_view note = {});
 
 // Three comment lines, one line per slot and the winding factors above
 // 0.000001 with six decimals. Throws ExportError when the per-slot lists hold

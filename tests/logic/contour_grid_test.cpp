@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,107 @@ TEST(ContourGrid, IndexedRouteMatchesTheLiteralRoute) {
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(sameBits(fast.vMin, literal.vMin));
     EXPECT_TRUE(sameBits(fast.vMax, literal.vMax));
+  }
+}
+
+// A sweep's map: at every speed (500 .. 6000 rpm) `currents` currents times
+// `advances` phase advances, each advance giving less torque; above 3000 rpm
+// the torque falls with speed.
+std::vector<PerformanceMapPoint> sweepMap(int speeds, int currents, int advances) {
+  std::vector<PerformanceMapPoint> pts;
+  for (int s = 0; s < speeds; ++s) {
+    const double speed = 500 + 5500.0 * s / (speeds - 1);
+    const double fade = speed < 3000 ? 1 : 3000 / speed;
+    for (int c = 0; c < currents; ++c) {
+      const double current = 10 + 70.0 * c / std::max(currents - 1, 1);
+      for (int a = 0; a < advances; ++a) {
+        const double beta = 20.0 * a * M_PI / 180;
+        const double torque = 0.5 * current * std::cos(beta) * fade;
+        pts.push_back(at(speed, torque, 80 + 10 * std::sin(speed / 2000) + torque / 10 - a));
+      }
+    }
+  }
+  return pts;
+}
+
+// The solved region as the map defines it: at the node's speed, the torque
+// within the span solved at the nearest speed at or below it and within that
+// at the nearest speed at or above it. Written out for the test on its own.
+bool insideSolvedRegion(const std::vector<PerformanceMapPoint>& pts, double x, double y) {
+  std::optional<double> below, above;
+  for (const auto& p : pts) {
+    if (p.speedRpm <= x && (!below || p.speedRpm > *below)) below = p.speedRpm;
+    if (p.speedRpm >= x && (!above || p.speedRpm < *above)) above = p.speedRpm;
+  }
+  if (!below || !above) return false;
+  for (const double speed : {*below, *above}) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& p : pts) {
+      if (p.speedRpm != speed) continue;
+      lo = std::min(lo, p.torqueNm);
+      hi = std::max(hi, p.torqueNm);
+    }
+    if (y < lo || y > hi) return false;
+  }
+  return true;
+}
+
+TEST(ContourGrid, BunchedSweepFillsTheSolvedRegionAndNothingElse) {
+  // 6 currents x 3 advances at each of 8 speeds: 18 torques bunched at each
+  // speed, far apart in speed; the radius alone leaves islands.
+  const std::vector<PerformanceMapPoint> pts = sweepMap(8, 6, 3);
+  const ContourGrid radiusOnly = buildContourGrid(pts, kEff, ContourFill::radiusOnly);
+  for (const auto& g : {buildContourGrid(pts, kEff), buildContourGridLiteral(pts, kEff)}) {
+    int holesBefore = 0, holes = 0, changedValued = 0, filledOutside = 0;
+    for (int j = 0; j < g.n; ++j)
+      for (int i = 0; i < g.n; ++i) {
+        const double before = radiusOnly.at(i, j), now = g.at(i, j);
+        // Nodes next to a region's edge may miss it by the grid's rounding:
+        // only those clearly inside or outside are counted.
+        const double eps = 1e-6 * (g.yMax - g.yMin);
+        const bool inside = insideSolvedRegion(pts, g.xNode(i), g.yNode(j) - eps) &&
+                            insideSolvedRegion(pts, g.xNode(i), g.yNode(j) + eps);
+        const bool outside = !insideSolvedRegion(pts, g.xNode(i), g.yNode(j) - eps) &&
+                             !insideSolvedRegion(pts, g.xNode(i), g.yNode(j) + eps);
+        if (inside && std::isnan(before)) ++holesBefore;
+        if (inside && std::isnan(now)) ++holes;
+        if (!std::isnan(before) && !sameBits(before, now)) ++changedValued;
+        if (outside && std::isnan(before) && !std::isnan(now)) ++filledOutside;
+      }
+    EXPECT_GT(holesBefore, 1000);  // the fault this guards against
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(changedValued, 0);
+    EXPECT_EQ(filledOutside, 0);
+    // The filled values lie among the solved ones.
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& p : pts) {
+      lo = std::min(lo, p.fieldValue(kEff));
+      hi = std::max(hi, p.fieldValue(kEff));
+    }
+    EXPECT_GE(g.vMin, lo);
+    EXPECT_LE(g.vMax, hi);
+  }
+}
+
+TEST(ContourGrid, MapsTheRadiusCoversDrawAsBefore) {
+  struct Case {
+    const char* name;
+    std::vector<PerformanceMapPoint> points;
+  };
+  const Case cases[] = {
+      // The default sweep: 4 currents at each of 6 speeds, one advance each.
+      {"default sweep", sweepMap(6, 4, 1)}, {"6 x 1 x 6", sweepMap(6, 6, 1)}, {"dense", sweepMap(24, 14, 1)},
+      {"single point", {at(1000, 5, 64)}},  {"one speed", sweepMap(1, 5, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourGrid before = buildContourGrid(c.points, kEff, ContourFill::radiusOnly);
+    const ContourGrid now = buildContourGrid(c.points, kEff);
+    int differing = 0;
+    for (std::size_t k = 0; k < now.values.size(); ++k) differing += sameBits(before.values[k], now.values[k]) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(sameBits(before.vMin, now.vMin));
+    EXPECT_TRUE(sameBits(before.vMax, now.vMax));
   }
 }
 

@@ -391,7 +391,10 @@ class GeometryScreenTest : public QObject {
          .airgap = start,
          .open = true,
          .note = QStringLiteral("A number has one decimal point at most.")},
-        {.typed = "mm", .airgap = start, .open = true, .note = droppedCharactersNote()},
+        {.typed = "mm", .airgap = start, .open = true, .note = droppedCharactersNote(QStringLiteral("m"))},
+        {.typed = "2.5e-1", .airgap = 0.25, .open = false, .note = {}},
+        // "1e3" was once kept as 13 and "0.5 mm" as 0.5 without a word.
+        {.typed = "0.5 mm", .airgap = start, .open = true, .note = droppedCharactersNote(QStringLiteral(" m"))},
     };
     for (const Case& c : cases) {
       Fixture f;

@@ -296,6 +296,10 @@ class ExportServiceTest : public QObject {
     QFETCH(std::vector<PerformanceMapField>, fields);
     QFETCH(QByteArray, expected);
     QCOMPARE(csvBytes(exportPerformanceMapCsv(points, fields)), expected);
+    // A partial map says so in a comment line first; the columns stay.
+    const std::string note = "Cancelled after 32 of 1,575 points";
+    QCOMPARE(csvBytes(exportPerformanceMapCsv(points, fields, note)),
+             "# " + QByteArray::fromStdString(note) + "\n" + expected);
   }
 
   void windingPattern() {

@@ -71,7 +71,11 @@ const PerformanceMapFieldList& allFields() {
 }  // namespace
 
 ExportPage::ExportPage(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), render_(&renderContourMapPng) {
+    : QWidget(parent),
+      state_(state),
+      render_([](PerformanceMapField f, const MapPointList& points, const QString& note) {
+        return renderContourMapPng(f, points, note);
+      }) {
   auto* content = new QWidget;
   column_ = column(content, {14, 10, 14, 24});
   column_->setAlignment(Qt::AlignTop);
@@ -141,13 +145,14 @@ void ExportPage::rebuild() {
   column_->addWidget(content_);
   // The map and the fields as they are when the button is pressed.
   connect(csv_, &QAbstractButton::clicked, this,
-          [this] { exportCsv(map_, state_.performance.performanceExportFieldsProvider.value()); });
+          [this] { exportCsv(map_, state_.performance.performanceExportFieldsProvider.value(), note_); });
   connect(images_, &QAbstractButton::clicked, this,
-          [this] { exportMaps(map_, state_.performance.performanceExportFieldsProvider.value()); });
+          [this] { exportMaps(map_, state_.performance.performanceExportFieldsProvider.value(), note_); });
 }
 
 void ExportPage::refresh(const MapPointList& map) {
   map_ = map;
+  note_ = performanceMapNote(state_.performance.performanceRunProvider.value());
   const bool hasMap = map_ && !map_->empty();
   const QString subtitle = hasMap ? QStringLiteral("%1 map points").arg(static_cast<qulonglong>(map_->size()))
                                   : QStringLiteral("Run Solve on Drive first");
@@ -170,13 +175,13 @@ void ExportPage::setBusy(bool busy) {
   refresh(map_);
 }
 
-void ExportPage::exportCsv(MapPointList points, PerformanceMapFieldList fields) {
+void ExportPage::exportCsv(MapPointList points, PerformanceMapFieldList fields, QString note) {
   if (busy_ || !points) return;
   setBusy(true);
   const SnackBarMessenger messenger = SnackBar::of(this);
   QPointer<ExportPage> self(this);
   try {
-    const std::string text = exportPerformanceMapCsv(*points, fields);
+    const std::string text = exportPerformanceMapCsv(*points, fields, note.toStdString());
     state_.cloud.projectServiceProvider.shareBytes(QStringLiteral("performance_map.csv"), csvBytes(text),
                                                    QStringLiteral("text/csv"), [self, messenger](Outcome<int> written) {
                                                      if (!self) return;
@@ -193,20 +198,20 @@ void ExportPage::exportCsv(MapPointList points, PerformanceMapFieldList fields) 
   }
 }
 
-void ExportPage::exportMaps(MapPointList points, PerformanceMapFieldList fields) {
+void ExportPage::exportMaps(MapPointList points, PerformanceMapFieldList fields, QString note) {
   if (busy_ || !points) return;
   setBusy(true);
-  renderNext(std::move(points), std::move(fields), 0, {});
+  renderNext(std::move(points), std::move(fields), std::move(note), 0, {});
 }
 
-void ExportPage::renderNext(MapPointList points, PerformanceMapFieldList fields, std::size_t index,
+void ExportPage::renderNext(MapPointList points, PerformanceMapFieldList fields, QString note, std::size_t index,
                             std::vector<ExportItem> items) {
   const SnackBarMessenger messenger = SnackBar::of(this);
   if (index < fields.size()) {
     // One image per turn of the event loop, so the page keeps drawing.
     try {
       const PerformanceMapField f = fields[index];
-      items.push_back({render_(f, points), QStringLiteral("image/png"),
+      items.push_back({render_(f, points, note), QStringLiteral("image/png"),
                        QStringLiteral("map_") + qs(PerformanceMapFieldApi::key(f)) + QStringLiteral(".png")});
     } catch (const std::exception& e) {
       messenger.show(QString::fromUtf8(e.what()));
@@ -214,8 +219,8 @@ void ExportPage::renderNext(MapPointList points, PerformanceMapFieldList fields,
       return;
     }
     QPointer<ExportPage> self(this);
-    QTimer::singleShot(0, this, [self, points, fields, index, items]() mutable {
-      if (self) self->renderNext(std::move(points), std::move(fields), index + 1, std::move(items));
+    QTimer::singleShot(0, this, [self, points, fields, note, index, items]() mutable {
+      if (self) self->renderNext(std::move(points), std::move(fields), std::move(note), index + 1, std::move(items));
     });
     return;
   }

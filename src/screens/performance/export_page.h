@@ -25,7 +25,8 @@ struct ExportItem;
 
 // Renders the map image of one field; renderContourMapPng unless a test
 // puts another in.
-using MapImageRenderer = std::function<QByteArray(PerformanceMapField, const MapPointList&)>;
+// `note` is the map's (performanceMapNote), empty for a whole map.
+using MapImageRenderer = std::function<QByteArray(PerformanceMapField, const MapPointList&, const QString& note)>;
 
 class ExportPage : public QWidget {
   Q_OBJECT
@@ -45,15 +46,16 @@ class ExportPage : public QWidget {
 
  private:
   void rebuild();
-  void exportCsv(MapPointList points, PerformanceMapFieldList fields);
-  void exportMaps(MapPointList points, PerformanceMapFieldList fields);
-  void renderNext(MapPointList points, PerformanceMapFieldList fields, std::size_t index,
+  void exportCsv(MapPointList points, PerformanceMapFieldList fields, QString note);
+  void exportMaps(MapPointList points, PerformanceMapFieldList fields, QString note);
+  void renderNext(MapPointList points, PerformanceMapFieldList fields, QString note, std::size_t index,
                   std::vector<ExportItem> items);
   void setBusy(bool busy);
 
   AppState& state_;
   MapImageRenderer render_;
   MapPointList map_;
+  QString note_;  // the map's note, as the Map page shows it
   bool busy_ = false;
   QString subtitle_;
   QVBoxLayout* column_;

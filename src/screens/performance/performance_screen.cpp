@@ -84,6 +84,12 @@ void PerformanceScreen::runStateChanged() {
   lastPhase_ = run.phase;
   result_->refresh(map_);
   export_->refresh(map_);
+  // The sweep ended before the question was answered: there is nothing left
+  // to cancel, and a late "Confirm" must not raise the cancel flag for
+  // whatever runs next.
+  if (run.phase != PerfRunPhase::running) {
+    if (CancelSweepDialog* d = cancelDialog()) d->answer(false);
+  }
   if (run.phase == PerfRunPhase::done && previous != PerfRunPhase::done) setPage(PerformancePage::result);
 }
 

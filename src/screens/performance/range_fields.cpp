@@ -65,6 +65,7 @@ RangeFields::RangeFields(const QString& label, const QString& unit, int decimals
   steps_ = new NumberField(
       QStringLiteral("Steps"), QString(), range_.steps,
       [this](double v) { onChanged_(range_.copyWith({.steps = sweepStepsFromInput(v)})); }, 0, this);
+  steps_->setKind(NumberKind::whole);
   hint_ = textLabel(QString(), 10, 400, AppColors::textDim());
   l->addWidget(min_);
   l->addWidget(max_);

@@ -13,9 +13,10 @@ namespace corvane {
 
 class NumberField;
 
-// Steps typed into a range: rounded to the nearest integer (halves away from
-// zero) and clamped to 1..200 before the conversion, so any double (NaN reads
-// as 1) gives a count without undefined behaviour.
+// Steps typed into a range (the field takes whole numbers only, so a fraction
+// never reaches here from it): rounded to the nearest integer (halves away
+// from zero) and clamped to 1..200 before the conversion, so any double (NaN
+// reads as 1) gives a count without undefined behaviour.
 int sweepStepsFromInput(double value);
 // "Step size: single point" for one step or fewer; else "Step size: " and
 // (max - min)/(steps - 1) with `decimals` digits, then " " and the unit when

@@ -81,6 +81,7 @@ void ResultPage::refresh(const MapPointList& map) {
   caption_->setVisible(shown);
   caption_->setText(performanceMapCaption(run));
   map_->setData(map, field, qs(PerformanceMapFieldApi::unit(field)));
+  map_->setNote(performanceMapNote(run));
 }
 
 }  // namespace corvane

@@ -35,8 +35,14 @@ void ContourMap::setData(MapPointList points, PerformanceMapField field, QString
   if (changed) update();
 }
 
+void ContourMap::setNote(QString note) {
+  if (note == note_) return;
+  note_ = std::move(note);
+  update();
+}
+
 std::shared_ptr<const ContourMapPainter> ContourMap::painter() const {
-  return std::make_shared<ContourMapPainter>(points_, field_, unit_, tap_, cache_);
+  return std::make_shared<ContourMapPainter>(points_, field_, unit_, tap_, cache_, note_);
 }
 
 void ContourMap::setClipRadius(double radius) {

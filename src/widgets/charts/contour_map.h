@@ -22,6 +22,8 @@ class ContourMap : public QWidget {
   explicit ContourMap(QWidget* parent = nullptr);
 
   void setData(MapPointList points, PerformanceMapField field, QString unit);
+  // What the map is short of, drawn over it; empty for a whole map.
+  void setNote(QString note);
   const std::optional<QPointF>& tapPosition() const { return tap_; }
   // Clips what the widget draws to its rectangle with this corner radius.
   void setClipRadius(double radius);
@@ -40,6 +42,7 @@ class ContourMap : public QWidget {
   std::optional<QPointF> tap_;
   std::shared_ptr<ContourGridCache> cache_;
   double clipRadius_ = 0;
+  QString note_;
 };
 
 inline const QString kNoMapDataText = QStringLiteral("No map data \u2014 run Solve on Drive");

@@ -213,6 +213,31 @@ void drawColorbar(QPainter& p, const ContourGrid& g, const Frame& f, const QStri
   drawTextAt(p, unit, font, dim, {xb - 2, yb - 2 - us.height()});
 }
 
+// The note of a partial map: a dark badge, as the read-out's, in both
+// appearances, over whatever the plot shows there.
+constexpr double kNotePad = 6;
+QFont noteFont() { return textFont(11, 600); }
+
+QRectF noteBox(const QRectF& plot, const QString& note) {
+  const QSizeF s = textSize(note, noteFont());
+  const double w = std::min(s.width() + 2 * kNotePad, plot.width() - 12);
+  return {plot.left() + 6, plot.top() + 6, std::max(0.0, w), s.height() + 2 * kNotePad - 4};
+}
+
+void drawNote(QPainter& p, const QRectF& plot, const QString& note) {
+  const QRectF box = noteBox(plot, note);
+  if (box.width() <= 2 * kNotePad) return;
+  p.save();
+  p.setPen(QPen(QColor::fromRgba(AppPalette::dark().accent2), 1));
+  p.setBrush(QColor::fromRgba(0xE60D1622));
+  p.drawRoundedRect(box, 5, 5);
+  const QFont font = noteFont();
+  const QString shown = QFontMetricsF(font).elidedText(note, Qt::ElideRight, box.width() - 2 * kNotePad);
+  drawTextAt(p, shown, font, QColor::fromRgba(AppPalette::dark().text),
+             {box.left() + kNotePad, box.top() + kNotePad - 2});
+  p.restore();
+}
+
 void drawSelection(QPainter& p, const PerformanceMapPoint& pt, const Frame& f, PerformanceMapField field,
                    const QString& unit) {
   const double px = f.xMap(pt.speedRpm);
@@ -281,8 +306,20 @@ QColor contourFieldColor(double t) {
 }
 
 ContourMapPainter::ContourMapPainter(MapPointList points, PerformanceMapField field, QString unit,
-                                     std::optional<QPointF> tapPosition, std::shared_ptr<ContourGridCache> cache)
-    : points_(std::move(points)), field_(field), unit_(std::move(unit)), tap_(tapPosition), cache_(std::move(cache)) {}
+                                     std::optional<QPointF> tapPosition, std::shared_ptr<ContourGridCache> cache,
+                                     QString note)
+    : points_(std::move(points)),
+      field_(field),
+      unit_(std::move(unit)),
+      tap_(tapPosition),
+      cache_(std::move(cache)),
+      note_(std::move(note)) {}
+
+QRectF ContourMapPainter::noteRect(const QSizeF& size) const {
+  const QRectF plot = plotRect(size);
+  if (note_.isEmpty() || plot.isEmpty()) return {};
+  return noteBox(plot, note_);
+}
 
 QRectF ContourMapPainter::plotRect(const QSizeF& size) {
   const double pw = size.width() - kLeft - kRight;
@@ -323,6 +360,7 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
     p.fillRect(plotArea, QColor::fromRgba(kPlotBackground));
     drawAxes(p, Frame{plotArea.width(), plotArea.height(), 0, 1, 0, 1}, false);
     drawTitle(p, size.width(), field_, unit_);
+    if (!note_.isEmpty()) drawNote(p, plotArea, note_);
     return;
   }
   std::optional<ContourGrid> own;
@@ -361,16 +399,19 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
   drawAxes(p, f, true);
   drawTitle(p, size.width(), field_, unit_);
   drawColorbar(p, *grid, f, unit_);
+  if (!note_.isEmpty()) drawNote(p, plotArea, note_);
   if (const auto k = selectedIndex(size)) drawSelection(p, (*points_)[*k], f, field_, unit_);
 }
 
 bool ContourMapPainter::shouldRepaint(const Painter& old) const {
   const auto* o = dynamic_cast<const ContourMapPainter*>(&old);
-  return !o || o->points_ != points_ || o->field_ != field_ || o->unit_ != unit_ || o->tap_ != tap_;
+  return !o || o->points_ != points_ || o->field_ != field_ || o->unit_ != unit_ || o->tap_ != tap_ ||
+         o->note_ != note_;
 }
 
-QByteArray renderContourMapPng(PerformanceMapField field, const MapPointList& points) {
-  const ContourMapPainter painter(points, field, QString::fromUtf8(PerformanceMapFieldApi::unit(field)));
+QByteArray renderContourMapPng(PerformanceMapField field, const MapPointList& points, const QString& note) {
+  const ContourMapPainter painter(points, field, QString::fromUtf8(PerformanceMapFieldApi::unit(field)), std::nullopt,
+                                  nullptr, note);
   const QImage image = renderPainterImage(painter, QSize(kContourPngWidth, kContourPngHeight), AppColors::surfaceAlt());
   QByteArray bytes = encodePng(image);
   if (bytes.isEmpty()) throw StateError("PNG encode failed");

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/login_dialog.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QCloseEvent>
@@ -155,7 +156,17 @@ void LoginDialog::submit() {
   const QString password = password_->text();
   const bool registering = registerMode_;
   QPointer<LoginDialog> self(this);
-  ApiClient(base, std::nullopt, state_.cloud.http).health(this, [self, base, user, password, registering](bool up) {
+  // A server that has just started may have its socket open while it is
+  // still getting ready: the kernel takes the connection and the request,
+  // and the answer comes only once the server serves. The health check's own
+  // 4 s then ran out before the first answer (the server logged it all the
+  // same) and the sign-in said the server could not be reached, while the
+  // next try found it ready. Before a sign-in the check waits as long as the
+  // sign-in itself would; a server that is not there still fails at once.
+  ApiLimits limits;
+  limits.healthTimeoutMs = std::max(limits.healthTimeoutMs, state_.cloud.authServiceProvider.limits().timeoutMs);
+  const ApiClient client(base, std::nullopt, state_.cloud.http, limits);
+  client.health(this, [self, base, user, password, registering](bool up) {
     if (!self) return;
     if (!up) {
       self->fail(QStringLiteral("Cannot reach ") + base +

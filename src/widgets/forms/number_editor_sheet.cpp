@@ -35,8 +35,9 @@
 
 namespace corvane {
 
-NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, const QString& unit, const QString& text)
-    : QWidget(window) {
+NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, const QString& unit, const QString& text,
+                                     NumberKind kind)
+    : QWidget(window), kind_(kind) {
   setObjectName(QStringLiteral("numberEditorSheet"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::NoFocus);
@@ -74,21 +75,14 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
   // and typing over them keeps only the number characters.
   edit_->setText(text);
   // The validator runs inside the key's handling, before the edit is
-  // reported; the note about a dropped character follows once it is done, so
-  // that the edit's own clearing of the note does not wipe it.
+  // reported: the edit that dropped characters is told from one that did not.
   QPointer<NumberEditorSheet> self(this);
-  edit_->setValidator(new NumberCharsValidator(edit_, [self] {
-    if (!self) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self] {
-          if (self) self->setNote(droppedCharactersNote());
-        },
-        Qt::QueuedConnection);
+  edit_->setValidator(new NumberCharsValidator(edit_, [self](const QString& chars, const QString& kept) {
+    if (self) self->charactersDropped(chars, kept);
   }));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, &NumberEditorSheet::submit);
-  connect(edit_, &QLineEdit::textEdited, this, [this] { setNote({}); });
+  connect(edit_, &QLineEdit::textEdited, this, &NumberEditorSheet::edited);
   column->addWidget(edit_);
   column->addSpacing(4);
   // One line, its room kept while empty: "Done" stays where it is.
@@ -235,14 +229,44 @@ QString NumberEditorSheet::note() const { return note_->text(); }
 
 void NumberEditorSheet::setNote(const QString& text) { note_->setText(text); }
 
-void NumberEditorSheet::submit() {
-  if (closed_) return;
-  const std::optional<double> v = parseNumberText(edit_->text());
-  if (!v) {
-    setNote(numberTextRefusal(edit_->text()));  // stays open with the text as typed
+void NumberEditorSheet::charactersDropped(const QString& chars, const QString& kept) {
+  for (const QChar c : chars)
+    if (!dropped_.contains(c)) dropped_.append(c);
+  setNote(droppedCharactersNote(dropped_));
+  refusedForDropped_ = false;
+  // The key or paste is still being handled: its edit, when the text changed
+  // at all, is reported next, with this text.
+  droppedEdit_ = kept;
+}
+
+void NumberEditorSheet::edited(const QString& text) {
+  if (droppedEdit_ && *droppedEdit_ == text) {
+    droppedEdit_.reset();  // the edit that dropped them: the note stays
     return;
   }
-  close(v);
+  droppedEdit_.reset();
+  // Typing on after a character went ("2 x 3" kept as "23") leaves the text
+  // still short of it. Once Enter has said so, or when the field was
+  // emptied, an edit that loses nothing makes the text the engineer's.
+  if (!dropped_.isEmpty() && !refusedForDropped_ && !text.isEmpty()) return;
+  dropped_.clear();
+  refusedForDropped_ = false;
+  setNote({});
+}
+
+void NumberEditorSheet::submit() {
+  if (closed_) return;
+  if (!dropped_.isEmpty()) {
+    setNote(droppedCharactersNote(dropped_));  // what is left is not what was typed
+    refusedForDropped_ = true;
+    return;
+  }
+  const NumberReading reading = readNumberText(edit_->text(), kind_);
+  if (!reading.value) {
+    setNote(reading.refusal);  // stays open with the text as typed
+    return;
+  }
+  close(reading.value);
 }
 
 void NumberEditorSheet::dismiss() {

@@ -174,7 +174,7 @@ QString NumberField::shownText() const { return format(value_, decimals_); }
 NumberEditorSheet* NumberField::openEditor() {
   if (sheet_) return sheet_;
   QWidget* w = window();
-  auto* sheet = new NumberEditorSheet(w, label_, unit_, shownText());
+  auto* sheet = new NumberEditorSheet(w, label_, unit_, shownText(), kind_);
   sheet_ = sheet;
   QPointer<NumberField> self(this);
   sheet->onClosed = [self](std::optional<double> v) {

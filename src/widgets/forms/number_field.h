@@ -22,6 +22,9 @@ class NumberField : public QWidget {
               int decimals, QWidget* parent = nullptr);
 
   void setValue(double value);
+  // Whole numbers only (a count): the editor refuses a fraction. Real by default.
+  void setKind(NumberKind kind) { kind_ = kind; }
+  NumberKind kind() const { return kind_; }
   double value() const { return value_; }
   int decimals() const { return decimals_; }
   const QString& label() const { return label_; }
@@ -51,6 +54,7 @@ class NumberField : public QWidget {
   double value_;
   std::function<void(double)> onChanged_;
   int decimals_;
+  NumberKind kind_ = NumberKind::real;
   QWidget* box_;
   QPointer<NumberEditorSheet> sheet_;
 };

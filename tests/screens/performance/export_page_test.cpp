@@ -128,7 +128,7 @@ class ExportPageTest : public QObject {
     ExportPage& e = f.exports();
     f.run().set(doneWith(smallMap()));
     int rendered = 0;
-    e.setRenderer([&](PerformanceMapField, const MapPointList&) -> QByteArray {
+    e.setRenderer([&](PerformanceMapField, const MapPointList&, const QString&) -> QByteArray {
       if (++rendered == 2) throw StateError("PNG encode failed");
       return QByteArray("png");
     });

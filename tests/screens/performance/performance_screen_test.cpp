@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@
 #include "services/state_error.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
+#include "widgets/charts/contour_map_painter.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/chrome/snack_bar.h"
@@ -150,6 +152,118 @@ class PerformanceScreenTest : public QObject {
     QCOMPARE(caption->text(), performanceMapCaption(f.run().value()));
   }
 
+  // The note's own form: counts grouped by thousands, only for a sweep that
+  // ended early with what it solved.
+  void partialMapNotes() {
+    PerformanceRunState s;
+    s.done = 32;
+    s.total = 1575;
+    s.map = smallMap();
+    struct Case {
+      PerfRunPhase phase;
+      bool withMap;
+      QString note;
+    };
+    const Case cases[] = {
+        {PerfRunPhase::cancelled, true, QStringLiteral("Cancelled after 32 of 1,575 points")},
+        {PerfRunPhase::cancelled, false, QStringLiteral("Cancelled after 32 of 1,575 points")},
+        {PerfRunPhase::error, true, QStringLiteral("Stopped by an error after 32 of 1,575 points")},
+        {PerfRunPhase::error, false, QString()},
+        {PerfRunPhase::done, true, QString()},
+        {PerfRunPhase::running, false, QString()},
+        {PerfRunPhase::idle, false, QString()},
+    };
+    for (const Case& c : cases) {
+      PerformanceRunState t = s;
+      t.phase = c.phase;
+      if (!c.withMap) t.map.clear();
+      QCOMPARE(performanceMapNote(t), c.note);
+    }
+    s.phase = PerfRunPhase::cancelled;
+    s.done = 0;
+    s.total = 1234567;
+    QCOMPARE(performanceMapNote(s), QStringLiteral("Cancelled after 0 of 1,234,567 points"));
+  }
+
+  // After a complete map, a sweep cancelled part way shows the map of what it
+  // solved, never the earlier one, and says on the map, in its images and in
+  // its CSV that it is partial.
+  void cancelledSweepMapSaysItIsPartial() {
+    Fixture f;
+    f.run().set(doneWith(smallMap()));
+    QVERIFY(f.screen->resultPage()->map()->painter()->note().isEmpty());
+    QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
+    for (int k = 0; k < 2; ++k) {
+      SimulationResult solved;
+      solved.summary.avgTorqueNm = 5.0 + k;
+      f.runner->last->deliverResult(std::make_shared<const SimulationResult>(solved));
+    }
+    QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(f.screen->cancelDialog()->confirmButton(), Qt::LeftButton);
+    const PerformanceRunState run = f.run().value();
+    QCOMPARE(run.phase, PerfRunPhase::cancelled);
+    QCOMPARE(run.done, 2);
+    QVERIFY(run.total > 2 && run.total < 1000);
+    QVERIFY(!run.map.empty());
+    QVERIFY(run.map != smallMap());
+    const QString note = QStringLiteral("Cancelled after 2 of %1 points").arg(run.total);
+    const auto painter = f.screen->resultPage()->map()->painter();
+    QCOMPARE(painter->note(), note);
+    QCOMPARE(*painter->points(), run.map);
+
+    // The map images carry the note where the screen has it.
+    const MapPointList points = f.screen->currentMap();
+    const QImage with = QImage::fromData(renderContourMapPng(PerformanceMapField::efficiency, points, note), "PNG");
+    const QImage without = QImage::fromData(renderContourMapPng(PerformanceMapField::efficiency, points), "PNG");
+    const ContourMapPainter big(points, PerformanceMapField::efficiency, QString(), std::nullopt, nullptr, note);
+    const QRect box = big.noteRect(QSizeF(kContourPngWidth, kContourPngHeight)).toAlignedRect();
+    QVERIFY(box.width() > 100);
+    QVERIFY(with.copy(box) != without.copy(box));
+    QCOMPARE(with.copy(QRect(box.right() + 4, 0, 200, box.bottom())),
+             without.copy(QRect(box.right() + 4, 0, 200, box.bottom())));
+
+    // The CSV says it in a comment line before its usual header.
+    f.screen->setPage(PerformancePage::export_);
+    f.dialogs.answers = {f.path("map.csv")};
+    QTest::mouseClick(f.exports().csvButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.exports().isBusy(); }, 60000));
+    QFile csv(f.path("map.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QCOMPARE(lines.value(0), "# " + note.toUtf8());
+    QVERIFY(lines.value(1).startsWith("speed_rpm,torque_nm,"));
+    QCOMPARE(lines.size(), static_cast<qsizetype>(run.map.size()) + 3);
+    QVERIFY(QDir().mkpath(f.path("maps")));
+    f.dialogs.answers = {f.path("maps")};
+    f.state.performance.performanceExportFieldsProvider.set({PerformanceMapField::efficiency});
+    QTest::mouseClick(f.exports().imagesButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !f.exports().isBusy(); }, 60000));
+    QFile png(f.path("maps/map_efficiency_pct.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    QCOMPARE(QImage::fromData(png.readAll(), "PNG"), with);
+  }
+
+  // The question goes away by itself when the sweep ends before it is
+  // answered, and nothing is cancelled by it.
+  void cancelQuestionClosesWhenTheSweepEndsFirst() {
+    Fixture f;
+    QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
+    QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
+    QPointer<CancelSweepDialog> dialog = f.screen->cancelDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const int total = f.run().value().total;
+    for (int k = 0; k < total && f.run().value().phase == PerfRunPhase::running; ++k) {
+      SimulationResult solved;
+      solved.summary.avgTorqueNm = 1.0 + k;
+      f.runner->last->deliverResult(std::make_shared<const SimulationResult>(solved));
+    }
+    QCOMPARE(f.run().value().phase, PerfRunPhase::done);
+    QVERIFY(!f.screen->cancelDialog());
+    QVERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(!f.state.simulationCancelProvider.value());
+    QVERIFY(f.screen->resultPage()->map()->painter()->note().isEmpty());
+  }
+
   void switchesToMapWhileAnotherDestinationIsShown() {
     QTemporaryDir dir;
     Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
@@ -253,6 +367,34 @@ class PerformanceScreenTest : public QObject {
     QFile field(QDir(artefactDir()).filePath(QStringLiteral("field_default_design.png")));
     QVERIFY(field.open(QIODevice::WriteOnly));
     field.write(renderFeaPng(single, 0));
+  }
+
+  void partialMapAndRefusalScreenshots() {
+    for (const bool dark : {true, false}) {
+      for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+        for (const char* shot : {"map_cancelled", "steps_refused"}) {
+          AppFixture af(size, dark ? ThemeMode::dark : ThemeMode::light);
+          Fixture& f = af.fixture;
+          if (QByteArray(shot) == "map_cancelled") {
+            PerformanceRunState s = doneWith(smallMap());
+            s.phase = PerfRunPhase::cancelled;
+            s.done = 32;
+            s.total = 1575;
+            f.run().set(s);
+            f.screen->setPage(PerformancePage::result);
+          } else {
+            type(f.drive().speedRange()->stepsField(), QStringLiteral("6.5"));
+          }
+          QTest::qWait(300);
+          const QString name = QStringLiteral("performance_%1_%2x%3_%4.png")
+                                   .arg(QString::fromLatin1(shot))
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+          QVERIFY(writePng(renderWidgetImage(af.app, size), QDir(artefactDir()).filePath(name)));
+        }
+      }
+    }
   }
 
   void screenshots() {

@@ -23,22 +23,34 @@ class RangeFieldsTest : public QObject {
   void stepsTypedIntoARange_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("steps");
-    QTest::newRow("0") << "0" << 1;
-    QTest::newRow("-5") << "-5" << 1;
-    QTest::newRow("250") << "250" << 200;
-    QTest::newRow("2.5") << "2.5" << 3;
-    QTest::newRow("-2.5") << "-2.5" << 1;
-    QTest::newRow("7") << "7" << 7;
-    QTest::newRow("huge") << QStringLiteral("1") + QString(300, QLatin1Char('0')) << 200;
+    QTest::addColumn<bool>("refused");  // the editor stays open: "Whole numbers only"
+    QTest::newRow("0") << "0" << 1 << false;
+    QTest::newRow("-5") << "-5" << 1 << false;
+    QTest::newRow("250") << "250" << 200 << false;
+    // A fraction is refused, not rounded: the speed range keeps its 6 steps
+    // where "6.5" once became 7.
+    QTest::newRow("6.5") << "6.5" << 6 << true;
+    QTest::newRow("2.5") << "2.5" << 6 << true;
+    QTest::newRow("-2.5") << "-2.5" << 6 << true;
+    QTest::newRow("7") << "7" << 7 << false;
+    QTest::newRow("1e2") << "1e2" << 100 << false;
+    QTest::newRow("huge") << QStringLiteral("1") + QString(300, QLatin1Char('0')) << 200 << false;
   }
 
   void stepsTypedIntoARange() {
     QFETCH(QString, typed);
     QFETCH(int, steps);
+    QFETCH(bool, refused);
     Fixture f;
-    type(f.drive().speedRange()->stepsField(), typed);
+    NumberField* field = f.drive().speedRange()->stepsField();
+    type(field, typed);
     QCOMPARE(f.config().speedRange.steps, steps);
-    QCOMPARE(f.drive().speedRange()->stepsField()->value(), double(steps));
+    QCOMPARE(field->value(), double(steps));
+    QCOMPARE(field->openSheet() != nullptr, refused);
+    if (refused) {
+      QCOMPARE(field->openSheet()->note(), QStringLiteral("Whole numbers only"));
+      QCOMPARE(field->openSheet()->editor()->text(), typed);
+    }
   }
 
   void stepCountsWithoutUndefinedBehaviour() {

@@ -6,6 +6,8 @@
 #include <QLabel>
 
 #include "models/json.h"
+#include "services/api_client.h"
+#include "services/auth_service.h"
 #include "support/dialog_env.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/dialogs/login_dialog.h"
@@ -103,6 +105,28 @@ class LoginDialogTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 60000));
     QCOMPARE(env.prefs.getString(QStringLiteral("corvane_api_base")).value_or(QString()),
              QStringLiteral("http://127.0.0.1:8000"));
+  }
+
+  // A server whose socket is open before it serves (it is still starting)
+  // answers the first request late: later than the health check's own 4 s,
+  // within the sign-in's. The first sign-in goes through all the same.
+  void firstSignInAfterTheServerStartsSucceeds() {
+    DialogEnv env;
+    showLoginDialog(env.home(), *env.state, {});
+    auto* d = DialogEnv::waitDialog<LoginDialog>();
+    // Started just before the sign-in, on 127.0.0.1 at a port of its own;
+    // it stops when the test ends.
+    ApiTestServer starting;
+    QVERIFY(starting.listening());
+    starting.addUser(kEmail, kPassword);
+    const int firstAnswerMs = 5000;
+    QVERIFY(firstAnswerMs > kHealthTimeoutMs && firstAnswerMs < AuthLimits{}.timeoutMs);
+    starting.script("GET", "/health", ScriptedReply{200, "{}", "application/json", firstAnswerMs}, 1);
+    submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), starting.base());
+    QVERIFY(QTest::qWaitFor([&] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000));
+    QVERIFY(env.state->cloud.authProvider.value().signedIn());
+    QCOMPARE(starting.requestsTo("/health").size(), std::size_t(1));
+    QCOMPARE(starting.requestsTo("/auth/login").size(), std::size_t(1));
   }
 
   void busyDialogIgnoresEscCloseAndItsButtons() {

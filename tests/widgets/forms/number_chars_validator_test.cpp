@@ -46,9 +46,24 @@ class NumberCharsValidatorTest : public QObject {
         {"1.2.3", {}},
         {"3-", {}},
         {"--3", {}},
-        {"1e5", {}},
         {"1 5", {}},
         {"+3", {}},
+        // Exponents, either case, with or without a sign.
+        {"1e5", 1e5},
+        {"1e3", 1000},
+        {"2.5e-1", 0.25},
+        {"1E-3", 0.001},
+        {"-1,5E+2", -150},
+        {".5e1", 5},
+        {"5.e0", 5},
+        {"1e", {}},
+        {"1e-", {}},
+        {"e3", {}},
+        {"-e3", {}},
+        {"1e3e4", {}},
+        {"1e3.5", {}},
+        {"1e3-", {}},
+        {"1+e3", {}},
         {"0x10", {}},
         {"NaN", {}},
         {"inf", {}},
@@ -70,6 +85,41 @@ class NumberCharsValidatorTest : public QObject {
     QCOMPARE(*parseNumberText(QStringLiteral("1") + QString(400, QLatin1Char('0'))), inf);
     QCOMPARE(*parseNumberText(QStringLiteral("-1") + QString(400, QLatin1Char('0'))), -inf);
     QCOMPARE(*parseNumberText(QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1")), 0.0);
+    // The same by exponent, however many its digits; the mantissa's own
+    // order counts with it.
+    QCOMPARE(*parseNumberText(QStringLiteral("1e400")), inf);
+    QCOMPARE(*parseNumberText(QStringLiteral("-1e99999999999999999999")), -inf);
+    QCOMPARE(*parseNumberText(QStringLiteral("1e-400")), 0.0);
+    QCOMPARE(*parseNumberText(QStringLiteral("0.000001e-320")), 0.0);
+    QCOMPARE(*parseNumberText(QStringLiteral("1") + QString(400, QLatin1Char('0')) + QStringLiteral("e-10")), inf);
+    QCOMPARE(*parseNumberText(QStringLiteral("1") + QString(400, QLatin1Char('0')) + QStringLiteral("e-390")), 1e10);
+  }
+
+  void refusalLines() {
+    struct Case {
+      const char* text;
+      const char* refusal;
+    };
+    const Case cases[] = {
+        {"1e", "The e needs digits after it, as in 1e3."},
+        {"1e+", "The e needs digits after it, as in 1e3."},
+        {"1e3e4", "A number has one exponent at most."},
+        {"1e3.5", "The exponent after the e is a whole number."},
+        {"1e3-", "A minus sign goes only at the start or right after the e."},
+        {"+3", "A plus sign goes only right after the e."},
+        {"e3", "Type a number."},
+        {"1e3", ""},
+    };
+    for (const Case& c : cases) QCOMPARE(numberTextRefusal(QString::fromLatin1(c.text)), QString::fromUtf8(c.refusal));
+    // The dropped-characters line names each once, blanks by name, and stays short.
+    QCOMPARE(
+        droppedCharactersNote(QStringLiteral(" cm")),
+        QStringLiteral("Left out space, \u201Cc\u201D and \u201Cm\u201D: not part of a number. Correct the text."));
+    QCOMPARE(droppedCharactersNote(QStringLiteral("x")),
+             QStringLiteral("Left out \u201Cx\u201D: not part of a number. Correct the text."));
+    QCOMPARE(droppedCharactersNote(QStringLiteral("\tabcdef")),
+             QStringLiteral("Left out tab, \u201Ca\u201D, \u201Cb\u201D, \u201Cc\u201D and more: not part of a number. "
+                            "Correct the text."));
   }
 
   void onlyNumberCharactersCanBeTyped() {
@@ -77,7 +127,7 @@ class NumberCharsValidatorTest : public QObject {
       const char* typed;
       const char* text;
     };
-    const Case cases[] = {{"abc", ""}, {"1 2", "12"}, {"1,5", "1,5"}, {"1e5", "15"}, {"-3.5x", "-3.5"}};
+    const Case cases[] = {{"abc", ""}, {"1 2", "12"}, {"1,5", "1,5"}, {"1e5", "1e5"}, {"5 cm", "5"}, {"-3.5x", "-3.5"}};
     for (const Case& c : cases) {
       NumberFieldWindow w;
       NumberEditorSheet* sheet = openByClick(w.field(0, 2));
@@ -93,8 +143,18 @@ class NumberCharsValidatorTest : public QObject {
     if (QGuiApplication::clipboard()->text() != QStringLiteral("12.5 mm"))
       sheet->editor()->insert(QStringLiteral("12.5 mm"));
     QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
+    // What is left is not what was pasted: Enter refuses it and says what went.
     QTest::keyClick(sheet->editor(), Qt::Key_Enter);
-    QCOMPARE(w.changes, std::vector<double>{12.5});
+    QCoreApplication::processEvents();
+    QVERIFY(w.changes.empty());
+    QCOMPARE(sheet->note(), droppedCharactersNote(QStringLiteral(" m")));
+    QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
+    // An edit that loses nothing makes the text the engineer's again.
+    QTest::keyClick(sheet->editor(), Qt::Key_End);
+    QTest::keyClicks(sheet->editor(), QStringLiteral("5"));
+    QVERIFY(sheet->note().isEmpty());
+    QTest::keyClick(sheet->editor(), Qt::Key_Enter);
+    QCOMPARE(w.changes, std::vector<double>{12.55});
   }
 };
 

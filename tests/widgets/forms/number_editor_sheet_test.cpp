@@ -1,6 +1,8 @@
 // The number editor sheet by clicks and keys: what closes it and what reaches
 // the callback, the refusals it states without moving, and the ways of
 // dismissing it that change nothing.
+#include <optional>
+
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -45,9 +47,8 @@ class NumberEditorSheetTest : public QObject {
       const char* kept;  // the text left in the field
       QString note;
     };
-    const QString dropped = droppedCharactersNote();
     const QString onePoint = QStringLiteral("A number has one decimal point at most.");
-    const QString minusFirst = QStringLiteral("A minus sign goes only at the start.");
+    const QString minusFirst = QStringLiteral("A minus sign goes only at the start or right after the e.");
     const QString none = QStringLiteral("Type a number.");
     const Case cases[] = {
         {.typed = "1.2.3", .enter = true, .kept = "1.2.3", .note = onePoint},
@@ -58,8 +59,12 @@ class NumberEditorSheetTest : public QObject {
         {.typed = ".", .enter = true, .kept = ".", .note = none},
         {.typed = "", .enter = true, .kept = "", .note = none},
         // Letters are dropped as they are typed, and the editor says so.
-        {.typed = "abc", .enter = false, .kept = "", .note = dropped},
-        {.typed = "1x", .enter = false, .kept = "1", .note = dropped},
+        {.typed = "abc", .enter = true, .kept = "", .note = droppedCharactersNote(QStringLiteral("abc"))},
+        {.typed = "1x", .enter = true, .kept = "1", .note = droppedCharactersNote(QStringLiteral("x"))},
+        // Typing on after a dropped character does not make the rest right.
+        {.typed = "2 x 3", .enter = true, .kept = "23", .note = droppedCharactersNote(QStringLiteral(" x"))},
+        // and Enter does not take what is left.
+        {.typed = "5 cm", .enter = true, .kept = "5", .note = droppedCharactersNote(QStringLiteral(" cm"))},
     };
     for (const Case& c : cases) {
       NumberFieldWindow w;
@@ -83,6 +88,74 @@ class NumberEditorSheetTest : public QObject {
       QVERIFY2(sheet->note().isEmpty(), c.typed);
       QTest::keyClick(sheet->editor(), Qt::Key_Return);
       QCOMPARE(w.changes, std::vector<double>{7});
+    }
+  }
+
+  // What each kind of field makes of a typed text: the number it takes, or
+  // the line it says while keeping the text.
+  void typedTextsPerFieldKind() {
+    enum class Kind { decimal, integer, signedDecimal };
+    struct Case {
+      Kind kind;
+      const char* typed;
+      std::optional<double> value;  // taken; else refused with `note`
+      QString note;
+    };
+    const QString whole = QStringLiteral("Whole numbers only");
+    const Case cases[] = {
+        {Kind::decimal, "1e3", 1000, {}},
+        {Kind::decimal, "2.5e-1", 0.25, {}},
+        {Kind::decimal, "1E-3", 0.001, {}},
+        {Kind::decimal, "0,5", 0.5, {}},
+        {Kind::decimal, "6.5", 6.5, {}},
+        {Kind::decimal, "5 cm", {}, droppedCharactersNote(QStringLiteral(" cm"))},
+        {Kind::decimal, "0.7mm", {}, droppedCharactersNote(QStringLiteral("m"))},
+        {Kind::decimal, "1e", {}, QStringLiteral("The e needs digits after it, as in 1e3.")},
+        {Kind::integer, "6.5", {}, whole},
+        {Kind::integer, "6,5", {}, whole},
+        {Kind::integer, "1e-3", {}, whole},
+        {Kind::integer, "6", 6, {}},
+        {Kind::integer, "6.0", 6, {}},
+        {Kind::integer, "1e2", 100, {}},
+        {Kind::integer, "2.5e1", 25, {}},
+        {Kind::integer, "12 steps", {}, droppedCharactersNote(QStringLiteral(" stp"))},
+        {Kind::signedDecimal, "-2.5e1", -25, {}},
+        {Kind::signedDecimal, "-1E-3", -0.001, {}},
+        {Kind::signedDecimal, "-0,5", -0.5, {}},
+        {Kind::signedDecimal, "3-", {}, QStringLiteral("A minus sign goes only at the start or right after the e.")},
+        {Kind::signedDecimal, "\u22123", {}, droppedCharactersNote(QStringLiteral("\u2212"))},
+    };
+    for (const Case& c : cases) {
+      const QString typed = QString::fromUtf8(c.typed);
+      NumberFieldWindow w;
+      NumberField* f = c.kind == Kind::integer         ? w.field(5, 0)
+                       : c.kind == Kind::signedDecimal ? w.field(-30, 1)
+                                                       : w.field(4, 2);
+      if (c.kind == Kind::integer) f->setKind(NumberKind::whole);
+      NumberEditorSheet* sheet = openByClick(f);
+      QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
+      // Keys for the ASCII texts; others arrive as typed by an input method.
+      if (typed.toLatin1() == QByteArray(c.typed)) {
+        QTest::keyClicks(sheet->editor(), typed);
+      } else {
+        sheet->editor()->insert(typed);
+      }
+      const QString kept = sheet->editor()->text();
+      QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      if (c.value) {
+        QVERIFY2(w.changes.size() == 1 && w.changes[0] == *c.value, c.typed);
+        QVERIFY2(!f->openSheet(), c.typed);
+      } else {
+        QVERIFY2(w.changes.empty(), c.typed);
+        QVERIFY2(f->openSheet() && f->openSheet()->isVisible(), c.typed);
+        QCOMPARE(sheet->editor()->text(), kept);
+        QCOMPARE(sheet->note(), c.note);
+        // Pressed again, Enter still refuses: only an edit changes that.
+        QTest::keyClick(sheet->editor(), Qt::Key_Return);
+        QVERIFY2(w.changes.empty(), c.typed);
+        sheet->dismiss();
+      }
     }
   }
 
