@@ -178,7 +178,9 @@ class ResultsScreenTest : public QObject {
   }
 
   // Scrolled to its end, each results page shows its last row or chart clear
-  // of the floating Run button, in both layouts.
+  // of the floating Run button, in both layouts; and at no scroll position
+  // does the scrolling view reach under the button (the Losses table at the
+  // top once ended beneath it).
   void lastRowsClearOfTheRunButton() {
     struct Case {
       const char* name;
@@ -188,6 +190,7 @@ class ResultsScreenTest : public QObject {
     const Case cases[] = {
         {"numerical wide", {1280, 800}, ResultsPage::numerical},
         {"numerical narrow", {600, 900}, ResultsPage::numerical},
+        {"numerical 700", {700, 800}, ResultsPage::numerical},
         {"graphics wide", {1280, 800}, ResultsPage::graphics},
         {"graphics narrow", {600, 900}, ResultsPage::graphics},
         {"fea narrow", {600, 900}, ResultsPage::fea},
@@ -208,10 +211,19 @@ class ResultsScreenTest : public QObject {
       for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget())
         scroll = qobject_cast<QScrollArea*>(w);
       QVERIFY2(scroll, c.name);
+      const FloatingButton* run = f.app.home()->runButton();
+      auto viewClear = [&] {
+        const QRect view(scroll->viewport()->mapTo(f.app.home(), QPoint(0, 0)), scroll->viewport()->size());
+        const QRect shown(last->mapTo(f.app.home(), QPoint(0, 0)), last->size());
+        return !view.intersects(run->geometry()) && !(shown & view).intersects(run->geometry());
+      };
+      scroll->verticalScrollBar()->setValue(0);
+      f.settle();
+      QVERIFY2(run->isVisible(), c.name);
+      QVERIFY2(viewClear(), qPrintable(QStringLiteral("%1 at the top").arg(c.name)));
       scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
       f.settle();
-      const FloatingButton* run = f.app.home()->runButton();
-      QVERIFY2(run->isVisible(), c.name);
+      QVERIFY2(viewClear(), qPrintable(QStringLiteral("%1 at the end").arg(c.name)));
       const int bottom = last->mapTo(f.app.home(), QPoint(0, last->height())).y();
       QVERIFY2(bottom <= run->geometry().top(),
                qPrintable(QStringLiteral("%1: %2 > %3").arg(c.name).arg(bottom).arg(run->geometry().top())));
