@@ -310,23 +310,27 @@ class ResultsScreenTest : public QObject {
     screen->choosePage(ResultsPage::graphics);
     ResultsWindow::settle();
     QCOMPARE(screen->findChild<GraphicsPage*>()->blockCount(), 5);
-    // The solved airgap curve, scrolled into view, in both themes.
-    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      state.themeModeProvider.set(mode);
-      ResultsWindow::settle();
-      app.home()->setTabIndex(HomeScreen::kResultsTab);
-      qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
-          ->choosePage(ResultsPage::graphics);
-      ResultsWindow::settle();
-      auto* graphics = app.home()->findChild<GraphicsPage*>();
-      QVERIFY(graphics);
-      QScrollArea* scroll = graphics->findChild<QScrollArea*>();
-      QVERIFY(scroll);
-      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-      ResultsWindow::settle();
-      const QString name = QStringLiteral("results_airgap_solved_%1.png")
-                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), screenshotPath(name)));
+    // The solved airgap curve, scrolled into view, in both themes and layouts.
+    for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+      for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        app.resize(size);
+        state.themeModeProvider.set(mode);
+        ResultsWindow::settle();
+        app.home()->setTabIndex(HomeScreen::kResultsTab);
+        qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
+            ->choosePage(ResultsPage::graphics);
+        ResultsWindow::settle();
+        auto* graphics = app.home()->findChild<GraphicsPage*>();
+        QVERIFY(graphics);
+        QScrollArea* scroll = graphics->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        ResultsWindow::settle();
+        const QString name = QStringLiteral("results_airgap_solved_%1_%2.png")
+                                 .arg(size.width() >= 1280 ? QStringLiteral("wide") : QStringLiteral("narrow"))
+                                 .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(writePng(renderWidgetImage(app, size), screenshotPath(name)));
+      }
     }
   }
 
