@@ -71,6 +71,15 @@ std::string formatSiAxisValue(double value, double scale) {
   return (value < 0 && roundsAboveZero(number) ? kMinus : "") + number;
 }
 
+std::string formatSiAxisTick(double value, double scale, int decimals) {
+  if (!std::isfinite(value)) return kNotFinite;
+  const double s = std::fabs(value) / scale;
+  if (!std::isfinite(s)) return kNotFinite;
+  const std::string number = formatFixed(s, std::clamp(decimals, 0, 20));
+  if (!roundsAboveZero(number)) return "0";
+  return (value < 0 ? kMinus : "") + number;
+}
+
 SiScale siAxisScale(double maxMagnitude) {
   const double x = std::fabs(maxMagnitude);
   if (!std::isfinite(x) || x == 0.0) return {};

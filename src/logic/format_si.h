@@ -23,6 +23,11 @@ std::string formatUnprefixed(double value, int decimals, std::string_view unit);
 // 10 and above, below), a U+2212 sign when negative; no prefix, no unit.
 std::string formatSiAxisValue(double value, double scale);
 
+// One tick of an axis whose ticks share `decimals` (clamped into 0..20):
+// |value| / scale with that many digits, a U+2212 sign when negative, "0"
+// for a value that rounds to zero, "—" when not finite.
+std::string formatSiAxisTick(double value, double scale, int decimals);
+
 struct SiScale {
   std::string prefix;  // empty for the row without prefix
   double scale = 1.0;

@@ -9,6 +9,7 @@
 #include "screens/corvane_app.h"
 #include "screens/design_baseline.h"
 #include "screens/projects_screen.h"
+#include "screens/results/numerical_page.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/dialogs/login_dialog.h"
@@ -253,7 +254,7 @@ void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDon
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const ResultPtr result = state.simulationProvider.value().result;
     if (!result) return finish(done, false);
-    const QByteArray bytes = csvBytes(exportResultsCsv(*result));
+    const QByteArray bytes = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state))));
     share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QWidgetAction>
@@ -52,6 +53,12 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
     QAction* a = in->addAction(text);
     a->setObjectName(text);
     a->setEnabled(enabled);
+    // The menu bar's key as a hint. It acts only while this menu has the
+    // focus, so the window's own shortcut stays the one for the key.
+    if (const QKeySequence key = DesktopMenuBar::shortcutOf(text); !key.isEmpty()) {
+      a->setShortcut(key);
+      a->setShortcutContext(Qt::WidgetShortcut);
+    }
     QPointer<QWidget> o(origin);
     QObject::connect(a, &QAction::triggered, menu, [o, run = std::move(run)] {
       if (o) run();

@@ -1,8 +1,11 @@
 #include "screens/desktop_menu_bar.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,23 +112,16 @@ void DesktopMenuBar::buildRow(QWidget* frame) {
 
 void DesktopMenuBar::addFileMenu() {
   QMenu* file = addMenu(QStringLiteral("File"));
-  addItem(
-      file, QStringLiteral("New project"), [this] { AppActions::newProject(this, state_); },
-      QKeySequence(Qt::CTRL | Qt::Key_N));
-  addItem(
-      file, QStringLiteral("My projects…"), [this] { AppActions::openProjects(this, state_); },
-      QKeySequence(Qt::CTRL | Qt::Key_O));
+  addItem(file, QStringLiteral("New project"), [this] { AppActions::newProject(this, state_); });
+  addItem(file, QStringLiteral("My projects…"), [this] { AppActions::openProjects(this, state_); });
   addItem(file, QStringLiteral("Open from file…"), [this] { AppActions::importFile(this, state_); });
   file->addSeparator();
-  addItem(
-      file, QStringLiteral("Save to cloud"), [this] { AppActions::saveCloud(this, state_); },
-      QKeySequence(Qt::CTRL | Qt::Key_S));
+  addItem(file, QStringLiteral("Save to cloud"), [this] { AppActions::saveCloud(this, state_); });
   addItem(file, QStringLiteral("Export to file…"), [this] { AppActions::exportFile(this, state_); });
   file->addSeparator();
   signInOut_ = addItem(file, QStringLiteral("Sign in"), [this] { AppActions::signInOut(this, state_); });
   file->addSeparator();
-  addItem(
-      file, QStringLiteral("Exit"), [this] { window()->close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addItem(file, QStringLiteral("Exit"), [this] { window()->close(); });
 }
 
 void DesktopMenuBar::addEditMenu() {
@@ -164,11 +160,22 @@ QMenu* DesktopMenuBar::addMenu(const QString& title) {
   return menu;
 }
 
-QAction* DesktopMenuBar::addItem(QMenu* menu, const QString& text, std::function<void()> run,
-                                 const QKeySequence& shortcut) {
+QKeySequence DesktopMenuBar::shortcutOf(const QString& itemText) {
+  static const std::pair<const char*, QKeyCombination> keys[] = {
+      {"New project", Qt::CTRL | Qt::Key_N},
+      {"My projects…", Qt::CTRL | Qt::Key_O},
+      {"Save to cloud", Qt::CTRL | Qt::Key_S},
+      {"Exit", Qt::CTRL | Qt::Key_Q},
+  };
+  for (const auto& [text, key] : keys)
+    if (itemText == QString::fromUtf8(text)) return QKeySequence(key);
+  return {};
+}
+
+QAction* DesktopMenuBar::addItem(QMenu* menu, const QString& text, std::function<void()> run) {
   QAction* a = menu->addAction(text);
   a->setObjectName(text);
-  if (!shortcut.isEmpty()) {
+  if (const QKeySequence shortcut = shortcutOf(text); !shortcut.isEmpty()) {
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::WindowShortcut);
   }

@@ -40,13 +40,17 @@ class DesktopMenuBar : public QWidget {
   // The View menu's leading column, in the bar and in the overflow menu:
   // the accent check, or a blank as wide.
   static QIcon checkIcon(bool checked);
+  // The key of a command, by its item text, empty when it has none. The bar
+  // and the overflow menu both read it, so their hints are the same.
+  static QKeySequence shortcutOf(const QString& itemText);
   // The result exports need the single run's result.
   static bool hasResult(const AppState& state);
 
  private:
   void refresh();
   QMenu* addMenu(const QString& title);
-  QAction* addItem(QMenu* menu, const QString& text, std::function<void()> run, const QKeySequence& shortcut = {});
+  // An item with the key shortcutOf(text), if any.
+  QAction* addItem(QMenu* menu, const QString& text, std::function<void()> run);
   // The bar's row and its menus, built once by the constructor in this order.
   void buildRow(QWidget* frame);
   void addFileMenu();

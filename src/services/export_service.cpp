@@ -1,6 +1,7 @@
 #include "services/export_service.h"
 
 #include <cmath>
+#include <set>
 
 #include "models/number_text.h"
 
@@ -40,15 +41,15 @@ class CsvText {
   std::string text_;
 };
 
-void scalar(CsvText& csv, const char* metric, double value, const char* unit) {
-  csv.line(std::string(metric) + "," + formatShortest(value) + "," + unit);
+void scalar(CsvText& csv, std::string_view metric, double value, std::string_view unit) {
+  csv.line(std::string(metric) + "," + formatShortest(value) + "," + std::string(unit));
 }
 
 }  // namespace
 
 QByteArray csvBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string exportResultsCsv(const SimulationResult& result) {
+std::string exportResultsCsv(const SimulationResult& result, const std::vector<ResultFigure>& shown) {
   const SimulationSummary& s = result.summary;
   const Waveforms& w = result.waveforms;
   const std::size_t n = w.angleElecRad.size();
@@ -77,6 +78,15 @@ std::string exportResultsCsv(const SimulationResult& result) {
   scalar(csv, "lq_h", s.lqH, "H");
   scalar(csv, "b_peak_airgap_t", s.bPeakAirgapT, "T");
   scalar(csv, "rms_back_emf_line_v", s.rmsBackEmfLineV, "V");
+  std::set<std::string, std::less<>> written = {"avg_torque_nm",  "peak_torque_nm",  "torque_ripple_pct",
+                                                "efficiency_pct", "input_power_w",   "output_power_w",
+                                                "core_loss_w",    "copper_loss_w",   "ld_h",
+                                                "lq_h",           "b_peak_airgap_t", "rms_back_emf_line_v"};
+  for (const ResultFigure& f : shown) {
+    // A key holds one value: a figure shown twice is written once.
+    if (!written.insert(f.key).second) continue;
+    scalar(csv, f.key, f.value, f.unit);
+  }
   csv.line("");
   csv.line("# Waveforms");
   csv.line("angle_elec_rad,time_s,torque_nm,mech_torque_nm,flux_a_wb,flux_b_wb,flux_c_wb,emf_a_v,emf_b_v,emf_c_v");

@@ -18,6 +18,7 @@
 #include "logic/performance_logic.h"
 #include "logic/winding_logic.h"
 #include "models/performance_config.h"
+#include "models/result_figure.h"
 #include "models/simulation_result.h"
 
 namespace corvane {
@@ -33,10 +34,13 @@ class ExportError : public std::runtime_error {
 QByteArray csvBytes(std::string_view text);
 
 // Summary, waveforms and, when the result has both the angle and the radial
-// lists, the airgap flux density. Throws ExportError when the torque, flux or
-// EMF lists are shorter than the angle list, or the radial airgap list shorter
-// than the airgap angles.
-std::string exportResultsCsv(const SimulationResult& result);
+// lists, the airgap flux density. The summary's twelve fixed rows come first,
+// in their fixed order (torque_ripple_pct stays the EM torque's ripple, as
+// files read elsewhere expect), then every figure of `shown` whose key is not
+// yet in the summary, in the order given (the numerical page's figures). Throws
+// ExportError when the torque, flux or EMF lists are shorter than the angle
+// list, or the radial airgap list shorter than the airgap angles.
+std::string exportResultsCsv(const SimulationResult& result, const std::vector<ResultFigure>& shown = {});
 
 // A header of speed, torque and one column per field in the order given, then
 // one line per point in list order. A map that is not the whole sweep says so

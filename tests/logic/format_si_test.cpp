@@ -73,6 +73,25 @@ TEST(FormatSi, AxisValuesAndScale) {
   EXPECT_EQ(siAxisScale(std::numeric_limits<double>::infinity()), (SiScale{"", 1.0}));
 }
 
+// Ticks that share one number of decimals: the same digits after the point
+// whatever the magnitude, and a plain "0" for anything that rounds to zero.
+TEST(FormatSi, AxisTicksShareDecimals) {
+  struct Case {
+    double value, scale;
+    int decimals;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {88.5, 1, 3, "88.500"}, {0, 1, 3, "0"},           {-1e-17, 1, 2, "0"},         {-0.25, 1, 2, kMinus + "0.25"},
+      {2500, 1000, 1, "2.5"}, {150000, 1000, 0, "150"}, {std::nan(""), 1, 1, kDash}, {5, 0, 1, kDash},
+      {0.0004, 1, 3, "0"},    {1.5, 1, -2, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(formatSiAxisTick(c.value, c.scale, c.decimals), c.expected);
+  }
+}
+
 // A value that rounds to zero reads as zero, never "−0" beside "0".
 TEST(FormatSi, NoNegativeZero) {
   EXPECT_EQ(formatSi(-1e-13, 3, "V"), "0.000 nV");

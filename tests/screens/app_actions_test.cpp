@@ -17,6 +17,7 @@
 #include "logic/geometry_dxf_logic.h"
 #include "screens/app_actions.h"
 #include "screens/app_menu_button.h"
+#include "screens/results/numerical_page.h"
 #include "screens/project_tile.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
@@ -350,7 +351,7 @@ class AppActionsTest : public QObject {
         {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
         {.item = "Results (CSV)",
          .file = "fea_results.csv",
-         .expected = csvBytes(exportResultsCsv(*result)),
+         .expected = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(*env.state)))),
          .success = {}},
     };
     for (const Case& c : cases) {
@@ -715,6 +716,44 @@ class AppActionsTest : public QObject {
     QVERIFY(AppEnv::clickIn(QStringLiteral("licensesDialog"), QStringLiteral("Close")));
     QVERIFY(AppEnv::clickIn(QStringLiteral("aboutDialog"), QStringLiteral("Close")));
     QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog(QStringLiteral("aboutDialog")); }, 60000));
+  }
+
+  // The overflow menu shows the menu bar's keys beside the same commands,
+  // and no key beside the others; the keys still act once it has closed.
+  void overflowMenuShowsTheShortcuts() {
+    AppEnv env({700, 900});
+    QVERIFY(!env.home()->isWide());
+    QMenu* menu = env.openOverflow();
+    QVERIFY(menu);
+    const QMap<QString, QString> expected = {{QStringLiteral("New project"), QStringLiteral("Ctrl+N")},
+                                             {QStringLiteral("My projects…"), QStringLiteral("Ctrl+O")},
+                                             {QStringLiteral("Save to cloud"), QStringLiteral("Ctrl+S")},
+                                             {QStringLiteral("Exit"), QStringLiteral("Ctrl+Q")}};
+    QStringList seen;
+    std::vector<QMenu*> menus = {menu};
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+      for (QAction* a : menus[m]->actions()) {
+        if (a->menu()) menus.push_back(a->menu());
+        if (a->isSeparator() || a->text().isEmpty()) continue;
+        const QString key = a->shortcut().toString(QKeySequence::PortableText);
+        QCOMPARE(key, expected.value(a->text()));
+        if (!key.isEmpty()) {
+          QCOMPARE(a->shortcut(), env.menuBar()->action(a->text())->shortcut());
+          seen << a->text();
+        }
+      }
+    }
+    seen.sort();
+    QStringList all = expected.keys();
+    all.sort();
+    QCOMPARE(seen, all);
+    menu->close();
+    QVERIFY(QTest::qWaitFor([&] { return !env.home()->window()->findChild<QMenu*>(QStringLiteral("overflowMenu")); },
+                            60000));
+    env.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
+    QTest::keyClick(env.app.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(env.waitSnack(QStringLiteral("New project started")));
   }
 
   void overflowMenuAndSnackBarScreenshots_data() {

@@ -27,8 +27,8 @@ FeaResultsPage::FeaResultsPage(ResultsScreen& screen, QWidget* parent) : QWidget
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollHost_ = new QWidget();
   auto* narrow = new QVBoxLayout(scrollHost_);
-  // The same room at the end of the scrolling list.
-  narrow->setContentsMargins(14, 10, 14, FloatingButton::kPageEndRoom);
+  // The scrolling list ends above the Run button (see place()).
+  narrow->setContentsMargins(14, 10, 14, 14);
   narrow->addStretch(1);
   scroll_->setWidget(scrollHost_);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -49,6 +49,10 @@ void FeaResultsPage::place() {
   wide_ = wide;
   wideHost_->setVisible(wide);
   scroll_->setVisible(!wide);
+  // The scrolling view stops above the strip of the floating Run button, so
+  // that it covers nothing at any scroll position; the wide layout keeps its
+  // own room below the controls.
+  layout()->setContentsMargins(0, 0, 0, wide ? 0 : FloatingButton::kFootprint);
   if (!viewer_) return;
   if (wide) {
     static_cast<QVBoxLayout*>(wideHost_->layout())->insertWidget(0, viewer_, 1);

@@ -1,8 +1,11 @@
 #include "screens/results/graphics_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -17,7 +20,6 @@
 #include "theme/app_colors.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/charts/waveform_chart.h"
-#include "widgets/chrome/floating_button.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/forms/accordion.h"
@@ -60,8 +62,8 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
   h->addWidget(note);
   blocks_ = new QWidget;
   new QVBoxLayout(blocks_);
-  blocks_->layout()->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);
-  column->addWidget(scrollOf(blocks_), 1);
+  blocks_->layout()->setContentsMargins(16, 4, 16, 16);
+  addScrollClearOfRunButton(column, blocks_);
 
   AppState& s = screen_.state();
   for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider})
@@ -90,15 +92,27 @@ void GraphicsPage::refresh() {
 
 namespace {
 
-// One spectrum per series of the quantity, each under its own label.
+// One spectrum per series of the quantity, each under its own label, all on
+// the scale of the largest amplitude among them, so that the phases compare
+// bar for bar.
 void addHarmonicBars(QVBoxLayout* c, const Quantity& q) {
+  std::vector<std::map<int, double>> spectra;
+  double largest = 0;
   for (const Series& series : q.series) {
+    // The chart's closing sample at 360° repeats the first: left out of
+    // the spectrum, it adds no false second harmonic.
+    spectra.push_back(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
+    for (const auto& [order, amplitude] : spectra.back())
+      if (std::isfinite(amplitude)) largest = std::max(largest, std::fabs(amplitude));
+  }
+  const double top = barAxisTop(largest);
+  for (std::size_t k = 0; k < q.series.size(); ++k) {
+    const Series& series = q.series[k];
     c->addWidget(textLabel(series.label, 11.5, 600, series.color));
     c->addSpacing(2);
     auto* bars = new HarmonicBarChart;
-    // The chart's closing sample at 360° repeats the first: left out of
-    // the spectrum, it adds no false second harmonic.
-    bars->setData(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
+    bars->setData(std::move(spectra[k]));
+    bars->setYMax(top);
     bars->setColor(series.color);
     bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
     bars->setDecimals(4);

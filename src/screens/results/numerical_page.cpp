@@ -11,7 +11,6 @@
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
-#include "widgets/chrome/floating_button.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/flow_layout.h"
 #include "widgets/forms/metric_table.h"
@@ -20,9 +19,7 @@
 
 namespace corvane {
 
-namespace {
-
-NumericalInputs inputsOf(const AppState& s) {
+NumericalInputs numericalInputsOf(const AppState& s) {
   NumericalInputs in{s.operatingProvider.value(), s.coilResultProvider.value(),
                      s.windingConfigProvider.value().connection, s.currentDensityProvider.value()};
   const MachineMaterials& m = s.machineMaterialsProvider.value();
@@ -34,8 +31,6 @@ NumericalInputs inputsOf(const AppState& s) {
     in.steelsWithoutLossData.push_back(QStringLiteral("rotor steel %1").arg(QString::fromStdString(rotor.label)));
   return in;
 }
-
-}  // namespace
 
 NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* parent)
     : QWidget(parent), screen_(screen), result_(std::move(result)) {
@@ -49,7 +44,7 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
   note_->setObjectName(QStringLiteral("voltageNote"));
   auto* chipRow = new QWidget;
   auto* flow = new FlowLayout(chipRow, 6, 6);
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kNumericalCategoryCount; ++i) {
     const auto c = static_cast<NumericalCategory>(i);
     auto* chip = new Chip(numericalCategoryLabel(c), ChipLook::choice(20, QMargins(12, 7, 12, 7), 12));
     connect(chip, &QAbstractButton::clicked, this, [this, c] {
@@ -64,12 +59,13 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
 
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
-  body_->setContentsMargins(16, 4, 16, FloatingButton::kPageEndRoom);  // room for the Run button below
+  body_->setContentsMargins(16, 4, 16, 16);
   // The note sits above the table it qualifies, below the chips, so that
   // choosing a category never moves the chips.
   body_->addWidget(note_);
   body_->addStretch(1);
-  column->addWidget(scrollOf(body), 1);
+  scroll_ = addScrollClearOfRunButton(column, body);
+  scroll_->setObjectName(QStringLiteral("numericalScroll"));
 
   AppState& s = screen_.state();
   for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider, &s.windingConfigProvider,
@@ -81,9 +77,9 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
 void NumericalPage::refresh() {
   if (!result_) return;
   const NumericalCategory c = screen_.viewState().category;
-  for (int i = 0; i < 8; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
+  for (int i = 0; i < kNumericalCategoryCount; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
   note_->setVisible(c == NumericalCategory::voltage);
-  std::vector<MetricSection> sections = numericalSections(c, *result_, inputsOf(screen_.state()));
+  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.state()));
   if (!card_ || cardCategory_ != c) {
     delete card_;
     table_ = new MetricTable(std::move(sections));

@@ -6,8 +6,10 @@
 
 #include <QWidget>
 
+#include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -16,6 +18,12 @@ class Chip;
 class MetricTable;
 class SectionCard;
 
+class AppState;
+
+// What the numerical page reads from the cells besides the result; the
+// results CSV export reads the same.
+NumericalInputs numericalInputsOf(const AppState& state);
+
 class NumericalPage : public QWidget {
   Q_OBJECT
  public:
@@ -23,6 +31,7 @@ class NumericalPage : public QWidget {
   MetricTable* table() const { return table_; }
   Chip* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
   QWidget* voltageNote() const { return note_; }
+  QScrollArea* scrollArea() const { return scroll_; }
   void refresh();
 
  private:
@@ -31,6 +40,7 @@ class NumericalPage : public QWidget {
   std::vector<Chip*> chips_;
   QWidget* note_;
   QVBoxLayout* body_;
+  QScrollArea* scroll_;
   SectionCard* card_ = nullptr;
   NumericalCategory cardCategory_ = NumericalCategory::torque;
   MetricTable* table_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "widgets/chrome/floating_button.h"
+
 namespace corvane {
 
 QScrollArea* scrollOf(QWidget* content) {
@@ -10,6 +12,13 @@ QScrollArea* scrollOf(QWidget* content) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(content);
+  return scroll;
+}
+
+QScrollArea* addScrollClearOfRunButton(QVBoxLayout* column, QWidget* content) {
+  QScrollArea* scroll = scrollOf(content);
+  column->addWidget(scroll, 1);
+  column->addSpacing(FloatingButton::kFootprint);
   return scroll;
 }
 

@@ -26,12 +26,22 @@ const QColor kPhaseC = QColor::fromRgba(0xFF36E0C0);
 
 bool positive(double v) { return v > 0; }  // false for NaN
 
-QString si(double v, const char* unit, int decimals = 3) { return QString::fromStdString(formatSi(v, decimals, unit)); }
-// Units per square millimetre or in square millimetres take no prefix.
-QString perArea(double v, const char* unit) { return QString::fromStdString(formatUnprefixed(v, 3, unit)); }
-QString fixedSuffix(double v, int d, const char* suffix) {
-  return QString::fromStdString(formatFixedShown(v, d)) + QString::fromUtf8(suffix);
+// A figure's text on the page together with the number and unit behind it.
+struct Shown {
+  QString text;
+  double value;
+  const char* unit;
+};
+
+Shown si(double v, const char* unit, int decimals = 3) {
+  return {QString::fromStdString(formatSi(v, decimals, unit)), v, unit};
 }
+// Units per square millimetre or in square millimetres take no prefix.
+Shown perArea(double v, const char* unit) { return {QString::fromStdString(formatUnprefixed(v, 3, unit)), v, unit}; }
+Shown fixedUnit(double v, int d, const char* unit) {
+  return {QString::fromStdString(formatFixedShown(v, d)) + QLatin1Char(' ') + QString::fromUtf8(unit), v, unit};
+}
+Shown count(int n) { return {QString::number(n), static_cast<double>(n), ""}; }
 
 struct Derived {
   bool openCircuit = false;
@@ -155,12 +165,20 @@ const char* outputPowerText(PowerFlow flow) {
 
 }  // namespace
 
-std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
-                                             const NumericalInputs& in) {
+namespace {
+
+// The sections of one category. Every row's figure also goes to `figures`
+// when given, in row order: the page and the results CSV read one list.
+std::vector<MetricSection> buildSections(NumericalCategory category, const SimulationResult& result,
+                                         const NumericalInputs& in, std::vector<ResultFigure>* figures) {
   const SimulationSummary& s = result.summary;
   const Derived d = derive(result, in);
-  auto row = [](const char* label, QString value, const char* description) {
-    return MetricRow{QString::fromUtf8(label), std::move(value), QString::fromUtf8(description)};
+  auto rowOf = [figures](QString label, Shown shown, QString description, std::string key) {
+    if (figures) figures->push_back({std::move(key), shown.value, shown.unit});
+    return MetricRow{std::move(label), std::move(shown.text), std::move(description)};
+  };
+  auto row = [&rowOf](const char* label, Shown shown, const char* description, const char* key) {
+    return rowOf(QString::fromUtf8(label), std::move(shown), QString::fromUtf8(description), key);
   };
   switch (category) {
     case NumericalCategory::torque: {
@@ -168,57 +186,66 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
       return {{QStringLiteral("Torque"),
                std::nullopt,
                {row("Average EM torque", si(s.avgTorqueNm, "N·m"),
-                    "Mean Arkkio (virtual work) torque over one electrical period."),
+                    "Mean Arkkio (virtual work) torque over one electrical period.", "avg_torque_nm"),
                 row("Average shaft torque", si(shaft, "N·m"),
                     d.motoring ? "EM torque minus bearing, windage and iron drag."
-                               : "EM torque minus loss torque; drag adds at the shaft in generator mode."),
-                row("Shaft torque ripple", fixedSuffix(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, " %"),
-                    "Peak-to-peak shaft torque divided by average shaft torque.")}}};
+                               : "EM torque minus loss torque; drag adds at the shaft in generator mode.",
+                    "avg_shaft_torque_nm"),
+                row("Shaft torque ripple", fixedUnit(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, "%"),
+                    "Peak-to-peak shaft torque divided by average shaft torque.", "shaft_torque_ripple_pct")}}};
     }
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),
                std::nullopt,
-               {row("Input power", si(s.inputPowerW, "W"), inputPowerText(d.flow)),
-                row("Output power", si(s.outputPowerW, "W"), outputPowerText(d.flow)),
-                row("Efficiency", fixedSuffix(s.efficiencyPct, 2, " %"), "Ratio of output power to input power.")}}};
+               {row("Input power", si(s.inputPowerW, "W"),
+                    d.motoring ? "Total electrical power drawn at the operating point."
+                               : "Mechanical power entering from the shaft.",
+                    "input_power_w"),
+                row("Output power", si(s.outputPowerW, "W"),
+                    d.motoring ? "Mechanical power delivered at the shaft."
+                               : "Electrical power at terminals (EM power minus copper loss).",
+                    "output_power_w"),
+                row("Efficiency", fixedUnit(s.efficiencyPct, 2, "%"), "Ratio of output power to input power.",
+                    "efficiency_pct")}}};
     case NumericalCategory::flux:
       return {{QStringLiteral("Flux linkage (Park)"),
                std::nullopt,
-               {row("Average λ_d", fixedSuffix(s.fluxDAvgWb, 5, " Wb"),
-                    "Park d-axis flux linkage averaged over the electrical period."),
-                row("Average λ_q", fixedSuffix(s.fluxQAvgWb, 5, " Wb"),
-                    "Park q-axis flux linkage averaged over the electrical period.")}}};
+               {row("Average λ_d", fixedUnit(s.fluxDAvgWb, 5, "Wb"),
+                    "Park d-axis flux linkage averaged over the electrical period.", "avg_flux_d_wb"),
+                row("Average λ_q", fixedUnit(s.fluxQAvgWb, 5, "Wb"),
+                    "Park q-axis flux linkage averaged over the electrical period.", "avg_flux_q_wb")}}};
     case NumericalCategory::losses: {
       std::vector<MetricSection> out = {
           {QStringLiteral("Loss breakdown"),
            QStringLiteral("All values at operating speed"),
-           {MetricRow{QStringLiteral("Core (iron) loss"), fixedSuffix(s.coreLossW, 2, " W"),
-                      coreLossDescription(in.steelsWithoutLossData, s)},
-            row("Magnet eddy loss", fixedSuffix(s.magnetLossW, 2, " W"),
-                "Eddy currents in magnets; 3D end effect per circumferential current mode."),
-            row("Bearing loss", fixedSuffix(s.bearingLossW, 2, " W"),
-                "Friction loss from the SKF deep-groove bearing model."),
-            row("Windage loss", fixedSuffix(s.windageLossW, 2, " W"),
-                "Hydraulic rotor drag model (Taylor number, air gap fluid film)."),
-            row("Conductor loss", fixedSuffix(s.copperLossW, 2, " W"),
-                "Winding resistive loss; counts in efficiency but not shaft torque."),
-            row("Total loss", fixedSuffix(s.totalLossW, 2, " W"),
-                "Sum of core, conductor, bearing, windage, and magnet losses.")}}};
+           {rowOf(QStringLiteral("Core (iron) loss"), fixedUnit(s.coreLossW, 2, "W"),
+                  coreLossDescription(in.steelsWithoutLossData, s), "core_loss_w"),
+            row("Magnet eddy loss", fixedUnit(s.magnetLossW, 2, "W"),
+                "Eddy currents in magnets; 3D end effect per circumferential current mode.", "magnet_loss_w"),
+            row("Bearing loss", fixedUnit(s.bearingLossW, 2, "W"),
+                "Friction loss from the SKF deep-groove bearing model.", "bearing_loss_w"),
+            row("Windage loss", fixedUnit(s.windageLossW, 2, "W"),
+                "Hydraulic rotor drag model (Taylor number, air gap fluid film).", "windage_loss_w"),
+            row("Conductor loss", fixedUnit(s.copperLossW, 2, "W"),
+                "Winding resistive loss; counts in efficiency but not shaft torque.", "copper_loss_w"),
+            row("Total loss", fixedUnit(s.totalLossW, 2, "W"),
+                "Sum of core, conductor, bearing, windage, and magnet losses.", "total_loss_w")}}};
       if (!d.openCircuit) {
         MetricSection current{QStringLiteral("Current"), std::nullopt, {}};
-        current.rows.push_back(
-            row("Peak phase current", si(d.ipk, "A"), "Peak current magnitude from d- and q-axis components."));
-        current.rows.push_back(row("I_d", si(d.dq.idA, "A"), "Direct-axis current component."));
-        current.rows.push_back(row("I_q", si(d.dq.iqA, "A"), "Quadrature-axis current component."));
-        current.rows.push_back(
-            row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms."));
+        current.rows.push_back(row("Peak phase current", si(d.ipk, "A"),
+                                   "Peak current magnitude from d- and q-axis components.", "peak_phase_current_a"));
+        current.rows.push_back(row("I_d", si(d.dq.idA, "A"), "Direct-axis current component.", "id_a"));
+        current.rows.push_back(row("I_q", si(d.dq.iqA, "A"), "Quadrature-axis current component.", "iq_a"));
+        current.rows.push_back(row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms.",
+                                   "rms_phase_current_a"));
         if (in.currentDensity)
           current.rows.push_back(row("Current density (RMS)", perArea(*in.currentDensity, "A/mm²"),
-                                     "Current per unit of phase conductor cross-section."));
-        current.rows.push_back(
-            row("DC bus current", si(s.dcBusCurrentA, "A"), "DC link current from input power and bus voltage."));
-        current.rows.push_back(
-            row("Phase resistance", si(d.r, "Ω", 4), "Phase winding resistance at winding temperature."));
+                                     "Current per unit of phase conductor cross-section.",
+                                     "rms_current_density_a_mm2"));
+        current.rows.push_back(row("DC bus current", si(s.dcBusCurrentA, "A"),
+                                   "DC link current from input power and bus voltage.", "dc_bus_current_a"));
+        current.rows.push_back(row("Phase resistance", si(d.r, "Ω", 4),
+                                   "Phase winding resistance at winding temperature.", "phase_resistance_ohm"));
         out.push_back(std::move(current));
       }
       return out;
@@ -226,93 +253,118 @@ std::vector<MetricSection> numericalSections(NumericalCategory category, const S
     case NumericalCategory::voltage: {
       const bool oc = d.openCircuit;
       const VoltageMetrics& m = d.m;
-      auto v = [&](const char* label, double value, const char* ocText, const char* loadText) {
-        return row(label, si(value, "V"), oc ? ocText : loadText);
+      // The keys say which voltage the page shows: the back-EMF of an open
+      // circuit or the terminal voltage under load.
+      const std::string kind = oc ? "back_emf_" : "terminal_";
+      auto v = [&](const char* label, double value, const char* ocText, const char* loadText, const char* key) {
+        return rowOf(QString::fromUtf8(label), si(value, "V"), QString::fromUtf8(oc ? ocText : loadText), kind + key);
+      };
+      auto thd = [&](const char* label, double value, const char* ocText, const char* loadText, const char* key) {
+        return rowOf(QString::fromUtf8(label), fixedUnit(value, 2, "%"), QString::fromUtf8(oc ? ocText : loadText),
+                     kind + key);
       };
       return {
           {oc ? QStringLiteral("Back-EMF (no-load)") : QStringLiteral("Terminal voltage (load)"),
            std::nullopt,
-           {v("Peak phase", m.peakPhaseV, "Maximum |e| per phase.", "Maximum |v| per phase including resistive drop."),
-            v("RMS phase", m.rmsPhaseV, "RMS per phase.", "RMS per phase."),
-            v("Peak line (L-L)", m.peakLineV, "Peak voltage between two phases.", "Line-to-line peak."),
-            v("RMS line (L-L)", m.rmsLineV, "RMS voltage between two phases.", "Line-to-line RMS."),
-            v("Peak fundamental phase", m.fundPeakPhaseV, "Fundamental peak per phase.", "Fundamental peak per phase."),
-            v("RMS fundamental phase", m.fundRmsPhaseV, "Fundamental RMS per phase.", "Fundamental RMS per phase."),
+           {v("Peak phase", m.peakPhaseV, "Maximum |e| per phase.", "Maximum |v| per phase including resistive drop.",
+              "peak_phase_v"),
+            v("RMS phase", m.rmsPhaseV, "RMS per phase.", "RMS per phase.", "rms_phase_v"),
+            v("Peak line (L-L)", m.peakLineV, "Peak voltage between two phases.", "Line-to-line peak.", "peak_line_v"),
+            v("RMS line (L-L)", m.rmsLineV, "RMS voltage between two phases.", "Line-to-line RMS.", "rms_line_v"),
+            v("Peak fundamental phase", m.fundPeakPhaseV, "Fundamental peak per phase.", "Fundamental peak per phase.",
+              "fund_peak_phase_v"),
+            v("RMS fundamental phase", m.fundRmsPhaseV, "Fundamental RMS per phase.", "Fundamental RMS per phase.",
+              "fund_rms_phase_v"),
             v("Peak fundamental line (L-L)", m.fundPeakLineV, "Fundamental line-to-line peak.",
-              "Fundamental line-to-line peak."),
+              "Fundamental line-to-line peak.", "fund_peak_line_v"),
             v("RMS fundamental line (L-L)", m.fundRmsLineV, "Fundamental line-to-line RMS.",
-              "Fundamental line-to-line RMS."),
-            row("THD phase", fixedSuffix(m.thdPhasePct, 2, " %"),
-                oc ? "Total harmonic distortion of phase back-EMF."
-                   : "Total harmonic distortion of phase terminal voltage."),
-            row("THD line (L-L)", fixedSuffix(m.thdLinePct, 2, " %"),
-                oc ? "THD of line-to-line back-EMF (e_ab)." : "THD of line-to-line terminal voltage (v_ab).")}}};
+              "Fundamental line-to-line RMS.", "fund_rms_line_v"),
+            thd("THD phase", m.thdPhasePct, "Total harmonic distortion of phase back-EMF.",
+                "Total harmonic distortion of phase terminal voltage.", "thd_phase_pct"),
+            thd("THD line (L-L)", m.thdLinePct, "THD of line-to-line back-EMF (e_ab).",
+                "THD of line-to-line terminal voltage (v_ab).", "thd_line_pct")}}};
     }
     case NumericalCategory::bField: {
-      auto b = [&](const char* label, double value, const char* text) {
-        return row(label, fixedSuffix(value, 3, " T"), text);
+      auto b = [&](const char* label, double value, const char* text, const char* key) {
+        return row(label, fixedUnit(value, 3, "T"), text, key);
       };
       return {
           {QStringLiteral("Flux density by region"),
            std::nullopt,
-           {b("Peak |B| airgap", s.bPeakAirgapT, "Largest |B| reached over at least 0.1 % of the airgap's area."),
-            b("Mean |B| airgap", s.bMeanAirgapT, "Area-weighted mean |B| in the airgap, over the period."),
-            b("Peak |B| stator iron", s.bPeakStatorT,
-              "Largest |B| in the steel reached over at least 0.1 % of the stator iron's area."),
-            b("Mean |B| stator iron", s.bMeanStatorT, "Area-weighted mean |B| in the stator steel, over the period."),
-            b("Peak |B| rotor iron", s.bPeakRotorT,
-              "Largest |B| in the steel reached over at least 0.1 % of the rotor iron's area."),
-            b("Mean |B| rotor iron", s.bMeanRotorT, "Area-weighted mean |B| in the rotor steel, over the period."),
-            b("Peak |B| magnet", s.bPeakMagnetT, "Largest |B| reached over at least 0.1 % of the magnets' area."),
-            b("Mean |B| magnet", s.bMeanMagnetT, "Area-weighted mean |B| in the magnets, over the period.")}}};
+           {b("Peak |B| airgap", s.bPeakAirgapT, "Maximum flux density in airgap elements.", "b_peak_airgap_t"),
+            b("Mean |B| airgap", s.bMeanAirgapT, "Volume-average |B| in the airgap region.", "b_mean_airgap_t"),
+            b("Peak |B| stator iron", s.bPeakStatorT, "Maximum |B| in stator lamination elements.", "b_peak_stator_t"),
+            b("Mean |B| stator iron", s.bMeanStatorT, "Average |B| in stator iron.", "b_mean_stator_t"),
+            b("Peak |B| rotor iron", s.bPeakRotorT, "Maximum |B| in rotor back-iron elements.", "b_peak_rotor_t"),
+            b("Mean |B| rotor iron", s.bMeanRotorT, "Average |B| in rotor iron.", "b_mean_rotor_t"),
+            b("Peak |B| magnet", s.bPeakMagnetT, "Maximum |B| in magnet elements.", "b_peak_magnet_t"),
+            b("Mean |B| magnet", s.bMeanMagnetT, "Average |B| in magnet region.", "b_mean_magnet_t")}}};
     }
     case NumericalCategory::inductance: {
       const double ldInc = positive(s.ldIncrementalH) ? s.ldIncrementalH : s.ldH - s.endWindingLeakageH;
       const double lqInc = positive(s.lqIncrementalH) ? s.lqIncrementalH : s.lqH - s.endWindingLeakageH;
-      return {
-          {QStringLiteral("Total inductances"),
-           std::nullopt,
-           {row("L_d", si(s.ldH, "H"), "Saturated d-axis inductance plus end-winding leakage."),
-            row("L_q", si(s.lqH, "H"), "Saturated q-axis inductance plus end-winding leakage.")}},
-          {QStringLiteral("Incremental (2D FEA)"),
-           std::nullopt,
-           {row("L_d,incr", si(ldInc, "H"), "Saturated incremental d-axis inductance from frozen-permeability FEA."),
-            row("L_q,incr", si(lqInc, "H"), "Saturated incremental q-axis inductance from frozen-permeability FEA.")}},
-          {QStringLiteral("L_additional"),
-           std::nullopt,
-           {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"),
-                "Leakage inductance of both end-winding overhangs."),
-            row("Slot L_σ,slot", si(s.slotLeakageH, "H"),
-                "Slot leakage inductance per phase from trapezoidal slot permeance."),
-            row("L_d,diff", si(result.ldDiffH(), "H"), "max(0, L_d,incr − (L_σ,slot + L_σ,ew))."),
-            row("L_q,diff", si(result.lqDiffH(), "H"), "max(0, L_q,incr − (L_σ,slot + L_σ,ew)).")}}};
+      return {{QStringLiteral("Total inductances"),
+               std::nullopt,
+               {row("L_d", si(s.ldH, "H"), "Saturated d-axis inductance plus end-winding leakage.", "ld_h"),
+                row("L_q", si(s.lqH, "H"), "Saturated q-axis inductance plus end-winding leakage.", "lq_h")}},
+              {QStringLiteral("Incremental (2D FEA)"),
+               std::nullopt,
+               {row("L_d,incr", si(ldInc, "H"), "Saturated incremental d-axis inductance from frozen-permeability FEA.",
+                    "ld_incremental_h"),
+                row("L_q,incr", si(lqInc, "H"), "Saturated incremental q-axis inductance from frozen-permeability FEA.",
+                    "lq_incremental_h")}},
+              {QStringLiteral("L_additional"),
+               std::nullopt,
+               {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"),
+                    "Leakage inductance of both end-winding overhangs.", "end_winding_leakage_h"),
+                row("Slot L_σ,slot", si(s.slotLeakageH, "H"),
+                    "Slot leakage inductance per phase from trapezoidal slot permeance.", "slot_leakage_h"),
+                row("L_d,diff", si(result.ldDiffH(), "H"), "max(0, L_d,incr − (L_σ,slot + L_σ,ew)).", "ld_diff_h"),
+                row("L_q,diff", si(result.lqDiffH(), "H"), "max(0, L_q,incr − (L_σ,slot + L_σ,ew)).", "lq_diff_h")}}};
     }
     case NumericalCategory::winding: {
       const WindingMetrics& w = in.coil.metrics;
       const bool delta = in.connection == WindingConnection::delta;
       const QString conn = delta ? QStringLiteral("Delta (Δ)") : QStringLiteral("Star (Y)");
       MetricSection sec{QStringLiteral("Winding"), std::nullopt, {}};
-      sec.rows.push_back({QStringLiteral("Phase resistance R_φ"), si(d.r, "Ω", 4),
-                          QStringLiteral("Winding temperature; ") + conn + QStringLiteral(" connection.")});
+      sec.rows.push_back(rowOf(QStringLiteral("Phase resistance R_φ"), si(d.r, "Ω", 4),
+                               QStringLiteral("Winding temperature; ") + conn + QStringLiteral(" connection."),
+                               "phase_resistance_ohm"));
       sec.rows.push_back(
           row("Line resistance R_LL", si(w.lineResistance, "Ω", 4),
-              delta ? "Line resistance for delta connection." : "Line resistance for wye (star) connection."));
-      sec.rows.push_back(
-          row("Total phase wire length", si(w.totalWireLengthM, "m"), "Total copper wire length in one phase."));
-      sec.rows.push_back(row("Turns per phase", QString::number(w.turnsPerPhase),
-                             "From coil count and turns-per-coil configuration."));
+              delta ? "Line resistance for delta connection." : "Line resistance for wye (star) connection.",
+              "line_resistance_ohm"));
+      sec.rows.push_back(row("Total phase wire length", si(w.totalWireLengthM, "m"),
+                             "Total copper wire length in one phase.", "phase_wire_length_m"));
+      sec.rows.push_back(row("Turns per phase", count(w.turnsPerPhase),
+                             "From coil count and turns-per-coil configuration.", "turns_per_phase"));
       sec.rows.push_back(row("Phase conductor area", perArea(w.phaseConductorAreaMm2, "mm²"),
-                             "Total bare copper cross-section per phase (all parallel paths)."));
+                             "Total bare copper cross-section per phase (all parallel paths).",
+                             "phase_conductor_area_mm2"));
       sec.rows.push_back(row("Active length per turn", si(w.activeLengthPerTurnMm, "mm"),
-                             "Slot-active length per turn (twice the stack length)."));
+                             "Slot-active length per turn (twice the stack length).", "active_length_per_turn_mm"));
       sec.rows.push_back(row("End-winding length per turn", si(w.endWindingLengthPerTurnMm, "mm"),
-                             "Combined length of both end-winding overhangs."));
-      sec.rows.push_back(
-          row("Mean turn length (MLT)", si(w.meanTurnLengthMm, "mm"), "Active + end-winding length per turn."));
+                             "Combined length of both end-winding overhangs.", "end_winding_length_per_turn_mm"));
+      sec.rows.push_back(row("Mean turn length (MLT)", si(w.meanTurnLengthMm, "mm"),
+                             "Active + end-winding length per turn.", "mean_turn_length_mm"));
       return {sec};
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
+                                             const NumericalInputs& in) {
+  return buildSections(category, result, in, nullptr);
+}
+
+std::vector<ResultFigure> numericalFigures(const SimulationResult& result, const NumericalInputs& in) {
+  std::vector<ResultFigure> figures;
+  for (int i = 0; i < kNumericalCategoryCount; ++i)
+    buildSections(static_cast<NumericalCategory>(i), result, in, &figures);
+  return figures;
 }
 
 // ---- waveforms --------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "logic/coil_logic.h"
 #include "models/design_config.h"
+#include "models/result_figure.h"
 #include "models/simulation_result.h"
 #include "screens/results/results_screen.h"
 #include "widgets/forms/metric_table.h"
@@ -42,8 +43,14 @@ struct NumericalInputs {
 };
 QString numericalCategoryLabel(NumericalCategory c);
 QString numericalCategorySubtitle(NumericalCategory c);
+inline constexpr int kNumericalCategoryCount = 8;
 std::vector<MetricSection> numericalSections(NumericalCategory category, const SimulationResult& result,
                                              const NumericalInputs& in);
+// Every figure the numerical page shows, category after category in row
+// order, each with the key, number and unit the results CSV writes. Built by
+// the same code as the sections, so the two cannot differ; a figure that
+// appears in two categories (the phase resistance) is listed twice.
+std::vector<ResultFigure> numericalFigures(const SimulationResult& result, const NumericalInputs& in);
 
 // ---- waveforms --------------------------------------------------------------
 

@@ -3,9 +3,11 @@
 // the plot's border and a zero line. Charts call it first, then draw their
 // data over it. It keeps nothing between calls.
 #include <functional>
+#include <vector>
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -20,6 +22,9 @@ struct ChartGridOptions {
   bool xLog10 = false;                             // decades on the x axis
   std::function<QString(double)> yLabelFormatter;  // labels of a linear y axis
   bool yLog10 = false;                             // decades on the y axis
+  // Where labels may be drawn (the chart's canvas): a label that would cross
+  // its edge is moved inside, so that no tick text is cut. Empty: anywhere.
+  QRectF labelArea;
 };
 
 class ChartGrid {
@@ -45,6 +50,30 @@ class ChartGrid {
     double span = 1.0;  // log10 span, at least 1e-9
   };
   static Decades decades(double minV, double maxV);
+
+  // A linear axis of eight equal steps that covers [lo, hi], whose step is
+  // the smallest of 1, 2, 2.5, 3, 4 or 5 times a power of ten that fits (3
+  // and 4 keep the data from filling only half the plot),
+  // and whose lines lie on multiples of
+  // it, so that 0, when within the range, is one of the lines. Spare steps
+  // go half below and half above the data, never across 0 when the data
+  // keep to one side of it. Not finite or hi <= lo: [lo, lo + 1] in steps
+  // of 0.125 when lo is finite, else [0, 1].
+  struct NiceAxis {
+    double lo = 0.0, hi = 1.0, step = 0.125;
+  };
+  static NiceAxis niceAxis(double lo, double hi);
+  // The digits after the point that show `step` and its multiples exactly:
+  // 0 for 500, 1 for 2.5, 3 for 0.025 (at most 12).
+  static int stepDecimals(double step);
+
+  // The nine labels of a linear axis from minV to maxV with one number of
+  // decimals for all: `decimals`, 0 when the largest label reaches 100, at
+  // most 1 from 10, less where every label ends in a zero. A label that
+  // rounds to zero reads "0".
+  static QStringList linearLabels(double minV, double maxV, int decimals);
+  // The same rule over any list of label values (the decades of a log axis).
+  static QStringList sharedLabels(const std::vector<double>& values, int decimals);
 };
 
 }  // namespace corvane

@@ -29,6 +29,7 @@ class HarmonicBarChart : public QWidget {
   void setYMax(std::optional<double> yMax);
   void setDecimals(int decimals);
 
+  std::optional<double> yMax() const { return yMax_; }
   std::optional<int> selected() const { return selected_; }
   const std::map<int, double>& data() const { return data_; }
   // The chip's text, empty while nothing is selected.

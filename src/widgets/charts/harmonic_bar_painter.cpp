@@ -59,6 +59,11 @@ std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, 
   return best;
 }
 
+double barAxisTop(double largest) {
+  if (!(largest > 0) || !std::isfinite(largest)) return 1;
+  return ChartGrid::niceAxis(0, largest).hi;
+}
+
 HarmonicBarPainter::HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax,
                                        std::optional<int> selected)
     : data_(std::move(data)), color_(color), yMax_(yMax), selected_(selected) {}
@@ -77,12 +82,13 @@ void HarmonicBarPainter::paint(QPainter& p, const QSizeF& size) const {
   const double W = size.width(), H = size.height();
   const QRectF plot = plotRect(size);
   const double ph = H - 34;
-  const double top = yMax_ ? *yMax_ : niceTop(largestMagnitude(data_));
+  const double top = yMax_ ? *yMax_ : barAxisTop(largestMagnitude(data_));
 
   ChartGridOptions grid;
   grid.labelX = false;
   grid.verticalLines = false;
-  ChartGrid::paint(p, plot, top > 1.001 ? 1 : 2, top, 0, grid);
+  grid.labelArea = QRectF(QPointF(0, 0), size);
+  ChartGrid::paint(p, plot, ChartGrid::stepDecimals(top / 8), top, 0, grid);
   if (!(plot.width() > 0) || !(plot.height() > 0)) return;
 
   p.save();

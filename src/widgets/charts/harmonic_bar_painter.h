@@ -15,6 +15,10 @@ namespace corvane {
 // The top of the bar scale: 1 for v <= 0, else the first of 1, 2, 2.5, 5, 10
 // times the decade of v that is >= v.
 double niceTop(double v);
+// The top of the bar axis the chart draws without a given top: the end of
+// eight round steps from 0 that reach `largest` (ChartGrid::niceAxis), so
+// every grid line is a round number; 1 when `largest` is not above 0.
+double barAxisTop(double largest);
 
 // The order a tap at x selects in a chart `width` wide: the order nearest to
 // the tapped slot, the smaller one on a tie; nothing without orders or room.

@@ -175,6 +175,7 @@ void LinePainter::paint(QPainter& p, const QSizeF& size) const {
   grid.xDecimals = config_.xDecimals;
   grid.xLog10 = config_.xLog10;
   grid.yLog10 = config_.yLog10;
+  grid.labelArea = QRectF(QPointF(0, 0), size);
   ChartGrid::paint(p, plot, config_.yDecimals, bounds_.maxY, bounds_.minY, grid);
   if (!(plot.width() > 0) || !(plot.height() > 0)) return;
   p.setRenderHint(QPainter::Antialiasing, true);

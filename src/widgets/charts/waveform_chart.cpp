@@ -60,7 +60,21 @@ YRange yRange(const std::vector<Series>& series) {
     lo -= 1;
   }
   const double pad = (hi - lo) * 0.08;
-  return {lo - pad, hi + pad};
+  const ChartGrid::NiceAxis nice = ChartGrid::niceAxis(lo - pad, hi + pad);
+  return {nice.lo, nice.hi, nice.step};
+}
+
+int yTickDecimals(const YRange& range, double scale) {
+  return ChartGrid::stepDecimals(scale > 0 ? range.step / scale : range.step);
+}
+
+QStringList yTickTexts(const YRange& range, double scale) {
+  const int decimals = yTickDecimals(range, scale);
+  QStringList texts;
+  // The values as ChartGrid computes those of its lines.
+  for (int i = 0; i <= 8; ++i)
+    texts << QString::fromStdString(formatSiAxisTick(range.lo + i / 8.0 * (range.hi - range.lo), scale, decimals));
+  return texts;
 }
 
 QRectF plotRect(const QSizeF& size) { return QRectF(QPointF(36, 6), QPointF(size.width() - 4, size.height() - 26)); }
@@ -347,8 +361,13 @@ void WaveformChart::paintBase(QPainter& p, const QSizeF& size) const {
   grid.minX = xMin;
   grid.maxX = xMax;
   grid.xDecimals = data_.xDecimals;
-  if (scale != 1) grid.yLabelFormatter = [scale](double v) { return fmtY(v, scale); };
-  ChartGrid::paint(p, r, std::fabs(y.hi) >= 100 ? 0 : 2, y.hi, y.lo, grid);
+  grid.labelArea = QRectF(QPointF(0, 0), size);
+  // One number of decimals for every tick, from the step in the axis's scale.
+  const int decimals = yTickDecimals(y, scale);
+  grid.yLabelFormatter = [scale, decimals](double v) {
+    return QString::fromStdString(formatSiAxisTick(v, scale, decimals));
+  };
+  ChartGrid::paint(p, r, decimals, y.hi, y.lo, grid);
   if (!(r.width() > 0) || !(r.height() > 0)) return;
 
   p.setRenderHint(QPainter::Antialiasing, true);

@@ -37,10 +37,18 @@ namespace waveform_chart {
 
 struct YRange {
   double lo = 0, hi = 1;
+  double step = 0.125;  // between grid lines
 };
 // Over every finite value of every series, widened to 1 when flat, then by
-// 8 % of the range on both sides.
+// 8 % of the range on both sides, then out to eight round steps
+// (ChartGrid::niceAxis), so that the grid lines read round numbers and 0,
+// when in range, is one of them.
 YRange yRange(const std::vector<Series>& series);
+// The digits after the point of the y ticks: those of the step in the
+// axis's SI scale, the same for every tick.
+int yTickDecimals(const YRange& range, double scale);
+// The nine y tick texts, bottom to top, as the chart draws them.
+QStringList yTickTexts(const YRange& range, double scale);
 // The plot inside a chart area: margins 36 left, 6 top, 4 right, 26 bottom.
 QRectF plotRect(const QSizeF& size);
 // The index of the x sample nearest to x (the first of equal ones); none

@@ -16,10 +16,14 @@ class FloatingButton : public QAbstractButton {
   static constexpr int kHeight = 56;
   static constexpr int kIconSize = 24;
   static constexpr int kIconLabelGap = 8;
+  // The strip at the bottom of a page that the button floats over: its
+  // height and its 16 px margin. A scrolling page keeps its view above it,
+  // so that nothing scrolls under the button.
+  static constexpr int kFootprint = kHeight + 16;
   // What a page under the button keeps free at its end, so that its last
   // rows and charts can be scrolled clear of it: the button, its 16 px
   // margin and a gap.
-  static constexpr int kPageEndRoom = kHeight + 16 + 24;
+  static constexpr int kPageEndRoom = kFootprint + 24;
 
   explicit FloatingButton(QWidget* parent = nullptr);
 

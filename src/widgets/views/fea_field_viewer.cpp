@@ -350,7 +350,9 @@ QString FeaFieldViewer::sliderLabel() const {
 
 QString FeaFieldViewer::probeText() const {
   if (!probe_) return {};
-  return fixed(probe_->value, fieldQuantityText(quantity_).decimals) + unitOf(quantity_);
+  return QStringLiteral("%1 = %2%3 at (%4, %5) mm")
+      .arg(probe_->name, fixed(probe_->value, fieldQuantityText(quantity_).decimals), unitOf(quantity_),
+           fixed(probe_->mm.x(), 1), fixed(probe_->mm.y(), 1));
 }
 
 void FeaFieldViewer::chooseQuantity(FieldQuantity q) {
@@ -383,9 +385,15 @@ void FeaFieldViewer::toggleMesh() {
 void FeaFieldViewer::tapField(QPointF pos) {
   if (!props_.result || frames().empty() || !values_) return;
   const MeshFit fit = MeshFit::of(bounds_, view_->width(), view_->height());
-  const std::optional<int> hit = hitElement(props_.result->mesh, fit.mmX(pos.x()), fit.mmY(pos.y()));
+  const QPointF mm(fit.mmX(pos.x()), fit.mmY(pos.y()));
+  const std::optional<int> hit = hitElement(props_.result->mesh, mm.x(), mm.y());
   if (hit && static_cast<std::size_t>(*hit) < values_->size()) {
-    probe_ = Probe{pos, (*values_)[static_cast<std::size_t>(*hit)]};
+    // The value stays as tapped while components and frames change, and so
+    // does the name of what it is.
+    QString name = QString::fromUtf8(fieldQuantityText(quantity_).menu);
+    if (quantity_ == FieldQuantity::b && component_ == BFieldComponent::radial) name = QStringLiteral("Br");
+    if (quantity_ == FieldQuantity::b && component_ == BFieldComponent::tangential) name = QStringLiteral("Bt");
+    probe_ = Probe{pos, (*values_)[static_cast<std::size_t>(*hit)], mm, name};
   } else {
     probe_.reset();
   }

@@ -69,6 +69,8 @@ class FeaFieldViewer : public QWidget {
   struct Probe {
     QPointF pos;   // tap position in the field view's unzoomed coordinates
     double value;  // the element value there when tapped
+    QPointF mm;    // the tapped point in the model's x and y, mm
+    QString name;  // what was tapped for: "|B|", "Br", "µr" ...
   };
   const std::optional<Probe>& probe() const { return probe_; }
 
@@ -88,6 +90,9 @@ class FeaFieldViewer : public QWidget {
   FloatsPtr shownValues() const { return values_; }
   QString frameText() const;
   QString sliderLabel() const;
+  // The probe's read-out: the quantity (the chosen component of B), its
+  // value and unit, and the tapped point: "|B| = 0.156 T at (12.3, 45.6) mm".
+  QString probeText() const;
   bool hasSectorDropdown() const;
 
   // Parts, for the owner's layout and for tests.
@@ -103,7 +108,6 @@ class FeaFieldViewer : public QWidget {
   void resultChanged();
   FieldValueSet& valueSet(const std::vector<FieldFrame>& frames, int displayed);
   std::shared_ptr<const std::vector<QLineF>> linesOf(const FieldFrame& frame);
-  QString probeText() const;
 
   FeaFieldViewerProps props_;
   FieldQuantity quantity_ = FieldQuantity::b;

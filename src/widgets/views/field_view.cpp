@@ -225,8 +225,8 @@ QRectF FieldView::probeRect() const {
   // point while zoomed; then the clamps (left at 0 when the view is narrower
   // than their range).
   const QPointF at = viewport_.toView(*probePos_);
-  const double left = std::max(0.0, std::min(at.x(), width() - 110.0));
-  const double top = std::max(0.0, std::min(at.y() - 30, height() - 24.0));
+  const double left = std::max(0.0, std::min(at.x(), width() - box.width()));
+  const double top = std::max(0.0, std::min(at.y() - 30, height() - box.height()));
   return QRectF(QPointF(left, top), box);
 }
 

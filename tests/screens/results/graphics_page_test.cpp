@@ -50,6 +50,24 @@ class GraphicsPageTest : public QObject {
     }
   }
 
+  // The three phases' spectra share one scale: that of the largest
+  // amplitude among them, whichever phase carries it.
+  void phaseSpectraShareOneScale() {
+    Fixture f;
+    f.screen().viewState().domain = ResultsDomain::frequency;
+    auto r = makeResult(40);
+    for (double& v : r->waveforms.fluxBWb) v *= 0.62;  // phase b weaker
+    for (double& v : r->waveforms.fluxCWb) v *= 1.9;   // phase c stronger
+    f.finish(r);
+    const QList<HarmonicBarChart*> bars = f.graphics()->findChildren<HarmonicBarChart*>();
+    QVERIFY(bars.size() >= 3);
+    const double top = barAxisTop(0.05 * 1.9);
+    for (int k = 0; k < 3; ++k) {
+      QVERIFY(bars[k]->yMax());
+      QCOMPARE(*bars[k]->yMax(), top);
+    }
+  }
+
   void wheelOverAChartScrollsTheGraphicsPage() {
     // On the page that is nearly all charts: a plain wheel moves the page,
     // Ctrl + the wheel zooms the chart under the pointer and leaves the page.

@@ -6,6 +6,8 @@
 #include "support/results_fixtures.h"
 #include "logic/format_si.h"
 #include "logic/spectrum.h"
+#include "models/number_text.h"
+#include "services/export_service.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/waveform_chart.h"
@@ -182,6 +184,84 @@ class ResultsReadoutsTest : public QObject {
              QStringLiteral("\u2014"));
     QCOMPARE(rowOf(numericalSections(NumericalCategory::power, *r, loadInputs()), "Input power")->value,
              QStringLiteral("\u2014"));
+  }
+
+  // ---- the results CSV -----------------------------------------------------
+  // Every row the numerical page shows has its line in the CSV summary: the
+  // twelve fixed lines first and unchanged, then the page's figures in page
+  // order, one line per key, with the number and unit behind the text shown.
+  void resultsCsvHoldsThePageFigures_data() {
+    QTest::addColumn<int>("study");
+    QTest::newRow("load") << static_cast<int>(StudyType::load);
+    QTest::newRow("open circuit") << static_cast<int>(StudyType::openCircuit);
+  }
+  void resultsCsvHoldsThePageFigures() {
+    QFETCH(int, study);
+    auto r = makeResult();
+    SimulationSummary& s = r->summary;
+    s.torqueRipplePct = 15.12;  // the EM torque's, as the solver reports it
+    s.avgMechTorqueNm = 0;
+    s.magnetLossW = 1.25;
+    s.bearingLossW = 2.5;
+    s.windageLossW = 0.75;
+    s.bPeakAirgapT = 1.1;
+    s.bMeanStatorT = 0.9;
+    s.bPeakMagnetT = 0.4;
+    r->waveforms.mechTorqueNm = r->waveforms.torqueNm;
+    for (double& v : r->waveforms.mechTorqueNm) v = 0.97 * v - 0.1;
+    NumericalInputs in = loadInputs();
+    in.op.studyType = static_cast<StudyType>(study);
+    in.coil.metrics.turnsPerPhase = 48;
+
+    const std::vector<ResultFigure> figures = numericalFigures(*r, in);
+    std::vector<MetricRow> rows;
+    for (int c = 0; c < kNumericalCategoryCount; ++c)
+      for (const MetricSection& sec : numericalSections(static_cast<NumericalCategory>(c), *r, in))
+        rows.insert(rows.end(), sec.rows.begin(), sec.rows.end());
+    QCOMPARE(figures.size(), rows.size());
+
+    const QString csv = QString::fromStdString(exportResultsCsv(*r, figures));
+    const QStringList summary = csv.section(QStringLiteral("\n\n"), 0, 0).split('\n').mid(2);
+    const QStringList fixedKeys = {"avg_torque_nm", "peak_torque_nm", "torque_ripple_pct", "efficiency_pct",
+                                   "input_power_w", "output_power_w", "core_loss_w",       "copper_loss_w",
+                                   "ld_h",          "lq_h",           "b_peak_airgap_t",   "rms_back_emf_line_v"};
+    QMap<QString, QStringList> byKey;
+    QStringList order;
+    for (const QString& line : summary) {
+      const QStringList cells = line.split(',');
+      QCOMPARE(cells.size(), 3);
+      QVERIFY2(!byKey.contains(cells[0]), qPrintable(cells[0]));
+      byKey[cells[0]] = cells;
+      order << cells[0];
+    }
+    QCOMPARE(order.mid(0, fixedKeys.size()), fixedKeys);
+    QCOMPARE(byKey["torque_ripple_pct"][1], QStringLiteral("15.12"));
+
+    QStringList pageOrder;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ResultFigure& f = figures[i];
+      const QString key = QString::fromStdString(f.key);
+      QVERIFY2(byKey.contains(key), qPrintable(rows[i].label));
+      QCOMPARE(byKey[key][1], QString::fromStdString(formatShortest(f.value)));
+      QCOMPARE(byKey[key][2], QString::fromStdString(f.unit));
+      QVERIFY2(rows[i].value.endsWith(QString::fromStdString(f.unit)), qPrintable(rows[i].value));
+      if (!fixedKeys.contains(key) && !pageOrder.contains(key)) pageOrder << key;
+    }
+    QCOMPARE(order.mid(fixedKeys.size()), pageOrder);
+
+    // The torques say which torque they are; the shaft ripple is the one the
+    // page shows, beside the EM ripple kept under its old name.
+    for (const char* key : {"avg_shaft_torque_nm", "shaft_torque_ripple_pct", "magnet_loss_w", "bearing_loss_w",
+                            "windage_loss_w", "total_loss_w", "b_mean_stator_t", "b_peak_magnet_t"})
+      QVERIFY2(byKey.contains(QLatin1String(key)), key);
+    const QString shownRipple =
+        rowOf(numericalSections(NumericalCategory::torque, *r, in), "Shaft torque ripple")->value;
+    const double csvRipple = byKey["shaft_torque_ripple_pct"][1].toDouble();
+    QCOMPARE(shownRipple, QString::fromStdString(formatFixedShown(csvRipple, 2)) + QStringLiteral(" %"));
+    QVERIFY(std::fabs(csvRipple - 15.12) > 0.1);
+    const QString voltageKey =
+        study == static_cast<int>(StudyType::load) ? "terminal_rms_line_v" : "back_emf_rms_line_v";
+    QVERIFY2(byKey.contains(voltageKey), qPrintable(voltageKey));
   }
 
   // ---- waveforms -----------------------------------------------------------

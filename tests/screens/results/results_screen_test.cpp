@@ -178,7 +178,9 @@ class ResultsScreenTest : public QObject {
   }
 
   // Scrolled to its end, each results page shows its last row or chart clear
-  // of the floating Run button, in both layouts.
+  // of the floating Run button, in both layouts; and at no scroll position
+  // does the scrolling view reach under the button (the Losses table at the
+  // top once ended beneath it).
   void lastRowsClearOfTheRunButton() {
     struct Case {
       const char* name;
@@ -188,6 +190,7 @@ class ResultsScreenTest : public QObject {
     const Case cases[] = {
         {"numerical wide", {1280, 800}, ResultsPage::numerical},
         {"numerical narrow", {600, 900}, ResultsPage::numerical},
+        {"numerical 700", {700, 800}, ResultsPage::numerical},
         {"graphics wide", {1280, 800}, ResultsPage::graphics},
         {"graphics narrow", {600, 900}, ResultsPage::graphics},
         {"fea narrow", {600, 900}, ResultsPage::fea},
@@ -208,10 +211,19 @@ class ResultsScreenTest : public QObject {
       for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget())
         scroll = qobject_cast<QScrollArea*>(w);
       QVERIFY2(scroll, c.name);
+      const FloatingButton* run = f.app.home()->runButton();
+      auto viewClear = [&] {
+        const QRect view(scroll->viewport()->mapTo(f.app.home(), QPoint(0, 0)), scroll->viewport()->size());
+        const QRect shown(last->mapTo(f.app.home(), QPoint(0, 0)), last->size());
+        return !view.intersects(run->geometry()) && !(shown & view).intersects(run->geometry());
+      };
+      scroll->verticalScrollBar()->setValue(0);
+      f.settle();
+      QVERIFY2(run->isVisible(), c.name);
+      QVERIFY2(viewClear(), qPrintable(QStringLiteral("%1 at the top").arg(c.name)));
       scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
       f.settle();
-      const FloatingButton* run = f.app.home()->runButton();
-      QVERIFY2(run->isVisible(), c.name);
+      QVERIFY2(viewClear(), qPrintable(QStringLiteral("%1 at the end").arg(c.name)));
       const int bottom = last->mapTo(f.app.home(), QPoint(0, last->height())).y();
       QVERIFY2(bottom <= run->geometry().top(),
                qPrintable(QStringLiteral("%1: %2 > %3").arg(c.name).arg(bottom).arg(run->geometry().top())));
@@ -298,23 +310,27 @@ class ResultsScreenTest : public QObject {
     screen->choosePage(ResultsPage::graphics);
     ResultsWindow::settle();
     QCOMPARE(screen->findChild<GraphicsPage*>()->blockCount(), 5);
-    // The solved airgap curve, scrolled into view, in both themes.
-    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      state.themeModeProvider.set(mode);
-      ResultsWindow::settle();
-      app.home()->setTabIndex(HomeScreen::kResultsTab);
-      qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
-          ->choosePage(ResultsPage::graphics);
-      ResultsWindow::settle();
-      auto* graphics = app.home()->findChild<GraphicsPage*>();
-      QVERIFY(graphics);
-      QScrollArea* scroll = graphics->findChild<QScrollArea*>();
-      QVERIFY(scroll);
-      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-      ResultsWindow::settle();
-      const QString name = QStringLiteral("results_airgap_solved_%1.png")
-                               .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      QVERIFY(writePng(renderWidgetImage(app, QSize(1280, 800)), screenshotPath(name)));
+    // The solved airgap curve, scrolled into view, in both themes and layouts.
+    for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+      for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        app.resize(size);
+        state.themeModeProvider.set(mode);
+        ResultsWindow::settle();
+        app.home()->setTabIndex(HomeScreen::kResultsTab);
+        qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
+            ->choosePage(ResultsPage::graphics);
+        ResultsWindow::settle();
+        auto* graphics = app.home()->findChild<GraphicsPage*>();
+        QVERIFY(graphics);
+        QScrollArea* scroll = graphics->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        ResultsWindow::settle();
+        const QString name = QStringLiteral("results_airgap_solved_%1_%2.png")
+                                 .arg(size.width() >= 1280 ? QStringLiteral("wide") : QStringLiteral("narrow"))
+                                 .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(writePng(renderWidgetImage(app, size), screenshotPath(name)));
+      }
     }
   }
 

@@ -55,6 +55,91 @@ class ChartGridTest : public QObject {
     QCOMPARE(labels.join(' '), QStringLiteral("0.00 0.13 0.25 0.38 0.50 0.63 0.75 0.88 1.00"));
   }
 
+  // Eight round steps over a range; zero, when inside, on a line.
+  void niceAxes_data() {
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::addColumn<double>("niceLo");
+    QTest::addColumn<double>("niceHi");
+    QTest::addColumn<double>("step");
+    QTest::newRow("airgap, lopsided") << -1.1076 << 1.1776 << -1.2 << 1.2 << 0.3;
+    QTest::newRow("above zero stays above") << 3.84 << 6.16 << 3.6 << 6.8 << 0.4;
+    QTest::newRow("from zero") << 0.0 << 0.05 << 0.0 << 0.08 << 0.01;
+    QTest::newRow("below zero stays below") << -6.16 << -3.84 << -6.4 << -3.2 << 0.4;
+    QTest::newRow("kilo") << -200.0 << 2700.0 << -400.0 << 2800.0 << 400.0;
+    QTest::newRow("empty range") << 2.0 << 2.0 << 2.0 << 3.0 << 0.125;
+    QTest::newRow("not finite") << std::nan("") << 1.0 << 0.0 << 1.0 << 0.125;
+  }
+  void niceAxes() {
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QFETCH(double, niceLo);
+    QFETCH(double, niceHi);
+    QFETCH(double, step);
+    const ChartGrid::NiceAxis a = ChartGrid::niceAxis(lo, hi);
+    QVERIFY2(std::fabs(a.lo - niceLo) < 1e-9 && std::fabs(a.hi - niceHi) < 1e-9,
+             qPrintable(QStringLiteral("%1 .. %2").arg(a.lo).arg(a.hi)));
+    QVERIFY(std::fabs(a.step - step) < 1e-12);
+    QVERIFY(std::fabs(a.hi - a.lo - 8 * a.step) < 1e-9);
+    if (std::isfinite(lo) && hi > lo) QVERIFY(a.lo <= lo && a.hi >= hi);
+  }
+
+  // The nine labels of a linear axis share one number of decimals, the
+  // fewest that show them, and zero reads "0".
+  void linearAxisLabels_data() {
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("labels");
+    QTest::newRow("electrical degrees") << 0.0 << 360.0 << 0 << "0 45 90 135 180 225 270 315 360";
+    QTest::newRow("tens and hundreds") << 0.0 << 120.0 << 1 << "0 15 30 45 60 75 90 105 120";
+    QTest::newRow("milliseconds") << 0.0 << 10.0 / 3 << 2 << "0 0.42 0.83 1.25 1.67 2.08 2.50 2.92 3.33";
+    QTest::newRow("whole steps lose the point") << 0.0 << 16.0 << 2 << "0 2 4 6 8 10 12 14 16";
+    QTest::newRow("across zero") << -2.0 << 6.0 << 2 << "-2 -1 0 1 2 3 4 5 6";
+    QTest::newRow("unit top") << 0.0 << 1.0 << 2 << "0 0.13 0.25 0.38 0.50 0.63 0.75 0.88 1.00";
+    QTest::newRow("bars of a spectrum") << 0.0 << 0.08 << 2 << "0 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08";
+    QTest::newRow("zero by rounding") << -0.3 << 0.3 << 3 << "-0.300 -0.225 -0.150 -0.075 0 0.075 0.150 0.225 0.300";
+  }
+  void linearAxisLabels() {
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QFETCH(int, decimals);
+    QFETCH(QString, labels);
+    QCOMPARE(ChartGrid::linearLabels(lo, hi, decimals).join(' '), labels);
+  }
+
+  void decadeLabelsShareDecimals() {
+    QCOMPARE(ChartGrid::sharedLabels(ChartGrid::decades(0.5, 2000).values, 2).join(' '),
+             QStringLiteral("1 10 100 1000"));
+  }
+
+  void stepDecimals() {
+    QCOMPARE(ChartGrid::stepDecimals(500), 0);
+    QCOMPARE(ChartGrid::stepDecimals(2.5), 1);
+    QCOMPARE(ChartGrid::stepDecimals(0.3), 1);
+    QCOMPARE(ChartGrid::stepDecimals(0.025), 3);
+    QCOMPARE(ChartGrid::stepDecimals(0), 0);
+    QCOMPARE(ChartGrid::stepDecimals(std::nan("")), 0);
+  }
+
+  // A label at the plot's right end is moved inside the label area instead
+  // of being cut: "360" under a plot that ends 4 px from the canvas edge.
+  void xLabelsStayInsideTheLabelArea() {
+    const QSize canvas(260, 140);
+    const QRectF plot(36, 6, canvas.width() - 40, 100);
+    ChartGridOptions o;
+    o.minX = 0;
+    o.maxX = 360;
+    o.xDecimals = 0;
+    GridPainter clamped(plot, 0, 1, o);
+    clamped.opts.labelArea = QRectF(QPointF(0, 0), QSizeF(canvas));
+    // Drawn on a wider image, so that anything beyond the area would show.
+    const QImage wide = render(clamped, QSize(canvas.width() + 40, canvas.height()));
+    QVERIFY(blankOutside(wide, QRect(QPoint(0, 0), canvas)));
+    const QImage unclamped = render(GridPainter(plot, 0, 1, o), QSize(canvas.width() + 40, canvas.height()));
+    QVERIFY(!blankOutside(unclamped, QRect(QPoint(0, 0), canvas)));  // the fault this guards against
+  }
+
   void decadeLabels() {
     QCOMPARE(ChartGrid::fmtLogH(1000), QStringLiteral("1.0k"));
     QCOMPARE(ChartGrid::fmtLogH(20000), QStringLiteral("20k"));

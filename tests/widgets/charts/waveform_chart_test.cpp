@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -121,10 +122,11 @@ class WaveformChartTest : public QObject {
     QTest::addColumn<double>("lo");
     QTest::addColumn<double>("hi");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("milli") << std::vector<double>{-0.05, 0.05} << -0.058 << 0.058 << QStringLiteral("mWb");
-    QTest::newRow("flat") << std::vector<double>{2.0, 2.0} << 1 - 0.16 << 3 + 0.16 << QStringLiteral("Wb");
-    QTest::newRow("no numbers") << std::vector<double>{kNaN} << -0.08 << 1.08 << QStringLiteral("Wb");
-    QTest::newRow("kilo") << std::vector<double>{0.0, 2500.0, kNaN} << -200.0 << 2700.0 << QStringLiteral("kWb");
+    // The padded range (8 % each side) taken out to eight round steps.
+    QTest::newRow("milli") << std::vector<double>{-0.05, 0.05} << -0.08 << 0.08 << QStringLiteral("mWb");
+    QTest::newRow("flat") << std::vector<double>{2.0, 2.0} << 0.4 << 3.6 << QStringLiteral("Wb");
+    QTest::newRow("no numbers") << std::vector<double>{kNaN} << -0.2 << 1.4 << QStringLiteral("Wb");
+    QTest::newRow("kilo") << std::vector<double>{0.0, 2500.0, kNaN} << -400.0 << 2800.0 << QStringLiteral("kWb");
   }
   void yRangeAndUnit() {
     QFETCH(std::vector<double>, values);
@@ -138,6 +140,42 @@ class WaveformChartTest : public QObject {
     const YRange y = waveform_chart::yRange(d.series);
     QVERIFY(std::abs(y.lo - lo) < 1e-9 && std::abs(y.hi - hi) < 1e-9);
     QCOMPARE(WaveformChart(d).yAxisUnitLabel(), unit);
+  }
+
+  // The y ticks of typical curves: round numbers in the axis's SI scale,
+  // one number of decimals for all, "0" on the zero line, each narrow
+  // enough for the 36 px left of the plot.
+  void yTicksReadRight_data() {
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("axisUnit");
+    QTest::addColumn<QString>("ticks");
+    QTest::newRow("airgap field, lopsided") << std::vector<double>{-0.95, 1.02} << "T"
+                                            << "T" << QString::fromUtf8("−1.2 −0.9 −0.6 −0.3 0 0.3 0.6 0.9 1.2");
+    QTest::newRow("flux linkage in mWb") << std::vector<double>{-0.05, 0.05} << "Wb"
+                                         << "mWb" << QString::fromUtf8("−80 −60 −40 −20 0 20 40 60 80");
+    QTest::newRow("torque with ripple") << std::vector<double>{4.8, 5.2} << "N·m"
+                                        << "N·m" << QStringLiteral("4.6 4.7 4.8 4.9 5.0 5.1 5.2 5.3 5.4");
+    QTest::newRow("up from zero to 88.5") << std::vector<double>{0.0, 88.5} << "V"
+                                          << "V" << QString::fromUtf8("−40 −20 0 20 40 60 80 100 120");
+    QTest::newRow("kilovolts") << std::vector<double>{-310.0, 2450.0} << "V"
+                               << "kV" << QString::fromUtf8("−1.0 −0.5 0 0.5 1.0 1.5 2.0 2.5 3.0");
+  }
+  void yTicksReadRight() {
+    QFETCH(std::vector<double>, values);
+    QFETCH(QString, unit);
+    QFETCH(QString, axisUnit);
+    QFETCH(QString, ticks);
+    WaveformChartData d;
+    d.xs = {0, 1};
+    d.series = {{values, kRed, QStringLiteral("x")}};
+    d.unit = unit;
+    WaveformChart chart(d);
+    QCOMPARE(chart.yAxisUnitLabel(), axisUnit);
+    const QStringList texts = waveform_chart::yTickTexts(waveform_chart::yRange(d.series), chart.yAxisScale());
+    QCOMPARE(texts.join(' '), ticks);
+    const QFontMetricsF metrics(AppFonts::sans(9));
+    for (const QString& text : texts) QVERIFY2(metrics.horizontalAdvance(text) + 4 <= 36, qPrintable(text));
   }
 
   void hoverReadsTheNearestSample() {
@@ -184,9 +222,9 @@ class WaveformChartTest : public QObject {
   void chartRanges() {
     using waveform_chart::yRange;
     auto r = yRange({{{5, 5, 5}, Qt::red, {}}});
-    QVERIFY(std::fabs(r.lo - 3.84) < 1e-12 && std::fabs(r.hi - 6.16) < 1e-12);
+    QVERIFY(std::fabs(r.lo - 3.6) < 1e-12 && std::fabs(r.hi - 6.8) < 1e-12);
     r = yRange({{{0, 0}, Qt::red, {}}});
-    QVERIFY(std::fabs(r.lo + 1.16) < 1e-12 && std::fabs(r.hi - 1.16) < 1e-12);
+    QVERIFY(std::fabs(r.lo + 1.2) < 1e-12 && std::fabs(r.hi - 1.2) < 1e-12);
     r = yRange({{{1, std::nan(""), HUGE_VAL, 3}, Qt::red, {}}});
     QVERIFY(std::isfinite(r.lo) && std::isfinite(r.hi));
     WaveformChart chart(WaveformChartData{{0, 1}, {{{0.0123, 0.001}, Qt::red, QStringLiteral("λa")}}, "Wb"});

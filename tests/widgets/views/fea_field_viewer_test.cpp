@@ -12,6 +12,7 @@
 
 #include "support/field_result.h"
 #include "support/screenshots.h"
+#include "logic/field_quantities.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/painters/b_field_painter.h"
@@ -83,15 +84,27 @@ class FeaFieldViewerTest : public QObject {
     f.click(at);
     QVERIFY(f.viewer->probe());
     const double b = f.props.result->fieldFrames[0].bmagT[e];
-    QCOMPARE(*f.view().probeText(), fixedText(b, 3) + QStringLiteral(" T"));
+    // The read-out names the quantity and the tapped point, which lies in
+    // the element read.
+    const QPointF mm = f.viewer->probe()->mm;
+    QCOMPARE(hitElement(f.props.result->mesh, mm.x(), mm.y()), std::optional<int>(e));
+    const QString where = QStringLiteral(" at (%1, %2) mm").arg(fixedText(mm.x(), 1), fixedText(mm.y(), 1));
+    QCOMPARE(*f.view().probeText(), QStringLiteral("|B| = ") + fixedText(b, 3) + QStringLiteral(" T") + where);
 
-    // µr shows no decimals and no unit; |H| three decimals and kA/m.
+    // A component names itself; µr shows no decimals and no unit; |H| three
+    // decimals and kA/m.
+    QTest::mouseClick(f.viewer->chip(QStringLiteral("Br")), Qt::LeftButton);
+    f.click(at);
+    QCOMPARE(*f.view().probeText(),
+             QStringLiteral("Br = ") + fixedText((*f.viewer->shownValues())[e], 3) + QStringLiteral(" T") + where);
     f.viewer->chooseQuantity(FieldQuantity::mur);
     f.click(at);
-    QCOMPARE(*f.view().probeText(), fixedText((*f.viewer->shownValues())[e], 0));
+    QCOMPARE(*f.view().probeText(),
+             QString::fromUtf8("\xC2\xB5r = ") + fixedText((*f.viewer->shownValues())[e], 0) + where);
     f.viewer->chooseQuantity(FieldQuantity::h);
     f.click(at);
-    QVERIFY(f.view().probeText()->endsWith(QStringLiteral(" kA/m")));
+    QVERIFY(f.view().probeText()->startsWith(QStringLiteral("|H| = ")));
+    QVERIFY(f.view().probeText()->endsWith(QStringLiteral(" kA/m") + where));
 
     // A click beside the mesh clears it.
     f.click(QPointF(3, 3));
@@ -163,13 +176,18 @@ class FeaFieldViewerTest : public QObject {
     Fixture f(fieldResult());
     const QPointF at = f.centreOf(394).toPoint();  // where the click lands
     f.click(at);
+    const double w = f.view().probeRect().width(), h = f.view().probeRect().height();
     QCOMPARE(f.view().probeRect().topLeft(),
-             QPointF(std::min(at.x(), f.view().width() - 110.0), std::max(0.0, at.y() - 30)));
+             QPointF(std::min(at.x(), f.view().width() - w), std::max(0.0, at.y() - 30)));
     f.view().viewport().setScaleAbout(QPointF(100, 100), 3);
     const QPointF shown = f.view().viewport().toView(at);
     const QRectF box = f.view().probeRect();
-    QCOMPARE(box.left(), std::clamp(shown.x(), 0.0, f.view().width() - 110.0));
-    QCOMPARE(box.top(), std::clamp(shown.y() - 30, 0.0, f.view().height() - 24.0));
+    QCOMPARE(box.left(), std::clamp(shown.x(), 0.0, f.view().width() - w));
+    QCOMPARE(box.top(), std::clamp(shown.y() - 30, 0.0, f.view().height() - h));
+    // The whole read-out stays inside the view, also at its right edge.
+    f.view().resetView();
+    f.click(QPointF(f.view().width() - 2, at.y()));
+    if (f.viewer->probe()) QVERIFY(QRectF(f.view().rect()).contains(f.view().probeRect()));
   }
 
   void sliderAsksForTheNearestFrame() {
@@ -309,7 +327,7 @@ class FeaFieldViewerTest : public QObject {
   void screenshots() {
     for (const bool dark : {true, false}) {
       AppColors::setPalette(dark ? AppPalette::dark() : AppPalette::light());
-      for (const QSize size : {QSize(1000, 700), QSize(420, 700)}) {
+      for (const QSize size : {QSize(1000, 700), QSize(420, 700), QSize(1280, 800), QSize(700, 800)}) {
         Fixture f(fieldResult());
         f.viewer->setAutoFillBackground(true);
         QPalette pal = f.viewer->palette();
@@ -318,6 +336,8 @@ class FeaFieldViewerTest : public QObject {
         f.viewer->chooseComponent(BFieldComponent::radial);
         f.viewer->chip(QStringLiteral("Lines"))->setFocus(Qt::TabFocusReason);
         f.viewer->resize(size);
+        QApplication::processEvents();
+        f.click(f.centreOf(394));  // the probe's read-out
         QApplication::processEvents();
         QVERIFY(testing::saveScreenshot(*f.viewer, QStringLiteral("field_viewer_%1x%2_%3.png")
                                                        .arg(size.width())
