@@ -67,7 +67,27 @@ void flush() {
   if (std::fflush(stdout) != 0) std::_Exit(0);
 }
 
+// Holds the output for one whole frame: the reading thread may report a
+// malformed job while a frame is being written.
+class WholeFrame {
+ public:
+  WholeFrame() { lock(); }
+  ~WholeFrame() { unlock(); }
+  WholeFrame(const WholeFrame&) = delete;
+  WholeFrame& operator=(const WholeFrame&) = delete;
+
+ private:
+#ifdef _WIN32
+  static void lock() { _lock_file(stdout); }
+  static void unlock() { _unlock_file(stdout); }
+#else
+  static void lock() { flockfile(stdout); }
+  static void unlock() { funlockfile(stdout); }
+#endif
+};
+
 void send(char tag, std::string_view body) {
+  const WholeFrame whole;
   putHeader(tag, body.size());
   put(body.data(), body.size());
   flush();
@@ -76,6 +96,7 @@ void send(char tag, std::string_view body) {
 // The result frame straight from the result's arrays: the output buffer
 // gathers the small pieces, and the large ones go to the pipe as they lie.
 void sendResult(const EncodedResult& encoded) {
+  const WholeFrame whole;
   putHeader(wp::kResult, encoded.size());
   for (const EncodedResult::Piece& piece : encoded.pieces()) put(piece.data, piece.size);
   flush();
