@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
   // The API base is resolved inside the state scope, before any request.
   corvane::KeychainCredentialStore credentials;
   corvane::QtFileDialogs dialogs;
-  corvane::AppState state(prefs, std::make_shared<corvane::LocalEngine>(), &credentials, &dialogs);
+  auto engine = std::make_shared<corvane::LocalEngine>();
+  engine->warmUp();  // the first analysis finds its worker ready
+  corvane::AppState state(prefs, engine, &credentials, &dialogs);
   corvane::CorvaneApp root(state);
   dialogs.setParent(&root);
   root.placeOnScreen();

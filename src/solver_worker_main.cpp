@@ -5,6 +5,11 @@
 // ends: then it ends at once, whatever it is doing, so that it never outlives
 // the application.
 //
+// The application keeps one worker for its single runs from one run to the
+// next, so the worker keeps the memory it has once touched: freed memory
+// stays in the process for the next job instead of going back to the system
+// and coming back as fresh pages, which cost far more than reusing warm ones.
+//
 // Options:
 //   --threads N      solve each analysis on at most N threads (default: all)
 //   --low-priority   run below the application's scheduling priority
@@ -27,8 +32,11 @@
 #include <sys/resource.h>
 #endif
 #ifdef __linux__
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 #include <QCoreApplication>
@@ -43,10 +51,88 @@ namespace wp = worker_protocol;
 
 namespace {
 
+// A write that fails means the application is gone.
+void put(const char* data, std::size_t n) {
+  if (n > 0 && std::fwrite(data, 1, n, stdout) != n) std::_Exit(0);
+}
+
+void putHeader(char tag, std::uint64_t length) {
+  char header[wp::kHeaderBytes];
+  header[0] = tag;
+  std::memcpy(header + 1, &length, sizeof length);
+  put(header, sizeof header);
+}
+
+void flush() {
+  if (std::fflush(stdout) != 0) std::_Exit(0);
+}
+
+// Holds the output for one whole frame: the reading thread may report a
+// malformed job while a frame is being written.
+class WholeFrame {
+ public:
+  WholeFrame() { lock(); }
+  ~WholeFrame() { unlock(); }
+  WholeFrame(const WholeFrame&) = delete;
+  WholeFrame& operator=(const WholeFrame&) = delete;
+
+ private:
+#ifdef _WIN32
+  static void lock() { _lock_file(stdout); }
+  static void unlock() { _unlock_file(stdout); }
+#else
+  static void lock() { flockfile(stdout); }
+  static void unlock() { funlockfile(stdout); }
+#endif
+};
+
 void send(char tag, std::string_view body) {
-  const std::string f = wp::frame(tag, body);
-  // A write that fails means the application is gone.
-  if (std::fwrite(f.data(), 1, f.size(), stdout) != f.size() || std::fflush(stdout) != 0) std::_Exit(0);
+  const WholeFrame whole;
+  putHeader(tag, body.size());
+  put(body.data(), body.size());
+  flush();
+}
+
+// The result frame straight from the result's arrays: the output buffer
+// gathers the small pieces, and the large ones go to the pipe as they lie.
+void sendResult(const EncodedResult& encoded) {
+  const WholeFrame whole;
+  putHeader(wp::kResult, encoded.size());
+  for (const EncodedResult::Piece& piece : encoded.pieces()) put(piece.data, piece.size);
+  flush();
+}
+
+// Free memory a worker keeps between jobs at most; beyond it (after a job on
+// a very fine mesh) the free memory goes back to the system.
+constexpr std::size_t kKeptFreeBytes = 512u << 20;
+
+void keepMemoryWarm() {
+#ifdef __GLIBC__
+  // Large blocks from the heap rather than from mappings of their own (which
+  // are unmapped when freed), and the heap's top never handed back on its
+  // own: freed memory is reused by the next job.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeBytes));
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
+// A larger pipe for a worker that sends field results: fewer hand-overs to
+// the application for a result of many megabytes. Only then, since the
+// system counts every user's pipe memory against one allowance.
+void widenOutputPipe() {
+#ifdef __linux__
+  static bool done = false;
+  if (!done) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+  done = true;
+#endif
+}
+
+void releaseSurplusMemory() {
+#ifdef __GLIBC__
+  const struct mallinfo2 info = mallinfo2();
+  if (info.fordblks > kKeptFreeBytes) malloc_trim(kKeptFreeBytes);
+#endif
 }
 
 // Lets the window and everything else on the machine go first.
@@ -115,9 +201,15 @@ class JobQueue {
 
 int main(int argc, char** argv) {
 #ifdef __linux__
-  // Ended with the application even where its input stays open elsewhere.
+  // Ended with the application even where its input stays open elsewhere;
+  // a parent that went before the signal was asked for is seen here.
+  const pid_t parent = getppid();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) return 0;
 #endif
+  keepMemoryWarm();
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -136,6 +228,13 @@ int main(int argc, char** argv) {
   std::thread reader([&queue] { readJobs(queue); });
   reader.detach();
 
+  // Loaded now, while the worker waits for its first job; a library that
+  // cannot be loaded is tried again, and reported, by every job.
+  try {
+    halvikApi();
+  } catch (const std::exception&) {
+  }
+
   bool limited = false;
   for (;;) {
     const wp::Job job = queue.pop();
@@ -148,6 +247,7 @@ int main(int argc, char** argv) {
       limited = true;
     }
     const bool full = job.detail == wp::ResultDetail::full;
+    if (full) widenOutputPipe();
     runNativePoints(
         job.payloads, job.detail,
         [full](double fraction) {
@@ -157,12 +257,13 @@ int main(int argc, char** argv) {
         [](std::size_t, PointOutcome outcome) {
           if (!outcome.result) return send(wp::kError, outcome.error);
           try {
-            const std::string encoded = encodeResult(*outcome.result);
+            const EncodedResult encoded = encodeResultPieces(*outcome.result);
             send(wp::kCounts, wp::encodeCounts(resultCounts(*outcome.result)));
-            send(wp::kResult, encoded);
+            sendResult(encoded);
           } catch (const std::exception& e) {
             send(wp::kError, e.what());
           }
         });
+    releaseSurplusMemory();
   }
 }

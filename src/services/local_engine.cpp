@@ -339,39 +339,137 @@ QString LocalEngine::program() const { return workerProgram_.isEmpty() ? default
 
 std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                                         std::function<bool()> isCancelled) {
-  return std::make_unique<LocalRun>(program(), payload, std::move(onResult), std::move(isCancelled));
+  return std::make_unique<LocalRun>(singleRuns_, payload, std::move(onResult), std::move(isCancelled));
 }
 
 std::unique_ptr<SweepSession> LocalEngine::openSweep(std::size_t workers, SweepSession::Events events) {
   return std::make_unique<LocalSweep>(program(), workers, fieldSolves_, std::move(events));
 }
 
+// --- The single runs' worker ------------------------------------------------------------
+
+namespace {
+
+// The most result buffer kept between runs: a result of a fine mesh takes
+// its memory back to the system.
+constexpr std::size_t kKeptResultBufferBytes = 128u << 20;
+
+}  // namespace
+
+SingleRunWorkers::~SingleRunWorkers() {
+  // An idle worker computes nothing: killed, it is gone at once, and it is
+  // reaped here rather than left to an event loop that may be ending.
+  if (QProcess* p = std::exchange(idle_, nullptr)) {
+    p->disconnect();
+    p->kill();
+    p->waitForFinished(10000);
+    delete p;
+  }
+}
+
+QString SingleRunWorkers::program() const {
+  return workerProgram_.isEmpty() ? LocalEngine::defaultWorkerProgram() : workerProgram_;
+}
+
+QProcess* SingleRunWorkers::newProcess(QObject* parent) {
+  auto* p = new QProcess(parent);
+  p->setProcessChannelMode(QProcess::SeparateChannels);
+  p->setStandardErrorFile(QProcess::nullDevice());
+  ++started_;
+  return p;
+}
+
+void SingleRunWorkers::listenWhileIdle(QProcess* process) {
+  // An idle worker that ends, fails to start or speaks unasked is no
+  // longer kept.
+  auto drop = [this, process] {
+    if (idle_ == process) endProcess(std::exchange(idle_, nullptr));
+  };
+  connect(process, &QProcess::finished, this, drop);
+  connect(process, &QProcess::readyReadStandardOutput, this, drop);
+  connect(process, &QProcess::errorOccurred, this, drop);
+}
+
+void SingleRunWorkers::warmUp() {
+  if (idle_) return;
+  idle_ = newProcess(this);
+  listenWhileIdle(idle_);
+  idle_->start(program(), {});
+}
+
+QProcess* SingleRunWorkers::take() {
+  QProcess* p = std::exchange(idle_, nullptr);
+  if (!p) return nullptr;
+  QObject::disconnect(p, nullptr, this, nullptr);
+  if (p->state() == QProcess::NotRunning || p->bytesAvailable() > 0) {
+    endProcess(p);
+    return nullptr;
+  }
+  return p;
+}
+
+void SingleRunWorkers::giveBack(QProcess* process) {
+  if (!process) return;
+  process->disconnect();
+  if (idle_ || process->state() == QProcess::NotRunning || process->bytesAvailable() > 0) return endProcess(process);
+  process->setParent(this);
+  idle_ = process;
+  listenWhileIdle(idle_);
+}
+
+std::shared_ptr<std::string> SingleRunWorkers::resultBuffer(std::size_t bytes) {
+  std::shared_ptr<std::string> b = std::exchange(buffer_, nullptr);
+  if (!b) b = std::make_shared<std::string>();
+  // Only what a new size adds beyond the last one's is touched here.
+  b->resize(bytes);
+  return b;
+}
+
+void SingleRunWorkers::keepResultBuffer(std::shared_ptr<std::string> buffer) {
+  if (buffer && buffer->capacity() <= kKeptResultBufferBytes) buffer_ = std::move(buffer);
+}
+
 // --- One single run ---------------------------------------------------------------------
 
-LocalRun::LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult,
+LocalRun::LocalRun(std::weak_ptr<SingleRunWorkers> workers, Json payload, std::function<void(ResultPtr)> onResult,
                    std::function<bool()> isCancelled)
-    : program_(std::move(program)),
+    : workers_(std::move(workers)),
       payload_(std::move(payload)),
       onResult_(std::move(onResult)),
-      isCancelled_(std::move(isCancelled)) {}
+      isCancelled_(std::move(isCancelled)) {
+  if (const auto w = workers_.lock()) program_ = w->program();
+}
 
 LocalRun::~LocalRun() { endProcess(std::exchange(process_, nullptr)); }
 
-void LocalRun::start() {
-  if (process_ || ended_) return;
-  // Checked on this thread: a malformed payload fails before a worker exists.
-  if (const std::optional<QString> refused = refusalOf(payload_)) {
-    end(RunFailure::error(*refused));
-    return;
-  }
-  process_ = new QProcess(this);
-  process_->setProcessChannelMode(QProcess::SeparateChannels);
-  process_->setStandardErrorFile(QProcess::nullDevice());
+void LocalRun::listen() {
   connect(process_, &QProcess::readyReadStandardOutput, this, &LocalRun::readOutput);
   connect(process_, &QProcess::finished, this, &LocalRun::processEnded);
   connect(process_, &QProcess::errorOccurred, this, &LocalRun::processError);
-  process_->start(program_, {});
-  if (ended_) return;  // the worker could not be started
+}
+
+void LocalRun::start() {
+  if (process_ || ended_) return;
+  // Checked on this thread: a malformed payload fails before a worker is asked.
+  if (const std::optional<QString> refused = refusalOf(payload_)) {
+    end(RunFailure::error(*refused), Worker::kept);
+    return;
+  }
+  const auto workers = workers_.lock();
+  if (!workers) {
+    end(RunFailure::error(QStringLiteral("The solver worker is no longer available")), Worker::kept);
+    return;
+  }
+  process_ = workers->take();
+  if (process_) {
+    process_->setParent(this);
+    listen();
+  } else {
+    process_ = workers->newProcess(this);
+    listen();
+    process_->start(program_, {});
+    if (ended_) return;  // the worker could not be started
+  }
   // Written now, delivered by the event loop once the pipe is open. The
   // input stays open: the worker ends itself when it closes.
   const std::string job = wp::encodeJob(wp::ResultDetail::full, {payload_});
@@ -379,11 +477,11 @@ void LocalRun::start() {
 }
 
 void LocalRun::checkCancelled() {
-  if (!ended_ && process_ && isCancelled_()) end(RunFailure::cancelled());
+  if (!ended_ && process_ && isCancelled_()) end(RunFailure::cancelled(), Worker::replaced);
 }
 
 void LocalRun::unsubscribe() {
-  if (!ended_) end(std::nullopt);
+  if (!ended_) end(std::nullopt, Worker::replaced);
 }
 
 void LocalRun::readOutput() {
@@ -394,15 +492,32 @@ void LocalRun::readOutput() {
     readFrames();
   } catch (const std::bad_alloc&) {
     buffer_ = std::string();
-    end(RunFailure::error(QStringLiteral("Not enough memory for the solver's result")));
+    result_.reset();
+    end(RunFailure::error(QStringLiteral("Not enough memory for the solver's result")), Worker::replaced);
   } catch (const std::exception& e) {
     buffer_ = std::string();
-    end(RunFailure::error(QString::fromUtf8(e.what())));
+    result_.reset();
+    end(RunFailure::error(QString::fromUtf8(e.what())), Worker::replaced);
   }
+}
+
+bool LocalRun::fillResult() {
+  std::string& r = *result_;
+  while (resultFilled_ < r.size()) {
+    const qint64 got = process_->read(r.data() + resultFilled_, static_cast<qint64>(r.size() - resultFilled_));
+    if (got <= 0) return false;
+    resultFilled_ += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 void LocalRun::readFrames() {
   if (ended_ || decoding_) return;
+  if (result_) {
+    // The rest of the result goes straight from the worker into its buffer.
+    if (fillResult()) takeResult();
+    return;
+  }
   const QByteArray chunk = process_->readAllStandardOutput();
   buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   while (!ended_) {
@@ -413,22 +528,31 @@ void LocalRun::readFrames() {
       if (!refused.isEmpty()) {
         buffer_.clear();
         buffer_.shrink_to_fit();
-        end(RunFailure::error(malformed(refused)));
+        end(RunFailure::error(malformed(refused)), Worker::replaced);
         return;
       }
       if (header->first == wp::kResult) {
-        // Room for the whole result at once: no copy of it as it grows.
-        const auto whole = static_cast<std::size_t>(wp::kHeaderBytes + header->second);
-        if (buffer_.capacity() < whole) buffer_.reserve(whole);
-        if (buffer_.size() >= whole) return takeResult(whole);
+        // A cancellation drops whatever just arrived, the result included.
+        if (isCancelled_()) return end(RunFailure::cancelled(), Worker::replaced);
+        // Room for the whole result at once, the last result's if it is
+        // still there: what arrived with the header is moved into it, the
+        // rest is read into it directly.
+        const auto bytes = static_cast<std::size_t>(header->second);
+        const auto workers = workers_.lock();
+        result_ = workers ? workers->resultBuffer(bytes) : std::make_shared<std::string>(bytes, '\0');
+        resultFilled_ = std::min(bytes, buffer_.size() - wp::kHeaderBytes);
+        std::memcpy(result_->data(), buffer_.data() + wp::kHeaderBytes, resultFilled_);
+        // A result is final: nothing after it counts.
+        buffer_ = std::string();
+        if (fillResult()) takeResult();
         return;
       }
     }
     auto frame = wp::takeFrame(buffer_);
     if (!frame) return;
-    // A cancellation drops whatever just arrived, the result included.
+    // A cancellation drops whatever just arrived.
     if (isCancelled_()) {
-      end(RunFailure::cancelled());
+      end(RunFailure::cancelled(), Worker::replaced);
       return;
     }
     switch (frame->tag) {
@@ -442,7 +566,9 @@ void LocalRun::readFrames() {
         counts_ = wp::decodeCounts(frame->body);
         break;
       case wp::kError:
-        end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))));
+        // The job is answered: the worker waits for the next one.
+        end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))),
+            Worker::kept);
         return;
       default:
         break;  // unknown messages are ignored
@@ -450,30 +576,29 @@ void LocalRun::readFrames() {
   }
 }
 
-void LocalRun::takeResult(std::size_t frameBytes) {
+void LocalRun::takeResult() {
   // A cancellation drops whatever just arrived, the result included.
-  if (isCancelled_()) return end(RunFailure::cancelled());
+  if (isCancelled_()) return end(RunFailure::cancelled(), Worker::replaced);
   // A result of a fine mesh is hundreds of megabytes: it is checked and
   // decoded off the UI thread, where it lies, and handed over when that is done.
   decoding_ = true;
-  buffer_.resize(frameBytes);  // a result is final: nothing after it counts
-  auto frame = std::make_shared<const std::string>(std::move(buffer_));
-  buffer_ = std::string();
+  std::shared_ptr<const std::string> body = result_;
   const ResultCounts counts = *counts_;
   runInBackground<ResultPtr>(
       this,
-      [frame, counts]() -> ResultPtr {
-        const std::string_view body(frame->data() + wp::kHeaderBytes, frame->size() - wp::kHeaderBytes);
-        auto result = std::make_shared<const SimulationResult>(decodeResult(body));
+      [body, counts]() -> ResultPtr {
+        auto result = std::make_shared<const SimulationResult>(decodeResult(*body));
         if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
         return result;
       },
       [this](Outcome<ResultPtr> r) {
         decoding_ = false;
+        if (const auto workers = workers_.lock()) workers->keepResultBuffer(std::move(result_));
+        result_.reset();
         if (ended_) return;  // cancelled or left while it was decoded
-        if (!r.ok()) return end(RunFailure::error(r.errorText()));
+        if (!r.ok()) return end(RunFailure::error(r.errorText()), Worker::replaced);
         onResult_(r.value());
-        end(std::nullopt);
+        end(std::nullopt, Worker::kept);
       });
 }
 
@@ -482,18 +607,27 @@ void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
   if (ended_ || decoding_) return;
   readOutput();  // frames still in the pipe
   if (ended_) return;
-  end(RunFailure::error(endedText(exitCode, status)));
+  end(RunFailure::error(endedText(exitCode, status)), Worker::replaced);
 }
 
 void LocalRun::processError(QProcess::ProcessError error) {
   if (ended_ || error != QProcess::FailedToStart) return;
-  end(RunFailure::error(startFailedText(program_, *process_)));
+  end(RunFailure::error(startFailedText(program_, *process_)), Worker::replaced);
 }
 
-void LocalRun::end(std::optional<RunFailure> failure) {
+void LocalRun::end(std::optional<RunFailure> failure, Worker worker) {
   if (ended_) return;
   ended_ = true;
-  endProcess(std::exchange(process_, nullptr));
+  QProcess* process = std::exchange(process_, nullptr);
+  const auto workers = workers_.lock();
+  if (workers && process && worker == Worker::kept) {
+    workers->giveBack(process);
+  } else {
+    endProcess(process);
+    // The next run finds a fresh worker ready. Started before the end is
+    // told: whoever hears it may destroy this run.
+    if (workers && process) workers->warmUp();
+  }
   if (failure) {
     Q_EMIT failed(*failure);
   } else {

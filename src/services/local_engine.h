@@ -2,13 +2,17 @@
 // The runner in use: solves on this machine, in worker processes, so that a
 // cancel really stops the computation (the process ends, its CPU time and
 // memory go back at once) and a solver crash ends the run with an error
-// instead of ending the application. A single run has a worker of its own; a
-// sweep keeps its workers for the whole sweep, each taking one group of
-// points after another, at a lower scheduling priority than the window and
-// with the cores shared among them. A worker ends itself when the
-// application goes.
+// instead of ending the application. Single runs share one worker that is
+// kept between them, warm (loaded, its memory already touched), and started
+// ahead of the next run when warmUp() asks for it or when a run had to end
+// its worker (a cancel, a crash); a run that finds it busy or missing starts
+// one of its own, and at most one idle worker is kept. A sweep keeps its
+// workers for the whole sweep, each taking one group of points after
+// another, at a lower scheduling priority than the window and with the
+// cores shared among them. A worker ends itself when the application goes.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <QProcess>
 
@@ -18,10 +22,56 @@
 
 namespace corvane {
 
+// The worker kept for single runs while none is under way (one at most) and
+// the buffer the last result arrived in, which the next result reuses.
+class SingleRunWorkers : public QObject {
+ public:
+  explicit SingleRunWorkers(QString workerProgram) : workerProgram_(std::move(workerProgram)) {}
+  ~SingleRunWorkers() override;
+
+  // Starts the idle worker unless there is one.
+  void warmUp();
+  // The idle worker, handed over to the caller (who sets its parent and
+  // its connections), or nothing when there is none still running.
+  QProcess* take();
+  // A worker whose run has ended and that waits for its next job: kept as
+  // the idle one, or ended when there is one already. Takes ownership.
+  void giveBack(QProcess* process);
+  // A process for a single run, not yet started, counted as started.
+  QProcess* newProcess(QObject* parent);
+  QString program() const;
+
+  // Room for the next result (`bytes`), reusing the last one's buffer.
+  std::shared_ptr<std::string> resultBuffer(std::size_t bytes);
+  void keepResultBuffer(std::shared_ptr<std::string> buffer);
+
+  // Worker processes started for single runs so far.
+  std::uint64_t started() const { return started_; }
+  // Whether a started worker waits for the next single run.
+  bool hasIdle() const { return idle_ != nullptr; }
+
+ private:
+  void listenWhileIdle(QProcess* process);
+
+  QString workerProgram_;
+  QProcess* idle_ = nullptr;  // owned
+  std::shared_ptr<std::string> buffer_;
+  std::uint64_t started_ = 0;
+};
+
 class LocalEngine : public SimulationRunner, public SweepRunner {
  public:
   // `workerProgram` empty: the worker beside the application.
-  explicit LocalEngine(QString workerProgram = {}) : workerProgram_(std::move(workerProgram)) {}
+  explicit LocalEngine(QString workerProgram = {})
+      : workerProgram_(workerProgram), singleRuns_(std::make_shared<SingleRunWorkers>(std::move(workerProgram))) {}
+
+  // Starts the single runs' worker now, so that the next run finds it
+  // ready. Called when the application starts; after that, each run leaves
+  // one behind.
+  void warmUp() { singleRuns_->warmUp(); }
+  // Worker processes started for single runs so far, the warm ones included.
+  std::uint64_t singleRunWorkersStarted() const { return singleRuns_->started(); }
+  bool hasIdleSingleRunWorker() const { return singleRuns_->hasIdle(); }
 
   std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override;
@@ -40,13 +90,15 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
   QString program() const;
 
   QString workerProgram_;
+  std::shared_ptr<SingleRunWorkers> singleRuns_;
   std::shared_ptr<std::uint64_t> fieldSolves_ = std::make_shared<std::uint64_t>(0);
 };
 
 class LocalRun : public RunStream {
   Q_OBJECT
  public:
-  LocalRun(QString program, Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled);
+  LocalRun(std::weak_ptr<SingleRunWorkers> workers, Json payload, std::function<void(ResultPtr)> onResult,
+           std::function<bool()> isCancelled);
   ~LocalRun() override;
 
   void start() override;
@@ -54,22 +106,35 @@ class LocalRun : public RunStream {
   void unsubscribe() override;
 
  private:
+  // What becomes of the worker when the run ends.
+  enum class Worker {
+    kept,      // it answered the job in full and waits for the next one
+    replaced,  // ended (cancelled, broken, or stopped mid-job); a fresh one is started
+  };
+
+  void listen();
   void readOutput();
   void readFrames();
-  // The result frame, the first `frameBytes` of the buffer, is complete.
-  void takeResult(std::size_t frameBytes);
+  // Moves the result's bytes from the worker into the result buffer; true
+  // once all of them are in.
+  bool fillResult();
+  // The result frame is complete in the result buffer.
+  void takeResult();
   void processEnded(int exitCode, QProcess::ExitStatus status);
   void processError(QProcess::ProcessError error);
-  // Stops the worker and emits the single end of the stream.
-  void end(std::optional<RunFailure> failure);
+  // Keeps or ends the worker and emits the single end of the stream.
+  void end(std::optional<RunFailure> failure, Worker worker);
 
+  std::weak_ptr<SingleRunWorkers> workers_;
   QString program_;
   Json payload_;
   std::function<void(ResultPtr)> onResult_;
   std::function<bool()> isCancelled_;
   QProcess* process_ = nullptr;
-  std::string buffer_;
-  std::optional<ResultCounts> counts_;  // reported just before the result
+  std::string buffer_;                   // the frames before the result
+  std::shared_ptr<std::string> result_;  // the result's body, once its header is in
+  std::size_t resultFilled_ = 0;         // bytes of it arrived
+  std::optional<ResultCounts> counts_;   // reported just before the result
   bool ended_ = false;
   bool decoding_ = false;  // the result arrived and is being decoded
 };

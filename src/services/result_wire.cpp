@@ -13,9 +13,29 @@ static_assert(sizeof(SimulationSummary) == 40 * sizeof(double) + 2 * sizeof(std:
               "the summary is written as its 40 doubles and the two solve counts in field order");
 static_assert(std::is_trivially_copyable_v<SimulationSummary>);
 
-class Writer {
+}  // namespace
+
+// Writes the encoded form of a result into an EncodedResult: values and
+// short arrays are copied, longer arrays referenced.
+class ResultWriter {
  public:
-  void raw(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void raw(const void* p, std::size_t n) {
+    if (n == 0) return;
+    EncodedResult::Range* last = out_.ranges_.empty() ? nullptr : &out_.ranges_.back();
+    if (!last || !last->own) {
+      out_.ranges_.push_back({true, out_.own_.size(), nullptr, 0});
+      last = &out_.ranges_.back();
+    }
+    out_.own_.append(static_cast<const char*>(p), n);
+    last->size += n;
+    out_.size_ += n;
+  }
+  // Referenced when long enough to be worth a piece of its own.
+  void array(const void* p, std::size_t n) {
+    if (n < kReferencedBytes) return raw(p, n);
+    out_.ranges_.push_back({false, 0, static_cast<const char*>(p), n});
+    out_.size_ += n;
+  }
   template <typename T>
   void value(T v) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -24,7 +44,7 @@ class Writer {
   template <typename T>
   void vec(const std::vector<T>& v) {
     value<std::uint64_t>(v.size());
-    if (!v.empty()) raw(v.data(), v.size() * sizeof(T));
+    if (!v.empty()) array(v.data(), v.size() * sizeof(T));
   }
   template <typename T>
   void optVec(const std::optional<std::vector<T>>& v) {
@@ -38,11 +58,14 @@ class Writer {
     vec(f.az);
     optVec(f.jeddyAM2);
   }
-  std::string take() { return std::move(out_); }
+  EncodedResult take() { return std::move(out_); }
 
  private:
-  std::string out_;
+  static constexpr std::size_t kReferencedBytes = 1024;
+  EncodedResult out_;
 };
+
+namespace {
 
 class Reader {
  public:
@@ -136,8 +159,24 @@ double maxEncodedResultBytes(const ResultCounts& c) {
   return bytes;
 }
 
-std::string encodeResult(const SimulationResult& r) {
-  Writer w;
+std::vector<EncodedResult::Piece> EncodedResult::pieces() const {
+  std::vector<Piece> out;
+  out.reserve(ranges_.size());
+  for (const Range& r : ranges_) out.push_back({r.own ? own_.data() + r.offset : r.data, r.size});
+  return out;
+}
+
+std::string EncodedResult::joined() const {
+  std::string out;
+  out.reserve(size_);
+  for (const Piece& p : pieces()) out.append(p.data, p.size);
+  return out;
+}
+
+std::string encodeResult(const SimulationResult& r) { return encodeResultPieces(r).joined(); }
+
+EncodedResult encodeResultPieces(const SimulationResult& r) {
+  ResultWriter w;
   w.raw(kMagic, sizeof kMagic);
   w.raw(&r.summary, sizeof r.summary);
   const Waveforms& wf = r.waveforms;

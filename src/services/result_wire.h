@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "models/simulation_result.h"
 
@@ -40,6 +41,37 @@ double maxEncodedResultBytes(const ResultCounts& counts);
 // points) and room for waveforms and airgap samples.
 inline constexpr double kMaxWorkerResultBytes = 268435456.0 * 4 + 4.0e6 * 8 + 8.0e6 * 16 + 64.0 * 1024 * 1024;
 
+// An encoded result as the byte ranges it is made of, in order: the small
+// values copied into a buffer of their own, every array referenced where it
+// lies in the result, so that a result of hundreds of megabytes can be written
+// out without a copy of it. It refers to the result it was made from, which
+// must outlive it unchanged.
+class EncodedResult {
+ public:
+  struct Piece {
+    const char* data;
+    std::size_t size;
+  };
+  std::size_t size() const { return size_; }
+  // The pieces, valid as long as this object and the result are.
+  std::vector<Piece> pieces() const;
+  std::string joined() const;
+
+ private:
+  friend class ResultWriter;
+  struct Range {
+    bool own;            // in own_ (at offset), else in the result (at data)
+    std::size_t offset;  // into own_
+    const char* data;
+    std::size_t size;
+  };
+  std::string own_;
+  std::vector<Range> ranges_;
+  std::size_t size_ = 0;
+};
+
+EncodedResult encodeResultPieces(const SimulationResult& result);
+// The same bytes as encodeResultPieces, joined.
 std::string encodeResult(const SimulationResult& result);
 // Throws WireFormatError on anything that is not a complete, consistent result.
 SimulationResult decodeResult(std::string_view bytes);

@@ -254,7 +254,7 @@ class PerformanceSweepTest : public QObject {
       QCOMPARE(rec.last.total, 9);
       QVERIFY2(sameBits(rec.last.map, expected), qPrintable(QString::number(workers)));
       QCOMPARE(rec.progressTexts.back(), QString::fromUtf8("FEA 4/9 \u00B7 skipped 0"));
-      QCOMPARE(childrenSettledAt(0), 0);
+      QCOMPARE(childrenSettledAt(1), 1);  // the single runs' worker, kept for the next run
     }
   }
 
@@ -283,7 +283,7 @@ class PerformanceSweepTest : public QObject {
     }
     QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::done);
     QVERIFY(f.app.simulationProvider.value().result);
-    QCOMPARE(childrenSettledAt(0), 0);
+    QCOMPARE(childrenSettledAt(1), 1);  // the single run's worker, kept for the next run
   }
 
   // Points that differ only in speed share one field solution: the sweep
@@ -303,7 +303,7 @@ class PerformanceSweepTest : public QObject {
     QCOMPARE(a.last.map.size(), std::size_t{9});
     QVERIFY(sameBits(a.last.map, b.last.map));
     QCOMPARE(a.progressTexts, b.progressTexts);
-    QCOMPARE(childrenSettledAt(0), 0);
+    QCOMPARE(childrenSettledAt(1), 1);  // the single runs' worker, kept for the next run
   }
 
   void smallSweepOfTheDefaultDesign() {

@@ -26,6 +26,7 @@
 #include "logic/request_payload.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
+#include "services/result_wire.h"
 #include "services/run_native.h"
 #include "services/worker_protocol.h"
 
@@ -179,7 +180,7 @@ class LocalEngineTest : public QObject {
     QVERIFY(!out.progress.empty());
     for (std::size_t i = 1; i < out.progress.size(); ++i) QVERIFY(out.progress[i] >= out.progress[i - 1]);
     QCOMPARE(out.progress.back(), 1.0);
-    QCOMPARE(childrenSettledAt(0), 0);
+    QCOMPARE(childrenSettledAt(1), 1);  // its worker waits for the next run
   }
 
   void rejectedGeometryGivesTheSolverText() {
@@ -273,10 +274,15 @@ class LocalEngineTest : public QObject {
                qPrintable(out.failure->message));
       QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() < 32 * 1024 * 1024,
                qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
-      QCOMPARE(childrenSettledAt(0), 0);
+      // The hostile worker is ended; a fresh one waits for the next run.
+      QCOMPARE(childrenSettledAt(1), 1);
+      QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{2});
     }
   }
 
+  // Each cancel ends the worker of its run at once and leaves one fresh
+  // worker for the next run, which takes it: repeated Run/Cancel piles
+  // nothing up, counted in processes.
   void cancelStopsTheWorkerAtOnce() {
     QTemporaryDir dir;
     // A worker that reports once and then computes forever.
@@ -287,34 +293,52 @@ class LocalEngineTest : public QObject {
     auto engine = std::make_shared<LocalEngine>(busy);
     SimulationController controller(
         {&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] { return QString(); }});
-    for (int round = 0; round < 5; ++round) {  // repeated Run/Cancel piles nothing up
+    for (int round = 0; round < 5; ++round) {
       controller.run();
       QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 60000);
-      QCOMPARE(livingChildren(), 1);
+      const std::vector<int> running = corvane::testing::childPids();
+      QCOMPARE(running.size(), std::size_t{1});
       controller.cancel();
       QCOMPARE(controller.value().phase, RunPhase::cancelled);
-      QCOMPARE(childrenSettledAt(0), 0);
+      QCOMPARE(childrenSettledAt(1), 1);
+      QVERIFY(ended(running[0]));
+      // One start per round: the first run's own, then the replacement each
+      // cancel leaves behind, which the next round's run takes.
+      QCOMPARE(engine->singleRunWorkersStarted(), std::uint64_t(round + 2));
     }
     controller.run();
     QTRY_COMPARE_WITH_TIMEOUT(controller.value().progress, 0.5, 60000);
+    const int running = corvane::testing::childPids().at(0);
     controller.reset();
     QCOMPARE(controller.value().phase, RunPhase::idle);
-    QCOMPARE(childrenSettledAt(0), 0);
+    QCOMPARE(childrenSettledAt(1), 1);
+    QVERIFY(ended(running));
     QCoreApplication::processEvents();
     QCOMPARE(controller.value().phase, RunPhase::idle);
   }
 
+  // A cancelled real run ends its solver process; the fresh worker left
+  // behind gives the next run its result.
   void cancellingARealRunEndsTheSolver() {
     SimulationCancelNotifier flag;
     auto engine = std::make_shared<LocalEngine>();
     SimulationController controller(
-        {&flag, [engine] { return engine; }, [] { return payloadFor(); }, [] { return QString(); }});
+        {&flag, [engine] { return engine; }, [] { return payloadFor({}, {}, kCoarse); }, [] { return QString(); }});
     controller.run();
     QTRY_VERIFY_WITH_TIMEOUT(controller.value().progress > 0.0, 60000);
-    QCOMPARE(livingChildren(), 1);
+    const std::vector<int> solving = corvane::testing::childPids();
+    QCOMPARE(solving.size(), std::size_t{1});
     controller.cancel();
     QCOMPARE(controller.value().phase, RunPhase::cancelled);
-    QCOMPARE(childrenSettledAt(0), 0);  // the solver's process, its CPU time and memory are gone
+    QCOMPARE(childrenSettledAt(1), 1);
+    QVERIFY(ended(solving[0]));  // the solver's process, its CPU time and memory are gone
+    QVERIFY(engine->hasIdleSingleRunWorker());
+    controller.run();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.value().phase != RunPhase::running, 120000);
+    QCOMPARE(controller.value().phase, RunPhase::done);
+    QVERIFY(controller.value().result);
+    QCOMPARE(engine->singleRunWorkersStarted(), std::uint64_t{2});
+    QCOMPARE(childrenSettledAt(1), 1);
   }
 
   void leavingTheStreamDropsTheResult() {
@@ -329,7 +353,98 @@ class LocalEngineTest : public QObject {
     run->start();
     QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
     QVERIFY(!gotResult);
+    // The worker left mid-job is ended; a fresh one waits.
+    QCOMPARE(childrenSettledAt(1), 1);
+    QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{2});
+  }
+
+  // The single runs' worker is started once and kept: warmed up ahead, taken
+  // by the first run, kept by every run that ends with a result or with the
+  // solver's own error text, and ended with the engine. Every run that
+  // follows another gives the result of a run in a worker of its own, bit
+  // for bit.
+  void singleRunsReuseTheWarmWorker() {
+    const Json coarse = payloadFor({}, {}, kCoarse);
+    const Json rejected = payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000}));
+    std::string cold;
+    {
+      LocalEngine fresh;  // the worker of a single run, started for it
+      const RunOutcome out = runToEnd(fresh, coarse);
+      QVERIFY2(out.result, out.failure ? qPrintable(out.failure->message) : "no result");
+      cold = encodeResult(*out.result);
+    }
     QCOMPARE(childrenSettledAt(0), 0);
+    {
+      LocalEngine engine;
+      engine.warmUp();
+      const std::vector<int> warm = corvane::testing::childPids();
+      QCOMPARE(warm.size(), std::size_t{1});
+      for (const Json* payload : {&coarse, &rejected, &coarse, &coarse}) {
+        const RunOutcome out = runToEnd(engine, *payload);
+        if (payload == &rejected) {
+          QVERIFY(out.failure);
+          QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
+        } else {
+          QVERIFY2(out.result, out.failure ? qPrintable(out.failure->message) : "no result");
+          QVERIFY(encodeResult(*out.result) == cold);
+        }
+        QCOMPARE(corvane::testing::childPids(), warm);
+      }
+      QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{1});
+      engine.warmUp();  // one is kept already
+      QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{1});
+    }
+    QCOMPARE(childrenSettledAt(0), 0);
+  }
+
+  // On the default design a warm worker's result is the cold one's, every
+  // byte of it.
+  void warmWorkerGivesTheColdResult() {
+    std::string cold;
+    {
+      LocalEngine fresh;
+      const RunOutcome out = runToEnd(fresh, payloadFor());
+      QVERIFY2(out.result, out.failure ? qPrintable(out.failure->message) : "no result");
+      cold = encodeResult(*out.result);
+    }
+    LocalEngine engine;
+    for (int run = 0; run < 2; ++run) {
+      const RunOutcome out = runToEnd(engine, payloadFor());
+      QVERIFY2(out.result, out.failure ? qPrintable(out.failure->message) : "no result");
+      QVERIFY2(encodeResult(*out.result) == cold, qPrintable(QString::number(run)));
+    }
+    QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{1});
+  }
+
+  // A single run and a sweep of the same engine side by side: cancelling the
+  // single run ends its worker only.
+  void cancellingASingleRunLeavesTheSweep() {
+    QTemporaryDir dir;
+    LocalEngine engine(script(dir, "busy", "head -c 1 > /dev/null; while :; do :; done"));
+    SessionLog log;
+    auto session = engine.openSweep(1, log.events());
+    session->submit(0, {pointPayload(1000, 0, 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(livingChildren(), 1, 60000);
+    const int sweeping = corvane::testing::childPids().at(0);
+    bool cancelled = false;
+    bool endedCancelled = false;
+    auto run = engine.runWithProgress(
+        payloadFor(), [](ResultPtr) {}, [&] { return cancelled; });
+    QObject::connect(run.get(), &RunStream::failed,
+                     [&](const RunFailure& f) { endedCancelled = f.kind == RunFailure::Kind::cancelled; });
+    run->start();
+    QCOMPARE(livingChildren(), 2);
+    std::vector<int> single = corvane::testing::childPids();
+    std::erase(single, sweeping);
+    cancelled = true;
+    run->checkCancelled();
+    QVERIFY(endedCancelled);
+    QCOMPARE(childrenSettledAt(2), 2);  // the sweep's worker and the fresh single-run worker
+    QVERIFY(ended(single.at(0)));
+    QVERIFY(!ended(sweeping));
+    session->close();
+    QCOMPARE(childrenSettledAt(1), 1);
+    QCOMPARE(log.reports, 0);
   }
 
   // A job of several speeds at one current is one field solution, and every
@@ -375,7 +490,7 @@ class LocalEngineTest : public QObject {
     const double fast = log.solved[{0, 3}]->summary.rmsBackEmfLineV;
     QVERIFY(fast > 2 * slow);
     session->close();
-    QCOMPARE(childrenSettledAt(0), 0);
+    QCOMPARE(childrenSettledAt(1), 1);  // the single runs' worker stays
   }
 
   // A sweep's worker takes one job after another in the same process, on

@@ -48,6 +48,28 @@ class ResultWireTest : public QObject {
     QVERIFY(decodeResult(encodeResult(bare)) == bare);
   }
 
+  // The pieces the worker writes out are the encoded bytes; the large arrays
+  // among them are the result's own memory, not copies of it.
+  void largeArraysAreWrittenFromTheResult() {
+    SimulationResult r = sample();
+    for (FieldFrame& f : r.fieldFrames) f.az.assign(4096, 0.25f);
+    r.sectorFieldFrames.reset();
+    r.mesh.nNodes = 4096;
+    r.mesh.nodesXyMm.assign(2 * 4096, 1.0f);
+    const EncodedResult encoded = encodeResultPieces(r);
+    const std::string joined = encoded.joined();
+    QCOMPARE(joined.size(), encoded.size());
+    QVERIFY(joined == encodeResult(r));
+    QVERIFY(decodeResult(joined) == r);
+    std::size_t referenced = 0;
+    for (const EncodedResult::Piece& piece : encoded.pieces()) {
+      for (const FieldFrame& f : r.fieldFrames) {
+        if (piece.data == reinterpret_cast<const char*>(f.az.data())) referenced += piece.size;
+      }
+    }
+    QCOMPARE(referenced, r.fieldFrames.size() * 4096 * sizeof(float));
+  }
+
   void everyTruncationIsRefused() {
     const std::string bytes = encodeResult(sample());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
