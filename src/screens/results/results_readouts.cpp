@@ -197,14 +197,8 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),
                std::nullopt,
-               {row("Input power", si(s.inputPowerW, "W"),
-                    d.motoring ? "Total electrical power drawn at the operating point."
-                               : "Mechanical power entering from the shaft.",
-                    "input_power_w"),
-                row("Output power", si(s.outputPowerW, "W"),
-                    d.motoring ? "Mechanical power delivered at the shaft."
-                               : "Electrical power at terminals (EM power minus copper loss).",
-                    "output_power_w"),
+               {row("Input power", si(s.inputPowerW, "W"), inputPowerText(d.flow), "input_power_w"),
+                row("Output power", si(s.outputPowerW, "W"), outputPowerText(d.flow), "output_power_w"),
                 row("Efficiency", fixedUnit(s.efficiencyPct, 2, "%"), "Ratio of output power to input power.",
                     "efficiency_pct")}}};
     case NumericalCategory::flux:
