@@ -308,8 +308,10 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
   // The numeric supernodes, the update block, the solve's vectors and the
   // factor's index work arrays.
   if (w.factorisation == FACTOR_SUPERNODAL)
-    return bytes + 8.0 * (w.chol.factor_doubles + static_cast<double>(w.chol.max_update) + nd) +
-           12.0 * static_cast<double>(w.chol.max_rows) + 4.0 * nd + 12.0 * static_cast<double>(w.chol.n_super) +
+    return bytes +
+           8.0 * (w.chol.factor_doubles + static_cast<double>(w.chol.max_front) +
+                  static_cast<double>(w.chol.max_stack) + nd) +
+           12.0 * static_cast<double>(w.chol.max_rows) + 4.0 * nd + 4.0 * static_cast<double>(w.chol.max_pending) +
            8.0 * 3.0 * nd;
   return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }

@@ -105,8 +105,60 @@ bool copy_structure(const cholmod_factor& l, CholAnalysis& s) {
     for (int32_t j = super[k]; j < super[k + 1]; ++j) s.column_super[j] = static_cast<int32_t>(k);
   }
   s.factor_doubles = static_cast<double>(values);
-  s.max_update = std::max<int64_t>(static_cast<int64_t>(l.maxcsize), s.max_rows);
   return true;
+}
+
+// The supernode whose columns hold the first row below the diagonal block
+// of supernode k (its parent in the elimination tree), or -1 for a root.
+int32_t parent_of(const CholAnalysis& s, int32_t k) {
+  const int32_t first_below = s.row_start[k] + (s.super[k + 1] - s.super[k]);
+  return first_below < s.row_start[k + 1] ? s.column_super[s.rows[first_below]] : -1;
+}
+
+// Replays the stack of update blocks the factorisation keeps and sizes it:
+// the largest block, the most doubles and blocks pending at once. False
+// when a supernode's children are not on top of the stack when it comes
+// (the supernodes are not in postorder) or a child has a row its parent
+// lacks; neither happens with CHOLMOD's postordered supernodes.
+bool plan_update_stack(CholAnalysis& s) {
+  std::vector<int32_t> pending, mark, children;
+  try {
+    pending.reserve(static_cast<std::size_t>(s.n_super));
+    mark.assign(static_cast<std::size_t>(s.n), -1);
+    children.assign(static_cast<std::size_t>(s.n_super), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t p = parent_of(s, k);
+    if (p != -1 && p <= k) return false;
+    if (p != -1) ++children[static_cast<std::size_t>(p)];
+  }
+  int64_t in_use = 0;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    for (int32_t p = s.row_start[k]; p < s.row_start[k + 1]; ++p) mark[static_cast<std::size_t>(s.rows[p])] = k;
+    int32_t found = 0;
+    while (!pending.empty() && parent_of(s, pending.back()) == k) {
+      ++found;
+      const int32_t c = pending.back();
+      pending.pop_back();
+      const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
+      for (int32_t p = below; p < s.row_start[c + 1]; ++p)
+        if (mark[static_cast<std::size_t>(s.rows[p])] != k) return false;
+      const int64_t nb = s.row_start[c + 1] - below;
+      in_use -= nb * nb;
+    }
+    // A child left below the top would be found by no one.
+    if (found != children[static_cast<std::size_t>(k)]) return false;
+    const int64_t nb = (s.row_start[k + 1] - s.row_start[k]) - (s.super[k + 1] - s.super[k]);
+    if (nb == 0) continue;
+    pending.push_back(k);
+    in_use += nb * nb;
+    s.max_front = std::max(s.max_front, nb * nb);
+    s.max_stack = std::max(s.max_stack, in_use);
+    s.max_pending = std::max(s.max_pending, static_cast<int32_t>(pending.size()));
+  }
+  return pending.empty();
 }
 
 // The permuted lower triangle of the analysis: for every stored entry
@@ -161,11 +213,80 @@ bool build_permuted_lower(const CsrMatrix& a, CholAnalysis& s) {
 // Below these sizes the dense kernels' set-up (packing, blocking, their
 // dispatch) costs more than the arithmetic, so plain loops do the work:
 // most supernodes of a field-solve mesh have a handful of columns.
-constexpr int32_t kSmallUpdateColumns = 32;  // a descendant's columns
-constexpr int32_t kSmallPanelColumns = 48;   // a supernode's columns
+constexpr int32_t kSmallSchurColumns = 16;  // a supernode's columns and rows below, for its update block
+constexpr int32_t kSmallPanelColumns = 48;  // a supernode's columns
 constexpr int32_t kSmallSolveColumns = 16;
 
 bool pivot_ok(double pivot) { return pivot > 0.0 && std::isfinite(pivot); }
+
+// One tile of the update block: t(r, c) = sum over k < cols of
+// l(i0 + r, k) l(j0 + c, k) for kTileRows x kTileCols entries, the sum
+// taken in k order. The tile's rows of L21 are read as packets and its
+// columns' values broadcast, so the sums stay in registers over the whole
+// k loop instead of streaming the update block through memory once per
+// column of L21.
+using Packet = Eigen::internal::packet_traits<double>::type;
+constexpr int kPacket = Eigen::internal::packet_traits<double>::size;
+constexpr int32_t kTileRows = 2 * kPacket;
+constexpr int32_t kTileCols = 4;  // the sums below are written out for four
+
+void subtract_tile(double* u, int32_t ldu, const double* l, int32_t ld, int32_t cols, int32_t i0, int32_t j0,
+                   int32_t skip = 0) {
+  using namespace Eigen::internal;
+  // Eight named sums: an array of them would live in memory, not in
+  // registers, at -O2.
+  Packet s00 = pset1<Packet>(0.0), s01 = s00, s10 = s00, s11 = s00, s20 = s00, s21 = s00, s30 = s00, s31 = s00;
+  const double* lk = l;
+  for (int32_t k = 0; k < cols; ++k, lk += ld) {
+    const Packet r0 = ploadu<Packet>(lk + i0), r1 = ploadu<Packet>(lk + i0 + kPacket);
+    const Packet b0 = pset1<Packet>(lk[j0]), b1 = pset1<Packet>(lk[j0 + 1]);
+    const Packet b2 = pset1<Packet>(lk[j0 + 2]), b3 = pset1<Packet>(lk[j0 + 3]);
+    s00 = padd(s00, pmul(r0, b0));
+    s01 = padd(s01, pmul(r1, b0));
+    s10 = padd(s10, pmul(r0, b1));
+    s11 = padd(s11, pmul(r1, b1));
+    s20 = padd(s20, pmul(r0, b2));
+    s21 = padd(s21, pmul(r1, b2));
+    s30 = padd(s30, pmul(r0, b3));
+    s31 = padd(s31, pmul(r1, b3));
+  }
+  const Packet sums[kTileCols][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
+  for (int c = 0; c < kTileCols; ++c) {
+    double* uc = u + static_cast<int64_t>(j0 + c) * ldu + i0;
+    if (skip == 0) {
+      pstoreu(uc, psub(ploadu<Packet>(uc), sums[c][0]));
+      pstoreu(uc + kPacket, psub(ploadu<Packet>(uc + kPacket), sums[c][1]));
+      continue;
+    }
+    double column[kTileRows];
+    pstoreu(column, sums[c][0]);
+    pstoreu(column + kPacket, sums[c][1]);
+    for (int32_t r = skip; r < kTileRows; ++r) uc[r] -= column[r];
+  }
+}
+
+// u(i, j) -= sum over k < cols of l(i, k) l(j, k) for the columns j0 ..
+// j0 + kTileCols - 1 and the rows i from i_first to i_end - 1, in register
+// tiles; the rows a whole tile does not fill are taken by one more tile
+// that ends at i_end and overlaps the last, of which only the rows not yet
+// done are subtracted. Rows that do not fill even one tile take plain
+// sums. Each entry's sum runs over k in order.
+void subtract_columns(double* u, int32_t ldu, const double* l, int32_t ld, int32_t cols, int32_t i_first, int32_t i_end,
+                      int32_t j0) {
+  if (i_end - i_first < kTileRows) {
+    for (int32_t j = j0; j < j0 + kTileCols; ++j)
+      for (int32_t i = i_first; i < i_end; ++i) {
+        double sum = 0.0;
+        for (int32_t k = 0; k < cols; ++k)
+          sum += l[static_cast<int64_t>(k) * ld + i] * l[static_cast<int64_t>(k) * ld + j];
+        u[static_cast<int64_t>(j) * ldu + i] -= sum;
+      }
+    return;
+  }
+  int32_t i0 = i_first;
+  for (; i0 + kTileRows <= i_end; i0 += kTileRows) subtract_tile(u, ldu, l, ld, cols, i0, j0);
+  if (i0 < i_end) subtract_tile(u, ldu, l, ld, cols, i_end - kTileRows, j0, kTileRows - (i_end - i0));
+}
 
 // Cholesky of a supernode's block, rows x cols with leading dimension
 // rows, in place: the diagonal block becomes L11 and the rows below it
@@ -183,22 +304,54 @@ bool factor_panel(double* d, int32_t cols, int32_t rows) {
     }
     return true;
   }
-  // Left-looking by columns: column j less the columns left of it, over
-  // every row of the block at once, then scaled by its pivot.
-  for (int32_t j = 0; j < cols; ++j) {
-    double* cj = d + static_cast<int64_t>(j) * rows;
-    Eigen::Map<Eigen::VectorXd> tail(cj + j, rows - j);
-    for (int32_t k = 0; k < j; ++k) {
-      const double* ck = d + static_cast<int64_t>(k) * rows;
-      const double f = ck[j];
-      if (f != 0.0) tail -= f * Eigen::Map<const Eigen::VectorXd>(ck + j, rows - j);
+  // Left-looking by groups of kTileCols columns: the group less every
+  // column left of it, in register tiles, then column j of the group less
+  // the group's columns left of it, over every row of the block at once,
+  // and scaled by its pivot.
+  for (int32_t j0 = 0; j0 < cols; j0 += kTileCols) {
+    const int32_t j1 = std::min(cols, j0 + kTileCols);
+    // A last group narrower than a tile takes every column left of it in
+    // the loop below.
+    const bool whole = j1 - j0 == kTileCols;
+    if (j0 > 0 && whole) subtract_columns(d, rows, d, rows, j0, j0, rows, j0);
+    for (int32_t j = j0; j < j1; ++j) {
+      double* cj = d + static_cast<int64_t>(j) * rows;
+      Eigen::Map<Eigen::VectorXd> tail(cj + j, rows - j);
+      for (int32_t k = whole ? j0 : 0; k < j; ++k) {
+        const double* ck = d + static_cast<int64_t>(k) * rows;
+        tail -= ck[j] * Eigen::Map<const Eigen::VectorXd>(ck + j, rows - j);
+      }
+      if (!pivot_ok(cj[j])) return false;
+      const double r = std::sqrt(cj[j]);
+      cj[j] = r;
+      tail.tail(rows - j - 1) *= 1.0 / r;
     }
-    if (!pivot_ok(cj[j])) return false;
-    const double r = std::sqrt(cj[j]);
-    cj[j] = r;
-    tail.tail(rows - j - 1) *= 1.0 / r;
   }
   return true;
+}
+
+// front (nb x nb, leading dimension nb) -= L21 L21^T in its lower
+// triangle, with L21 the nb x cols block at l21 (leading dimension ld).
+// Entries above the diagonal inside a diagonal tile are written too (the
+// upper triangle is never read). Many columns: Eigen's blocked triangular
+// product; otherwise register tiles, and plain loops for the rows and
+// columns the tiles leave over. Each entry's sum runs over k in order.
+void schur_update(double* front, int32_t nb, const double* l21, int32_t ld, int32_t cols) {
+  if (cols > kSmallSchurColumns && nb > kSmallSchurColumns) {
+    Block u(front, nb, nb, Eigen::OuterStride<>(nb));
+    ConstBlock l(l21, nb, cols, Eigen::OuterStride<>(ld));
+    u.triangularView<Eigen::Lower>() -= l * l.transpose();
+    return;
+  }
+  int32_t j0 = 0;
+  for (; j0 + kTileCols <= nb; j0 += kTileCols) subtract_columns(front, nb, l21, ld, cols, j0, nb, j0);
+  for (int32_t j = j0; j < nb; ++j)
+    for (int32_t i = j; i < nb; ++i) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < cols; ++k)
+        sum += l21[static_cast<int64_t>(k) * ld + i] * l21[static_cast<int64_t>(k) * ld + j];
+      front[static_cast<int64_t>(j) * nb + i] -= sum;
+    }
 }
 
 }  // namespace
@@ -212,8 +365,8 @@ int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
   if (!start_common(c, a.n)) return CHOL_NO_MEMORY;
   cholmod_sparse m = pattern_view(a);
   cholmod_factor* l = cholmod_analyze(&m, &c);
-  const bool ok =
-      l != nullptr && c.status >= CHOLMOD_OK && l->is_super && copy_structure(*l, s) && build_permuted_lower(a, s);
+  const bool ok = l != nullptr && c.status >= CHOLMOD_OK && l->is_super && copy_structure(*l, s) &&
+                  plan_update_stack(s) && build_permuted_lower(a, s);
   if (l != nullptr) cholmod_free_factor(&l, &c);
   cholmod_finish(&c);
   if (!ok) {
@@ -242,17 +395,15 @@ int chol_factor_init(CholFactor& f, const CholAnalysis& s) {
   f = CholFactor{};
   if (s.perm == nullptr || s.factor_doubles > 1e15) return CHOL_NO_MEMORY;
   const auto n = static_cast<std::size_t>(s.n);
-  const auto ns = static_cast<std::size_t>(s.n_super);
   f.values = alloc_array<double>(static_cast<std::size_t>(s.factor_doubles));
-  f.update = alloc_array<double>(static_cast<std::size_t>(s.max_update));
+  f.front = alloc_array<double>(static_cast<std::size_t>(s.max_front));
+  f.stack = alloc_array<double>(static_cast<std::size_t>(s.max_stack));
   f.work = alloc_array<double>(n + static_cast<std::size_t>(s.max_rows));
   f.relative = alloc_array<int32_t>(n);
   f.place = alloc_array<int32_t>(static_cast<std::size_t>(s.max_rows));
-  f.head = alloc_array<int32_t>(ns);
-  f.next = alloc_array<int32_t>(ns);
-  f.next_row = alloc_array<int32_t>(ns);
-  if (f.values == nullptr || f.update == nullptr || f.work == nullptr || f.relative == nullptr || f.place == nullptr ||
-      f.head == nullptr || f.next == nullptr || f.next_row == nullptr) {
+  f.pending = alloc_array<int32_t>(static_cast<std::size_t>(s.max_pending));
+  if (f.values == nullptr || f.front == nullptr || f.stack == nullptr || f.work == nullptr || f.relative == nullptr ||
+      f.place == nullptr || f.pending == nullptr) {
     chol_factor_free(&f);
     return CHOL_NO_MEMORY;
   }
@@ -263,25 +414,26 @@ int chol_factor_init(CholFactor& f, const CholAnalysis& s) {
 void chol_factor_free(CholFactor* f) {
   if (f == nullptr) return;
   std::free(f->values);
-  std::free(f->update);
+  std::free(f->front);
+  std::free(f->stack);
   std::free(f->work);
   std::free(f->relative);
   std::free(f->place);
-  std::free(f->head);
-  std::free(f->next);
-  std::free(f->next_row);
+  std::free(f->pending);
   *f = CholFactor{};
 }
 
-// Left-looking supernodal factorisation. Supernode s is assembled from the
-// permuted matrix's columns, then every descendant d whose rows reach into
-// s's columns subtracts its update L(rows of d from s on, d) L(rows of d in
-// s, d)^T, computed as one dense product into a work block and scattered
-// through each row's place in s; then s's diagonal block is factorised and
-// the rows below it solved against it. A descendant waits in the list of
-// the next supernode its rows reach, so each supernode finds exactly the
-// descendants that update it, always in the same order: the factor does
-// not depend on the thread that computes it.
+// Multifrontal supernodal factorisation, supernode by supernode in
+// postorder. Supernode s is assembled from the permuted matrix's columns;
+// the update block of each child c (its Schur complement, a lower triangle
+// over c's rows below its diagonal block, all of them rows of s) is added
+// in through each row's place in s: the part in s's columns into s's block,
+// the rest into s's own update block, which starts at zero. Then s's
+// diagonal block is factorised, the rows below it solved against it, and
+// its update block less L21 L21^T (one dense rank-k product) goes on the
+// stack for s's parent. The children are added in stack order and every
+// sum is taken in the same order on every call: the factor does not depend
+// on the thread that computes it.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
   for (int32_t r = 0; r < a.n; ++r) {
@@ -293,10 +445,12 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   }
   const int32_t* const rows = s.rows;
   double* const x = f.values;
-  for (int32_t k = 0; k < s.n_super; ++k) f.head[k] = -1;
+  int32_t* const place = f.place;
+  int32_t pending = 0;  // blocks on the stack
+  int64_t top = 0;      // doubles of the stack in use
   for (int32_t sn = 0; sn < s.n_super; ++sn) {
     const int32_t k1 = s.super[sn], k2 = s.super[sn + 1], nscol = k2 - k1;
-    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi;
+    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
     double* const block = x + s.value_start[sn];
     for (int32_t i = 0; i < nsrow; ++i) f.relative[rows[psi + i]] = i;
     std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
@@ -305,60 +459,41 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
       for (int32_t p = s.lower_p[j]; p < s.lower_p[j + 1]; ++p)
         col[f.relative[s.lower_i[p]]] += a.values[s.lower_from[p]];
     }
+    double* const front = f.front;
+    std::fill(front, front + static_cast<int64_t>(nb) * nb, 0.0);
 
-    for (int32_t d = f.head[sn], dnext; d != -1; d = dnext) {
-      dnext = f.next[d];
-      const int32_t ndcol = s.super[d + 1] - s.super[d];
-      const int32_t pdi = s.row_start[d], pdend = s.row_start[d + 1], ndrow = pdend - pdi;
-      const int32_t pdi1 = pdi + f.next_row[d];
-      int32_t pdi2 = pdi1;
-      while (pdi2 < pdend && rows[pdi2] < k2) ++pdi2;
-      const int32_t ndrow1 = pdi2 - pdi1, ndrow2 = pdend - pdi1;
-      const double* ld = x + s.value_start[d] + f.next_row[d];
-      int32_t* const place = f.place;
-      for (int32_t i = 0; i < ndrow2; ++i) place[i] = f.relative[rows[pdi1 + i]];
-      if (ndcol <= kSmallUpdateColumns) {
-        // Few columns: column j of the update, L(pdi1:, d) L(pdi1 + j, d)^T,
-        // as a sum of column multiples into the work block, then
-        // subtracted where its rows lie in s.
-        ConstBlock l_all(ld, ndrow2, ndcol, Eigen::OuterStride<>(ndrow));
-        for (int32_t j = 0; j < ndrow1; ++j) {
-          const int32_t len = ndrow2 - j;
-          Eigen::Map<Eigen::VectorXd> cj(f.update, len);
-          cj.noalias() = l_all.bottomRows(len) * l_all.row(j).transpose();
-          double* target = block + static_cast<int64_t>(place[j]) * nsrow;
-          const int32_t* at = place + j;
-          for (int32_t i = 0; i < len; ++i) target[at[i]] -= f.update[i];
-        }
-      } else {
-        // C = L(pdi1:, d) L(pdi1:pdi2, d)^T, ndrow2 x ndrow1, as one dense
-        // product; only its lower triangle is scattered, and the few
-        // products above it cost less than splitting the product.
-        if (static_cast<int64_t>(ndrow1) * ndrow2 > s.max_update) return CHOL_NO_MEMORY;
-        ConstBlock l_all(ld, ndrow2, ndcol, Eigen::OuterStride<>(ndrow));
-        Block c(f.update, ndrow2, ndrow1, Eigen::OuterStride<>(ndrow2));
-        c.noalias() = l_all * l_all.topRows(ndrow1).transpose();
-        for (int32_t j = 0; j < ndrow1; ++j) {
-          double* target = block + static_cast<int64_t>(place[j]) * nsrow;
-          const double* cj = f.update + static_cast<int64_t>(j) * ndrow2;
-          for (int32_t i = j; i < ndrow2; ++i) target[place[i]] -= cj[i];
-        }
-      }
-      f.next_row[d] = pdi2 - pdi;
-      if (pdi2 < pdend) {
-        const int32_t t = s.column_super[rows[pdi2]];
-        f.next[d] = f.head[t];
-        f.head[t] = d;
+    // Extend-add of the children's blocks, the last pushed first.
+    while (pending > 0) {
+      const int32_t c = f.pending[pending - 1];
+      const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
+      if (below >= s.row_start[c + 1] || s.column_super[rows[below]] != sn) break;
+      const int32_t nbc = s.row_start[c + 1] - below;
+      --pending;
+      top -= static_cast<int64_t>(nbc) * nbc;
+      const double* const u = f.stack + top;
+      for (int32_t i = 0; i < nbc; ++i) place[i] = f.relative[rows[below + i]];
+      for (int32_t j = 0; j < nbc; ++j) {
+        const double* uj = u + static_cast<int64_t>(j) * nbc;
+        const int32_t pj = place[j];
+        // Rows of column j at and below the diagonal: their places in s
+        // ascend from pj, in s's block for a column of s, else in the
+        // update block, whose rows and columns start after s's columns.
+        double* const target = pj < nscol ? block : front;
+        const int64_t base =
+            pj < nscol ? static_cast<int64_t>(pj) * nsrow : static_cast<int64_t>(pj - nscol) * nb - nscol;
+        for (int32_t i = j; i < nbc; ++i) target[base + place[i]] += uj[i];
       }
     }
 
     if (!factor_panel(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
-    if (nsrow > nscol) {
-      f.next_row[sn] = nscol;
-      const int32_t t = s.column_super[rows[psi + nscol]];
-      f.next[sn] = f.head[t];
-      f.head[t] = sn;
-    }
+    if (nb == 0) continue;
+    // The update block for the parent: front - L21 L21^T, lower triangle.
+    if (top + static_cast<int64_t>(nb) * nb > s.max_stack || pending >= s.max_pending) return CHOL_NO_MEMORY;
+    double* const u = f.stack + top;
+    schur_update(front, nb, block + nscol, nsrow, nscol);
+    std::copy(front, front + static_cast<int64_t>(nb) * nb, u);
+    top += static_cast<int64_t>(nb) * nb;
+    f.pending[pending++] = sn;
   }
   return CHOL_OK;
 }

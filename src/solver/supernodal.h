@@ -8,11 +8,19 @@
 //
 // CHOLMOD (SuiteSparse) does the symbolic part only: the ordering, the
 // supernodes and the pattern of L. The numeric factorisation and the solves
-// are our own, a left-looking supernodal algorithm on Eigen's dense kernels.
+// are our own, a multifrontal supernodal algorithm on Eigen's dense kernels.
 // A pool of threads runs one factorisation each; a BLAS called from many
 // threads at once serialises them on its work-buffer lock and its parallel
 // regions' start-up, so eight simultaneous factorisations ran little faster
 // than one. Eigen's kernels take no lock and start no thread.
+//
+// Multifrontal, not left-looking: most supernodes of a field-solve mesh
+// have a handful of columns, and a left-looking update of one supernode by
+// one descendant is a product too small for any dense kernel plus an
+// indexed scatter as long as the product. Here each supernode makes its
+// whole update of the supernodes above it, the Schur complement of its
+// rows below the diagonal block, as one dense symmetric rank-k product,
+// and hands it to its parent, which adds it in once (the extend-add).
 //
 // The split is that of ldl.h. The analysis (ordering, supernodes, the
 // symbolic factor, the map that fills the permuted matrix) depends only on
@@ -44,8 +52,16 @@ struct CholAnalysis {
   int64_t* value_start = nullptr;   // [n_super + 1]
   int32_t* rows = nullptr;          // [row_start[n_super]]
   int32_t* column_super = nullptr;  // [n] the supernode of each column
-  int64_t max_update = 0;           // doubles of the largest update block
   int32_t max_rows = 0;             // rows of the tallest supernode
+  // The supernodes are in a postorder of their elimination tree (the
+  // parent of a supernode is the supernode of its first row below the
+  // diagonal block), and the rows below a supernode's diagonal block are
+  // all rows of its parent: the analysis checks both. So the pending
+  // update blocks of the factorisation form a stack, and a supernode finds
+  // the blocks of its children on top of it.
+  int64_t max_front = 0;    // doubles of the largest update block (rows below squared)
+  int64_t max_stack = 0;    // doubles of the update blocks pending at once, at most
+  int32_t max_pending = 0;  // update blocks pending at once, at most
   // The lower triangle of the permuted matrix P A P^T in compressed
   // columns (rows ascending in each column): column starts [n + 1], row
   // indices [lower_nnz], and for each of its entries the slot of the CSR
@@ -60,13 +76,12 @@ struct CholAnalysis {
 struct CholFactor {
   int32_t n = 0;
   double* values = nullptr;     // [factor_doubles] the supernodes' blocks
-  double* update = nullptr;     // [max_update] one descendant's update
+  double* front = nullptr;      // [max_front] the update block of the supernode being factorised
+  double* stack = nullptr;      // [max_stack] update blocks waiting for their parent, column-major squares
   double* work = nullptr;       // [n + max_rows] the permuted vector and a gather buffer of the solve
   int32_t* relative = nullptr;  // [n] a row's place in the supernode being factorised
-  int32_t* place = nullptr;     // [max_rows] those places for one descendant's rows
-  int32_t* head = nullptr;      // [n_super] first descendant waiting to update a supernode
-  int32_t* next = nullptr;      // [n_super] the next one in that list
-  int32_t* next_row = nullptr;  // [n_super] a descendant's first row not yet used for updates
+  int32_t* place = nullptr;     // [max_rows] those places for one child's rows
+  int32_t* pending = nullptr;   // [max_pending] the supernode of each block on the stack, bottom first
 };
 
 enum CholResult : int {

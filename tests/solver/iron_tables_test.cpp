@@ -112,7 +112,9 @@ uint64_t result_hash(void* h) {
 // full Newton step; the damped step they replaced gave figures within the
 // Newton tolerance of these. The outer rotor's mesh is large enough for
 // the supernodal factorisation, whose own rounding moved its figures by
-// at most 3.3e-13 relative when it replaced the up-looking one there.)
+// at most 3.3e-13 relative when it replaced the up-looking one there, and
+// by at most 3.0e-13 when its multifrontal form, which sums in another
+// order, replaced the left-looking one.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -139,13 +141,13 @@ const Golden kGolden[] = {
      .hash = 0xf1d9a7b7866bc058ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf03818355199p+3,
-     .gamma = 0x1.0d2d02fcea52cp-2,
-     .ld = 0x1.be2729ad5a2abp-10,
-     .lq = 0x1.7ed163e4c3aa6p-9,
-     .torque0 = 0x1.cebb712d394aep+3,
-     .flux_a0 = 0x1.fefdfd0387cbdp-4,
-     .hash = 0x1be99d89fe945b08ull},
+     .avg = 0x1.cf03818355183p+3,
+     .gamma = 0x1.0d2d02fcea4ep-2,
+     .ld = 0x1.be2729ad5abd6p-10,
+     .lq = 0x1.7ed163e4c3f3bp-9,
+     .torque0 = 0x1.cebb712d39494p+3,
+     .flux_a0 = 0x1.fefdfd0387cd4p-4,
+     .hash = 0x5db764d79b7fcd88ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
                                            GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
 
 // Grids wide enough that their separators make supernodes of many columns:
-// the dense kernels (blocked diagonal factorisation, products of wide
-// descendants) run, and the larger grid is ordered by nested dissection
-// instead of minimum degree. The up-looking factorisation is the reference;
+// the dense kernels (blocked diagonal factorisation, Eigen's product for
+// the update blocks of wide supernodes) run, and the larger grid is ordered
+// by nested dissection instead of minimum degree. The up-looking factorisation is the reference;
 // a bad pivot in the last supernode (a wide one, holding the last column of
 // the ordering) is refused by the blocked factorisation too.
 class CholWideGrid : public ::testing::TestWithParam<GridCase> {};
@@ -97,7 +97,7 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
     if (rows > cols) widest_with_rows_below = std::max(widest_with_rows_below, cols);
   }
   ASSERT_GT(widest, 48) << "no supernode reaches the blocked diagonal factorisation";
-  ASSERT_GT(widest_with_rows_below, 32) << "no descendant reaches the dense update product";
+  ASSERT_GT(widest_with_rows_below, 16) << "no update block reaches Eigen's product";
   ASSERT_GT(s.n - s.super[s.n_super - 1], 48) << "the last supernode is factorised by plain loops";
 
   CholFactor f;
@@ -135,6 +135,59 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
 INSTANTIATE_TEST_SUITE_P(Grids, CholWideGrid,
                          ::testing::Values(GridCase{150, 100, 1e-3},    // minimum degree
                                            GridCase{200, 110, 1e-4}));  // nested dissection
+
+// Mid-sized grids, whose supernodes of a few to a few dozen columns take
+// the register tiles: update blocks whose rows leave a part tile over (the
+// overlapping last tile) or fill no tile at all, and diagonal blocks with
+// whole groups of four columns and a narrower last group. Each path is
+// reached (checked on the structure), and the solution is the up-looking
+// factorisation's; a second factorisation reproduces every bit.
+class CholTiles : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
+  const GridCase c = GetParam();
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  bool part_tile = false, no_tile = false, narrow_group = false;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t cols = s.super[k + 1] - s.super[k], below = s.row_start[k + 1] - s.row_start[k] - cols;
+    if (cols <= 16 && below > 8 && below % 4 != 0) part_tile = true;
+    if (below >= 1 && below <= 3) no_tile = true;
+    if (cols > 8 && cols <= 48 && cols % 4 != 0) narrow_group = true;
+  }
+  EXPECT_TRUE(part_tile) << "no update block leaves a part tile over";
+  EXPECT_TRUE(no_tile) << "no update block too small for a tile";
+  EXPECT_TRUE(narrow_group) << "no diagonal block with whole groups and a narrower last one";
+
+  CholFactor f;
+  ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
+  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
+  const std::vector<double> b = grid_rhs(a.n);
+  std::vector<double> x(a.n);
+  ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
+  LdlAnalysis ls;
+  LdlFactor lf;
+  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
+  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
+  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
+  std::vector<double> lx(a.n);
+  ldl_solve(ls, lf, b.data(), lx.data());
+  const double scale = max_magnitude(lx);
+  for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
+  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
+  std::vector<double> again(a.n);
+  ASSERT_EQ(chol_solve(s, f, b.data(), again.data()), CHOL_OK);
+  for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]) << i;
+
+  ldl_factor_free(&lf);
+  ldl_analysis_free(&ls);
+  chol_factor_free(&f);
+  chol_analysis_free(&s);
+  csr_free(&a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, CholTiles, ::testing::Values(GridCase{60, 45, 1e-3}, GridCase{90, 70, 1e-5}));
 
 class CholPivots : public ::testing::TestWithParam<PivotCase> {};
 
