@@ -242,6 +242,13 @@ void NumberEditorSheet::submit() {
     setNote(numberTextRefusal(edit_->text()));  // stays open with the text as typed
     return;
   }
+  if (refusal) {
+    const QString why = refusal(*v);
+    if (!why.isEmpty()) {
+      setNote(why);
+      return;
+    }
+  }
   close(v);
 }
 

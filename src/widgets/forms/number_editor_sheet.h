@@ -24,6 +24,9 @@ class NumberEditorSheet : public QWidget {
   NumberEditorSheet(QWidget* window, const QString& label, const QString& unit, const QString& text);
 
   std::function<void(std::optional<double>)> onClosed;
+  // Why a number that parsed is still refused (outside its field's limit), or
+  // an empty text to take it; unset takes every number.
+  std::function<QString(double)> refusal;
 
   QLineEdit* editor() const { return edit_; }
   QPushButton* doneButton() const { return done_; }
