@@ -1,8 +1,10 @@
 #include "models/design_config.h"
 
 #include <algorithm>
+#include <string>
 
 #include "models/awg.h"
+#include "models/field_limits.h"
 
 namespace corvane {
 
@@ -48,12 +50,17 @@ namespace {
 
 // A list of integers kept in the order given, repeats dropped, on reading and
 // in copyWith alike.
+constexpr std::size_t kMaxOrderedSetEntries = 1000;
 struct OrderedSet : Plain {
   template <typename R>
   static void read(R&, OrderedIntSet& member, const Json& obj, const char* key) {
     if (!present(obj, key)) return;
     const Json& list = obj.at(key);
-    if (!list.is_array()) throw JsonTypeError(key, "a list of integers");
+    // Sized before it is read: a file can hold a list of millions, and
+    // dropping its repeats takes time that grows with the square of its length.
+    if (!list.is_array() || list.size() > kMaxOrderedSetEntries) {
+      throw JsonTypeError(key, "a list of at most " + std::to_string(kMaxOrderedSetEntries) + " integers");
+    }
     std::vector<int> values;
     values.reserve(list.size());
     for (const Json& item : list) values.push_back(asInt(item, key));
@@ -144,9 +151,12 @@ CORVANE_RECORD_FUNCTIONS(LossesSettings, CORVANE_LOSSES_FIELDS, "losses")
 OrderedIntSet WindingConfig::resolvedVisibleParallelPaths(int pathCount) const {
   if (pathCount <= 1) return {0};
   if (!visibleParallelPaths.empty()) return visibleParallelPaths;
+  // A count from anywhere (a record built in code, a caller's slip) sizes
+  // no more than the largest count a design can hold (field_limits.h).
+  const int n = std::min(pathCount, static_cast<int>(field_limits::kParallelPaths.max));
   OrderedIntSet all;
-  all.reserve(static_cast<std::size_t>(pathCount));
-  for (int i = 0; i < pathCount; ++i) all.push_back(i);
+  all.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) all.push_back(i);
   return all;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "models/field_limits.h"
+
 namespace corvane {
 
 namespace {
@@ -62,7 +64,25 @@ ProjectFile ProjectFile::fromJson(const Json& json) {
   p.performance =
       present(json, "performance") ? PerformanceConfig::fromJson(section(json, "performance")) : PerformanceConfig{};
   if (present(json, "cloud_id")) p.cloudId = asInt(json.at("cloud_id"), "cloud_id");
+  if (auto error = p.rangeError()) throw ProjectRangeError(*error);
   return p;
+}
+
+std::optional<std::string> ProjectFile::rangeError() const {
+  const auto in = [](const char* section, const std::optional<LimitBreach>& breach) -> std::optional<std::string> {
+    if (!breach) return std::nullopt;
+    const std::string m = breach->message();
+    // The key first, then the section it is in: '"slots" in geometry must be ...'.
+    const std::size_t afterKey = m.find('"', 1) + 1;
+    return "Value out of range: " + m.substr(0, afterKey) + " in " + section + m.substr(afterKey);
+  };
+  for (auto error : {in("geometry", firstBreach(geometry)), in("winding_config", firstBreach(windingConfig)),
+                     in("coil_config", firstBreach(coilConfig)), in("operating_point", firstBreach(operatingPoint)),
+                     in("mesh", firstBreach(mesh)), in("em_solve", firstBreach(emSolve)),
+                     in("losses", firstBreach(losses)), in("performance", firstBreach(performance))}) {
+    if (error) return error;
+  }
+  return std::nullopt;
 }
 
 ProjectFile ProjectFile::fromJsonString(const std::string& text) { return fromJson(parseJson(text)); }

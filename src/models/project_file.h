@@ -20,6 +20,14 @@ class ProjectFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A project holding a value outside its field's limit (field_limits.h):
+// "Value out of range: "parallel_paths" in winding_config must be from 1 to
+// 96 (it is 2147483647)".
+class ProjectRangeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct ProjectFileChanges;
 
 struct ProjectFile {
@@ -51,11 +59,16 @@ struct ProjectFile {
   // above 1, before any section is looked at), then the sector version, the
   // name, the eight required sections, the optional sweep settings and the
   // cloud identifier. A missing or mistyped section, or a mistyped value in a
-  // record, throws JsonTypeError; no partial project is returned.
+  // record, throws JsonTypeError; a value outside its field's limit
+  // (field_limits.h) throws ProjectRangeError naming the first one, sections
+  // in file order. No partial project is returned.
   static ProjectFile fromJson(const Json& json);
   // Decodes UTF-8 JSON text (JsonParseError when it is not JSON or nested
   // deeper than kMaxJsonDepth) that must hold an object, then fromJson.
   static ProjectFile fromJsonString(const std::string& text);
+  // The first value outside its field's limit, as ProjectRangeError's text,
+  // or nothing.
+  std::optional<std::string> rangeError() const;
 
   // The keys in file order; "cloud_id" only when there is one. Never fails.
   Json toJson() const;

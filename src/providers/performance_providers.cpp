@@ -12,6 +12,7 @@
 
 #include "logic/design_calculations.h"
 #include "logic/request_payload.h"
+#include "models/field_limits.h"
 #include "providers/app_state.h"
 
 namespace corvane {
@@ -39,6 +40,13 @@ OperatingPoint operatingPointOf(const Json& payload) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+// "The sweep plans 7600000 points, more than the 100000 one sweep may solve".
+QString sweepTooLargeText(long long planned) {
+  return QStringLiteral("The sweep plans %1 points, more than the %2 one sweep may solve")
+      .arg(planned)
+      .arg(field_limits::kMaxSweepPoints);
 }
 
 int countAsInt(std::size_t n) {
@@ -137,6 +145,19 @@ void PerformanceRunController::solve() {
   workers_ = workers > 1 ? static_cast<std::size_t>(workers) : 1;
   const double resistance = phaseResistanceFromPayload(payload_);
 
+  // Counted before anything is made for the points: a plan over the limit
+  // ends here, its count said.
+  const long long planned = countSweepPoints(config_);
+  if (planned > field_limits::kMaxSweepPoints) {
+    set({PerfRunPhase::error,
+         0.0,
+         0,
+         countAsInt(static_cast<std::size_t>(planned)),
+         0,
+         {},
+         sweepTooLargeText(planned)});
+    return;
+  }
   std::size_t generated = 0;
   forEachSweepPoint(config_, [&](const SweepPoint& p) {
     ++generated;

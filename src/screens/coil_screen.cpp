@@ -204,16 +204,19 @@ void CoilScreen::addConductorRows(QVBoxLayout* form, const CoilConfig& c) {
       QStringLiteral("Conductor Ø"), QStringLiteral("mm"), c.conductorDiaMm,
       [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.conductorDiaMm = v})); }, 3);
   diameter_->setObjectName(QStringLiteral("conductorDiameter"));
+  diameter_->setLimit(field_limits::kLengthMm);
   form->addWidget(diameter_);
   insulation_ = new NumberField(
       QStringLiteral("Insulation thickness"), QStringLiteral("mm"), c.insulationMm,
       [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.insulationMm = v})); }, 3);
   insulation_->setObjectName(QStringLiteral("insulationThickness"));
+  insulation_->setLimit(field_limits::kLengthOrZeroMm);
   form->addWidget(insulation_);
   liner_ = new NumberField(
       QStringLiteral("Liner thickness"), QStringLiteral("mm"), c.linerMm,
       [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.linerMm = v})); }, 3);
   liner_->setObjectName(QStringLiteral("linerThickness"));
+  liner_->setLimit(field_limits::kLengthOrZeroMm);
   form->addWidget(liner_);
   separator_ = new DropdownField<std::string>(
       QStringLiteral("Separator"), c.separator,

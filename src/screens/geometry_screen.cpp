@@ -14,6 +14,7 @@
 
 #include "providers/app_state.h"
 #include "logic/winding_logic.h"
+#include "models/field_limits.h"
 #include "models/number_text.h"
 #include "screens/geometry_viewer.h"
 #include "theme/app_colors.h"
@@ -145,11 +146,21 @@ void GeometryScreen::edit(const Geometry& g) { state_.geometryProvider.update(g)
 
 NumberField* GeometryScreen::field(const QString& label, const QString& unit, int decimals,
                                    std::function<Geometry(const Geometry&, double)> change,
-                                   std::function<double(const Geometry&)> read) {
+                                   std::function<double(const Geometry&)> read, const FieldLimit& limit) {
   auto* f = new NumberField(
       label, unit, read(state_.geometryProvider.value()),
       [this, change](double v) { edit(change(state_.geometryProvider.value(), v)); }, decimals);
   f->setObjectName(QStringLiteral("field:") + label);
+  f->setLimit(limit);
+  // An edit that keeps the value inside its own limit can still move a
+  // derived one out (an outer rotor's deeper teeth shrink its inner
+  // diameter): the record as a whole must stay one a project file may hold.
+  f->setCheck([this, change](double v) {
+    const Geometry& now = state_.geometryProvider.value();
+    if (firstBreach(now)) return QString();  // already outside: leave it to the banner
+    const auto breach = firstBreach(change(now, v));
+    return breach ? QStringLiteral("Refused: ") + QString::fromStdString(breach->message()) : QString();
+  });
   fields_.emplace_back(f, std::move(read));
   return f;
 }
@@ -224,7 +235,7 @@ QWidget* GeometryScreen::buildDefinitionCard() {
   dl->addWidget(field(
       QStringLiteral("Airgap"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.airgapMm = v}); },
-      [](const Geometry& g) { return g.airgapMm; }));
+      [](const Geometry& g) { return g.airgapMm; }, field_limits::kLengthMm));
   slots_ = new DropdownButton(slotEntries(), -1,
                               choiceEdit([](Geometry& g, int i) { g = g.copyWith({.slots = 6 + 3 * i}); }),
                               bannerDropdownStyle());
@@ -265,7 +276,7 @@ QWidget* GeometryScreen::buildSkewCard() {
   skewAngle_ = field(
       QStringLiteral("Angle between sectors"), QStringLiteral("elec°"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.skewInterSectorAngleDeg = v}); },
-      [](const Geometry& g) { return g.skewInterSectorAngleDeg; });
+      [](const Geometry& g) { return g.skewInterSectorAngleDeg; }, field_limits::kSkewStepDeg);
   sl->addWidget(skewAngle_);
   skewHint_ = textLabel(QStringLiteral("Uniform rotor (no skew). Increase sectors to define a stepped skew."), 12, 400,
                         AppColors::textDim());
@@ -291,7 +302,7 @@ QWidget* GeometryScreen::buildStatorGroup() {
   NumberField* bore = field(
       QStringLiteral("Stator bore Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.withStatorBoreMm(v); },
-      [](const Geometry& g) { return g.effectiveStatorOuterDmm(); });
+      [](const Geometry& g) { return g.effectiveStatorOuterDmm(); }, field_limits::kLengthMm);
   outerOnly_.push_back(bore);
   l->addWidget(bore);
   statorInner_ = new ReadoutField(QStringLiteral("Stator inner Ø (calc.)"), QString());
@@ -300,39 +311,39 @@ QWidget* GeometryScreen::buildStatorGroup() {
   NumberField* od = field(
       QStringLiteral("Outer Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.statorOuterDmm = v}); },
-      [](const Geometry& g) { return g.statorOuterDmm; });
+      [](const Geometry& g) { return g.statorOuterDmm; }, field_limits::kLengthMm);
   innerOnly_.push_back(od);
   l->addWidget(od);
   NumberField* id = field(
       QStringLiteral("Inner (bore) Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.statorInnerDmm = v}); },
-      [](const Geometry& g) { return g.statorInnerDmm; });
+      [](const Geometry& g) { return g.statorInnerDmm; }, field_limits::kLengthMm);
   innerOnly_.push_back(id);
   l->addWidget(id);
   l->addWidget(field(
       QStringLiteral("Tooth width"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.toothWidthMm = v}); },
-      [](const Geometry& g) { return g.toothWidthMm; }));
+      [](const Geometry& g) { return g.toothWidthMm; }, field_limits::kLengthMm));
   l->addWidget(field(
       QStringLiteral("Tooth depth"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.withToothDepthMm(v); },
-      [](const Geometry& g) { return g.toothDepthMm; }));
+      [](const Geometry& g) { return g.toothDepthMm; }, field_limits::kLengthMm));
   l->addWidget(field(
       QStringLiteral("Slot opening"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.slotOpeningMm = v}); },
-      [](const Geometry& g) { return g.slotOpeningMm; }));
+      [](const Geometry& g) { return g.slotOpeningMm; }, field_limits::kLengthMm));
   l->addWidget(field(
       QStringLiteral("Tooth tip depth"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.toothTipDepthMm = v}); },
-      [](const Geometry& g) { return g.toothTipDepthMm; }));
+      [](const Geometry& g) { return g.toothTipDepthMm; }, field_limits::kLengthOrZeroMm));
   l->addWidget(field(
       QStringLiteral("Tooth angle"), QStringLiteral("°"), 1,
       [](const Geometry& g, double v) { return g.copyWith({.toothAngleDeg = v}); },
-      [](const Geometry& g) { return g.toothAngleDeg; }));
+      [](const Geometry& g) { return g.toothAngleDeg; }, field_limits::kToothAngleDeg));
   l->addWidget(field(
       QStringLiteral("Slot bottom fillet"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.slotFilletMm = v}); },
-      [](const Geometry& g) { return g.slotFilletMm; }));
+      [](const Geometry& g) { return g.slotFilletMm; }, field_limits::kLengthOrZeroMm));
   return new SectionCard(QStringLiteral("Stator"), std::nullopt, IconGlyph::inputComponent, body);
 }
 
@@ -344,29 +355,29 @@ QWidget* GeometryScreen::buildRotorGroup() {
   NumberField* yoke = field(
       QStringLiteral("Rotor yoke width"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.rotorYokeWidthMm = v}); },
-      [](const Geometry& g) { return g.rotorYokeWidthMm; });
+      [](const Geometry& g) { return g.rotorYokeWidthMm; }, field_limits::kLengthMm);
   outerOnly_.push_back(yoke);
   l->addWidget(yoke);
   NumberField* rod = field(
       QStringLiteral("Rotor outer Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.rotorOuterDmm = v}); },
-      [](const Geometry& g) { return g.rotorOuterDmm; });
+      [](const Geometry& g) { return g.rotorOuterDmm; }, field_limits::kLengthMm);
   outerOnly_.push_back(rod);
   l->addWidget(rod);
   NumberField* rid = field(
       QStringLiteral("Rotor inner Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.rotorInnerDmm = v}); },
-      [](const Geometry& g) { return g.rotorInnerDmm; });
+      [](const Geometry& g) { return g.rotorInnerDmm; }, field_limits::kLengthOrZeroMm);
   innerOnly_.push_back(rid);
   l->addWidget(rid);
   l->addWidget(field(
       QStringLiteral("Magnet thickness / depth"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.magnetHeightMm = v}); },
-      [](const Geometry& g) { return g.magnetHeightMm; }));
+      [](const Geometry& g) { return g.magnetHeightMm; }, field_limits::kLengthMm));
   l->addWidget(field(
       QStringLiteral("Magnet angular extent"), QStringLiteral("elec°"), 1,
       [](const Geometry& g, double v) { return g.copyWith({.magnetArcDeg = v}); },
-      [](const Geometry& g) { return g.magnetArcDeg; }));
+      [](const Geometry& g) { return g.magnetArcDeg; }, field_limits::kMagnetArcDeg));
   reduction_ = new ParamSlider(
       QStringLiteral("Magnet reduction curve"), QString(), state_.geometryProvider.value().magnetReduction, 0, 1,
       [this](double v) { edit(state_.geometryProvider.value().copyWith({.magnetReduction = v})); }, 2);
@@ -449,11 +460,11 @@ QWidget* GeometryScreen::buildAxial() {
   cl->addWidget(field(
       QStringLiteral("Stack length"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.stackLengthMm = v}); },
-      [](const Geometry& g) { return g.stackLengthMm; }));
+      [](const Geometry& g) { return g.stackLengthMm; }, field_limits::kLengthMm));
   cl->addWidget(field(
       QStringLiteral("End-winding extension"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.endWindingExtensionMm = v}); },
-      [](const Geometry& g) { return g.endWindingExtensionMm; }));
+      [](const Geometry& g) { return g.endWindingExtensionMm; }, field_limits::kLengthOrZeroMm));
   cl->addStretch(1);
   col->addWidget(scrolling(content), 1);
   return page;

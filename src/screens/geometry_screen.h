@@ -13,6 +13,7 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+#include "models/field_limits.h"
 #include "models/geometry.h"
 
 namespace corvane {
@@ -75,8 +76,8 @@ class GeometryScreen : public QWidget {
   QWidget* buildRotorGroup();
   QWidget* labeledDropdown(const QString& label, DropdownButton* button);
   NumberField* field(const QString& label, const QString& unit, int decimals,
-                     std::function<Geometry(const Geometry&, double)> edit,
-                     std::function<double(const Geometry&)> read);
+                     std::function<Geometry(const Geometry&, double)> edit, std::function<double(const Geometry&)> read,
+                     const FieldLimit& limit);
   void edit(const Geometry& g);
   void sync();
   void sizeViewers();

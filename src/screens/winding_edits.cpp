@@ -4,6 +4,7 @@
 
 #include "logic/design_calculations.h"
 #include "logic/winding_logic.h"
+#include "models/field_limits.h"
 
 namespace corvane {
 
@@ -11,7 +12,8 @@ namespace {
 
 OrderedIntSet allPaths(int count) {
   OrderedIntSet all;
-  for (int i = 0; i < count; ++i) all.push_back(i);
+  const int n = std::min(count, static_cast<int>(field_limits::kParallelPaths.max));
+  for (int i = 0; i < n; ++i) all.push_back(i);
   return all;
 }
 
@@ -55,7 +57,8 @@ WindingConfig windingWithLayers(const WindingConfig& current, WindingLayers laye
 WindingConfig windingWithPaths(const WindingConfig& current, int count) {
   const int old = current.parallelPaths;
   OrderedIntSet visible = below(shownOrAll(current, old), count);
-  for (int p = std::max(old, 0); p < count; ++p) visible.push_back(p);
+  const int n = std::min(count, static_cast<int>(field_limits::kParallelPaths.max));
+  for (int p = std::max(old, 0); p < n; ++p) visible.push_back(p);
   return current.copyWith({.parallelPaths = count, .visibleParallelPaths = orderedSetFrom(visible)});
 }
 

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/field_limits.h"
 #include "providers/app_state.h"
 #include "logic/winding_logic.h"
 #include "screens/aspect_zoom_box.h"
@@ -259,7 +260,10 @@ void WindingScreen::chooseConnection(WindingConnection connection) {
   setConfig(state_.windingConfigProvider.value().copyWith({.connection = WindingConnection::wye}));
 }
 
-void WindingScreen::rebuildPathChips(int count, const OrderedIntSet& shown) {
+void WindingScreen::rebuildPathChips(int requested, const OrderedIntSet& shown) {
+  // One chip per path of a design a form could hold; a count from anywhere
+  // else never makes more widgets than that.
+  const int count = std::min(requested, static_cast<int>(field_limits::kParallelPaths.max));
   if (count != pathChipCount_) {
     for (Chip* chip : pathChips_) chip->deleteLater();
     pathChips_.clear();

@@ -57,6 +57,13 @@ class HttpAnswerTooLargeError : public MessageException {
   using MessageException::MessageException;
 };
 
+// An answer no server that means well sends: a length it cannot have, a
+// redirect that leads back round; the text names the request and the fault.
+class HttpBadAnswerError : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
 // A server answer nested deeper than any answer the client reads.
 using AnswerTooDeepError = JsonDepthError;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -240,6 +241,17 @@ class DeliveryWatch : public QObject {
   std::function<void()> before_;
 };
 
+// The byte count of a Content-Length value: decimal digits only (with the
+// blanks around them), at most 18 of them so that it fits; nothing otherwise.
+std::optional<qint64> declaredLength(const QByteArray& value) {
+  const QByteArray digits = value.trimmed();
+  if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return digits.toLongLong();
+}
+
 // Room for the whole body at once: the answer's declared length when the cap
 // allows it, else the cap itself (plus the byte that shows it was passed).
 qint64 reservation(const QNetworkReply* reply, qint64 cap) {
@@ -262,8 +274,11 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   // Same scheme, host and port only: a redirect elsewhere fails the request
   // instead of carrying its headers (the bearer token) along.
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  req.setMaximumRedirectsAllowed(5);
+  req.setMaximumRedirectsAllowed(kMaxRedirects);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+  // The body as sent is the body as counted: a compressed answer that Qt
+  // inflated unseen would pass every cap by its compression ratio.
+  req.setRawHeader("Accept-Encoding", "identity");
 
   QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
                              ? manager_.get(req)
@@ -329,7 +344,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   // taken in one turn and the rest in the next ones. Nothing thrown here may
   // leave Qt's event handler: a failure ends the exchange instead.
   auto drain = std::make_shared<std::function<void(bool)>>();
-  *drain = [reply, exchange, stop, account, what, maxBody, successStatus, stream,
+  *drain = [reply, exchange, stop, account, what, maxBody, successStatus, stream, held,
             next = std::weak_ptr<std::function<void(bool)>>(drain)](bool all) {
     if (exchange->failure || exchange->truncated || exchange->ended) return;
     try {
@@ -342,13 +357,16 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
       qint64 taken = 0;
       while (reply->bytesAvailable() > 0) {
         if (streamed && !all && stream->full()) break;
-        if (!all && taken >= kSliceBytes) {
-          QMetaObject::invokeMethod(
-              reply,
-              [next] {
-                if (const auto again = next.lock()) (*again)(false);
-              },
-              Qt::QueuedConnection);
+        if (taken >= kSliceBytes) {
+          // At the end (`all`) the completion itself comes back for the rest.
+          if (!all) {
+            QMetaObject::invokeMethod(
+                reply,
+                [next] {
+                  if (const auto again = next.lock()) (*again)(false);
+                },
+                Qt::QueuedConnection);
+          }
           break;
         }
         const qint64 n = std::min({reply->bytesAvailable(), cap + 1 - exchange->received, kSliceBytes});
@@ -377,9 +395,11 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
           account(false);
           QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
+        held->largestTurn = std::max(held->largestTurn, taken);
         return;
       }
       account(false);
+      held->largestTurn = std::max(held->largestTurn, taken);
     } catch (...) {
       stop(std::current_exception());
     }
@@ -387,8 +407,35 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
   connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, stop, what, maxBody, successStatus] {
     // A declared length over the cap is refused before a byte of it is read.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (exchange->failure || !status.isValid()) return;
+    // Qt drops the whole header block of an answer past its own limits (a
+    // few hundred fields), Content-Length and Content-Type with it, and would
+    // then wait for the connection to close; no answer of the API comes
+    // without headers. Below Qt's limits, ours hold.
+    qint64 headerBytes = 0;
+    const QList<QByteArray> names = reply->rawHeaderList();
+    for (const QByteArray& name : names) headerBytes += name.size() + reply->rawHeader(name).size() + 4;
+    if (names.isEmpty() || names.size() > HttpClient::kMaxHeaderFields || headerBytes > HttpClient::kMaxHeaderBytes) {
+      const QString detail =
+          names.isEmpty()
+              ? QStringLiteral("the client reads")
+              : QStringLiteral("any server sends (%1 fields, %2)").arg(names.size()).arg(sizeText(headerBytes));
+      stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what +
+                                                      QStringLiteral(" has more headers than ") + detail)));
+      return;
+    }
+    // A length that is no count of bytes ("1e23", "-5") would have the
+    // exchange wait for bytes that never come; it is refused at once.
+    // (A redirect that Qt follows is not the answer; its headers may add up
+    // with the next one's.)
+    const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
+    if (!redirect && reply->hasRawHeader("Content-Length") && !declaredLength(reply->rawHeader("Content-Length"))) {
+      stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what +
+                                                      QStringLiteral(" declares an impossible length"))));
+      return;
+    }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (exchange->failure || !status.isValid() || status.toInt() != successStatus || !length.isValid()) return;
+    if (status.toInt() != successStatus || !length.isValid()) return;
     if (length.toLongLong() > maxBody) {
       stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
                                                            QStringLiteral(" is larger than ") + sizeText(maxBody))));
@@ -411,8 +458,23 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     exchange->held = 0;
     exchange->kept = 0;
   });
-  connect(reply, &QNetworkReply::finished, context, [reply, exchange, drain, done, stream, account] {
+  // The end of the exchange: what Qt still holds is taken a slice per turn of
+  // the event loop (it can be far more than its read buffer), then the
+  // outcome goes to `done` and the reply away.
+  auto complete = std::make_shared<std::function<void()>>();
+  *complete = [reply, exchange, drain, done, stream, account, what, context,
+               next = std::weak_ptr<std::function<void()>>(complete)] {
     (*drain)(true);
+    if (!exchange->failure && !exchange->truncated && reply->bytesAvailable() > 0) {
+      QMetaObject::invokeMethod(
+          context,
+          [next] {
+            if (const auto again = next.lock()) (*again)();
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    reply->deleteLater();
     exchange->ended = true;
     account(true);
     if (stream) {
@@ -429,6 +491,12 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
       return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+      done(Outcome<HttpResponse>::failure(HttpBadAnswerError(
+          capitalised(what) + QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop")
+                                  .arg(kMaxRedirects))));
+      return;
+    }
     // A refused redirect leaves the 3xx status on the reply: it is a transport
     // failure all the same, since the answer we asked for never came.
     if (!status.isValid() || reply->error() == QNetworkReply::InsecureRedirectError ||
@@ -443,8 +511,12 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     response.truncated = exchange->truncated;
     response.contentType = reply->rawHeader("Content-Type");
     done(Outcome<HttpResponse>::success(std::move(response)));
+  };
+  connect(reply, &QNetworkReply::finished, context, [complete] { (*complete)(); });
+  // Without a caller left the reply only goes.
+  connect(reply, &QNetworkReply::finished, reply, [reply, caller = QPointer<QObject>(context)] {
+    if (!caller) reply->deleteLater();
   });
-  connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
   return reply;
 }
 

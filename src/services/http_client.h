@@ -14,8 +14,12 @@
 //  - an exchange that fails (cap, time-out, a reader's error) stops taking
 //    bytes and drops what it kept at once, before Qt has wound it up;
 //  - every exchange has a time-out for the whole of it, answer included;
-//  - the body text is decoded by the charset its Content-Type names.
+//  - the body text is decoded by the charset its Content-Type names;
+//  - the answer is asked for uncompressed (Accept-Encoding: identity), so
+//    the caps count the bytes that are kept; a Content-Length that is no
+//    byte count is refused at once, and a redirect loop is named as one.
 // Every completion arrives from the event loop, never inside send().
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <istream>
@@ -30,6 +34,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include "models/json.h"
 #include "services/background.h"
@@ -193,6 +198,12 @@ class HttpClient : public QObject {
   // A body is reserved up to its cap (virtual memory until it is written)
   // when the cap is at most this; larger caps grow as the body does.
   static constexpr qint64 kReserveBytes = 64 * 1024 * 1024;
+  // Redirects followed (same origin only) before the request fails as a loop.
+  static constexpr int kMaxRedirects = 5;
+  // An answer's headers, by count and by size (names and values): a few
+  // dozen is what servers send; beyond these the answer is refused.
+  static constexpr int kMaxHeaderFields = 200;
+  static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
   explicit HttpClient(QObject* parent = nullptr);
 
@@ -216,6 +227,13 @@ class HttpClient : public QObject {
   // receive well past its read buffer before the first readyRead, when its
   // data signals are merged.)
   qint64 peakKeptBytes() const { return held_->keptPeak; }
+  // The work the UI thread did for this client's answers, as counts rather
+  // than times, so that a test can show the window never waits on an
+  // answer whatever the machine's load: the most bytes of an answer taken in
+  // one turn of the event loop, and how many answers were read (parsed) on
+  // the UI thread instead of the pool.
+  qint64 largestTurnBytes() const { return held_->largestTurn; }
+  int readsOnUiThread() const { return uiReads_->load(); }
 
  private:
   struct Held {
@@ -223,23 +241,36 @@ class HttpClient : public QObject {
     qint64 peak = 0;
     qint64 kept = 0;
     qint64 keptPeak = 0;
+    qint64 largestTurn = 0;
   };
   QNetworkAccessManager manager_;
   // Shared with the exchanges, which may end after the client.
   std::shared_ptr<Held> held_ = std::make_shared<Held>();
+  std::shared_ptr<std::atomic<int>> uiReads_ = std::make_shared<std::atomic<int>>(0);
+
+  template <typename T>
+  friend QPointer<QNetworkReply> sendAndRead(HttpClient&, const HttpRequest&, QObject*,
+                                             std::function<T(const HttpResponse&)>, Done<T>);
 };
 
 template <typename T>
 QPointer<QNetworkReply> sendAndRead(HttpClient& http, const HttpRequest& request, QObject* context,
                                     std::function<T(const HttpResponse&)> read, Done<T> done) {
   QPointer<QObject> ctx(context);
-  return http.send(request, context, [ctx, read = std::move(read), done](Outcome<HttpResponse> r) {
-    if (!r.ok()) return done(Outcome<T>::failure(r.error()));
-    if (!ctx) return;
-    auto response = std::make_shared<const HttpResponse>(std::move(r.value()));
-    runInBackground<T>(
-        ctx, [read, response] { return read(*response); }, done);
-  });
+  return http.send(request, context,
+                   [ctx, read = std::move(read), done, uiReads = http.uiReads_](Outcome<HttpResponse> r) {
+                     if (!r.ok()) return done(Outcome<T>::failure(r.error()));
+                     if (!ctx) return;
+                     auto response = std::make_shared<const HttpResponse>(std::move(r.value()));
+                     QThread* const ui = ctx->thread();
+                     runInBackground<T>(
+                         ctx,
+                         [read, response, uiReads, ui] {
+                           if (QThread::currentThread() == ui) ++*uiReads;
+                           return read(*response);
+                         },
+                         done);
+                   });
 }
 
 }  // namespace corvane

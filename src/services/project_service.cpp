@@ -1,10 +1,15 @@
 #include "services/project_service.h"
 
+#include <atomic>
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 
 #include "services/api_errors.h"
 
@@ -24,7 +29,37 @@ CloudProjectSummary CloudProjectSummary::fromJson(const Json& json) {
   return s;
 }
 
+bool isSaveLeftover(const QString& targetName, const QString& name) {
+  // QSaveFile writes beside the target to "<target>.XXXXXX", six letters or
+  // digits in place of the X's, and renames that over the target at commit.
+  const qsizetype n = targetName.size();
+  if (name.size() != n + 7 || !name.startsWith(targetName) || name[n] != QLatin1Char('.')) return false;
+  for (qsizetype i = n + 1; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+int removeSaveLeftovers(const QString& path) {
+  const QFileInfo target(path);
+  const QDir dir = target.absoluteDir();
+  const QString name = target.fileName();
+  // Only files that no save still running can be writing: untouched for a
+  // while. A save that was killed never touches its file again.
+  const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-kSaveLeftoverAgeS);
+  int removed = 0;
+  const QFileInfoList candidates =
+      dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& f : candidates) {
+    if (!isSaveLeftover(name, f.fileName()) || f.lastModified().toUTC() > settled) continue;
+    if (QFile::remove(f.absoluteFilePath())) ++removed;
+  }
+  return removed;
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+  removeSaveLeftovers(path);
   QSaveFile file(path);
   // Unbuffered, so that a short write (a full disk, a size limit) shows in
   // write() itself: a buffered QSaveFile can commit a truncated file when
@@ -69,7 +104,16 @@ QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes) {
   return bytes;
 }
 
+namespace {
+std::atomic<int> uiThreadProjectReads{0};
+}  // namespace
+
+int projectReadsOnUiThread() { return uiThreadProjectReads.load(); }
+
 ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes) {
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    ++uiThreadProjectReads;
+  }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = utf8.decode(bytes);
   if (utf8.hasError()) throw ProjectException(path + QStringLiteral(" is not UTF-8 text"));

@@ -44,6 +44,10 @@ QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes = kMaxProje
 // The project in `bytes`, read from `path` (named in the errors): malformed
 // UTF-8 is refused; the project's own errors pass through unchanged.
 ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes);
+// How many project files were read on the application's UI thread instead
+// of the pool, since the process began: work counted, not timed, so a test
+// shows that the window never waits on a file whatever the machine's load.
+int projectReadsOnUiThread();
 
 struct CloudProjectSummary {
   int id = 0;
@@ -68,8 +72,19 @@ struct OpenedProjectFile {
 
 // Writes `bytes` to `path` through QSaveFile: the old file stays as it was
 // unless the whole new content is in place. Throws ProjectException naming
-// the file on failure.
+// the file on failure. First it removes what an earlier save of the same
+// path left when it was killed (removeSaveLeftovers).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// True when `name` is a temporary file QSaveFile makes for a target named
+// `targetName` ("design.motproj" gives "design.motproj.aBc9Xz").
+bool isSaveLeftover(const QString& targetName, const QString& name);
+// A save's temporary file untouched for this long belongs to no save still
+// running.
+inline constexpr int kSaveLeftoverAgeS = 60;
+// Removes the regular files beside `path` that isSaveLeftover names and that
+// are at least kSaveLeftoverAgeS old; nothing else. The count removed.
+int removeSaveLeftovers(const QString& path);
 
 class ProjectService : public QObject {
   Q_OBJECT

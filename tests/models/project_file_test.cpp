@@ -1,5 +1,7 @@
 #include "models/project_file.h"
 
+#include "models/field_limits.h"
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -189,6 +191,75 @@ TEST(ProjectFile, TextThatIsNoProject) {
   Json j = blankJson();
   j["written_by"] = Json::object({{"nested", Json::array({1, 2})}});
   EXPECT_EQ(ProjectFile::fromJson(j), ProjectFile{});
+}
+
+// Values outside their fields' limits, as the text of a file: the first one
+// is named with its section and what it may hold; the edges themselves read.
+TEST(ProjectFile, ValuesOutsideTheirLimitsAreRefused) {
+  const std::string blank = ProjectFile{}.toJsonString();
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = blank;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  struct Row {
+    std::string from, to;
+    const char* refusal;  // the start of the error text; nullptr: it reads
+  };
+  const Row rows[] = {
+      {"\"parallel_paths\": 1", "\"parallel_paths\": 2147483647",
+       "Value out of range: \"parallel_paths\" in winding_config must be from 1 to 96 (it is 2147483647)"},
+      {"\"airgap_mm\": 0.8", "\"airgap_mm\": 1e999", "Value out of range: \"airgap_mm\" in geometry"},
+      {"\"airgap_mm\": 0.8", "\"airgap_mm\": -0.0",
+       "Value out of range: \"airgap_mm\" in geometry must be above 0 mm and up to 100000 mm (it is 0)"},
+      {"\"airgap_mm\": 0.8", "\"airgap_mm\": 100000.0", nullptr},
+      {"\"airgap_mm\": 0.8", "\"airgap_mm\": 100000.00000000001",
+       "Value out of range: \"airgap_mm\" in geometry must be above 0 mm"},
+      {"\"slots\": 24", "\"slots\": 96", nullptr},
+      {"\"slots\": 24", "\"slots\": 97", "Value out of range: \"slots\" in geometry must be from 6 to 96"},
+      {"\"pole_pairs\": 2", "\"pole_pairs\": 0", "Value out of range: \"pole_pairs\" in geometry must be from 1 to 50"},
+      {"\"tooth_tip_depth_mm\": 1.2", "\"tooth_tip_depth_mm\": 0", nullptr},
+      {"\"visible_phases\": [", "\"visible_phases\": [3, ",
+       "Value out of range: \"visible_phases\" in winding_config must be from 0 to 2 (it is 3)"},
+      {"\"steps\": 6", "\"steps\": 201",
+       "Value out of range: \"speed_range.steps\" in performance must be from 1 to 200 (it is 201)"},
+      {"\"speed_rpm\": 3000.0", "\"speed_rpm\": -1e300", "Value out of range: \"speed_rpm\" in operating_point"},
+  };
+  for (const Row& r : rows) {
+    const std::string text = with(r.from, r.to);
+    if (!r.refusal) {
+      EXPECT_NO_THROW(ProjectFile::fromJsonString(text)) << r.to;
+      continue;
+    }
+    try {
+      ProjectFile::fromJsonString(text);
+      ADD_FAILURE() << r.to << " was read";
+    } catch (const ProjectRangeError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(r.refusal, 0), 0u) << e.what();
+    } catch (const std::exception& e) {
+      // A number too large for a double is no JSON number at all for some
+      // parsers: refused all the same, but not by its range.
+      EXPECT_NE(r.to.find("1e999"), std::string::npos) << e.what();
+    }
+  }
+  // A list too long to be a set of a few paths is refused before it is read.
+  Json j = ProjectFile{}.toJson();
+  j["winding_config"]["visible_parallel_paths"] = Json::array();
+  for (int i = 0; i < 100000; ++i) j["winding_config"]["visible_parallel_paths"].push_back(i);
+  EXPECT_THROW(ProjectFile::fromJson(j), JsonTypeError);
+}
+
+// What the program writes always reads: the default and an edited design.
+TEST(ProjectFile, WrittenDesignsAreWithinEveryLimit) {
+  EXPECT_EQ(ProjectFile{}.rangeError(), std::nullopt);
+  EXPECT_EQ(editedProject().rangeError(), std::nullopt);
+  ProjectFile outer;
+  outer.geometry = outer.geometry.copyWith({.topology = MotorTopology::outerRotor,
+                                            .statorInnerDmm = field_limits::kMaxLengthMm,
+                                            .toothDepthMm = field_limits::kMaxLengthMm});
+  // The stator outer diameter written is derived from the two at their largest.
+  EXPECT_EQ(ProjectFile::fromJsonString(outer.toJsonString()).rangeError(), std::nullopt);
 }
 
 }  // namespace

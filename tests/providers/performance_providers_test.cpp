@@ -240,6 +240,22 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(f.cancel.value(), true);  // left as it was
   }
 
+  // A plan over the point limit ends before a list of its points is made;
+  // one point fewer than the limit would still run. Steps at the Performance
+  // page's largest (200 each) plan millions.
+  void sweepOverThePointLimitIsRefused() {
+    Fixture f;
+    f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 80, 200},
+                                             .phaseAdvanceRange = SweepRange{0, 60, 200},
+                                             .speedRange = SweepRange{500, 6000, 200}});
+    f.sweep.solve();
+    const PerformanceRunState& s = f.sweep.value();
+    QCOMPARE(s.phase, PerfRunPhase::error);
+    QCOMPARE(*s.error, QStringLiteral("The sweep plans 8000000 points, more than the 100000 one sweep may solve"));
+    QCOMPARE(s.total, 8000000);
+    QVERIFY(f.runner->all.empty());
+  }
+
   void preFilterCountsWhatItRemoves() {
     Fixture f;
     // Phase limit at 400 V DC: 400 * 0.95 / sqrt 3 = 219.4 V; with the default

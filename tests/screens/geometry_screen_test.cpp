@@ -301,11 +301,21 @@ class GeometryScreenTest : public QObject {
     };
     const std::vector<QPoint> valid = places();
     f.view(GeometryView::general);
-    f.type(QStringLiteral("Airgap"), QStringLiteral("-1"));  // no field refuses
-    QCOMPARE(f.g().airgapMm, -1.0);
+    // A length no machine has is refused by its field, which says what it takes.
+    f.type(QStringLiteral("Airgap"), QStringLiteral("-1"));
+    QCOMPARE(f.g().airgapMm, Geometry{}.airgapMm);
+    NumberEditorSheet* refused = s.numberField(QStringLiteral("Airgap"))->openSheet();
+    QVERIFY(refused && refused->isVisible());
+    QCOMPARE(refused->note(), QStringLiteral("Must be above 0 mm and up to 100000 mm"));
+    refused->dismiss();
+    f.settle();
+    // A length that does not fit the rest of the machine is held, and the
+    // banners say why.
+    f.type(QStringLiteral("Airgap"), QStringLiteral("30"));
+    QCOMPARE(f.g().airgapMm, 30.0);
     QCOMPARE(places(), valid);
     const QString message = QString::fromStdString(*f.g().validationError());
-    QCOMPARE(message, QStringLiteral("Airgap must be > 0"));
+    QCOMPARE(message, QStringLiteral("Airgap exceeds bore radius"));
     struct Page {
       GeometryView view;
       BannerMessage* banner;
@@ -322,7 +332,7 @@ class GeometryScreenTest : public QObject {
       QCOMPARE(v->caption(), QStringLiteral("24S/4P · q=2.00"));
     }
     QVERIFY(f.preview().showsInvalid());
-    QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("-1.00 mm"));
+    QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("30.00 mm"));
     // Back to valid: banners go, drawings return.
     f.view(GeometryView::general);
     f.type(QStringLiteral("Airgap"), QStringLiteral("0.8"));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "support/winding_coil_fixture.h"
+#include "models/field_limits.h"
 #include "screens/list_stepper.h"
 #include "screens/winding_screen.h"
 #include "theme/app_fonts.h"
@@ -50,6 +51,22 @@ class WindingScreenTest : public QObject {
     click(s.pathChips()[0]);
     QCOMPARE(f.windingConfig().visibleParallelPaths, OrderedIntSet{});
     QVERIFY(s.pathChips()[0]->isSelected() && s.pathChips()[1]->isSelected());
+  }
+
+  // A path count that never passed a file's check (a record made in code)
+  // makes no more chips or list entries than the largest count a design
+  // can hold.
+  void uncheckedPathCountsSizeNothing() {
+    QCOMPARE(WindingConfig{}.resolvedVisibleParallelPaths(2147483647).size(),
+             static_cast<std::size_t>(field_limits::kParallelPaths.max));
+    Fixture f;
+    f.geometry(24, 2);
+    WindingScreen& s = f.winding();
+    for (int count : {100000, 2147483647}) {
+      f.state.windingConfigProvider.set(f.windingConfig().copyWith({.parallelPaths = count}));
+      f.settle();
+      QCOMPARE(int(s.pathChips().size()), static_cast<int>(field_limits::kParallelPaths.max));
+    }
   }
 
   void layersByClicks() {

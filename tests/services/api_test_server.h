@@ -63,6 +63,11 @@ struct ScriptedReply {
   // Sent before the endless list's opening bracket (a result that never ends).
   QByteArray endlessPrefix;
   qint64 stallAfterBytes = -1;  // generatedList: < 0, the whole list
+  // Header lines sent before the body's own ("Name: value\r\n" each).
+  QByteArray extraHeaders;
+  // whole: sent as the Content-Length in place of the body's length, and the
+  // connection then stays open (only the client can end the exchange).
+  QByteArray contentLength;
 };
 
 class ApiTestServer {
@@ -176,8 +181,14 @@ class ApiTestServer {
       QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
       if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
       if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
+      out += reply.extraHeaders;
       switch (reply.flow) {
         case Flow::whole:
+          if (!reply.contentLength.isEmpty()) {
+            out += "Content-Length: " + reply.contentLength + "\r\n\r\n" + reply.body;
+            target->write(out);
+            return;
+          }
           out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
           out += reply.body;
           target->write(out);

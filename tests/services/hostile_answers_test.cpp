@@ -3,8 +3,8 @@
 // and under the call's cap), deep nesting and an HTML error page. Each row
 // checks the error text, that the bytes the HTTP client held for the answer
 // stayed within the call's cap and a bounded read-ahead, and that the UI
-// thread never worked 100 ms of its own CPU time without turning its event
-// loop while the answer was read and parsed. Only the slow-loris and silent
+// thread took at most one slice of the answer per turn of its event loop and
+// never parsed it: work counted, so that no load of the machine can fail it. Only the slow-loris and silent
 // rows can end by a time-out, and nothing else can end them; the other rows
 // have time-outs no loaded machine reaches, so that only the cap or the
 // parser can end them. No check reads the clock.
@@ -155,7 +155,27 @@ std::vector<Endpoint> endpoints() {
   };
 }
 
-enum class Expect { tooLarge, timedOut, tooDeep, refused, typeError };
+// Where the redirect loop row sends each call: a path that redirects to itself.
+const QByteArray kLoopPath = "/loop";
+
+enum class Expect {
+  tooLarge,
+  timedOut,
+  tooDeep,
+  refused,
+  typeError,
+  compressed,
+  badLength,
+  tooManyHeaders,
+  redirectLoop
+};
+
+// A body that inflates to 256 MiB of zeros, sent as "deflate" whatever the
+// client asked for; made once, it is about 256 KiB.
+const QByteArray& deflateBomb() {
+  static const QByteArray bomb = qCompress(QByteArray(256 * kMiB, '\0'), 9).mid(4);  // zlib stream, no Qt prefix
+  return bomb;
+}
 
 struct Hostile {
   const char* name;
@@ -216,6 +236,68 @@ std::vector<Hostile> hostileAnswers() {
              return ScriptedReply{e.successStatus, QByteArray(depth, '[') + QByteArray(depth, ']')};
            },
        .expect = Expect::tooDeep},
+      {.name = "deflate bomb",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, deflateBomb()};
+             r.extraHeaders = "Content-Encoding: deflate\r\n";
+             return r;
+           },
+       .expect = Expect::compressed},
+      {.name = "Content-Length 1e23",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, "{}"};
+             r.contentLength = "1e23";
+             return r;
+           },
+       .expect = Expect::badLength},
+      {.name = "Content-Length -5",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, "{}"};
+             r.contentLength = "-5";
+             return r;
+           },
+       .expect = Expect::badLength},
+      {.name = "Content-Length not a number",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, "{}"};
+             r.contentLength = "lots";
+             return r;
+           },
+       .expect = Expect::badLength},
+      {.name = "10000 headers",
+       .reply =
+           [](const Endpoint& e) {
+             // A valid body after them, on a connection left open: a client
+             // that lost the body's length would wait for ever.
+             ScriptedReply r{e.successStatus, "{}"};
+             for (int i = 0; i < 10000; ++i) r.extraHeaders += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
+             r.contentLength = "2";
+             return r;
+           },
+       .expect = Expect::tooManyHeaders},
+      {.name = "300 headers",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, "{}"};
+             for (int i = 0; i < 300; ++i) r.extraHeaders += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
+             r.contentLength = "2";
+             return r;
+           },
+       .expect = Expect::tooManyHeaders},
+      {.name = "redirect loop",
+       .reply =
+           [](const Endpoint&) {
+             // To a place that sends the request back to itself, for ever
+             // (a 302 turns any method into GET).
+             ScriptedReply r{302, {}};
+             r.location = kLoopPath;
+             return r;
+           },
+       .expect = Expect::redirectLoop},
       {.name = "HTML error page",
        .reply =
            [](const Endpoint&) {
@@ -249,6 +331,20 @@ QString expectedText(const Endpoint& e, Expect expect) {
       return e.failed + QStringLiteral(" (502)");
     case Expect::typeError:
       return QStringLiteral("Type error");  // a prefix: the record that did not fit is named after it
+    case Expect::compressed:
+      // Taken as sent, never inflated: more than a small cap holds, or bytes
+      // that are no JSON under a large one.
+      return deflateBomb().size() > e.cap
+                 ? expectedText(e, Expect::tooLarge)
+                 : e.failed + QStringLiteral(" (%1): the answer is not valid JSON").arg(e.successStatus);
+    case Expect::badLength:
+      return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" declares an impossible length");
+    case Expect::tooManyHeaders:
+      return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" has more headers than ...");
+    case Expect::redirectLoop:
+      return capitalised(e.what) +
+             QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop")
+                 .arg(HttpClient::kMaxRedirects);
   }
   return {};
 }
@@ -277,14 +373,19 @@ class HostileAnswersTest : public QObject {
         QCoreApplication::processEvents();
         Services s(h.expect == Expect::timedOut ? kTimeoutMs : kNoTimeoutMs);
         s.server.script(e.method, e.path, h.reply(e));
-        LateTicks ticks;
+        ScriptedReply loop{302, {}};
+        loop.location = kLoopPath;
+        s.server.script("GET", kLoopPath, loop);
         Awaited<bool> done;
         e.call(s, done);
         QVERIFY2(done.waitLive(kHangGuardMs), qPrintable(row));
         QVERIFY2(!done.ok(), qPrintable(row));
         const QString text = done.errorText();
         const QString expected = expectedText(e, h.expect);
-        const bool matches = h.expect == Expect::typeError ? text.startsWith(expected) : text == expected;
+        const bool prefix = h.expect == Expect::typeError || expected.endsWith(QLatin1String("..."));
+        const bool matches =
+            prefix ? text.startsWith(expected.endsWith(QLatin1String("...")) ? expected.chopped(3) : expected)
+                   : text == expected;
         QVERIFY2(matches, qPrintable(row + ": " + text + " (expected " + expected + ")"));
         QVERIFY2(!text.contains(QLatin1String("html"), Qt::CaseInsensitive), qPrintable(row + ": " + text));
         // The body kept never passes the cap by more than the byte that shows
@@ -298,7 +399,12 @@ class HostileAnswersTest : public QObject {
         QVERIFY2(s.http->heldBytes() == 0,
                  qPrintable(row + QStringLiteral(": %1 bytes still held after the end").arg(s.http->heldBytes())));
         qInfo("%s: kept at most %lld KiB, held %lld KiB", qPrintable(row), kept / 1024, peak / 1024);
-        QVERIFY2(ticks.late() == 0, qPrintable(row + QStringLiteral(": %1 late ticks").arg(ticks.late())));
+        // The window kept answering, shown by the work the UI thread did, not
+        // by a clock: it never took more than one slice of the answer in a
+        // turn of its event loop, and never parsed it.
+        QVERIFY2(s.http->largestTurnBytes() <= HttpClient::kSliceBytes,
+                 qPrintable(row + QStringLiteral(": %1 KiB in one turn").arg(s.http->largestTurnBytes() / 1024)));
+        QVERIFY2(s.http->readsOnUiThread() == 0, qPrintable(row + QStringLiteral(": read on the UI thread")));
       }
     }
   }

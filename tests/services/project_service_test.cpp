@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTest>
 
 #include "support/cloud_fixture.h"
@@ -194,7 +195,7 @@ class ProjectServiceTest : public QObject {
     const ProjectFile before = f.cloud->buildProjectFile(QStringLiteral("x"));
     for (const Case& c : cases) {
       PeakMemory memory;
-      LateTicks ticks;
+      const int uiReads = projectReadsOnUiThread();
       f.dialogs.answers = {c.path};
       Awaited<ProjectFile> opened;
       f.service().openFromFile(opened.done());
@@ -209,9 +210,60 @@ class ProjectServiceTest : public QObject {
       // open costs.
       QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() <= (24 + 24) * 1024 * 1024,
                qPrintable(c.path + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() >> 20)));
-      QVERIFY2(ticks.late() == 0, qPrintable(c.path + QStringLiteral(": %1 late ticks").arg(ticks.late())));
+      // The file was read and parsed on the pool, never on the UI thread.
+      QVERIFY2(projectReadsOnUiThread() == uiReads, qPrintable(c.path));
       QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
     }
+  }
+
+  // A save that was killed leaves QSaveFile's temporary file beside the
+  // target; the next save of that target removes it, and nothing else: not a
+  // file of another name, a look-alike, a folder, a link, or a temporary file
+  // that a save still running may be writing (touched within the last minute).
+  void saveRemovesWhatAKilledSaveLeft() {
+    Fixture f;
+    const auto at = [&](const QString& name) { return f.dir.filePath(name); };
+    const QString target = at(QStringLiteral("design.motproj"));
+    // The name QSaveFile itself gives its temporary file here, when it gives
+    // one a name at all (a file system with unnamed temporary files shows
+    // none until the commit).
+    {
+      QSaveFile probe(target);
+      QVERIFY(probe.open(QIODevice::WriteOnly));
+      probe.write("x");
+      const QStringList during =
+          QDir(f.dir.path()).entryList({QStringLiteral("design.motproj*")}, QDir::Files | QDir::Hidden);
+      for (const QString& name : during)
+        QVERIFY2(isSaveLeftover(QStringLiteral("design.motproj"), name), qPrintable(name));
+      probe.cancelWriting();
+    }
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-2 * kSaveLeftoverAgeS);
+    const auto make = [&](const QString& name, bool isOld) {
+      QFile file(at(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("partial");
+      file.flush();  // the write's own time first, then the one the test sets
+      if (isOld) QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    const QStringList removed = {"design.motproj.Ab3dE9", "design.motproj.zzzzzz", "design.motproj.000000"};
+    const QStringList kept = {"design.motproj.bak",   "design.motproj.Ab3dE",  "design.motproj.Ab3dE9x",
+                              "other.motproj.Ab3dE9", "design.motproj.Ab-dE9", "xdesign.motproj.Ab3dE9",
+                              "design.motproj.Fresh1"};  // the last one young: a save under way
+    for (const QString& name : removed) make(name, true);
+    for (const QString& name : kept) make(name, name != QStringLiteral("design.motproj.Fresh1"));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("design.motproj.Dir123")));
+    make(QStringLiteral("linked"), true);
+    QVERIFY(QFile::link(at(QStringLiteral("linked")), at(QStringLiteral("design.motproj.Link12"))));
+
+    writeFileAtomically(target, "new content");
+    QCOMPARE(readAll(target), QByteArray("new content"));
+    for (const QString& name : removed) QVERIFY2(!QFileInfo::exists(at(name)), qPrintable(name));
+    for (const QString& name : kept) QVERIFY2(QFileInfo::exists(at(name)), qPrintable(name));
+    QVERIFY(QFileInfo(at(QStringLiteral("design.motproj.Dir123"))).isDir());
+    QVERIFY(QFileInfo(at(QStringLiteral("design.motproj.Link12"))).isSymLink());
+    QVERIFY(QFileInfo::exists(at(QStringLiteral("linked"))));
+    // The save itself leaves nothing beside its file.
+    QCOMPARE(removeSaveLeftovers(target), 0);
   }
 
   void failedSaveLeavesTheOldFile() {

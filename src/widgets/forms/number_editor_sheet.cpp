@@ -266,6 +266,13 @@ void NumberEditorSheet::submit() {
     setNote(reading.refusal);  // stays open with the text as typed
     return;
   }
+  if (refusal) {
+    const QString why = refusal(*reading.value);
+    if (!why.isEmpty()) {
+      setNote(why);
+      return;
+    }
+  }
   close(reading.value);
 }
 

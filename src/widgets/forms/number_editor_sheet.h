@@ -31,6 +31,9 @@ class NumberEditorSheet : public QWidget {
                     NumberKind kind = NumberKind::real);
 
   std::function<void(std::optional<double>)> onClosed;
+  // Why a number that parsed is still refused (outside its field's limit), or
+  // an empty text to take it; unset takes every number.
+  std::function<QString(double)> refusal;
 
   QLineEdit* editor() const { return edit_; }
   QPushButton* doneButton() const { return done_; }

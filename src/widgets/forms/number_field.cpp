@@ -169,6 +169,13 @@ void NumberField::setValue(double value) {
   box_->update();
 }
 
+QString NumberField::refusal(double value) const {
+  if (!limit_.admits(value)) {
+    return QStringLiteral("Must be ") + QString::fromStdString(limit_.allowedText(unit_.toStdString()));
+  }
+  return check_ ? check_(value) : QString();
+}
+
 QString NumberField::shownText() const { return format(value_, decimals_); }
 
 NumberEditorSheet* NumberField::openEditor() {
@@ -177,6 +184,7 @@ NumberEditorSheet* NumberField::openEditor() {
   auto* sheet = new NumberEditorSheet(w, label_, unit_, shownText(), kind_);
   sheet_ = sheet;
   QPointer<NumberField> self(this);
+  sheet->refusal = [self](double v) { return self ? self->refusal(v) : QString(); };
   sheet->onClosed = [self](std::optional<double> v) {
     if (!self) return;
     self->sheet_ = nullptr;  // closed; it deletes itself later

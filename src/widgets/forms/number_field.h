@@ -6,11 +6,13 @@
 //
 //   auto* f = new NumberField("Airgap", "mm", g.airgapMm, [&](double v) { ... }, 2);
 #include <functional>
+#include <utility>
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "models/field_limits.h"
 #include "widgets/forms/number_editor_sheet.h"
 
 namespace corvane {
@@ -25,6 +27,15 @@ class NumberField : public QWidget {
   // Whole numbers only (a count): the editor refuses a fraction. Real by default.
   void setKind(NumberKind kind) { kind_ = kind; }
   NumberKind kind() const { return kind_; }
+  // The values the editor takes (field_limits::kFigure unless set); outside,
+  // it stays open and says what is allowed.
+  void setLimit(const FieldLimit& limit) { limit_ = limit; }
+  const FieldLimit& limit() const { return limit_; }
+  // A further test of a value inside the limit (what it makes of the rest of
+  // the record): the refusal text, or empty to take the value.
+  void setCheck(std::function<QString(double)> check) { check_ = std::move(check); }
+  // Why the editor refuses `value`, or an empty text.
+  QString refusal(double value) const;
   double value() const { return value_; }
   int decimals() const { return decimals_; }
   const QString& label() const { return label_; }
@@ -53,6 +64,8 @@ class NumberField : public QWidget {
   QString label_, unit_;
   double value_;
   std::function<void(double)> onChanged_;
+  FieldLimit limit_ = field_limits::kFigure;
+  std::function<QString(double)> check_;
   int decimals_;
   NumberKind kind_ = NumberKind::real;
   QWidget* box_;

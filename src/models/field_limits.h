@@ -1,0 +1,105 @@
+#pragma once
+// The range each design value may take, kept once for the forms that edit the
+// values and for the project files that bring them in. A form refuses a value
+// outside its field's limit; an opened file is refused at its first value
+// outside, so that no count, length or figure that a form could not hold
+// reaches a screen, a calculation or an allocation.
+//
+// Combinations (an inner diameter above the outer one, teeth too wide for
+// the slot pitch) are not limits: the design holds them and its validation
+// says what is wrong, as it does for the same edit made in a form.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+struct Geometry;
+struct WindingConfig;
+struct CoilConfig;
+struct OperatingPoint;
+struct MeshOptions;
+struct EmSolveSettings;
+struct LossesSettings;
+struct PerformanceConfig;
+
+// A closed range [min, max], or (min, max] when `aboveMin`. Non-finite values
+// never fall inside.
+struct FieldLimit {
+  double min = 0.0;
+  double max = 0.0;
+  bool aboveMin = false;
+
+  constexpr bool admits(double v) const {
+    // Written with comparisons only, so that NaN fails each of them.
+    return (aboveMin ? v > min : v >= min) && v <= max;
+  }
+  // "from 1 to 96", "above 0 and up to 100000 mm": the text after "must be".
+  std::string allowedText(std::string_view unit = {}) const;
+};
+
+namespace field_limits {
+
+// Lengths of the cross-section, the stack, the coil and the conductor, mm.
+inline constexpr double kMaxLengthMm = 1.0e5;
+inline constexpr FieldLimit kLengthMm{0.0, kMaxLengthMm, true};
+inline constexpr FieldLimit kLengthOrZeroMm{0.0, kMaxLengthMm, false};
+// The stator outer diameter an outer rotor writes is derived (its inner
+// diameter plus twice the tooth depth), so it may reach three lengths.
+inline constexpr FieldLimit kStatorOuterMm{0.0, 3.0 * kMaxLengthMm, true};
+inline constexpr FieldLimit kToothAngleDeg{0.0, 90.0};
+inline constexpr FieldLimit kMagnetArcDeg{0.0, 180.0, true};  // electrical
+inline constexpr FieldLimit kMagnetReduction{0.0, 1.0};       // the slider's range
+inline constexpr FieldLimit kSkewStepDeg{-360.0, 360.0};      // electrical
+// Every other number a form field takes (speeds, temperatures, voltages,
+// currents, factors, sweep bounds): finite and of a size any machine has.
+inline constexpr FieldLimit kFigure{-1.0e9, 1.0e9};
+
+// The counts, as the dropdowns and steppers offer them.
+inline constexpr FieldLimit kSlots{6, 96};
+inline constexpr FieldLimit kPolePairs{1, 50};
+inline constexpr FieldLimit kSkewSectors{1, 12};
+inline constexpr FieldLimit kCoilPitch{1, 96};
+inline constexpr FieldLimit kParallelPaths{1, 96};  // never more than the slots
+inline constexpr FieldLimit kPathIndex{0, 95};      // a visible path's number
+inline constexpr FieldLimit kPhaseIndex{0, 2};
+inline constexpr FieldLimit kTurnsPerCoil{1, 400};
+inline constexpr FieldLimit kSubConductors{1, 20};
+inline constexpr FieldLimit kAwg{14, 34};
+inline constexpr FieldLimit kRadialLayers{16, 120};
+inline constexpr FieldLimit kAirgapRadialLayers{2, 48};
+inline constexpr FieldLimit kAngularDivisions{48, 480};
+inline constexpr FieldLimit kRotorSteps{6, 120};
+// A sweep range's values; the Performance page clamps what is typed to it.
+inline constexpr FieldLimit kSweepSteps{1, 200};
+// The points one sweep may plan (every range at 200 steps would make
+// millions: weeks of solving). A sweep over more is refused before any list
+// of its points is made.
+inline constexpr long long kMaxSweepPoints = 100000;
+
+}  // namespace field_limits
+
+// The first value of a record outside its limit: the JSON key that holds it,
+// the value and the limit.
+struct LimitBreach {
+  std::string key;
+  double value = 0.0;
+  FieldLimit limit;
+  std::string unit;
+
+  // `"<key>" must be <allowed> (it is <value>)`.
+  std::string message() const;
+};
+
+// The first breach of each record, in its fields' order, or nothing.
+std::optional<LimitBreach> firstBreach(const Geometry& g);
+std::optional<LimitBreach> firstBreach(const WindingConfig& w);
+std::optional<LimitBreach> firstBreach(const CoilConfig& c);
+std::optional<LimitBreach> firstBreach(const OperatingPoint& op);
+std::optional<LimitBreach> firstBreach(const MeshOptions& m);
+std::optional<LimitBreach> firstBreach(const EmSolveSettings& em);
+std::optional<LimitBreach> firstBreach(const LossesSettings& l);
+std::optional<LimitBreach> firstBreach(const PerformanceConfig& p);
+
+}  // namespace corvane
