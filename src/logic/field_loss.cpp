@@ -350,14 +350,16 @@ struct FluxTally {
   }
 };
 
-// Turns the stack's average flux density (x, y) into the steel's.
-inline void readSteel(const SteelReading& steel, double& x, double& y) {
-  if (steel.identity()) return;
+// Turns the stack's average flux density (x, y) into the steel's; returns
+// the steel's |B|.
+inline double readSteel(const SteelReading& steel, double& x, double& y) {
   const double m = magnitude(x, y);
-  if (!(m > 0)) return;
-  const double scale = steel.steelT_at(m) / m;
+  if (steel.identity() || !(m > 0)) return m;
+  const double b = steel.steelT_at(m);
+  const double scale = b / m;
   x *= scale;
   y *= scale;
+  return b;
 }
 
 // Below this semi-axis a harmonic's loss is negligible against the rest.
@@ -556,10 +558,9 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         for (int k = 0; k < S; ++k) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
           double x = s.bx[i], y = s.by[i];
-          readSteel(f.statorSteel, x, y);
+          const double b = readSteel(f.statorSteel, x, y);
           bx[static_cast<std::size_t>(k)] = x;
           by[static_cast<std::size_t>(k)] = y;
-          const double b = magnitude(x, y);
           statorTally.add(b, area[e]);
           peak = std::max(peak, b);
         }
@@ -701,10 +702,9 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         const double ca = turn.ca, sa2 = turn.sa;
         double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
         double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
-        if (i < nRot) readSteel(f.rotorSteel, bxv, byv);
+        const double b = i < nRot ? readSteel(f.rotorSteel, bxv, byv) : magnitude(bxv, byv);
         sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
         sby[i * ns + static_cast<std::size_t>(j)] = byv;
-        const double b = magnitude(bxv, byv);
         (i < nRot ? rotorTally : magnetTally).add(b, area[followed[i]]);
         pointPeak[i] = std::max(pointPeak[i], b);
         if (i >= nRot) {
