@@ -350,14 +350,16 @@ struct FluxTally {
   }
 };
 
-// Turns the stack's average flux density (x, y) into the steel's.
-inline void readSteel(const SteelReading& steel, double& x, double& y) {
-  if (steel.identity()) return;
+// Turns the stack's average flux density (x, y) into the steel's; returns
+// the steel's |B|.
+inline double readSteel(const SteelReading& steel, double& x, double& y) {
   const double m = magnitude(x, y);
-  if (!(m > 0)) return;
-  const double scale = steel.steelT_at(m) / m;
+  if (steel.identity() || !(m > 0)) return m;
+  const double b = steel.steelT_at(m);
+  const double scale = b / m;
   x *= scale;
   y *= scale;
+  return b;
 }
 
 // Below this semi-axis a harmonic's loss is negligible against the rest.
@@ -403,14 +405,26 @@ SteelReading SteelReading::of(const std::vector<double>& bT, const std::vector<d
     r.effectiveT.push_back(eff);
     r.steelT.push_back(bT[i]);
   }
+  const std::size_t last = r.effectiveT.size() - 2;  // the last segment, extended above the table
+  r.binsPerT_ = kBins / r.effectiveT.back();
+  r.binSegment_.resize(kBins);
+  std::size_t j = 0;
+  for (int c = 0; c < kBins; ++c) {
+    const double edge = c / r.binsPerT_;
+    while (j < last && r.effectiveT[j + 1] <= edge) ++j;
+    r.binSegment_[static_cast<std::size_t>(c)] = j;
+  }
   return r;
 }
 
 double SteelReading::steelT_at(double bEff) const {
   if (identity()) return bEff;
-  // The segment holding bEff; the first below the table, the last extended above it.
-  const auto it = std::upper_bound(effectiveT.begin() + 1, effectiveT.end() - 1, bEff);
-  const auto j = static_cast<std::size_t>(it - effectiveT.begin()) - 1;
+  // The segment holding bEff (the last extended above the table): the last
+  // j <= n - 2 with effectiveT[j] <= bEff, searched from its bin's segment.
+  const std::size_t last = effectiveT.size() - 2;
+  const double bin = bEff * binsPerT_;
+  std::size_t j = bin >= kBins ? last : binSegment_[bin > 0 ? static_cast<std::size_t>(bin) : 0];
+  while (j < last && effectiveT[j + 1] <= bEff) ++j;
   const double slope = (steelT[j + 1] - steelT[j]) / (effectiveT[j + 1] - effectiveT[j]);
   return steelT[j] + (bEff - effectiveT[j]) * slope;
 }
@@ -544,10 +558,9 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         for (int k = 0; k < S; ++k) {
           const std::size_t i = static_cast<std::size_t>(k) * ne + e;
           double x = s.bx[i], y = s.by[i];
-          readSteel(f.statorSteel, x, y);
+          const double b = readSteel(f.statorSteel, x, y);
           bx[static_cast<std::size_t>(k)] = x;
           by[static_cast<std::size_t>(k)] = y;
-          const double b = magnitude(x, y);
           statorTally.add(b, area[e]);
           peak = std::max(peak, b);
         }
@@ -658,7 +671,7 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
     for (int m = 1; m <= modes; ++m) modeCos.push_back(std::cos(kPi * m * pieceModes.across[i]));
     cosStart[i + 1] = modeCos.size();
   }
-  std::vector<Complex> modeSum(modeStart.back());
+  std::vector<double> modeRe(modeStart.back()), modeIm(modeStart.back());
 
   for (const SolvedSkewSector& s : f.sectors) {
     std::fill(pointPeak.begin(), pointPeak.end(), 0.0);
@@ -689,10 +702,9 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         const double ca = turn.ca, sa2 = turn.sa;
         double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
         double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
-        if (i < nRot) readSteel(f.rotorSteel, bxv, byv);
+        const double b = i < nRot ? readSteel(f.rotorSteel, bxv, byv) : magnitude(bxv, byv);
         sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
         sby[i * ns + static_cast<std::size_t>(j)] = byv;
-        const double b = magnitude(bxv, byv);
         (i < nRot ? rotorTally : magnetTally).add(b, area[followed[i]]);
         pointPeak[i] = std::max(pointPeak[i], b);
         if (i >= nRot) {
@@ -719,34 +731,68 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       const std::size_t b = 2 * H * i + static_cast<std::size_t>(h - 1);
       return Complex{ph[b], ph[b + H]};
     };
-    std::vector<Complex> mean(static_cast<std::size_t>(nPieces));
+    // First every order's piece means and this sector's share of each
+    // piece's 2-D loss; then the modes, of the orders that carry loss. An
+    // order below 1e-6 of its piece's (w^2-weighted) loss keeps its 2-D
+    // value, which changes the total by less than 1e-4 of it.
+    const auto np = static_cast<std::size_t>(nPieces);
+    std::vector<Complex> means(static_cast<std::size_t>(std::max(orders, 0)) * np);
+    std::vector<double> share(means.size(), 0.0), weighted(np, 0.0);
     for (int h = 1; h <= orders; ++h) {
-      std::fill(mean.begin(), mean.end(), Complex{});
+      Complex* mean = &means[static_cast<std::size_t>(h - 1) * np];
       for (std::size_t i = 0; i < nMag; ++i) {
         mean[static_cast<std::size_t>(pieceOf[i])] += pieceSign[i] * area[magnetElems[i]] * phasor(i, h);
       }
-      for (int p = 0; p < nPieces; ++p)
-        if (pieceArea[static_cast<std::size_t>(p)] > 0)
-          mean[static_cast<std::size_t>(p)] /= pieceArea[static_cast<std::size_t>(p)];
-      std::fill(modeSum.begin(), modeSum.end(), Complex{});
+      for (std::size_t p = 0; p < np; ++p)
+        if (pieceArea[p] > 0) mean[p] /= pieceArea[p];
+      double* sq = &share[static_cast<std::size_t>(h - 1) * np];
       for (std::size_t i = 0; i < nMag; ++i) {
         const auto p = static_cast<std::size_t>(pieceOf[i]);
         const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
-        out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] +=
-            area[magnetElems[i]] * std::norm(d) / 2.0 * g / nSkew;
+        sq[p] += area[magnetElems[i]] * std::norm(d) / 2.0 * g / nSkew;
+      }
+      for (std::size_t p = 0; p < np; ++p) {
+        out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] += sq[p];
+        weighted[p] += static_cast<double>(h) * h * sq[p];
+      }
+    }
+    for (int h = 1; h <= orders; ++h) {
+      const Complex* mean = &means[static_cast<std::size_t>(h - 1) * np];
+      const double* sq = &share[static_cast<std::size_t>(h - 1) * np];
+      std::vector<char> carries(np);
+      bool any = false;
+      for (std::size_t p = 0; p < np; ++p) {
+        carries[p] = static_cast<double>(h) * h * sq[p] >= 1e-6 * weighted[p] && sq[p] > 0;
+        any = any || carries[p];
+      }
+      if (!any) continue;
+      std::fill(modeRe.begin(), modeRe.end(), 0.0);
+      std::fill(modeIm.begin(), modeIm.end(), 0.0);
+      for (std::size_t i = 0; i < nMag; ++i) {
+        const auto p = static_cast<std::size_t>(pieceOf[i]);
+        if (!carries[p]) continue;
+        const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
         // The physical J (an image carries -A) projected on the piece's modes.
         const Complex j = pieceSign[i] * area[magnetElems[i]] * d;
-        Complex* sum = &modeSum[modeStart[p]];
-        for (std::size_t m = 0; m < cosStart[i + 1] - cosStart[i]; ++m) sum[m] += j * modeCos[cosStart[i] + m];
+        const double jr = j.real(), ji = j.imag();
+        double* re = &modeRe[modeStart[p]];
+        double* im = &modeIm[modeStart[p]];
+        const double* cs = &modeCos[cosStart[i]];
+        const std::size_t count = cosStart[i + 1] - cosStart[i];
+        for (std::size_t m = 0; m < count; ++m) {
+          re[m] += jr * cs[m];
+          im[m] += ji * cs[m];
+        }
       }
       // Mode m of amplitude c_m = (2 / A) sum(area J cos) holds (A / 2) |c_m|^2
       // of the piece's integral of |J|^2, halved for the time mean like meanSquare.
-      for (int p = 0; p < nPieces; ++p) {
-        const double a = pieceArea[static_cast<std::size_t>(p)];
-        MagnetPieceSpectrum& piece = out.magnets[static_cast<std::size_t>(p)];
-        if (!(a > 0)) continue;
+      for (std::size_t p = 0; p < np; ++p) {
+        const double a = pieceArea[p];
+        MagnetPieceSpectrum& piece = out.magnets[p];
+        if (!(a > 0) || !carries[p]) continue;
         for (int m = 0; m < piece.modes; ++m) {
-          const Complex c = modeSum[modeStart[static_cast<std::size_t>(p)] + static_cast<std::size_t>(m)] * (2.0 / a);
+          const std::size_t at = modeStart[p] + static_cast<std::size_t>(m);
+          const Complex c = Complex{modeRe[at], modeIm[at]} * (2.0 / a);
           piece.modeSquare[static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(piece.modes) +
                            static_cast<std::size_t>(m)] += a / 2.0 * std::norm(c) / 2.0 * g / nSkew;
         }

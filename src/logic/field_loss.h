@@ -63,6 +63,13 @@ struct SteelReading {
   bool identity() const { return effectiveT.size() < 2; }
   // The steel's |B| at stack average |B| = bEff >= 0.
   double steelT_at(double bEff) const;
+
+ private:
+  // A start for the segment search: for each of kBins equal bins up to the
+  // table's last B, the segment holding the bin's lower edge.
+  static constexpr int kBins = 256;
+  std::vector<std::size_t> binSegment_;
+  double binsPerT_ = 0;
 };
 
 // Share of a region's area over which the reported peak |B| is reached.
