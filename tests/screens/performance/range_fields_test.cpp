@@ -9,6 +9,7 @@
 #include "screens/performance/drive_page.h"
 #include "screens/performance/range_fields.h"
 #include "theme/app_fonts.h"
+#include "models/field_limits.h"
 #include "widgets/forms/number_field.h"
 
 using namespace corvane;
@@ -23,24 +24,29 @@ class RangeFieldsTest : public QObject {
   void stepsTypedIntoARange_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("steps");
-    QTest::addColumn<bool>("refused");  // the editor stays open: "Whole numbers only"
-    QTest::newRow("0") << "0" << 1 << false;
-    QTest::newRow("-5") << "-5" << 1 << false;
-    QTest::newRow("250") << "250" << 200 << false;
+    QTest::addColumn<bool>("refused");  // the editor stays open and says why
+    QTest::addColumn<QString>("note");
+    QTest::newRow("0") << "0" << 1 << false << QString();
+    QTest::newRow("-5") << "-5" << 1 << false << QString();
+    QTest::newRow("250") << "250" << 200 << false << QString();
     // A fraction is refused, not rounded: the speed range keeps its 6 steps
     // where "6.5" once became 7.
-    QTest::newRow("6.5") << "6.5" << 6 << true;
-    QTest::newRow("2.5") << "2.5" << 6 << true;
-    QTest::newRow("-2.5") << "-2.5" << 6 << true;
-    QTest::newRow("7") << "7" << 7 << false;
-    QTest::newRow("1e2") << "1e2" << 100 << false;
-    QTest::newRow("huge") << QStringLiteral("1") + QString(300, QLatin1Char('0')) << 200 << false;
+    QTest::newRow("6.5") << "6.5" << 6 << true << QStringLiteral("Whole numbers only");
+    QTest::newRow("2.5") << "2.5" << 6 << true << QStringLiteral("Whole numbers only");
+    QTest::newRow("-2.5") << "-2.5" << 6 << true << QStringLiteral("Whole numbers only");
+    QTest::newRow("7") << "7" << 7 << false << QString();
+    QTest::newRow("1e2") << "1e2" << 100 << false << QString();
+    // Beyond any figure a form takes: refused by the field's limit, the
+    // range keeps its 6 steps.
+    QTest::newRow("huge") << QStringLiteral("1") + QString(300, QLatin1Char('0')) << 6 << true
+                          << QStringLiteral("Must be ") + QString::fromStdString(field_limits::kFigure.allowedText());
   }
 
   void stepsTypedIntoARange() {
     QFETCH(QString, typed);
     QFETCH(int, steps);
     QFETCH(bool, refused);
+    QFETCH(QString, note);
     Fixture f;
     NumberField* field = f.drive().speedRange()->stepsField();
     type(field, typed);
@@ -48,7 +54,7 @@ class RangeFieldsTest : public QObject {
     QCOMPARE(field->value(), double(steps));
     QCOMPARE(field->openSheet() != nullptr, refused);
     if (refused) {
-      QCOMPARE(field->openSheet()->note(), QStringLiteral("Whole numbers only"));
+      QCOMPARE(field->openSheet()->note(), note);
       QCOMPARE(field->openSheet()->editor()->text(), typed);
     }
   }
