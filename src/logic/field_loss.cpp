@@ -739,13 +739,13 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
     std::vector<Complex> means(static_cast<std::size_t>(std::max(orders, 0)) * np);
     std::vector<double> share(means.size(), 0.0), weighted(np, 0.0);
     for (int h = 1; h <= orders; ++h) {
-      Complex* mean = &means[static_cast<std::size_t>(h - 1) * np];
+      Complex* mean = means.data() + static_cast<std::size_t>(h - 1) * np;
       for (std::size_t i = 0; i < nMag; ++i) {
         mean[static_cast<std::size_t>(pieceOf[i])] += pieceSign[i] * area[magnetElems[i]] * phasor(i, h);
       }
       for (std::size_t p = 0; p < np; ++p)
         if (pieceArea[p] > 0) mean[p] /= pieceArea[p];
-      double* sq = &share[static_cast<std::size_t>(h - 1) * np];
+      double* sq = share.data() + static_cast<std::size_t>(h - 1) * np;
       for (std::size_t i = 0; i < nMag; ++i) {
         const auto p = static_cast<std::size_t>(pieceOf[i]);
         const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
@@ -757,8 +757,8 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
       }
     }
     for (int h = 1; h <= orders; ++h) {
-      const Complex* mean = &means[static_cast<std::size_t>(h - 1) * np];
-      const double* sq = &share[static_cast<std::size_t>(h - 1) * np];
+      const Complex* mean = means.data() + static_cast<std::size_t>(h - 1) * np;
+      const double* sq = share.data() + static_cast<std::size_t>(h - 1) * np;
       std::vector<char> carries(np);
       bool any = false;
       for (std::size_t p = 0; p < np; ++p) {
