@@ -23,6 +23,22 @@ using solver_test::make_matrix;
 using solver_test::max_magnitude;
 using solver_test::PivotCase;
 
+// x against the up-looking factorisation's solution of A x = b, the
+// reference every supernodal path is held to (1e-10 of its largest entry).
+void expect_up_looking_solution(const CsrMatrix& a, const std::vector<double>& b, const std::vector<double>& x) {
+  LdlAnalysis ls;
+  LdlFactor lf;
+  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
+  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
+  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
+  std::vector<double> lx(a.n);
+  ldl_solve(ls, lf, b.data(), lx.data());
+  ldl_factor_free(&lf);
+  ldl_analysis_free(&ls);
+  const double scale = max_magnitude(lx);
+  for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
+}
+
 class CholGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
@@ -106,15 +122,7 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
   const std::vector<double> b = grid_rhs(a.n);
   std::vector<double> x(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
-  LdlAnalysis ls;
-  LdlFactor lf;
-  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
-  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
-  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
-  std::vector<double> lx(a.n);
-  ldl_solve(ls, lf, b.data(), lx.data());
-  const double scale = max_magnitude(lx);
-  for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
+  ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, b, x));
 
   const int32_t last = csr_find(a, s.perm[a.n - 1], s.perm[a.n - 1]);
   ASSERT_NE(last, CSR_NONE);
@@ -125,8 +133,6 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
     a.values[last] = kept;
   }
 
-  ldl_factor_free(&lf);
-  ldl_analysis_free(&ls);
   chol_factor_free(&f);
   chol_analysis_free(&s);
   csr_free(&a);
@@ -166,22 +172,12 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
   const std::vector<double> b = grid_rhs(a.n);
   std::vector<double> x(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
-  LdlAnalysis ls;
-  LdlFactor lf;
-  ASSERT_EQ(ldl_analyse(a, ls), LDL_OK);
-  ASSERT_EQ(ldl_factor_init(lf, ls), LDL_OK);
-  ASSERT_EQ(ldl_factorise(ls, a, lf), LDL_OK);
-  std::vector<double> lx(a.n);
-  ldl_solve(ls, lf, b.data(), lx.data());
-  const double scale = max_magnitude(lx);
-  for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
+  ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, b, x));
   ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
   std::vector<double> again(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), again.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]) << i;
 
-  ldl_factor_free(&lf);
-  ldl_analysis_free(&ls);
   chol_factor_free(&f);
   chol_analysis_free(&s);
   csr_free(&a);
