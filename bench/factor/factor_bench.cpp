@@ -1,23 +1,41 @@
-// Crossover of the two direct factorisations: whole analyses of the
-// default load point (2 rotor steps, one thread) on meshes from the default
-// to the fine one, solved with the up-looking LDL^T and with the supernodal
-// Cholesky factorisation, alternating, median of repeated runs. One line
-// per mesh: unknowns, milliseconds per linear solve of each and their
-// ratio, and the factors' sizes. Then the fine mesh's factorisation rate
-// with several analyses at once (one factor per thread). Not part of the
-// tests.
+// The supernodal factorisation alone, and the crossover of the two direct
+// factorisations.
 //
-// Usage: factor_bench [runs] [first]   (default 3 runs, from mesh 0 of 7)
+// `factor_bench rate [repeats] [fine_repeats]`: the supernodal numeric
+// factorisation of one Newton matrix of the default load point (iq 10 A,
+// rotor at 0) on the default and on the fine mesh, repeated on one thread;
+// per mesh the unknowns, supernodes, the operation count of the factor
+// (sum over the columns of L of their entries squared, the multiply-adds
+// of a column Cholesky counted as two operations each), the least thread
+// CPU time of one factorisation and the rate it gives. Only the analysis
+// and chol_factorise are called, so the same source measures any version
+// of the factorisation: build it against the old library and alternate
+// the two programs to compare them on a loaded machine.
+//
+// `factor_bench [runs] [first]`: whole analyses of the default load point
+// (2 rotor steps, one thread) on meshes from the default to the fine one,
+// solved with the up-looking LDL^T and with the supernodal Cholesky
+// factorisation, alternating, median of repeated runs (default 3 runs, from
+// mesh 0 of 7). One line per mesh: unknowns, milliseconds per linear solve
+// of each and their ratio. Not part of the tests.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
 #include <vector>
 
+#include "assembly.h"
 #include "fea_driver.h"
+#include "fea_records.h"
 #include "halvik.h"
+#include "material.h"
+#include "sector_mesh.h"
 #include "solver_test_support.h"
+#include "supernodal.h"
+#include "winding.h"
 
 namespace {
 
@@ -50,12 +68,96 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double thread_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Operations of the factor of analysis `s`: column j of L with c entries
+// (the diagonal included) costs c^2 (c - 1 multiply-adds for each of the
+// c - 1 later columns it updates, its scaling and square root, rounded).
+double factor_operations(const CholAnalysis& s) {
+  double ops = 0;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t cols = s.super[k + 1] - s.super[k], rows = s.row_start[k + 1] - s.row_start[k];
+    for (int32_t j = 0; j < cols; ++j) ops += static_cast<double>(rows - j) * (rows - j);
+  }
+  return ops;
+}
+
+// Factorises one Newton matrix of `in` repeatedly; prints one line.
+void factor_rate(const char* name, FeaInput in, int repeats) {
+  const MachineGeometry geom = machine_geometry_from_input(in);
+  const DriveSettings drive = drive_settings_from_input(in);
+  SectorMesh mesh{};
+  MaterialRecord mats[7];
+  for (auto& m : mats) m = material_linear(1.0);
+  ElementGradient* grads = nullptr;
+  FieldWorkspace w;
+  CholFactor f;
+  bool ok = build_sector_mesh(geom, in.radial_layers, in.angular_divisions, in.airgap_layers, mesh) == 0 &&
+            assign_winding(mesh, geom, drive) == WINDING_OK && material_builtin_steel(mats[1]) == MATERIAL_OK &&
+            material_builtin_steel(mats[4]) == MATERIAL_OK;
+  if (ok) {
+    mats[2] = material_magnet(in.remanence_t, in.recoil_mu_r);
+    grads = element_gradients(mesh);
+    ok = grads != nullptr && field_workspace_init(w, mesh, LINEAR_DIRECT, FACTOR_SUPERNODAL) == 0;
+  }
+  if (ok) {
+    // The last Newton matrix of a solve stays in the workspace.
+    SolverSettings settings;
+    solver_settings_default(settings);
+    const double currents[3] = {10.0, -5.0, -5.0};
+    std::vector<double> pot(static_cast<std::size_t>(mesh.n_nodes), 0.0);
+    SolveTally tally;
+    solve_field_ws(w, mesh, mats, grads, settings, currents, pot.data(), &tally);
+    ok = tally.failed == 0 && chol_factor_init(f, w.chol) == CHOL_OK;
+  }
+  if (!ok) {
+    std::printf("%s: no matrix\n", name);
+  } else {
+    double best = 1e300;
+    bool factored = true;
+    for (int i = 0; i < repeats && factored; ++i) {
+      const double t0 = thread_cpu_ms();
+      factored = chol_factorise(w.chol, w.matrix, f) == CHOL_OK;
+      best = std::min(best, thread_cpu_ms() - t0);
+    }
+    const double ops = factor_operations(w.chol);
+    if (!factored)
+      std::printf("%s: factorisation failed\n", name);
+    else
+      std::printf("%-8s unknowns %7d  supernodes %6d  factor %6.2f MB  %8.4f GOp  min CPU %9.4f ms  %6.2f GOp/s\n",
+                  name, w.n_dof, w.chol.n_super, w.chol.factor_doubles * 8e-6, ops * 1e-9, best, ops * 1e-6 / best);
+  }
+  chol_factor_free(&f);
+  field_workspace_free(&w);
+  std::free(grads);
+  material_free_tables(&mats[1]);
+  material_free_tables(&mats[4]);
+  free_sector_mesh(&mesh);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 1 && std::strcmp(argv[1], "rate") == 0) {
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int fine_repeats = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10;
+    FeaInput in = solver_test::default_input();
+    in.iq_a = 10;
+    factor_rate("default", in, repeats);
+    if (fine_repeats > 0) {
+      in.radial_layers = 120;
+      in.airgap_layers = 48;
+      factor_rate("fine", in, fine_repeats);
+    }
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int first = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   struct Mesh {
     int radial, airgap;
   };

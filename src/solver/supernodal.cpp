@@ -5,7 +5,6 @@
 #define EIGEN_DONT_PARALLELIZE
 #include <cholmod.h>
 
-#include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,6 @@
 
 namespace {
 
-using Block = Eigen::Map<Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 using ConstBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 
 template <typename T>
@@ -146,26 +144,50 @@ bool plan_update_stack(CholAnalysis& s) {
       for (int32_t p = below; p < s.row_start[c + 1]; ++p)
         if (mark[static_cast<std::size_t>(s.rows[p])] != k) return false;
       const int64_t nb = s.row_start[c + 1] - below;
-      in_use -= nb * nb;
+      in_use -= nb * (nb + 1) / 2;
     }
     // A child left below the top would be found by no one.
     if (found != children[static_cast<std::size_t>(k)]) return false;
     const int64_t nb = (s.row_start[k + 1] - s.row_start[k]) - (s.super[k + 1] - s.super[k]);
     if (nb == 0) continue;
     pending.push_back(k);
-    in_use += nb * nb;
-    s.max_front = std::max(s.max_front, nb * nb);
+    in_use += nb * (nb + 1) / 2;
+    s.max_front = std::max(s.max_front, nb * (nb + 1) / 2);
     s.max_stack = std::max(s.max_stack, in_use);
     s.max_pending = std::max(s.max_pending, static_cast<int32_t>(pending.size()));
   }
   return pending.empty();
 }
 
+// For the rows below each supernode's diagonal block, their places among
+// the rows of its parent (where the extend-add puts them). False when the
+// array cannot be allocated.
+bool place_rows_below(CholAnalysis& s) {
+  std::vector<int32_t> place;
+  try {
+    place.assign(static_cast<std::size_t>(s.n), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  s.below_place = alloc_array<int32_t>(static_cast<std::size_t>(s.row_start[s.n_super]));
+  if (s.below_place == nullptr) return false;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t p = parent_of(s, k);
+    if (p == -1) continue;
+    for (int32_t q = s.row_start[p]; q < s.row_start[p + 1]; ++q)
+      place[static_cast<std::size_t>(s.rows[q])] = q - s.row_start[p];
+    for (int32_t q = s.row_start[k] + (s.super[k + 1] - s.super[k]); q < s.row_start[k + 1]; ++q)
+      s.below_place[q] = place[static_cast<std::size_t>(s.rows[q])];
+  }
+  return true;
+}
+
 // The permuted lower triangle of the analysis: for every stored entry
 // (r, c), c <= r, of the CSR matrix (the upper triangle seen as compressed
 // columns) its place in column min(p(r), p(c)), row max(p(r), p(c)) of
-// P A P^T, with p the inverse of the fill-reducing permutation. False when
-// the arrays cannot be allocated.
+// P A P^T, with p the inverse of the fill-reducing permutation, and that
+// entry's place in its supernode's block. False when the arrays cannot be
+// allocated or a block holds more than 2^31 - 1 values.
 bool build_permuted_lower(const CsrMatrix& a, CholAnalysis& s) {
   const auto n = static_cast<std::size_t>(a.n);
   std::vector<int32_t> pinv;
@@ -188,9 +210,9 @@ bool build_permuted_lower(const CsrMatrix& a, CholAnalysis& s) {
   }
   const std::size_t nnz = keys.size();
   s.lower_p = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
-  s.lower_i = alloc_array<int32_t>(nnz);
+  s.lower_at = alloc_array<int32_t>(nnz);
   s.lower_from = alloc_array<int32_t>(nnz);
-  if (s.lower_p == nullptr || s.lower_i == nullptr || s.lower_from == nullptr) return false;
+  if (s.lower_p == nullptr || s.lower_at == nullptr || s.lower_from == nullptr) return false;
   std::vector<std::size_t> order;
   try {
     order.resize(nnz);
@@ -201,157 +223,440 @@ bool build_permuted_lower(const CsrMatrix& a, CholAnalysis& s) {
   std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
   for (std::size_t t = 0; t < nnz; ++t) {
     const int64_t key = keys[order[t]];
-    s.lower_i[t] = static_cast<int32_t>(key & 0xffffffff);
+    s.lower_at[t] = static_cast<int32_t>(key & 0xffffffff);  // the row, for now
     s.lower_from[t] = slots[order[t]];
     ++s.lower_p[static_cast<std::size_t>(key >> 32) + 1];
   }
   for (std::size_t j = 0; j < n; ++j) s.lower_p[j + 1] += s.lower_p[j];
   s.lower_nnz = static_cast<int32_t>(nnz);
+  // Each row becomes the entry's place in its supernode's block.
+  std::vector<int32_t>& place = pinv;
+  for (int32_t k = 0; k < s.n_super; ++k) {
+    const int32_t psi = s.row_start[k], rows = s.row_start[k + 1] - psi;
+    if (static_cast<int64_t>(rows) * (s.super[k + 1] - s.super[k]) > std::numeric_limits<int32_t>::max()) return false;
+    for (int32_t i = 0; i < rows; ++i) place[static_cast<std::size_t>(s.rows[psi + i])] = i;
+    for (int32_t j = s.super[k]; j < s.super[k + 1]; ++j)
+      for (int32_t p = s.lower_p[j]; p < s.lower_p[j + 1]; ++p)
+        s.lower_at[p] = (j - s.super[k]) * rows + place[static_cast<std::size_t>(s.lower_at[p])];
+  }
   return true;
 }
 
-// Below these sizes the dense kernels' set-up (packing, blocking, their
-// dispatch) costs more than the arithmetic, so plain loops do the work:
-// most supernodes of a field-solve mesh have a handful of columns.
-constexpr int32_t kSmallSchurColumns = 16;  // a supernode's columns and rows below, for its update block
-constexpr int32_t kSmallPanelColumns = 48;  // a supernode's columns
+// Below this many columns a supernode's triangular solves take plain loops:
+// the dense kernels' set-up costs more than the arithmetic, and most
+// supernodes of a field-solve mesh have a handful of columns.
 constexpr int32_t kSmallSolveColumns = 16;
 
 bool pivot_ok(double pivot) { return pivot > 0.0 && std::isfinite(pivot); }
 
-// One tile of the update block: t(r, c) = sum over k < cols of
-// l(i0 + r, k) l(j0 + c, k) for kTileRows x kTileCols entries, the sum
-// taken in k order. The tile's rows of L21 are read as packets and its
-// columns' values broadcast, so the sums stay in registers over the whole
-// k loop instead of streaming the update block through memory once per
-// column of L21.
-using Packet = Eigen::internal::packet_traits<double>::type;
-constexpr int kPacket = Eigen::internal::packet_traits<double>::size;
-constexpr int32_t kTileRows = 2 * kPacket;
-constexpr int32_t kTileCols = 4;  // the sums below are written out for four
+// The dense kernels of the factorisation, written once for vectors of W
+// doubles and compiled for two widths: the baseline's (two lanes) and, on
+// processors that run it, AVX2's (four). Every entry is computed by the
+// same operations in the same order whatever the width, the remainder
+// loops included: a sum over k taken in k order from zero, then
+// subtracted (no fused multiply-add, no reordering), so the factor has the
+// same bits on every processor. A vector width only decides which entries
+// are computed side by side.
+//
+// The sums of a tile, H W rows by four columns, stay in registers over the
+// whole k loop: rows of L are read as vectors, the tile's columns' values
+// broadcast. Named sums: an array of them would live in memory at -O2.
+#pragma GCC diagnostic push
+// The vectors never cross a call: every kernel is inlined into the entry
+// point of its width.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-void subtract_tile(double* u, int32_t ldu, const double* l, int32_t ld, int32_t cols, int32_t i0, int32_t j0,
-                   int32_t skip = 0) {
-  using namespace Eigen::internal;
-  // Eight named sums: an array of them would live in memory, not in
-  // registers, at -O2.
-  Packet s00 = pset1<Packet>(0.0), s01 = s00, s10 = s00, s11 = s00, s20 = s00, s21 = s00, s30 = s00, s31 = s00;
-  const double* lk = l;
-  for (int32_t k = 0; k < cols; ++k, lk += ld) {
-    const Packet r0 = ploadu<Packet>(lk + i0), r1 = ploadu<Packet>(lk + i0 + kPacket);
-    const Packet b0 = pset1<Packet>(lk[j0]), b1 = pset1<Packet>(lk[j0 + 1]);
-    const Packet b2 = pset1<Packet>(lk[j0 + 2]), b3 = pset1<Packet>(lk[j0 + 3]);
-    s00 = padd(s00, pmul(r0, b0));
-    s01 = padd(s01, pmul(r1, b0));
-    s10 = padd(s10, pmul(r0, b1));
-    s11 = padd(s11, pmul(r1, b1));
-    s20 = padd(s20, pmul(r0, b2));
-    s21 = padd(s21, pmul(r1, b2));
-    s30 = padd(s30, pmul(r0, b3));
-    s31 = padd(s31, pmul(r1, b3));
-  }
-  const Packet sums[kTileCols][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
-  for (int c = 0; c < kTileCols; ++c) {
-    double* uc = u + static_cast<int64_t>(j0 + c) * ldu + i0;
-    if (skip == 0) {
-      pstoreu(uc, psub(ploadu<Packet>(uc), sums[c][0]));
-      pstoreu(uc + kPacket, psub(ploadu<Packet>(uc + kPacket), sums[c][1]));
-      continue;
-    }
-    double column[kTileRows];
-    pstoreu(column, sums[c][0]);
-    pstoreu(column + kPacket, sums[c][1]);
-    for (int32_t r = skip; r < kTileRows; ++r) uc[r] -= column[r];
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+template <int W>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  typedef Lanes2 type;
+};
+template <>
+struct LanesOf<4> {
+  typedef Lanes4 type;
+};
+
+#define CHOL_KERNEL inline __attribute__((always_inline))
+
+template <int W>
+CHOL_KERNEL typename LanesOf<W>::type load(const double* p) {
+  typename LanesOf<W>::type v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <int W>
+CHOL_KERNEL void store(double* p, typename LanesOf<W>::type v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Each lane's number, for the masks of partial stores.
+constexpr double kLaneNumbers[4] = {0.0, 1.0, 2.0, 3.0};
+
+// v into the rows i0 .. i0 + W - 1 at p + i0 where i >= from; the other
+// rows keep what p holds (the bytes are read and written back).
+template <int W>
+CHOL_KERNEL void store_from(double* p, int32_t i0, int32_t from, typename LanesOf<W>::type v) {
+  const typename LanesOf<W>::type kept = load<W>(p + i0);
+  store<W>(p + i0, load<W>(kLaneNumbers) >= static_cast<double>(from - i0) ? v : kept);
+}
+
+// f.template operator()<c>() for c = 0, 1, 2, 3: the four columns of a
+// tile with their sums' names fixed at compile time.
+template <class F>
+CHOL_KERNEL void each_of_four(const F& f) {
+  f.template operator()<0>();
+  f.template operator()<1>();
+  f.template operator()<2>();
+  f.template operator()<3>();
+}
+
+// Calls tile.template operator()<H>(i0, keep) for tiles of H W rows (H 1
+// or 2) starting at i0 that cover the rows i_first .. i_end - 1, each to be
+// kept from row `keep` on: whole tiles of two vectors, then one more that
+// ends at i_end and overlaps the ones before (of one vector where that
+// covers the rest). Rows below 0 are never touched; where not even one
+// vector fits, plain(i_first) takes the rows.
+template <int W, class Tile, class Plain>
+CHOL_KERNEL void cover_rows(int32_t i_first, int32_t i_end, const Tile& tile, const Plain& plain) {
+  int32_t i0 = i_first;
+  for (; i0 + 2 * W <= i_end; i0 += 2 * W) tile.template operator()<2>(i0, i0);
+  const int32_t rest = i_end - i0;
+  if (rest == 0) return;
+  if (rest <= W && i_end >= W) {
+    tile.template operator()<1>(i_end - W, i0);
+  } else if (i_end >= 2 * W) {
+    tile.template operator()<2>(i_end - 2 * W, i0);
+  } else if (i_end >= W) {
+    tile.template operator()<1>(i0, i0);
+    tile.template operator()<1>(i_end - W, i0 + W);
+  } else {
+    plain(i0);
   }
 }
 
-// u(i, j) -= sum over k < cols of l(i, k) l(j, k) for the columns j0 ..
-// j0 + kTileCols - 1 and the rows i from i_first to i_end - 1, in register
-// tiles; the rows a whole tile does not fill are taken by one more tile
-// that ends at i_end and overlaps the last, of which only the rows not yet
-// done are subtracted. Rows that do not fill even one tile take plain
-// sums. Each entry's sum runs over k in order.
-void subtract_columns(double* u, int32_t ldu, const double* l, int32_t ld, int32_t cols, int32_t i_first, int32_t i_end,
-                      int32_t j0) {
-  if (i_end - i_first < kTileRows) {
-    for (int32_t j = j0; j < j0 + kTileCols; ++j)
-      for (int32_t i = i_first; i < i_end; ++i) {
-        double sum = 0.0;
-        for (int32_t k = 0; k < cols; ++k)
-          sum += l[static_cast<int64_t>(k) * ld + i] * l[static_cast<int64_t>(k) * ld + j];
-        u[static_cast<int64_t>(j) * ldu + i] -= sum;
+// A lower triangle by columns: column(j)[i] is entry (i, j), i >= j.
+// Square: the columns ld apart (a supernode's block). Packed: column j
+// holds rows j .. n - 1 only, right after column j - 1 (update blocks).
+template <class T>
+struct Square {
+  T* base;
+  int64_t ld;
+  T* column(int32_t j) const { return base + j * ld; }
+};
+template <class T>
+struct Packed {
+  T* base;
+  int64_t n;
+  T* column(int32_t j) const { return base + j * n - static_cast<int64_t>(j) * (j + 1) / 2; }
+};
+
+// The four columns of a tile from j0 on: those at or past j_end (a last
+// group narrower than four) are computed on a copy of the last one and
+// dropped.
+struct TileColumns {
+  TileColumns(int32_t j0, int32_t j_end)
+      : j{j0, std::min(j0 + 1, j_end - 1), std::min(j0 + 2, j_end - 1), std::min(j0 + 3, j_end - 1)},
+        count(std::min(4, j_end - j0)) {}
+  int32_t j[4];
+  int32_t count;
+};
+
+// The sums of a tile: s(r, c) = sum over k < cols of l(i0 + r, k) l(j[c],
+// k), with l(i, k) at l[k ld + i].
+template <int W, int H>
+struct TileSums {
+  typedef typename LanesOf<W>::type V;
+
+  CHOL_KERNEL TileSums(const double* l, int64_t ld, int32_t cols, int32_t i0, const TileColumns& tc) {
+    V s00 = {}, s01 = {}, s10 = {}, s11 = {}, s20 = {}, s21 = {}, s30 = {}, s31 = {};
+    const double* lk = l + i0;
+    const int32_t ja = tc.j[0] - i0, jb = tc.j[1] - i0, jc = tc.j[2] - i0, jd = tc.j[3] - i0;
+    for (int32_t k = 0; k < cols; ++k, lk += ld) {
+      const V r0 = load<W>(lk);
+      const double b0 = lk[ja], b1 = lk[jb], b2 = lk[jc], b3 = lk[jd];
+      s00 += r0 * b0;
+      s10 += r0 * b1;
+      s20 += r0 * b2;
+      s30 += r0 * b3;
+      if constexpr (H == 2) {
+        const V r1 = load<W>(lk + W);
+        s01 += r1 * b0;
+        s11 += r1 * b1;
+        s21 += r1 * b2;
+        s31 += r1 * b3;
       }
+    }
+    t00 = s00;
+    t01 = s01;
+    t10 = s10;
+    t11 = s11;
+    t20 = s20;
+    t21 = s21;
+    t30 = s30;
+    t31 = s31;
+  }
+  // The sums of column c, rows h W .. h W + W - 1.
+  template <int c, int h>
+  CHOL_KERNEL const V& get() const {
+    static_assert(c >= 0 && c < 4 && h >= 0 && h < H);
+    if constexpr (c == 0) return h == 0 ? t00 : t01;
+    if constexpr (c == 1) return h == 0 ? t10 : t11;
+    if constexpr (c == 2) return h == 0 ? t20 : t21;
+    if constexpr (c == 3) return h == 0 ? t30 : t31;
+  }
+  // Named, not an array: an array would live in memory at -O2.
+  V t00, t01, t10, t11, t20, t21, t30, t31;
+};
+
+// The plain sum of one entry, in the order of the tiles.
+CHOL_KERNEL double entry_sum(const double* l, int64_t ld, int32_t cols, int32_t i, int32_t j) {
+  double sum = 0.0;
+  for (int32_t k = 0; k < cols; ++k, l += ld) sum += l[i] * l[j];
+  return sum;
+}
+
+// dst(i, j) = src(i, j) - sum over k < cols of l(i, k) l(j, k) for the
+// group of columns tc and the rows i0 .. i0 + H W - 1, only where i >= j
+// and i >= i_first. src and dst may be the same triangle.
+template <int W, int H, class Src, class Dst>
+CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t i0, int32_t i_first,
+                             const TileColumns& tc, const Src& src, const Dst& dst) {
+  const TileSums<W, H> t(l, ld, cols, i0, tc);
+  if (tc.count == 4 && i0 >= i_first && i0 >= tc.j[3]) {
+    each_of_four([&]<int c>() __attribute__((always_inline)) {
+      const double* from = src.column(tc.j[c]) + i0;
+      double* to = dst.column(tc.j[c]) + i0;
+      store<W>(to, load<W>(from) - t.template get<c, 0>());
+      if constexpr (H == 2) store<W>(to + W, load<W>(from + W) - t.template get<c, 1>());
+    });
     return;
   }
-  int32_t i0 = i_first;
-  for (; i0 + kTileRows <= i_end; i0 += kTileRows) subtract_tile(u, ldu, l, ld, cols, i0, j0);
-  if (i0 < i_end) subtract_tile(u, ldu, l, ld, cols, i_end - kTileRows, j0, kTileRows - (i_end - i0));
+  each_of_four([&]<int c>() __attribute__((always_inline)) {
+    if (c >= tc.count) return;
+    const double* from = src.column(tc.j[c]);
+    double* to = dst.column(tc.j[c]);
+    const int32_t keep = std::max(i_first, tc.j[c]);
+    store_from<W>(to, i0, keep, load<W>(from + i0) - t.template get<c, 0>());
+    if constexpr (H == 2) store_from<W>(to, i0 + W, keep, load<W>(from + i0 + W) - t.template get<c, 1>());
+  });
+}
+
+// update_tile over the rows i_first .. i_end - 1 of the columns tc.
+template <int W, class Src, class Dst>
+CHOL_KERNEL void update_rows(const double* l, int64_t ld, int32_t cols, int32_t i_first, int32_t i_end,
+                             const TileColumns& tc, const Src& src, const Dst& dst) {
+  cover_rows<W>(
+      i_first, i_end,
+      [&]<int H>(int32_t i0, int32_t keep)
+          __attribute__((always_inline)) { update_tile<W, H>(l, ld, cols, i0, keep, tc, src, dst); },
+      [&](int32_t i0) __attribute__((always_inline)) {
+        for (int c = 0; c < tc.count; ++c) {
+          const int32_t j = tc.j[c];
+          const double* from = src.column(j);
+          double* to = dst.column(j);
+          for (int32_t i = std::max(i0, j); i < i_end; ++i) to[i] = from[i] - entry_sum(l, ld, cols, i, j);
+        }
+      });
+}
+
+// The update block of a supernode for its parent: out = front - L21
+// L21^T, both nb x nb packed lower triangles, L21 the nb x cols block at
+// l21 (leading dimension ld).
+template <int W>
+CHOL_KERNEL void schur_update(const double* front, double* out, int32_t nb, const double* l21, int64_t ld,
+                              int32_t cols) {
+  const Packed<const double> src{front, nb};
+  const Packed<double> dst{out, nb};
+  for (int32_t j0 = 0; j0 < nb; j0 += 4) update_rows<W>(l21, ld, cols, j0, nb, TileColumns(j0, nb), src, dst);
+}
+
+// The group of columns j0 .. j0 + count - 1 of a supernode's block d (ld
+// rows), for the rows i0 .. i0 + H W - 1 below the group's diagonal block,
+// kept from i_first on: each column less the columns left of the group
+// (the tile's sums), then less the group's columns left of it, one by
+// one, and scaled by its pivot's inverse. The group's diagonal block is
+// factorised already.
+template <int W, int H>
+CHOL_KERNEL void solve_tile(double* d, int64_t ld, int32_t i0, int32_t i_first, const TileColumns& tc,
+                            const double* inverse) {
+  typedef typename LanesOf<W>::type V;
+  const int32_t j0 = tc.j[0];
+  const TileSums<W, H> t(d, ld, j0, i0, tc);
+  // Entry (j0 + c, j0 + k) of the group's diagonal block, 0 outside it.
+  auto l = [&](int c, int k) { return c < tc.count ? d[(j0 + k) * ld + j0 + c] : 0.0; };
+  const double l10 = l(1, 0), l20 = l(2, 0), l21 = l(2, 1), l30 = l(3, 0), l31 = l(3, 1), l32 = l(3, 2);
+  auto solve = [&](V & v0, V & v1, V & v2, V & v3) __attribute__((always_inline)) {
+    v0 = v0 * inverse[0];
+    v1 = v1 - v0 * l10;
+    v1 = v1 * inverse[1];
+    v2 = v2 - v0 * l20;
+    v2 = v2 - v1 * l21;
+    v2 = v2 * inverse[2];
+    v3 = v3 - v0 * l30;
+    v3 = v3 - v1 * l31;
+    v3 = v3 - v2 * l32;
+    v3 = v3 * inverse[3];
+  };
+  const double* c0 = d + tc.j[0] * ld + i0;
+  const double* c1 = d + tc.j[1] * ld + i0;
+  const double* c2 = d + tc.j[2] * ld + i0;
+  const double* c3 = d + tc.j[3] * ld + i0;
+  V v00 = load<W>(c0) - t.template get<0, 0>(), v10 = load<W>(c1) - t.template get<1, 0>();
+  V v20 = load<W>(c2) - t.template get<2, 0>(), v30 = load<W>(c3) - t.template get<3, 0>();
+  solve(v00, v10, v20, v30);
+  V v01 = {}, v11 = {}, v21 = {}, v31 = {};
+  if constexpr (H == 2) {
+    v01 = load<W>(c0 + W) - t.template get<0, 1>();
+    v11 = load<W>(c1 + W) - t.template get<1, 1>();
+    v21 = load<W>(c2 + W) - t.template get<2, 1>();
+    v31 = load<W>(c3 + W) - t.template get<3, 1>();
+    solve(v01, v11, v21, v31);
+  }
+  auto put = [&](int c, const V& a, const V& b) __attribute__((always_inline)) {
+    if (c >= tc.count) return;
+    double* to = d + tc.j[c] * ld;
+    if (i0 >= i_first) {
+      store<W>(to + i0, a);
+      if constexpr (H == 2) store<W>(to + i0 + W, b);
+    } else {
+      store_from<W>(to, i0, i_first, a);
+      if constexpr (H == 2) store_from<W>(to, i0 + W, i_first, b);
+    }
+  };
+  put(0, v00, v01);
+  put(1, v10, v11);
+  put(2, v20, v21);
+  put(3, v30, v31);
 }
 
 // Cholesky of a supernode's block, rows x cols with leading dimension
 // rows, in place: the diagonal block becomes L11 and the rows below it
-// L21 = A21 L11^-T. False at a pivot that is not positive and finite (a NaN
-// fails the test too).
-bool factor_panel(double* d, int32_t cols, int32_t rows) {
-  if (cols > kSmallPanelColumns) {
-    Block l11(d, cols, cols, Eigen::OuterStride<>(rows));
-    if (Eigen::internal::llt_inplace<double, Eigen::Lower>::blocked(l11) >= 0) return false;
-    for (int32_t j = 0; j < cols; ++j)
-      if (!pivot_ok(d[static_cast<int64_t>(j) * (rows + 1)])) return false;
-    if (rows > cols) {
-      Block l21(d + cols, rows - cols, cols, Eigen::OuterStride<>(rows));
-      l11.transpose().triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(l21);
-    }
-    return true;
-  }
-  // Left-looking by groups of kTileCols columns: the group less every
-  // column left of it, in register tiles, then column j of the group less
-  // the group's columns left of it, over every row of the block at once,
-  // and scaled by its pivot.
-  for (int32_t j0 = 0; j0 < cols; j0 += kTileCols) {
-    const int32_t j1 = std::min(cols, j0 + kTileCols);
-    // A last group narrower than a tile takes every column left of it in
-    // the loop below.
-    const bool whole = j1 - j0 == kTileCols;
-    if (j0 > 0 && whole) subtract_columns(d, rows, d, rows, j0, j0, rows, j0);
+// L21 = A21 L11^-T. Left-looking by groups of four columns: the group's
+// diagonal block less every column left of it, factorised; then the rows
+// below in tiles, each less the columns left of the group and solved
+// against the group's diagonal block in registers. Entries above the
+// diagonal are not touched. False at a pivot that is not positive and
+// finite (a NaN fails the test too).
+template <int W>
+CHOL_KERNEL bool factor_panel(double* d, int32_t cols, int32_t rows) {
+  const int64_t ld = rows;
+  const Square<double> block{d, ld};
+  for (int32_t j0 = 0; j0 < cols; j0 += 4) {
+    const TileColumns tc(j0, cols);
+    const int32_t j1 = j0 + tc.count;
+    if (j0 > 0) update_rows<W>(d, ld, j0, j0, j1, tc, block, block);
+    double inverse[4] = {0.0, 0.0, 0.0, 0.0};
     for (int32_t j = j0; j < j1; ++j) {
-      double* cj = d + static_cast<int64_t>(j) * rows;
-      Eigen::Map<Eigen::VectorXd> tail(cj + j, rows - j);
-      for (int32_t k = whole ? j0 : 0; k < j; ++k) {
-        const double* ck = d + static_cast<int64_t>(k) * rows;
-        tail -= ck[j] * Eigen::Map<const Eigen::VectorXd>(ck + j, rows - j);
+      double* cj = d + j * ld;
+      for (int32_t k = j0; k < j; ++k) {
+        const double* ck = d + k * ld;
+        const double f = ck[j];
+        for (int32_t i = j; i < j1; ++i) cj[i] = cj[i] - ck[i] * f;
       }
       if (!pivot_ok(cj[j])) return false;
       const double r = std::sqrt(cj[j]);
       cj[j] = r;
-      tail.tail(rows - j - 1) *= 1.0 / r;
+      inverse[j - j0] = 1.0 / r;
+      for (int32_t i = j + 1; i < j1; ++i) cj[i] = cj[i] * inverse[j - j0];
     }
+    cover_rows<W>(
+        j1, rows,
+        [&]<int H>(int32_t i0, int32_t keep)
+            __attribute__((always_inline)) { solve_tile<W, H>(d, ld, i0, keep, tc, inverse); },
+        [&](int32_t i0) __attribute__((always_inline)) {
+          for (int32_t i = i0; i < rows; ++i)
+            for (int32_t j = j0; j < j1; ++j) {
+              double* cj = d + j * ld;
+              double x = cj[i] - entry_sum(d, ld, j0, i, j);
+              for (int32_t k = j0; k < j; ++k) x = x - d[k * ld + i] * d[k * ld + j];
+              cj[i] = x * inverse[j - j0];
+            }
+        });
   }
   return true;
 }
 
-// front (nb x nb, leading dimension nb) -= L21 L21^T in its lower
-// triangle, with L21 the nb x cols block at l21 (leading dimension ld).
-// Entries above the diagonal inside a diagonal tile are written too (the
-// upper triangle is never read). Many columns: Eigen's blocked triangular
-// product; otherwise register tiles, and plain loops for the rows and
-// columns the tiles leave over. Each entry's sum runs over k in order.
-void schur_update(double* front, int32_t nb, const double* l21, int32_t ld, int32_t cols) {
-  if (cols > kSmallSchurColumns && nb > kSmallSchurColumns) {
-    Block u(front, nb, nb, Eigen::OuterStride<>(nb));
-    ConstBlock l(l21, nb, cols, Eigen::OuterStride<>(ld));
-    u.triangularView<Eigen::Lower>() -= l * l.transpose();
-    return;
-  }
-  int32_t j0 = 0;
-  for (; j0 + kTileCols <= nb; j0 += kTileCols) subtract_columns(front, nb, l21, ld, cols, j0, nb, j0);
-  for (int32_t j = j0; j < nb; ++j)
-    for (int32_t i = j; i < nb; ++i) {
-      double sum = 0.0;
-      for (int32_t k = 0; k < cols; ++k)
-        sum += l21[static_cast<int64_t>(k) * ld + i] * l21[static_cast<int64_t>(k) * ld + j];
-      front[static_cast<int64_t>(j) * nb + i] -= sum;
+// Multifrontal supernodal factorisation, supernode by supernode in
+// postorder, with the kernels of width W. Supernode s is assembled from the
+// permuted matrix's columns; the update block of each child c (its Schur
+// complement, a packed lower triangle over c's rows below its diagonal
+// block, all of them rows of s) is added in through each row's place in s:
+// the part in s's columns into s's block, the rest into s's own update
+// block (the front), which starts at zero. Then s's block is factorised
+// and front - L21 L21^T is written straight onto the stack, where the
+// children's blocks were, for s's parent. The children are added in stack
+// order and every sum is taken in the same order on every call: the factor
+// does not depend on the thread that computes it.
+template <int W>
+CHOL_KERNEL int factorise_supernodes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  const int32_t* const rows = s.rows;
+  double* const x = f.values;
+  int32_t pending = 0;  // blocks on the stack
+  int64_t top = 0;      // doubles of the stack in use
+  for (int32_t sn = 0; sn < s.n_super; ++sn) {
+    const int32_t k1 = s.super[sn], k2 = s.super[sn + 1], nscol = k2 - k1;
+    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
+    const int64_t nb_packed = static_cast<int64_t>(nb) * (nb + 1) / 2;
+    double* const block = x + s.value_start[sn];
+    std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
+    for (int32_t p = s.lower_p[k1]; p < s.lower_p[k2]; ++p) block[s.lower_at[p]] += a.values[s.lower_from[p]];
+    double* const front = f.front;
+    std::fill(front, front + nb_packed, 0.0);
+    const Packed<double> front_columns{front, nb};
+
+    // Extend-add of the children's blocks, the last pushed first.
+    while (pending > 0) {
+      const int32_t c = f.pending[pending - 1];
+      const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
+      if (below >= s.row_start[c + 1] || s.column_super[rows[below]] != sn) break;
+      const int32_t nbc = s.row_start[c + 1] - below;
+      --pending;
+      top -= static_cast<int64_t>(nbc) * (nbc + 1) / 2;
+      const Packed<const double> u{f.stack + top, nbc};
+      const int32_t* const place = s.below_place + below;
+      for (int32_t j = 0; j < nbc; ++j) {
+        const double* uj = u.column(j);
+        const int32_t pj = place[j];
+        // Rows of column j at and below the diagonal: their places in s
+        // ascend from pj, in s's block for a column of s, else in the
+        // front, whose rows and columns start after s's columns.
+        double* const target =
+            pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
+        for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
+      }
     }
+
+    if (!factor_panel<W>(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
+    if (nb == 0) continue;
+    if (top + nb_packed > s.max_stack || pending >= s.max_pending) return CHOL_NO_MEMORY;
+    schur_update<W>(front, f.stack + top, nb, block + nscol, nsrow, nscol);
+    top += nb_packed;
+    f.pending[pending++] = sn;
+  }
+  return CHOL_OK;
+}
+
+#undef CHOL_KERNEL
+#pragma GCC diagnostic pop
+
+int factorise_two_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  return factorise_supernodes<2>(s, a, f);
+}
+
+__attribute__((target("avx2"))) int factorise_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  return factorise_supernodes<4>(s, a, f);
+}
+
+bool runs_four_lanes() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
 }
 
 }  // namespace
@@ -366,7 +671,7 @@ int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
   cholmod_sparse m = pattern_view(a);
   cholmod_factor* l = cholmod_analyze(&m, &c);
   const bool ok = l != nullptr && c.status >= CHOLMOD_OK && l->is_super && copy_structure(*l, s) &&
-                  plan_update_stack(s) && build_permuted_lower(a, s);
+                  plan_update_stack(s) && place_rows_below(s) && build_permuted_lower(a, s);
   if (l != nullptr) cholmod_free_factor(&l, &c);
   cholmod_finish(&c);
   if (!ok) {
@@ -385,8 +690,9 @@ void chol_analysis_free(CholAnalysis* s) {
   std::free(s->value_start);
   std::free(s->rows);
   std::free(s->column_super);
+  std::free(s->below_place);
   std::free(s->lower_p);
-  std::free(s->lower_i);
+  std::free(s->lower_at);
   std::free(s->lower_from);
   *s = CholAnalysis{};
 }
@@ -399,11 +705,8 @@ int chol_factor_init(CholFactor& f, const CholAnalysis& s) {
   f.front = alloc_array<double>(static_cast<std::size_t>(s.max_front));
   f.stack = alloc_array<double>(static_cast<std::size_t>(s.max_stack));
   f.work = alloc_array<double>(n + static_cast<std::size_t>(s.max_rows));
-  f.relative = alloc_array<int32_t>(n);
-  f.place = alloc_array<int32_t>(static_cast<std::size_t>(s.max_rows));
   f.pending = alloc_array<int32_t>(static_cast<std::size_t>(s.max_pending));
-  if (f.values == nullptr || f.front == nullptr || f.stack == nullptr || f.work == nullptr || f.relative == nullptr ||
-      f.place == nullptr || f.pending == nullptr) {
+  if (f.values == nullptr || f.front == nullptr || f.stack == nullptr || f.work == nullptr || f.pending == nullptr) {
     chol_factor_free(&f);
     return CHOL_NO_MEMORY;
   }
@@ -417,23 +720,10 @@ void chol_factor_free(CholFactor* f) {
   std::free(f->front);
   std::free(f->stack);
   std::free(f->work);
-  std::free(f->relative);
-  std::free(f->place);
   std::free(f->pending);
   *f = CholFactor{};
 }
 
-// Multifrontal supernodal factorisation, supernode by supernode in
-// postorder. Supernode s is assembled from the permuted matrix's columns;
-// the update block of each child c (its Schur complement, a lower triangle
-// over c's rows below its diagonal block, all of them rows of s) is added
-// in through each row's place in s: the part in s's columns into s's block,
-// the rest into s's own update block, which starts at zero. Then s's
-// diagonal block is factorised, the rows below it solved against it, and
-// its update block less L21 L21^T (one dense rank-k product) goes on the
-// stack for s's parent. The children are added in stack order and every
-// sum is taken in the same order on every call: the factor does not depend
-// on the thread that computes it.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
   for (int32_t r = 0; r < a.n; ++r) {
@@ -443,59 +733,8 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
     const int32_t d = csr_find(a, r, r);
     if (d != CSR_NONE) a.values[d] = 1.0;
   }
-  const int32_t* const rows = s.rows;
-  double* const x = f.values;
-  int32_t* const place = f.place;
-  int32_t pending = 0;  // blocks on the stack
-  int64_t top = 0;      // doubles of the stack in use
-  for (int32_t sn = 0; sn < s.n_super; ++sn) {
-    const int32_t k1 = s.super[sn], k2 = s.super[sn + 1], nscol = k2 - k1;
-    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
-    double* const block = x + s.value_start[sn];
-    for (int32_t i = 0; i < nsrow; ++i) f.relative[rows[psi + i]] = i;
-    std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
-    for (int32_t j = k1; j < k2; ++j) {
-      double* col = block + static_cast<int64_t>(j - k1) * nsrow;
-      for (int32_t p = s.lower_p[j]; p < s.lower_p[j + 1]; ++p)
-        col[f.relative[s.lower_i[p]]] += a.values[s.lower_from[p]];
-    }
-    double* const front = f.front;
-    std::fill(front, front + static_cast<int64_t>(nb) * nb, 0.0);
-
-    // Extend-add of the children's blocks, the last pushed first.
-    while (pending > 0) {
-      const int32_t c = f.pending[pending - 1];
-      const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
-      if (below >= s.row_start[c + 1] || s.column_super[rows[below]] != sn) break;
-      const int32_t nbc = s.row_start[c + 1] - below;
-      --pending;
-      top -= static_cast<int64_t>(nbc) * nbc;
-      const double* const u = f.stack + top;
-      for (int32_t i = 0; i < nbc; ++i) place[i] = f.relative[rows[below + i]];
-      for (int32_t j = 0; j < nbc; ++j) {
-        const double* uj = u + static_cast<int64_t>(j) * nbc;
-        const int32_t pj = place[j];
-        // Rows of column j at and below the diagonal: their places in s
-        // ascend from pj, in s's block for a column of s, else in the
-        // update block, whose rows and columns start after s's columns.
-        double* const target = pj < nscol ? block : front;
-        const int64_t base =
-            pj < nscol ? static_cast<int64_t>(pj) * nsrow : static_cast<int64_t>(pj - nscol) * nb - nscol;
-        for (int32_t i = j; i < nbc; ++i) target[base + place[i]] += uj[i];
-      }
-    }
-
-    if (!factor_panel(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
-    if (nb == 0) continue;
-    // The update block for the parent: front - L21 L21^T, lower triangle.
-    if (top + static_cast<int64_t>(nb) * nb > s.max_stack || pending >= s.max_pending) return CHOL_NO_MEMORY;
-    double* const u = f.stack + top;
-    schur_update(front, nb, block + nscol, nsrow, nscol);
-    std::copy(front, front + static_cast<int64_t>(nb) * nb, u);
-    top += static_cast<int64_t>(nb) * nb;
-    f.pending[pending++] = sn;
-  }
-  return CHOL_OK;
+  if (f.lanes != 2 && runs_four_lanes()) return factorise_four_lanes(s, a, f);
+  return factorise_two_lanes(s, a, f);
 }
 
 namespace {

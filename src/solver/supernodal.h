@@ -8,11 +8,17 @@
 //
 // CHOLMOD (SuiteSparse) does the symbolic part only: the ordering, the
 // supernodes and the pattern of L. The numeric factorisation and the solves
-// are our own, a multifrontal supernodal algorithm on Eigen's dense kernels.
-// A pool of threads runs one factorisation each; a BLAS called from many
-// threads at once serialises them on its work-buffer lock and its parallel
-// regions' start-up, so eight simultaneous factorisations ran little faster
-// than one. Eigen's kernels take no lock and start no thread.
+// are our own: a multifrontal supernodal factorisation on dense kernels of
+// its own, and solves on Eigen's. A pool of threads runs one factorisation
+// each; a BLAS called from many threads at once serialises them on its
+// work-buffer lock and its parallel regions' start-up, so eight
+// simultaneous factorisations ran little faster than one. These kernels
+// take no lock, start no thread and allocate nothing. They keep each
+// block's sums in registers without packing it first (the blocks of a
+// field-solve mesh are too small to repay a packed copy), and they run on
+// the processor's widest vectors (AVX2 where it has it, the baseline's
+// otherwise) with the same operations in the same order, so the factor has
+// the same bits on every processor.
 //
 // Multifrontal, not left-looking: most supernodes of a field-solve mesh
 // have a handful of columns, and a left-looking update of one supernode by
@@ -59,29 +65,37 @@ struct CholAnalysis {
   // all rows of its parent: the analysis checks both. So the pending
   // update blocks of the factorisation form a stack, and a supernode finds
   // the blocks of its children on top of it.
-  int64_t max_front = 0;    // doubles of the largest update block (rows below squared)
+  // Update blocks are packed lower triangles (rows below the diagonal
+  // block, columns one after the other from the diagonal down).
+  int64_t max_front = 0;    // doubles of the largest update block
   int64_t max_stack = 0;    // doubles of the update blocks pending at once, at most
   int32_t max_pending = 0;  // update blocks pending at once, at most
+  // For each row below a supernode's diagonal block (indexed as `rows`),
+  // its place among the rows of the parent; unset elsewhere.
+  int32_t* below_place = nullptr;  // [row_start[n_super]]
   // The lower triangle of the permuted matrix P A P^T in compressed
-  // columns (rows ascending in each column): column starts [n + 1], row
-  // indices [lower_nnz], and for each of its entries the slot of the CSR
-  // matrix it is copied from.
+  // columns (rows ascending in each column): column starts [n + 1], and for
+  // each of its [lower_nnz] entries its place in its supernode's block
+  // (column within the supernode times the supernode's rows plus the row's
+  // place among them) and the slot of the CSR matrix it is copied from.
   int32_t lower_nnz = 0;
   int32_t* lower_p = nullptr;
-  int32_t* lower_i = nullptr;
+  int32_t* lower_at = nullptr;
   int32_t* lower_from = nullptr;
 };
 
 // One numeric factor and its work arrays. Owned std::malloc blocks.
 struct CholFactor {
   int32_t n = 0;
-  double* values = nullptr;     // [factor_doubles] the supernodes' blocks
-  double* front = nullptr;      // [max_front] the update block of the supernode being factorised
-  double* stack = nullptr;      // [max_stack] update blocks waiting for their parent, column-major squares
-  double* work = nullptr;       // [n + max_rows] the permuted vector and a gather buffer of the solve
-  int32_t* relative = nullptr;  // [n] a row's place in the supernode being factorised
-  int32_t* place = nullptr;     // [max_rows] those places for one child's rows
-  int32_t* pending = nullptr;   // [max_pending] the supernode of each block on the stack, bottom first
+  double* values = nullptr;    // [factor_doubles] the supernodes' blocks
+  double* front = nullptr;     // [max_front] the update block of the supernode being factorised
+  double* stack = nullptr;     // [max_stack] update blocks waiting for their parent
+  double* work = nullptr;      // [n + max_rows] the permuted vector and a gather buffer of the solve
+  int32_t* pending = nullptr;  // [max_pending] the supernode of each block on the stack, bottom first
+  // Vector lanes of the factorisation's kernels: 0 the widest the
+  // processor runs, 2 the baseline's. The factor is the same; the tests
+  // compare the two.
+  int32_t lanes = 0;
 };
 
 enum CholResult : int {
@@ -105,10 +119,7 @@ void chol_factor_free(CholFactor* f);
 // degenerate elements touch) decouples: its diagonal is set to 1 in `a`,
 // which leaves its unknown at zero, as ldl_factorise does. CHOL_OK,
 // CHOL_NOT_POSITIVE (the factor must not be used) or CHOL_NO_MEMORY.
-// Its own work arrays are the factor's; only Eigen's products of the widest
-// blocks take work space of their own (on the heap beyond 128 KiB), and
-// throw std::bad_alloc when it cannot be had, which the field analysis
-// reports as out of memory.
+// Allocates nothing: its work arrays are the factor's.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
 // Solves A x = b with a factor from chol_factorise. b and x hold n doubles

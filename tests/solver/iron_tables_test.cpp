@@ -114,7 +114,8 @@ uint64_t result_hash(void* h) {
 // the supernodal factorisation, whose own rounding moved its figures by
 // at most 3.3e-13 relative when it replaced the up-looking one there, and
 // by at most 3.0e-13 when its multifrontal form, which sums in another
-// order, replaced the left-looking one.)
+// order, replaced the left-looking one, and by at most 3.6e-13 when kernels
+// of its own, which sum some blocks in another order, replaced Eigen's.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -141,13 +142,13 @@ const Golden kGolden[] = {
      .hash = 0xf1d9a7b7866bc058ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf03818355183p+3,
-     .gamma = 0x1.0d2d02fcea4ep-2,
-     .ld = 0x1.be2729ad5abd6p-10,
-     .lq = 0x1.7ed163e4c3f3bp-9,
-     .torque0 = 0x1.cebb712d39494p+3,
-     .flux_a0 = 0x1.fefdfd0387cd4p-4,
-     .hash = 0x5db764d79b7fcd88ull},
+     .avg = 0x1.cf03818355191p+3,
+     .gamma = 0x1.0d2d02fcea501p-2,
+     .ld = 0x1.be2729ad5acabp-10,
+     .lq = 0x1.7ed163e4c488p-9,
+     .torque0 = 0x1.cebb712d394abp+3,
+     .flux_a0 = 0x1.fefdfd0387cedp-4,
+     .hash = 0x4979ac8c7da23534ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -39,6 +40,19 @@ void expect_up_looking_solution(const CsrMatrix& a, const std::vector<double>& b
   for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
 }
 
+// Factorises `a` again with the two-lane kernels and expects the bits of
+// the factor `f` holds (factorised with the widest). On a processor without
+// four-lane vectors both take the two-lane kernels.
+void expect_same_factor_with_two_lanes(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
+  const auto doubles = static_cast<std::size_t>(s.factor_doubles);
+  const std::vector<double> widest(f.values, f.values + doubles);
+  f.lanes = 2;
+  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
+  f.lanes = 0;
+  for (std::size_t k = 0; k < doubles; ++k)
+    ASSERT_EQ(std::memcmp(&f.values[k], &widest[k], sizeof(double)), 0) << k << ": " << f.values[k] << " " << widest[k];
+}
+
 class CholGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
@@ -69,6 +83,7 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   std::vector<double> in_place = b;
   ASSERT_EQ(chol_solve(s, f1, in_place.data(), in_place.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f1));
 
   // The up-looking factorisation of the same matrix agrees.
   LdlAnalysis ls;
@@ -93,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholGrid,
                          ::testing::Values(GridCase{1, 1, 1.0}, GridCase{7, 5, 0.01}, GridCase{12, 9, 1e-4},
                                            GridCase{30, 4, 1e-3}, GridCase{40, 20, 1e-4}));
 
-// Grids wide enough that their separators make supernodes of many columns:
-// the dense kernels (blocked diagonal factorisation, Eigen's product for
-// the update blocks of wide supernodes) run, and the larger grid is ordered
-// by nested dissection instead of minimum degree. The up-looking factorisation is the reference;
-// a bad pivot in the last supernode (a wide one, holding the last column of
-// the ordering) is refused by the blocked factorisation too.
+// Grids wide enough that their separators make supernodes of many columns
+// (many groups of columns, update blocks of many tiles), the larger one
+// ordered by nested dissection instead of minimum degree. The up-looking
+// factorisation is the reference, the two-lane kernels give the same bits,
+// and a bad pivot in the last supernode (a wide one, holding the last
+// column of the ordering) is refused.
 class CholWideGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
@@ -112,9 +127,9 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
     widest = std::max(widest, cols);
     if (rows > cols) widest_with_rows_below = std::max(widest_with_rows_below, cols);
   }
-  ASSERT_GT(widest, 48) << "no supernode reaches the blocked diagonal factorisation";
-  ASSERT_GT(widest_with_rows_below, 16) << "no update block reaches Eigen's product";
-  ASSERT_GT(s.n - s.super[s.n_super - 1], 48) << "the last supernode is factorised by plain loops";
+  ASSERT_GT(widest, 48) << "no wide supernode";
+  ASSERT_GT(widest_with_rows_below, 16) << "no wide supernode with an update block";
+  ASSERT_GT(s.n - s.super[s.n_super - 1], 48) << "the last supernode is narrow";
 
   CholFactor f;
   ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
@@ -123,6 +138,7 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
   std::vector<double> x(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
   ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, b, x));
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f));
 
   const int32_t last = csr_find(a, s.perm[a.n - 1], s.perm[a.n - 1]);
   ASSERT_NE(last, CSR_NONE);
@@ -143,11 +159,14 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholWideGrid,
                                            GridCase{200, 110, 1e-4}));  // nested dissection
 
 // Mid-sized grids, whose supernodes of a few to a few dozen columns take
-// the register tiles: update blocks whose rows leave a part tile over (the
-// overlapping last tile) or fill no tile at all, and diagonal blocks with
-// whole groups of four columns and a narrower last group. Each path is
-// reached (checked on the structure), and the solution is the up-looking
-// factorisation's; a second factorisation reproduces every bit.
+// every path of the kernels at both vector widths (two and four lanes,
+// tiles of one or two vectors by four columns): update blocks of whole
+// tiles and an overlapping last one, of fewer rows than two vectors of four
+// (two tiles of one vector, or one) and of fewer than one (plain sums), and
+// diagonal blocks of whole groups of four columns and a narrower last
+// group. Each path is reached (checked on the structure), and the solution
+// is the up-looking factorisation's; a second factorisation reproduces
+// every bit, and so does one with the two-lane kernels.
 class CholTiles : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
@@ -155,15 +174,17 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
   CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
   CholAnalysis s;
   ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
-  bool part_tile = false, no_tile = false, narrow_group = false;
+  bool overlapping_tile = false, one_vector_tiles = false, no_tile = false, narrow_group = false;
   for (int32_t k = 0; k < s.n_super; ++k) {
     const int32_t cols = s.super[k + 1] - s.super[k], below = s.row_start[k + 1] - s.row_start[k] - cols;
-    if (cols <= 16 && below > 8 && below % 4 != 0) part_tile = true;
+    if (below > 8 && below % 8 != 0) overlapping_tile = true;
+    if (below > 4 && below < 8) one_vector_tiles = true;
     if (below >= 1 && below <= 3) no_tile = true;
-    if (cols > 8 && cols <= 48 && cols % 4 != 0) narrow_group = true;
+    if (cols > 8 && cols % 4 != 0) narrow_group = true;
   }
-  EXPECT_TRUE(part_tile) << "no update block leaves a part tile over";
-  EXPECT_TRUE(no_tile) << "no update block too small for a tile";
+  EXPECT_TRUE(overlapping_tile) << "no update block ends in an overlapping tile";
+  EXPECT_TRUE(one_vector_tiles) << "no update block of two tiles of one vector";
+  EXPECT_TRUE(no_tile) << "no update block too small for a vector of four";
   EXPECT_TRUE(narrow_group) << "no diagonal block with whole groups and a narrower last one";
 
   CholFactor f;
@@ -177,6 +198,8 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
   std::vector<double> again(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), again.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]) << i;
+
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f));
 
   chol_factor_free(&f);
   chol_analysis_free(&s);
