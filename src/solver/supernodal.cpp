@@ -647,6 +647,9 @@ int factorise_two_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f
   return factorise_supernodes<2>(s, a, f);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four lanes where the processor has them, chosen at run time: the library is
+// built for the baseline instruction set and runs on any x86-64 processor.
 __attribute__((target("avx2"))) int factorise_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
   return factorise_supernodes<4>(s, a, f);
 }
@@ -658,6 +661,13 @@ bool runs_four_lanes() {
   }();
   return yes;
 }
+#else
+// Elsewhere the two-lane kernels, which give the same bits.
+int factorise_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  return factorise_supernodes<2>(s, a, f);
+}
+bool runs_four_lanes() { return false; }
+#endif
 
 }  // namespace
 
