@@ -323,11 +323,11 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
   csr_zero(a);
   for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
   const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-  const MaterialRecord& magnet = materials[REGION_MAGNET];
+  const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
 
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     const int32_t reg = mesh.region[e];
-    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    if (reg <= corvane::kRegionNone || reg >= corvane::kRegionCount) continue;
     const ElementGradient& g = grads[e];
     const double d = g.area;
     if (!(d >= DEGENERATE_AREA)) continue;
@@ -344,7 +344,7 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
     material_reluctivity(materials[reg], b2, &nu, &dnu);
 
     double f[3] = {0.0, 0.0, 0.0};
-    if (reg == REGION_COIL) {
+    if (reg == corvane::kRegionCoil) {
       const int32_t k = mesh.phase[e];
       if (k >= 0 && k <= 2) {
         const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
@@ -352,7 +352,7 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
         f[1] = fm;
         f[2] = fm;
       }
-    } else if (reg == REGION_MAGNET) {
+    } else if (reg == corvane::kRegionMagnet) {
       const double mx = magnet.remanence * mesh.mag_x[e];
       const double my = magnet.remanence * mesh.mag_y[e];
       double nu_mag = 0.0;
@@ -439,7 +439,7 @@ SolveFailure solve_linear(FieldWorkspace& w, const SolverSettings& s, double* so
 }
 
 bool all_linear(const MaterialRecord* materials) {
-  for (int code = 0; code < 7; ++code)
+  for (int code = 0; code < corvane::kRegionCount; ++code)
     if (materials[code].nonlinear != 0) return false;
   return true;
 }

@@ -203,9 +203,9 @@ double field_workspace_clone_bytes(const FieldWorkspace& w);
 
 // Overwrites every value of the workspace matrix and the n_dof right-hand
 // side entries with the Picard (newton 0) or Newton system at the nodal
-// potential `pot` (n_nodes doubles). materials: 7 records indexed by region
+// potential `pot` (n_nodes doubles). materials: kRegionCount records indexed by region
 // code (the magnet record supplies Br); currents: phases a, b, c in amperes.
-// Elements of REGION_NONE, of an unknown code or below DEGENERATE_AREA are
+// Elements of kRegionNone, of an unknown code or below DEGENERATE_AREA are
 // skipped. The entries go through the precomputed slots of w, with the
 // cached local stiffness; `grads` must be the mesh's gradient table.
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,

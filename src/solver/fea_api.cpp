@@ -190,7 +190,7 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
   const double k = input->stacking_factor;
   if (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
-      !(k > 0.0 && k <= 1.0)) {
+      !corvane::stackingFactorUsable(k)) {
     fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
     return nullptr;
   }

@@ -22,6 +22,7 @@
 // The application's own rule for the electrical period, header-only and
 // plain, so that the EMF and the application's time axis cannot disagree.
 #include "../logic/machine_rules.h"
+#include "airgap_band.h"
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"
@@ -200,7 +201,7 @@ class FieldAnalysis {
   double pairs_[4][2] = {};  // their (id, iq)
 
   SectorMesh mesh_{};
-  MaterialRecord materials_[7];
+  MaterialRecord materials_[corvane::kRegionCount];
   ElementGradient* grads_ = nullptr;
   SolverSettings settings_{};
   FieldWorkspace solver_;
@@ -279,11 +280,11 @@ bool FieldAnalysis::mesh_and_wind() {
 // when the caller gave tables, else both the built-in curve (a copy each) or
 // a linear permeability; the magnet is linear with its remanence.
 bool FieldAnalysis::set_up_materials() {
-  for (int i = 0; i < 7; ++i) materials_[i] = material_linear(1.0);
+  for (MaterialRecord& m : materials_) m = material_linear(1.0);
   const bool tables = options_.stator_iron != nullptr && options_.rotor_iron != nullptr;
-  for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
+  for (int code : {corvane::kRegionRotorIron, corvane::kRegionStatorIron}) {
     if (tables) {
-      const BhTable& t = code == REGION_ROTOR_IRON ? *options_.rotor_iron : *options_.stator_iron;
+      const BhTable& t = code == corvane::kRegionRotorIron ? *options_.rotor_iron : *options_.stator_iron;
       const int st = material_laminated_steel(t, in_.stacking_factor, materials_[code]);
       if (st != MATERIAL_OK) return fail(st == MATERIAL_BAD_TABLE ? FEA_RUN_INVALID_INPUT : FEA_RUN_OUT_OF_MEMORY);
     } else if (in_.steel_nonlinear != 0) {
@@ -292,7 +293,7 @@ bool FieldAnalysis::set_up_materials() {
       materials_[code] = material_linear(in_.steel_mu_r);
     }
   }
-  materials_[REGION_MAGNET] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
+  materials_[corvane::kRegionMagnet] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
   return true;
 }
 
@@ -362,8 +363,9 @@ bool FieldAnalysis::allocate_result() {
   MachineRadii radii;
   const bool radii_ok = compute_radii(geom_, radii) == 0;
   for (std::size_t e = 0; e < ne; ++e)
-    r.magnet_piece[e] =
-        radii_ok && mesh_.region[e] == REGION_MAGNET ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr) : -1;
+    r.magnet_piece[e] = radii_ok && mesh_.region[e] == corvane::kRegionMagnet
+                            ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr)
+                            : -1;
   for (int32_t k = 0; k < n_steps_; ++k) r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
   return true;
 }
@@ -373,13 +375,9 @@ bool FieldAnalysis::allocate_result() {
 // outer-rotor one, whose rotor feels the opposite torque.
 void FieldAnalysis::find_torque_annulus() {
   const bool outer = geom_.outer_rotor == 1;
-  if (outer) {
-    r1_ = geom_.stator_outer_d / 2.0;
-    r2_ = r1_ + geom_.airgap;
-  } else {
-    r2_ = geom_.stator_inner_d / 2.0;
-    r1_ = r2_ - geom_.airgap;
-  }
+  const corvane::AirgapBand gap = corvane::airgapBand(geom_.stator_inner_d, geom_.stator_outer_d, geom_.airgap, outer);
+  r1_ = gap.inner;
+  r2_ = gap.outer;
   torque_sign_ = outer ? -1.0 : 1.0;
 }
 

@@ -19,8 +19,7 @@ MachineGeometry machine_geometry_from_input(const FeaInput& in) {
   g.stack_length = in.stack_length_m;
   g.pole_pairs = in.pole_pairs;
   g.slots = in.slots;
-  g.shaft_d = in.rotor_inner_d_m > 0.0 ? in.rotor_inner_d_m
-                                       : 0.7 * (in.stator_inner_d_m - 2.0 * in.airgap_m - 2.0 * in.magnet_height_m);
+  g.shaft_d = shaft_diameter(in.rotor_inner_d_m, in.stator_inner_d_m, in.airgap_m, in.magnet_height_m);
   g.rotor_outer_d = in.rotor_outer_d_m;
   g.outer_rotor = in.outer_rotor;
   return g;

@@ -7,19 +7,9 @@
 
 #include <cstdint>
 
+#include "airgap_band.h"
 #include "fea_records.h"
-
-// Region code of a mesh element. The numbers index the material table and
-// reach the application unchanged (1 and 4 iron, 2 magnet, 3 air).
-enum RegionCode : int32_t {
-  REGION_NONE = 0,  // inside the shaft radius of an inner rotor
-  REGION_ROTOR_IRON = 1,
-  REGION_MAGNET = 2,
-  REGION_AIR = 3,          // airgap, slot opening, air beside the magnets
-  REGION_STATOR_IRON = 4,  // yoke, teeth, tooth tips
-  REGION_COIL = 5,         // slot conductor area
-  REGION_VOID = 6,         // excluded from the mesh; never produced by the classifier
-};
+#include "region_codes.h"
 
 // Absolute geometric tolerance of radius and angle tests (m or rad).
 constexpr double GEOM_EPS = 1e-9;
@@ -35,6 +25,7 @@ struct MachineRadii {
   int32_t outer_rotor = 0;
   double inner_radius = 0;       // inner edge of the modelled annulus
   double gap_stator_radius = 0;  // stator surface facing the gap
+  corvane::AirgapBand gap;       // the airgap, gap_stator_radius on its stator side
   double slot_bottom_radius = 0;
   double stator_back_radius = 0;
   double magnet_outer_radius = 0;   // inner rotor: rotor surface over the magnets

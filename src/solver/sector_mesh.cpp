@@ -38,15 +38,14 @@ int count_of(double v) {
 // The five radial bands the interior points fill, inner to outer (inner
 // rotor: rotor iron, magnets, airgap, slots and teeth, yoke; outer rotor:
 // yoke, slots and teeth, airgap, magnets, rotor ring).
-void interior_bands(const MachineGeometry& g, const MachineRadii& r, double band[6]) {
+void interior_bands(const MachineRadii& r, double band[6]) {
   if (!r.outer_rotor) {
     const double b[6] = {r.inner_radius,      r.rotor_surface_radius, r.magnet_outer_radius,
                          r.gap_stator_radius, r.slot_bottom_radius,   r.stator_back_radius};
     std::copy(b, b + 6, band);
   } else {
-    const double b[6] = {r.inner_radius,        r.slot_bottom_radius,
-                         r.gap_stator_radius,   r.gap_stator_radius + g.airgap,
-                         r.magnet_outer_radius, r.rotor_surface_radius};
+    const double b[6] = {r.inner_radius, r.slot_bottom_radius,  r.gap.inner,
+                         r.gap.outer,    r.magnet_outer_radius, r.rotor_surface_radius};
     std::copy(b, b + 6, band);
   }
 }
@@ -576,7 +575,7 @@ struct Builder {
         if (phi >= spans[i].lo - 1e-12 && phi <= spans[i].hi + 1e-12) return static_cast<int>(i);
       return -1;
     };
-    const double r_bottom_plain = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
+    const double r_bottom_plain = r.outer_rotor ? r.gap.outer : r.rotor_surface_radius;
     std::vector<double> rb(n), rt(n);
     std::vector<int> in_span(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -756,7 +755,7 @@ struct Builder {
     const double hg =
         (airgap_layers > 1 && g.airgap > 1e-9) ? std::min(h, g.airgap / static_cast<double>(airgap_layers)) : h;
     double band[6];
-    interior_bands(g, r, band);
+    interior_bands(r, band);
     if (!r.outer_rotor) band[1] = band_lo;
     for (int bi = 0; bi < 5; ++bi) {
       if (bi == rotor_band_index(r)) continue;  // meshed on the band's lines
@@ -785,7 +784,7 @@ struct Builder {
           const double phi = (i + offset) * theta / m;
           if (phi < margin || phi > theta - margin) continue;
           const int code = classify_region(g, r, phi, rho, 0.0);
-          if (code == REGION_NONE || code == REGION_VOID) continue;
+          if (code == corvane::kRegionNone || code == corvane::kRegionVoid) continue;
           const double px = rho * std::cos(phi), py = rho * std::sin(phi);
           if (near_segment(px, py, 0.3 * step)) continue;
           point_polar(rho, phi);
@@ -800,9 +799,8 @@ struct Builder {
 // exhausting memory or overflowing an int. `target` is the magnet band's
 // line angle (band_line_target) and `bore_chord` the chord length of the
 // bore circle.
-double estimate_points(const MachineGeometry& g, const MachineRadii& r, double theta, double h, double hg,
-                       double slots_ps, double poles_ps, double n_m, int rotor_steps, double target,
-                       double bore_chord) {
+double estimate_points(const MachineRadii& r, double theta, double h, double hg, double slots_ps, double poles_ps,
+                       double n_m, int rotor_steps, double target, double bore_chord) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
   // A generous bound of the sector's area over h^2, formed from span / h so
   // that a huge radius gives a huge estimate, never inf / inf.
@@ -811,7 +809,7 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
   // Bands meshed at the airgap step (the airgap; the magnets too on an
   // outer rotor): rings of points hg apart, hg apart along each ring.
   double band[6];
-  interior_bands(g, r, band);
+  interior_bands(r, band);
   for (int bi = 0; bi < 5; ++bi) {
     const double lo = band[bi], hi = band[bi + 1];
     if (!(hi > lo)) continue;
@@ -904,8 +902,8 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
   const double target = band_line_target(geom, r, p.h, band_step, band_hi, n_m);
   const double s0 = bore_step(p.h, p.hg);
   const double bore_chord = std::min(gap_chord(geom, p.h), s0);
-  e.points = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles),
-                             n_m, p.steps, target, bore_chord);
+  e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
+                             p.steps, target, bore_chord);
   // Elements as long as their ring spacing and as wide as the finest step:
   // the band's strips at its top, the stator's first elements on the bore;
   // and a magnet thinner than the band's ring spacing, whose single layer of
@@ -952,7 +950,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   b.s0 = bore_step(p.h, p.hg);
   b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
-  if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
+  if (r.outer_rotor) b.full_circle(r.gap.outer, true);
 
   for (long long s = 0; s < p.slots; ++s) b.add_slot_outline(static_cast<int>(s), bore_circle, bottom_circle);
   b.emit_circles();
@@ -1015,7 +1013,7 @@ std::vector<int> keep_sector_triangles(const Builder& b, const MeshPlan& p, cons
     double ac = std::atan2(cy, cx);
     if (ac < 0.0) ac += kTwoPi;
     if (ac > p.theta + 1e-9) continue;
-    if (classify_region(b.g, r, ac, rc, 0.0) == REGION_VOID) continue;
+    if (classify_region(b.g, r, ac, rc, 0.0) == corvane::kRegionVoid) continue;
     kept.push_back(t);
   }
   return kept;
@@ -1119,7 +1117,7 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
     m.centroid_angle[j] = ac;
     m.region[j] = classify_region(geom, r, ac, m.centroid_r[j], 0.0);
     m.phase[j] = -1;
-    if (m.region[j] == REGION_MAGNET) {
+    if (m.region[j] == corvane::kRegionMagnet) {
       const int k = pole_index(geom, r, wrap_pi(ac), nullptr);
       const double s = (k % 2 == 0) ? 1.0 : -1.0;
       const double psi = geom.magnet_type == 2 ? pole_centre(geom, r, k) : ac;

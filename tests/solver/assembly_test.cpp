@@ -27,10 +27,10 @@ void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials,
   csr_zero(a);
   for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
   const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-  const MaterialRecord& magnet = materials[REGION_MAGNET];
+  const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     const int32_t reg = mesh.region[e];
-    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    if (reg <= corvane::kRegionNone || reg > corvane::kRegionVoid) continue;
     const ElementGradient& g = grads[e];
     const double d = g.area;
     if (!(d >= DEGENERATE_AREA)) continue;
@@ -48,10 +48,10 @@ void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials,
     double nu = 0.0, dnu = 0.0;
     material_reluctivity(materials[reg], b2, &nu, &dnu);
     double f[3] = {0.0, 0.0, 0.0};
-    if (reg == REGION_COIL && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
+    if (reg == corvane::kRegionCoil && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
       const double fm = currents[mesh.phase[e]] * mesh.turns_density[e] / paths * d / 3.0;
       f[0] = f[1] = f[2] = fm;
-    } else if (reg == REGION_MAGNET) {
+    } else if (reg == corvane::kRegionMagnet) {
       const double mx = magnet.remanence * mesh.mag_x[e], my = magnet.remanence * mesh.mag_y[e];
       double nu_mag = 0.0;
       material_reluctivity(magnet, b2, &nu_mag, nullptr);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "fea_records.h"
+#include "sector_geometry.h"
 #include "solver_test_support.h"
 
 namespace {
@@ -28,17 +29,34 @@ TEST(Records, DriveClampsPitchLayersPaths) {
   EXPECT_EQ(e.parallel_paths, 3);
 }
 
+// The shaft default has one home: the decoded record and the sector's inner
+// edge agree on it, for a missing shaft and for one too thin to mesh.
 TEST(Records, ShaftDiameterDefaultForBothTopologies) {
+  struct Row {
+    double given_d;
+    double expected_d;
+  };
+  const Row rows[] = {
+      {0.0, 0.063}, {-0.01, 0.063}, {MIN_SHAFT_D, 0.063}, {2 * MIN_SHAFT_D, 2 * MIN_SHAFT_D}, {0.02, 0.02}};
   for (int outer : {0, 1}) {
-    FeaInput in = solver_test::default_input();
-    in.outer_rotor = outer;
-    in.rotor_inner_d_m = 0.0;
-    in.stator_inner_d_m = 0.100;
-    in.airgap_m = 0.001;
-    in.magnet_height_m = 0.004;
-    EXPECT_NEAR(machine_geometry_from_input(in).shaft_d, 0.063, 1e-15) << outer;
-    in.rotor_inner_d_m = 0.02;
-    EXPECT_EQ(machine_geometry_from_input(in).shaft_d, 0.02);
+    for (const Row& row : rows) {
+      FeaInput in = solver_test::default_input();
+      in.outer_rotor = outer;
+      in.rotor_inner_d_m = row.given_d;
+      in.stator_inner_d_m = 0.100;
+      in.airgap_m = 0.001;
+      in.magnet_height_m = 0.004;
+      MachineGeometry g = machine_geometry_from_input(in);
+      EXPECT_NEAR(g.shaft_d, row.expected_d, 1e-15) << outer << " " << row.given_d;
+      if (outer == 1) continue;
+      // The mesh's inner edge from the raw diameter is the decoded shaft's.
+      MachineRadii from_decoded, from_raw;
+      ASSERT_EQ(compute_radii(g, from_decoded), 0);
+      g.shaft_d = row.given_d;
+      ASSERT_EQ(compute_radii(g, from_raw), 0);
+      EXPECT_EQ(from_raw.inner_radius, from_decoded.inner_radius) << row.given_d;
+      EXPECT_NEAR(from_raw.inner_radius, row.expected_d / 2.0, 1e-15) << row.given_d;
+    }
   }
 }
 

@@ -50,7 +50,7 @@ TEST_P(RotorByMagnetType, PeriodAndPolePitch) {
     EXPECT_NEAR(a.my[e], period.my[e], 1e-12);
     EXPECT_NEAR(a.mx[e], -pitch.mx[e], 1e-12);  // neighbouring pole, opposite polarity
     EXPECT_NEAR(a.my[e], -pitch.my[e], 1e-12);
-    if (a.region[e] == REGION_MAGNET) {
+    if (a.region[e] == corvane::kRegionMagnet) {
       ++magnets;
       EXPECT_NEAR(std::hypot(a.mx[e], a.my[e]), 1.0, 1e-12);
     } else {
@@ -96,7 +96,7 @@ TEST(Rotor, FlatMagnetsShareTheTurnedPoleAxisRadialOnesFollowTheRadius) {
     const double rho = 0.2;
     const Labels l = labels_at(m, rho);
     for (int e = 0; e < m.mesh.n_elems; ++e) {
-      if (l.region[e] != REGION_MAGNET) continue;
+      if (l.region[e] != corvane::kRegionMagnet) continue;
       const double ang = m.mesh.centroid_angle[e];
       const int k = pole_index(m.geom, rad, wrap_pi(ang - rho), nullptr);
       const double s = k % 2 ? -1.0 : 1.0;

@@ -212,7 +212,7 @@ TEST(SectorMesh, MagnetPolarityAcrossSideZero) {
   compute_radii(b.g, r);
   bool near_zero = false, next_pole = false;
   for (int e = 0; e < b.m.n_elems; ++e) {
-    if (b.m.region[e] != REGION_MAGNET) continue;
+    if (b.m.region[e] != corvane::kRegionMagnet) continue;
     const double a = b.m.centroid_angle[e];
     const double radial = b.m.mag_x[e] * std::cos(a) + b.m.mag_y[e] * std::sin(a);
     EXPECT_NEAR(std::fabs(radial), 1.0, 1e-12);  // radial magnetisation, unit length

@@ -210,8 +210,8 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
         const double py = w * m.y[a] + u * m.y[b] + v * m.y[c];
         ++samples;
         const int code = classify_region(geom, r, polar_angle(px, py), std::hypot(px, py), 0.0);
-        const bool same =
-            code == m.region[t] || (code == REGION_NONE && m.region[t] != REGION_NONE);  // shaft edge chords
+        const bool same = code == m.region[t] ||
+                          (code == corvane::kRegionNone && m.region[t] != corvane::kRegionNone);  // shaft edge chords
         if (!same) ++wrong;
       }
     if (samples) bad += m.area[t] * wrong / samples;
