@@ -136,18 +136,43 @@ class FieldAnalysis {
     status_ = why;
     return false;
   }
-  // The run status of a field solve's failure.
-  static FeaRunStatus solve_status(int32_t failure) {
-    switch (failure) {
+  // The run status of a mesh build's failure.
+  static FeaRunStatus run_status_of(MeshStatus status) {
+    switch (status) {
+      case MESH_OK:
+        return FEA_RUN_OK;
+      case MESH_FAILED:
+        return FEA_RUN_MESH_FAILED;
+      case MESH_CANCELLED:
+        return FEA_RUN_CANCELLED;
+      case MESH_DEGENERATE_GEOMETRY:
+        return FEA_RUN_DEGENERATE_GEOMETRY;
+      case MESH_TOO_LARGE:
+        return FEA_RUN_MESH_TOO_LARGE;
+      case MESH_NO_MEMORY:
+        return FEA_RUN_OUT_OF_MEMORY;
+    }
+    return FEA_RUN_INTERNAL_ERROR;
+  }
+  // The run status of a field solve's failure or of a workspace that could
+  // not be built. The library's own misuse of the assembly (a solver the
+  // workspace does not serve, arguments that do not belong together) is an
+  // internal error.
+  static FeaRunStatus run_status_of(SolveStatus status) {
+    switch (status) {
+      case SOLVE_OK:
+        return FEA_RUN_OK;
       case SOLVE_NOT_POSITIVE:
         return FEA_RUN_FACTORISATION_FAILED;
       case SOLVE_NO_MEMORY:
         return FEA_RUN_OUT_OF_MEMORY;
       case SOLVE_NOT_FINITE:
         return FEA_RUN_SOLVE_NOT_FINITE;
-      default:
-        return FEA_RUN_INTERNAL_ERROR;
+      case SOLVE_WRONG_SOLVER:
+      case SOLVE_INVALID_INPUT:
+        break;
     }
+    return FEA_RUN_INTERNAL_ERROR;
   }
   bool decode();
   bool mesh_and_wind();
@@ -251,22 +276,10 @@ bool FieldAnalysis::mesh_and_wind() {
       radii_resolvable(geom_, radii) != 0 && geometry_fit(geom_, radii) != FIT_OK)
     return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
   const MeshPoll poll{options_.cancel, options_.cancel_user};
-  const int built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                                      settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
-  if (built == MESH_BUILD_CANCELLED) {
-    cancelled_ = true;
-    return fail(FEA_RUN_CANCELLED);
-  }
-  if (built != MESH_BUILD_OK) {
-    // The build reports one failure for every cause; its estimate, which
-    // the build checks first, tells them apart: no estimate at all is a
-    // geometry that cannot be meshed, a refused one a mesh too large.
-    MeshEstimate estimate;
-    if (estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers, estimate, symmetry,
-                             n_steps_) == 0)
-      return fail(FEA_RUN_MESH_FAILED);
-    return fail(estimate.points > 0.0 ? FEA_RUN_MESH_TOO_LARGE : FEA_RUN_DEGENERATE_GEOMETRY);
-  }
+  const MeshStatus built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
+                                             settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
+  if (built == MESH_CANCELLED) cancelled_ = true;
+  if (built != MESH_OK) return fail(run_status_of(built));
   const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
   if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
@@ -301,7 +314,7 @@ bool FieldAnalysis::set_up_materials() {
 // every solve of the run.
 bool FieldAnalysis::set_up_solver() {
   grads_ = element_gradients(mesh_);
-  if (grads_ == nullptr) return false;
+  if (grads_ == nullptr) return fail(FEA_RUN_OUT_OF_MEMORY);
   if (reference_) {
     solver_settings_cg(settings_);
   } else {
@@ -309,7 +322,8 @@ bool FieldAnalysis::set_up_solver() {
   }
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-  return field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation) == 0;
+  const SolveStatus built = field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation);
+  return built == SOLVE_OK || fail(run_status_of(built));
 }
 
 bool FieldAnalysis::allocate_result() {
@@ -390,7 +404,7 @@ bool FieldAnalysis::find_park_angle() {
   SolveTally t;
   solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
   tally_add(record_->stats.extra, t);
-  if (t.failed != 0) return fail(solve_status(t.failure));
+  if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
   const double gm = static_cast<double>(g_);
   double psi[3];
   for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
@@ -446,7 +460,7 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
   if (first) {
     wk.ws = &solver_;
   } else {
-    if (field_workspace_clone(wk.own, solver_) != 0) return false;
+    if (field_workspace_clone(wk.own, solver_) != SOLVE_OK) return false;
     wk.ws = &wk.own;
   }
   wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
@@ -695,7 +709,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     // thread met it first; a chain that ended without a failed solve ran
     // out of memory or met another exception.
     for (const SolveTally& t : item_tally_)
-      if (t.failed != 0) return fail(solve_status(t.failure));
+      if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
     return fail(out_of_memory_.load() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
   }
 

@@ -875,14 +875,15 @@ bool radii_finite(const MachineGeometry& geom, const MachineRadii& r) {
   return true;
 }
 
-// Periodicity, mesh steps and the size estimate; false when the asked
-// symmetry does not divide the machine's or the estimate exceeds a limit.
-// Pure: reads the geometry and its radii only.
-bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers, int symmetry,
-               int rotor_steps, MeshPlan& p, MeshEstimate& e) {
+// Periodicity, mesh steps and the size estimate: MESH_OK, or
+// MESH_DEGENERATE_GEOMETRY when the asked symmetry does not divide the
+// machine's (or the estimate is not a number), MESH_TOO_LARGE when the
+// estimate exceeds a limit. Pure: reads the geometry and its radii only.
+MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers,
+                     int symmetry, int rotor_steps, MeshPlan& p, MeshEstimate& e) {
   const long long two_p = 2LL * geom.pole_pairs;
   const long long g_min = std::max(1LL, std::gcd(static_cast<long long>(geom.slots), two_p));
-  if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return false;
+  if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return MESH_DEGENERATE_GEOMETRY;
   p.g = symmetry > 0 ? symmetry : g_min;
   p.theta = kTwoPi / static_cast<double>(p.g);
   p.slots = geom.slots / p.g;
@@ -910,7 +911,9 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
   // elements is as long as the line spacing and as thin as the magnet.
   const double magnet_layer = std::min(geom.magnet_height, band_step);
   e.aspect = std::max({band_step / (target * band_hi), s0 / bore_chord, target * band_hi / magnet_layer});
-  return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK;
+  if (e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK)
+    return MESH_OK;
+  return e.points > 0.0 ? MESH_TOO_LARGE : MESH_DEGENERATE_GEOMETRY;
 }
 
 // The geometry tests before any planning: counts, valid, finite and
@@ -923,17 +926,18 @@ bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
 }
 
 // plan_mesh, then the steps and point tolerances of the builder.
-bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
+MeshStatus plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
   const MachineRadii& r = b.r;
   MeshEstimate e;
-  if (!plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e)) return false;
+  if (const MeshStatus st = plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e); st != MESH_OK)
+    return st;
   b.theta = p.theta;
   b.h = p.h;
   b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
   b.pts.cell = 4.0 * b.pts.tol;
   p.n_outer = Builder::arc_segments(r.r_max, p.theta, p.h);
   p.n_inner = Builder::arc_segments(r.r_min, p.theta, p.h);
-  return true;
+  return MESH_OK;
 }
 
 // Every outline and the interior points: the outer and inner circles
@@ -1129,13 +1133,13 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
 
 }  // namespace
 
-int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
-                         int symmetry, int rotor_steps) {
+MeshStatus estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers,
+                                MeshEstimate& estimate, int symmetry, int rotor_steps) {
   estimate = MeshEstimate{};
   MachineRadii r;
-  if (!geometry_meshable(geom, r)) return 1;
+  if (!geometry_meshable(geom, r)) return MESH_DEGENERATE_GEOMETRY;
   MeshPlan plan;
-  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate) ? 0 : 1;
+  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate);
 }
 
 void free_sector_mesh(SectorMesh* m) {
@@ -1158,8 +1162,9 @@ void free_sector_mesh(SectorMesh* m) {
   *m = SectorMesh{};
 }
 
-int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
-                      SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps, const MeshPoll* poll) {
+MeshStatus build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
+                             SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps,
+                             const MeshPoll* poll) {
   int32_t* cdt_tris = nullptr;
   CdtControl control;
   if (poll != nullptr) {
@@ -1168,7 +1173,7 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
   }
   int32_t builder_polls = 0;
   // Work and polls reach `info` whatever the outcome.
-  auto report = [&](int rc) {
+  auto report = [&](MeshStatus rc) {
     if (info) {
       info->cdt_work = control.work;
       info->polls = builder_polls + control.polls;
@@ -1179,23 +1184,24 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
     Builder b(geom);
     b.poll = poll;
     b.polls = &builder_polls;
-    if (!geometry_meshable(geom, b.r)) return MESH_BUILD_FAILED;
+    if (!geometry_meshable(geom, b.r)) return MESH_DEGENERATE_GEOMETRY;
     MeshPlan plan;
-    if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return MESH_BUILD_FAILED;
+    if (const MeshStatus st = plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan); st != MESH_OK)
+      return st;
     trace_outlines(b, plan, airgap_layers);
     SidePairs sides;
-    if (!add_side_nodes(b, plan, sides)) return report(MESH_BUILD_FAILED);
+    if (!add_side_nodes(b, plan, sides)) return report(MESH_FAILED);
 
     const int n_pts = static_cast<int>(b.pts.x.size());
     const int n_con = static_cast<int>(b.edges.pairs.size() / 2);
     int n_tri = 0, unrecovered = 0;
     const int cdt = cdt_triangulate(b.pts.x.data(), b.pts.y.data(), n_pts, b.edges.pairs.data(), n_con, &cdt_tris,
                                     &n_tri, &unrecovered, &control);
-    if (cdt != CDT_OK) return report(cdt == CDT_CANCELLED ? MESH_BUILD_CANCELLED : MESH_BUILD_FAILED);
+    if (cdt != CDT_OK) return report(cdt == CDT_CANCELLED ? MESH_CANCELLED : MESH_FAILED);
     const std::vector<int> kept = keep_sector_triangles(b, plan, cdt_tris, n_tri);
     if (kept.empty()) {
       std::free(cdt_tris);
-      return report(MESH_BUILD_FAILED);
+      return report(MESH_FAILED);
     }
     int nn = 0;
     const std::vector<int> newnum = renumber(cdt_tris, kept, n_pts, nn);
@@ -1206,7 +1212,7 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
     if (!allocate_record(m, nn, static_cast<int>(kept.size()))) {
       free_sector_mesh(&m);
       std::free(cdt_tris);
-      return report(MESH_BUILD_FAILED);
+      return report(MESH_NO_MEMORY);
     }
     for (int j = 0; j < m.n_elems; ++j)
       for (int k = 0; k < 3; ++k) m.tris[3 * j + k] = newnum[cdt_tris[3 * kept[j] + k]];
@@ -1233,14 +1239,16 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
       info->n_side_pairs = pairs;
     }
     mesh = m;
-    return report(MESH_BUILD_OK);
+    return report(MESH_OK);
   } catch (const Builder::Cancelled&) {
     std::free(cdt_tris);
-    return report(MESH_BUILD_CANCELLED);
+    return report(MESH_CANCELLED);
   } catch (const MeshFail&) {
+    std::free(cdt_tris);
+    return report(MESH_FAILED);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   std::free(cdt_tris);
-  return report(MESH_BUILD_FAILED);
+  return report(MESH_NO_MEMORY);
 }

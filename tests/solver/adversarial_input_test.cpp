@@ -211,12 +211,12 @@ TEST_P(Adversarial, RefusedBeforeMeshingOrMeshedWithinItsEstimate) {
   ASSERT_EQ(compute_radii(g, radii), 0);
   EXPECT_EQ(geometry_fit(g, radii), FIT_OK);
   MeshEstimate est;
-  ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), 0);
+  ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), MESH_OK);
   SectorMesh m{};
   MeshBuildInfo info;
-  const int rc =
+  const MeshStatus rc =
       build_sector_mesh(g, s.radial_layers, s.angular_divisions, s.airgap_layers, m, &info, symmetry, s.rotor_steps);
-  ASSERT_EQ(rc, MESH_BUILD_OK);
+  ASSERT_EQ(rc, MESH_OK);
   EXPECT_LE(info.n_points, est.points);
   const double budget = kWorkPerPoint * est.points * (1.0 + est.aspect);
   EXPECT_LE(static_cast<double>(info.cdt_work), budget);

@@ -186,7 +186,7 @@ TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
   const int n = m.mesh.n_dof;
   for (int newton : {0, 1}) {
     CsrMatrix ref;
-    ASSERT_EQ(build_dof_pattern(m.mesh, ref), 0);
+    ASSERT_EQ(build_dof_pattern(m.mesh, ref), SOLVE_OK);
     std::vector<double> rhs(n);
     reference_assembly(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
     assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, newton);
@@ -229,6 +229,30 @@ TEST(Assembly, DirichletRowsAreIdentityAndMatrixStaysSymmetric) {
       big = std::fmax(big, std::fabs(k.values[s]));
     }
   EXPECT_LE(worst, 1e-12 * big);  // the Newton Jacobian is symmetric too
+}
+
+// A workspace asked for with arguments the assembly does not know is
+// refused as invalid input, not as a failed allocation, and left empty.
+TEST(Assembly, WorkspaceOfUnknownArgumentsIsInvalidInput) {
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  struct Row {
+    const char* what;
+    int32_t solver;
+    int32_t factorisation;
+    int32_t n_dof;
+  };
+  const Row rows[] = {{"unknown solver", 7, FACTOR_AUTO, m.mesh.n_dof},
+                      {"unknown factorisation", LINEAR_DIRECT, 9, m.mesh.n_dof},
+                      {"negative unknowns", LINEAR_DIRECT, FACTOR_AUTO, -1}};
+  for (const Row& row : rows) {
+    SectorMesh mesh = m.mesh;
+    mesh.n_dof = row.n_dof;
+    FieldWorkspace w;
+    EXPECT_EQ(field_workspace_init(w, mesh, row.solver, row.factorisation), SOLVE_INVALID_INPUT) << row.what;
+    EXPECT_EQ(w.matrix.row_ptr, nullptr) << row.what;
+    field_workspace_free(&w);
+  }
 }
 
 TEST(SolveField, ZeroSourcesFromZeroStartStayZero) {
