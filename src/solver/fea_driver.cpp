@@ -136,7 +136,7 @@ class FieldAnalysis {
     status_ = why;
     return false;
   }
-  // The run status of a mesh build's failure.
+  // The run status of a mesh build's outcome.
   static FeaRunStatus run_status_of(MeshStatus status) {
     switch (status) {
       case MESH_OK:
@@ -154,7 +154,7 @@ class FieldAnalysis {
     }
     return FEA_RUN_INTERNAL_ERROR;
   }
-  // The run status of a field solve's failure or of a workspace that could
+  // The run status of a field solve's outcome or of a workspace that could
   // not be built. The library's own misuse of the assembly (a solver the
   // workspace does not serve, arguments that do not belong together) is an
   // internal error.
@@ -251,7 +251,7 @@ class FieldAnalysis {
 };
 
 bool FieldAnalysis::decode() {
-  if (input_is_finite(in_) == 0) return fail(FEA_RUN_INVALID_INPUT);
+  if (!input_is_finite(in_)) return fail(FEA_RUN_INVALID_INPUT);
   geom_ = machine_geometry_from_input(in_);
   drive_ = drive_settings_from_input(in_);
   settings_run_ = run_settings_from_input(in_);
@@ -272,8 +272,8 @@ bool FieldAnalysis::mesh_and_wind() {
   // Parts that do not fit are named before anything is planned (radii
   // that do not nest are left to the mesher's own refusal).
   MachineRadii radii;
-  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) == 0 &&
-      radii_resolvable(geom_, radii) != 0 && geometry_fit(geom_, radii) != FIT_OK)
+  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii) &&
+      geometry_fit(geom_, radii) != FIT_OK)
     return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
   const MeshPoll poll{options_.cancel, options_.cancel_user};
   const MeshStatus built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
@@ -375,7 +375,7 @@ bool FieldAnalysis::allocate_result() {
   r.magnet_piece = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
   if (r.magnet_piece == nullptr) return false;
   MachineRadii radii;
-  const bool radii_ok = compute_radii(geom_, radii) == 0;
+  const bool radii_ok = compute_radii(geom_, radii);
   for (std::size_t e = 0; e < ne; ++e)
     r.magnet_piece[e] = radii_ok && mesh_.region[e] == corvane::kRegionMagnet
                             ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr)

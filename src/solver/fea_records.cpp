@@ -50,7 +50,7 @@ RunSettings run_settings_from_input(const FeaInput& in) {
   return s;
 }
 
-int input_is_finite(const FeaInput& in) {
+bool input_is_finite(const FeaInput& in) {
   const double used[] = {
       in.stator_outer_d_m,
       in.stator_inner_d_m,
@@ -74,14 +74,14 @@ int input_is_finite(const FeaInput& in) {
       in.skew_step_deg,
   };
   for (double v : used)
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v)) return false;
   // The explicit sector angles are read only with a zero skew step, and
   // then only the first n of them.
   if (in.skew_step_deg == 0.0) {
     const int n = run_settings_from_input(in).skew_sectors;
     if (n > 1)
       for (int i = 0; i < n; ++i)
-        if (!std::isfinite(in.sector_angles_deg[i])) return 0;
+        if (!std::isfinite(in.sector_angles_deg[i])) return false;
   }
-  return 1;
+  return true;
 }

@@ -73,7 +73,7 @@ DriveSettings drive_settings_from_input(const FeaInput& in);
 // clamped to 1..16.
 RunSettings run_settings_from_input(const FeaInput& in);
 
-// 1 when every real the solver uses is finite (lengths, angles, currents,
-// speed, material values, the skew step and the sector angles it would use),
-// else 0. Non-finite input is rejected like unmeshable geometry.
-int input_is_finite(const FeaInput& in);
+// True when every real the solver uses is finite (lengths, angles, currents,
+// speed, material values, the skew step and the sector angles it would use).
+// Non-finite input is rejected like unmeshable geometry.
+bool input_is_finite(const FeaInput& in);

@@ -6,7 +6,7 @@
 
 void set_rotor_angle(SectorMesh& mesh, const MachineGeometry& g, double rho) {
   MachineRadii r;
-  if (compute_radii(g, r) != 0 || mesh.n_elems <= 0) return;
+  if (!compute_radii(g, r) || mesh.n_elems <= 0) return;
   if (g.pole_pairs < 1 || g.slots < 1) return;  // pole and slot laws divide by them
   const int outer = r.outer_rotor;
   for (int32_t e = 0; e < mesh.n_elems; ++e) {

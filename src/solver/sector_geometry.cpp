@@ -13,7 +13,7 @@ double clamp01(double k) { return k < 0.0 ? 0.0 : (k > 1.0 ? 1.0 : k); }
 
 }  // namespace
 
-int compute_radii(const MachineGeometry& g, MachineRadii& r) {
+bool compute_radii(const MachineGeometry& g, MachineRadii& r) {
   r = MachineRadii{};
   const double p = static_cast<double>(g.pole_pairs);
   const double dsi2 = g.stator_inner_d / 2.0;
@@ -49,24 +49,20 @@ int compute_radii(const MachineGeometry& g, MachineRadii& r) {
     r.r_min = r.inner_radius;
     r.r_max = dso2;
   }
-  // The negated comparison also rejects NaN radii.
-  return (r.r_max > r.r_min + GEOM_EPS) ? 0 : 1;
+  // False for NaN radii too.
+  return r.r_max > r.r_min + GEOM_EPS;
 }
 
-int radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
+bool radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
   // Each band as (inner edge, outer edge); the negated comparison also
   // rejects NaN.
   auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
   if (!r.outer_rotor) {
     return wide(r.gap.inner, r.gap.outer) && wide(r.inner_radius, r.rotor_surface_radius) &&
-                   wide(r.gap_stator_radius + g.tooth_tip_depth, r.slot_bottom_radius)
-               ? 1
-               : 0;
+           wide(r.gap_stator_radius + g.tooth_tip_depth, r.slot_bottom_radius);
   }
   return wide(r.gap.inner, r.gap.outer) && wide(r.magnet_outer_radius, r.rotor_surface_radius) &&
-                 wide(r.slot_bottom_radius, r.gap_stator_radius - g.tooth_tip_depth)
-             ? 1
-             : 0;
+         wide(r.slot_bottom_radius, r.gap_stator_radius - g.tooth_tip_depth);
 }
 
 GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r) {

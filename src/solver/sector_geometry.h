@@ -39,19 +39,19 @@ struct MachineRadii {
   double r_max = 0;
 };
 
-// Fills every field of r from g (cleared first). Returns 0 when the record
-// is valid (r_max > r_min + 1e-9), 1 otherwise (also for non-finite radii).
+// Fills every field of r from g (cleared first). True when the record is
+// valid (r_max > r_min + 1e-9), false otherwise (also for non-finite radii).
 // Uses max(p, 1) for the magnet arc; callers reject p < 1 and Q < 1 first.
-int compute_radii(const MachineGeometry& g, MachineRadii& r);
+bool compute_radii(const MachineGeometry& g, MachineRadii& r);
 
-// 1 when every band that carries the machine's torque is wider than
-// MIN_BAND_WIDTH, else 0 (also for NaN radii): the airgap, the rotor iron
+// True when every band that carries the machine's torque is wider than
+// MIN_BAND_WIDTH, else false (also for NaN radii): the airgap, the rotor iron
 // under the magnets (inner rotor: a shaft smaller than the rotor body;
 // outer rotor: a ring beyond the magnets) and the slot body beyond the
 // tooth tips (a tip shallower than its tooth). Without one of them the
 // field has no airgap to carry torque, no rotor or no winding, and a run
 // would report a zero torque as if it were a result.
-int radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
+bool radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
 
 // Whether the parts of a cross-section fit together, whatever the mesh
 // settings. Checked before any mesh is planned: a part that lies outside

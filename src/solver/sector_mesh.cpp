@@ -921,7 +921,7 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
 // must fail.
 bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
   if (geom.slots < 1 || geom.pole_pairs < 1) return false;
-  return compute_radii(geom, r) == 0 && radii_finite(geom, r) && radii_resolvable(geom, r) != 0 &&
+  return compute_radii(geom, r) && radii_finite(geom, r) && radii_resolvable(geom, r) &&
          geometry_fit(geom, r) == FIT_OK;
 }
 

@@ -203,12 +203,12 @@ TEST_P(Adversarial, RefusedBeforeMeshingOrMeshedWithinItsEstimate) {
     return;
   }
   // The mesh exactly as the run asks for it: its clamps and its sector.
-  if (input_is_finite(in) == 0) FAIL() << "an accepted row must be finite";
+  if (!input_is_finite(in)) FAIL() << "an accepted row must be finite";
   const MachineGeometry g = machine_geometry_from_input(in);
   const RunSettings s = run_settings_from_input(in);
   const int32_t symmetry = winding_sector_symmetry(g, drive_settings_from_input(in));
   MachineRadii radii;
-  ASSERT_EQ(compute_radii(g, radii), 0);
+  ASSERT_TRUE(compute_radii(g, radii));
   EXPECT_EQ(geometry_fit(g, radii), FIT_OK);
   MeshEstimate est;
   ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), MESH_OK);

@@ -51,9 +51,9 @@ TEST(Records, ShaftDiameterDefaultForBothTopologies) {
       if (outer == 1) continue;
       // The mesh's inner edge from the raw diameter is the decoded shaft's.
       MachineRadii from_decoded, from_raw;
-      ASSERT_EQ(compute_radii(g, from_decoded), 0);
+      ASSERT_TRUE(compute_radii(g, from_decoded));
       g.shaft_d = row.given_d;
-      ASSERT_EQ(compute_radii(g, from_raw), 0);
+      ASSERT_TRUE(compute_radii(g, from_raw));
       EXPECT_EQ(from_raw.inner_radius, from_decoded.inner_radius) << row.given_d;
       EXPECT_NEAR(from_raw.inner_radius, row.expected_d / 2.0, 1e-15) << row.given_d;
     }
@@ -164,23 +164,23 @@ TEST(Records, NonFiniteValuesAreRejected) {
                                 &FeaInput::skew_step_deg,
                                 &FeaInput::rotor_inner_d_m,
                                 &FeaInput::magnet_reduction};
-  EXPECT_EQ(input_is_finite(solver_test::default_input()), 1);
+  EXPECT_TRUE(input_is_finite(solver_test::default_input()));
   for (auto f : fields)
     for (double v : bad) {
       FeaInput in = solver_test::default_input();
       in.*f = v;
-      EXPECT_EQ(input_is_finite(in), 0);
+      EXPECT_FALSE(input_is_finite(in));
     }
   // Unused values may be anything; sector angles count only when read.
   FeaInput in = solver_test::default_input();
   in.current_a = bad[0];
   in.temperature_c = bad[1];
   in.sector_angles_deg[5] = bad[0];
-  EXPECT_EQ(input_is_finite(in), 1);
+  EXPECT_TRUE(input_is_finite(in));
   in.skew_sectors = 6;
-  EXPECT_EQ(input_is_finite(in), 0);
+  EXPECT_FALSE(input_is_finite(in));
   in.skew_step_deg = 2.0;  // explicit angles not read with a non-zero step
-  EXPECT_EQ(input_is_finite(in), 1);
+  EXPECT_TRUE(input_is_finite(in));
 }
 
 }  // namespace

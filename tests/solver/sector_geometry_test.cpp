@@ -19,7 +19,7 @@ struct Machine {
 
 Machine make(const FeaInput& in) {
   Machine m{machine_geometry_from_input(in), {}};
-  EXPECT_EQ(compute_radii(m.g, m.r), 0);
+  EXPECT_TRUE(compute_radii(m.g, m.r));
   return m;
 }
 
@@ -60,11 +60,11 @@ TEST(SectorGeometry, AirgapBandOfBothTopologies) {
 TEST(SectorGeometry, OuterRotorInvalidWhenRingNotOutside) {
   FeaInput in = solver_test::outer_rotor_input();
   MachineRadii r;
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 0);
+  EXPECT_TRUE(compute_radii(machine_geometry_from_input(in), r));
   in.rotor_outer_d_m = in.stator_inner_d_m + 1e-9;  // r_max not above r_min + 1e-9
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+  EXPECT_FALSE(compute_radii(machine_geometry_from_input(in), r));
   in.rotor_outer_d_m = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+  EXPECT_FALSE(compute_radii(machine_geometry_from_input(in), r));
 }
 
 TEST(SectorGeometry, WrapIsBoundedAndExact) {

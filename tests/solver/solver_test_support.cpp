@@ -81,7 +81,7 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
     if (n_err++ < 8) err << s << "\n";
   };
   MachineRadii r;
-  if (compute_radii(geom, r) != 0) {
+  if (!compute_radii(geom, r)) {
     out.errors = "invalid radii";
     return out;
   }
@@ -273,7 +273,7 @@ class ElementLocator {
 EdgeCheck check_magnet_edges(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info) {
   EdgeCheck out;
   MachineRadii r;
-  if (compute_radii(geom, r) != 0 || m.n_elems < 1 || geom.pole_pairs < 1) return out;
+  if (!compute_radii(geom, r) || m.n_elems < 1 || geom.pole_pairs < 1) return out;
   const ElementLocator loc(m, info.h);
   const double theta = info.sector_angle;
   const double tau = kTwoPi / (2.0 * geom.pole_pairs);
