@@ -26,10 +26,6 @@ bool barycentric(const Corner& a, const Corner& b, const Corner& c, const Corner
 
 }  // namespace
 
-double airgapMidRadius(double statorInnerD, double statorOuterD, double airgap, bool outerRotor) {
-  return outerRotor ? statorOuterD / 2.0 + airgap / 2.0 : statorInnerD / 2.0 - airgap / 2.0;
-}
-
 AirgapSamples sampleAirgapCircle(const FieldTriangles& field, double radius, const std::vector<double>& anglesDeg) {
   AirgapSamples out;
   if (!(radius > 0.0) || !std::isfinite(radius)) return out;

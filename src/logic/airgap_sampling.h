@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logic/waveform_logic.h"
+#include "solver/airgap_band.h"  // airgapMidRadius, the circle sampled
 
 namespace corvane {
 
@@ -23,11 +24,6 @@ struct FieldTriangles {
   const std::vector<double>& bx;
   const std::vector<double>& by;
 };
-
-// Radius of the circle through the middle of the mechanical gap, in the unit
-// of the diameters: the gap lies inside the stator bore of an inner rotor and
-// outside the stator of an outer rotor.
-double airgapMidRadius(double statorInnerD, double statorOuterD, double airgap, bool outerRotor);
 
 // Br and Bt on the circle of `radius` at each of `anglesDeg` (mechanical
 // degrees), in the order given. At each angle the flux density is that of the

@@ -5,6 +5,7 @@
 #include <complex>
 #include <numeric>
 
+#include "logic/machine_rules.h"
 #include "models/numeric.h"
 #include "models/simulation_result.h"
 
@@ -867,8 +868,8 @@ double magnetPieceLoss(const MagnetPieceSpectrum& p, double w1, double segmentLe
 
 FieldLosses evaluateFieldLosses(const FieldLossSpectra& spectra, const FieldLossSettings& s) {
   FieldLosses out;
-  const double fe = static_cast<double>(std::max(s.polePairs, 1)) * s.speedRpm / 60.0;
-  if (!(fe > 1e-9) || !std::isfinite(fe) || !(s.stackLengthM > 0)) return out;
+  const double fe = electricalFrequencyHz(std::max(s.polePairs, 1), s.speedRpm);
+  if (!(fe > kStandstillFrequencyHz) || !std::isfinite(fe) || !(s.stackLengthM > 0)) return out;
   if (s.coreLossOn) {
     const double k = s.stackLengthM * s.stackingFactor * s.coreLossMultiplier;
     double above = 0;

@@ -6,6 +6,7 @@
 
 #include "logic/machine_rules.h"
 #include "models/numeric.h"
+#include "solver/lamination.h"
 
 namespace corvane {
 
@@ -231,45 +232,24 @@ std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& 
 LaminatedSteelCurve::LaminatedSteelCurve(const SteelGrade& grade, double stackingFactor) {
   const auto& c = grade.bhCurve;
   const double k = stackingFactor;
-  bool ok = c.size() >= 2 && c.front().b == 0.0 && c.front().h == 0.0 && k > 0.0 && k <= 1.0;
-  for (std::size_t i = 1; ok && i < c.size(); ++i)
-    ok = std::isfinite(c[i].b) && std::isfinite(c[i].h) && c[i].b > c[i - 1].b && c[i].h > c[i - 1].h;
-  if (!ok) return;
-  const double air = 1.0 - k;
+  const bool usable = stackingFactorUsable(k) &&
+                      bhTableUsable(
+                          c.size(), [&](std::size_t i) { return c[i].b; }, [&](std::size_t i) { return c[i].h; });
+  if (!usable) return;
   for (const BhPoint& p : c) {
-    b_.push_back(k * p.b + air * kMu0 * p.h);
+    b_.push_back(laminatedFluxDensity(k, p.b, p.h));
     h_.push_back(p.h);
   }
-  for (std::size_t i = 1; i < b_.size(); ++i) {
-    if (!(b_[i] > b_[i - 1])) {
-      b_.clear();
-      h_.clear();
-      return;
-    }
+  if (!strictlyRising(b_.data(), b_.size())) {
+    b_.clear();
+    h_.clear();
   }
 }
 
 double LaminatedSteelCurve::nu(double b) const {
   if (b_.empty()) return 1.0 / kMu0;
-  if (!(b >= 1e-4)) b = 1e-4;  // NaN included
-  const std::size_t n = b_.size();
-  // The segment (lo, lo + 1) and the point the line is anchored at: the
-  // first point at or above b, or the last segment extended.
-  std::size_t lo = 0;
-  std::size_t anchor = 0;
-  if (b > b_[0]) {
-    const auto it = std::lower_bound(b_.begin() + 1, b_.end(), b);
-    if (it == b_.end()) {
-      lo = n - 2;
-      anchor = n - 1;
-    } else {
-      lo = static_cast<std::size_t>(it - b_.begin()) - 1;
-      anchor = lo;
-    }
-  }
-  const double slope = (h_[lo + 1] - h_[lo]) / (b_[lo + 1] - b_[lo]);
-  const double h = h_[anchor] + (b - b_[anchor]) * slope;
-  return h / b;
+  const BhTableReading t = readBhTable(b_.data(), h_.data(), b_.size(), b);
+  return t.h / t.b;
 }
 
 std::vector<float> murValues(const MeshData& mesh, const FieldFrame& frame, const IronSteels& irons, double magnetMuR) {

@@ -98,12 +98,13 @@ struct ElementAngles {
 std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& frame, BFieldComponent component,
                                         const ElementAngles& angles);
 
-// An iron's effective B-H curve as the local field solve evaluates it: the
-// grade's table laminated by the stacking factor k (at each of the table's
-// field strengths B_eff = k B + (1 - k) µ0 H), H interpolated linearly in
-// B_eff, the last segment extended beyond the table, and |B| taken as at
-// least 0.1 mT. A table the solver would refuse (fewer than two points, not
-// from (0, 0), not rising, or k outside (0, 1]) gives vacuum.
+// An iron's effective B-H curve as the local field solve evaluates it, by
+// the solver's own rules (solver/lamination.h): the grade's table laminated
+// by the stacking factor k (at each of the table's field strengths
+// B_eff = k B + (1 - k) µ0 H), H interpolated linearly in B_eff, the last
+// segment extended beyond the table, and |B| taken as at least 0.1 mT. A
+// table the solver would refuse (fewer than two points, not from (0, 0), not
+// rising, or k outside (0, 1]) gives vacuum.
 class LaminatedSteelCurve {
  public:
   LaminatedSteelCurve(const SteelGrade& grade, double stackingFactor);

@@ -1,24 +1,33 @@
 #pragma once
 // Rules of a turning machine that several layers need, each written once: the
-// pole count of a pole-pair count, the electrical frequency of a speed and
-// the time between the rotor steps of one electrical period. Header-only and
+// pole count of a pole-pair count, the angular speed and the electrical
+// frequency of a speed and the time between the rotor steps of one
+// electrical period. Header-only and
 // built on the language alone, so that the field solver, a plain library
 // that links nothing of the application, computes its back-EMF with the same
 // rule the application computes its time axis with.
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace corvane {
+
+// The pole count 2p of `polePairs` pole pairs, exact for every int.
+constexpr std::int64_t poleCount64(int polePairs) { return 2 * static_cast<std::int64_t>(polePairs); }
 
 // The pole count 2p of `polePairs` pole pairs, saturated to the int range:
 // a pole-pair count beyond half the range gives the largest (or smallest)
 // int instead of an overflow.
 constexpr int poleCount(int polePairs) {
-  const std::int64_t poles = 2 * static_cast<std::int64_t>(polePairs);
+  const std::int64_t poles = poleCount64(polePairs);
   if (poles > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (poles < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(poles);
 }
+
+// Mechanical angular speed, rad/s, of `speedRpm` revolutions per minute:
+// omega = 2 pi n / 60. Negative for a reverse speed.
+constexpr double angularSpeedRadS(double speedRpm) { return 2.0 * std::numbers::pi * speedRpm / 60.0; }
 
 // Electrical frequency, Hz, of a machine of `polePairs` pole pairs turning at
 // `speedRpm` revolutions per minute: fe = p n / 60. Negative for a reverse

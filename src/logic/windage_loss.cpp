@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "logic/machine_rules.h"
 #include "models/numeric.h"
 
 namespace corvane {
 
 double windageLossW(double airgapM, double rotorOdM, double speedRpm, double stackM, double airTempC) {
-  const double omega = speedRpm * 2.0 * kPi / 60.0;
+  const double omega = angularSpeedRadS(speedRpm);
   if (omega <= 0) return 0.0;
   const double tk = airTempC + 273.15;
   const double mu = 1.81e-5 * std::pow(tk / 293.15, 0.7);  // dynamic viscosity, Pa·s

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "logic/machine_rules.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -68,7 +69,7 @@ std::vector<int> pitchOptions(int slots, int polePairs) {
   if (evenSlotsBalanced(slots, polePairs)) {
     for (int pitch = 1; pitch <= limit; pitch += 2) options.push_back(pitch);
   }
-  if (options.empty()) options.push_back(oddFullPitchOf(slots, 2.0 * polePairs));
+  if (options.empty()) options.push_back(oddFullPitchOf(slots, static_cast<double>(poleCount64(polePairs))));
   return options;
 }
 
@@ -101,7 +102,7 @@ double distributionFactor(int slots, int polePairs, const std::vector<int>& phas
   double c = 0.0;
   double s = 0.0;
   int m = 0;
-  const double scale = 2.0 * polePairs * harmonic * kPi;
+  const double scale = static_cast<double>(poleCount64(polePairs)) * harmonic * kPi;
   for (std::size_t j = 0; j < count; ++j) {
     if (phase[j] != 0) continue;
     const double alpha = scale * static_cast<double>(j) / slots;
@@ -158,7 +159,7 @@ int singleLayerPitch(int slots, int poles) {
 
 std::vector<int> singleLayerPitchOptions(int slots, int polePairs) { return pitchOptions(slots, polePairs); }
 
-int parallelPathUnit(int slots, int polePairs) { return saturateToInt(gcd64(slots, 2 * static_cast<i64>(polePairs))); }
+int parallelPathUnit(int slots, int polePairs) { return saturateToInt(gcd64(slots, poleCount64(polePairs))); }
 
 std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers) {
   const int coilSides = layers == WindingLayers::double_ ? slots : slots / 2;
@@ -166,7 +167,7 @@ std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers l
   if (c < 1) return {1};
   // Every divisor of u divides c too, so the list is the divisors of u;
   // found in O(sqrt(u)) steps however large the counts are.
-  const i64 u = gcd64(c, gcd64(slots, 2 * static_cast<i64>(polePairs)));
+  const i64 u = gcd64(c, gcd64(slots, poleCount64(polePairs)));
   std::vector<int> small;
   std::vector<int> large;
   for (i64 i = 1; i * i <= u; ++i) {
@@ -189,7 +190,7 @@ std::string WindingLayout::qLabel() const {
 WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLayers layers, int parallelPaths) {
   WindingLayout w;
   w.slots = slots;
-  w.poles = saturateToInt(2 * static_cast<i64>(polePairs));
+  w.poles = poleCount(polePairs);
   w.coilPitch = coilPitch;
   w.layers = layers;
   w.parallelPaths = parallelPaths;

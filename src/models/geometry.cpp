@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "models/numeric.h"
+#include "solver/airgap_band.h"
 
 namespace corvane {
 
@@ -159,7 +160,8 @@ double Geometry::rStatorYokeIn() const { return isOuterRotor() ? rBore() - tooth
 double Geometry::rStatorIronIn() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rBore(); }
 double Geometry::rShaft() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rotorInnerDmm / 2.0; }
 double Geometry::rMagnetOuter() const {
-  return isOuterRotor() ? rBore() + airgapMm + magnetHeightMm : rBore() - airgapMm;
+  const AirgapBand gap = airgapBand(rBore(), airgapMm, isOuterRotor());
+  return isOuterRotor() ? gap.outer + magnetHeightMm : gap.inner;
 }
 double Geometry::rRotorOuter() const { return isOuterRotor() ? rotorOuterDmm / 2.0 : rMagnetOuter() - magnetHeightMm; }
 double Geometry::rRotorIronIn() const { return isOuterRotor() ? rMagnetOuter() : rShaft(); }

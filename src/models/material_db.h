@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace corvane {
+#include "solver/lamination.h"  // kMu0
 
-inline constexpr double kMu0 = 1.2566370614359173e-6;  // H/m
+namespace corvane {
 
 // One point of a B-H curve or B-H sample: flux density (T) at field strength (A/m).
 struct BhPoint {

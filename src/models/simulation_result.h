@@ -19,20 +19,9 @@
 #include <vector>
 
 #include "models/json.h"
+#include "solver/region_codes.h"  // RegionCode of the mesh's elements
 
 namespace corvane {
-
-// Region code of one mesh element, as the solver labels it. Readers rely on
-// 1 and 4 being iron, 2 magnet, 3 air.
-enum RegionCode : std::int32_t {
-  kRegionNone = 0,  // inside the shaft radius; never meshed
-  kRegionRotorIron = 1,
-  kRegionMagnet = 2,
-  kRegionAir = 3,         // airgap, slot opening, air beside the magnets
-  kRegionStatorIron = 4,  // yoke, teeth, tooth tips
-  kRegionCoil = 5,        // slot conductor area
-  kRegionVoid = 6,        // excluded from the mesh
-};
 
 // The 38 scalar results of one solution (and the local run's own figures below). A key that is absent or null in the
 // JSON form reads as 0.0.

@@ -11,6 +11,7 @@
 #include "models/numeric.h"
 #include "services/halvik_binding.h"
 #include "services/loss_assembly.h"
+#include "solver/airgap_band.h"
 
 namespace corvane {
 namespace {
@@ -256,13 +257,9 @@ SimulationResult assembleResult(const HalvikApi& api, void* h, const AnalysisReq
   solved.symmetry = std::max<std::int32_t>(api.sectorSymmetry(h), 1);
   solved.antiPeriodic = api.sectorAntiPeriodic(h) != 0;
   solved.polePairs = std::max(input.polePairs, 1);
-  if (input.outerRotor == 1) {
-    solved.airgapInnerRadiusM = input.statorOuterDm / 2.0;
-    solved.airgapOuterRadiusM = solved.airgapInnerRadiusM + input.airgapM;
-  } else {
-    solved.airgapOuterRadiusM = input.statorInnerDm / 2.0;
-    solved.airgapInnerRadiusM = solved.airgapOuterRadiusM - input.airgapM;
-  }
+  const AirgapBand band = airgapBand(input.statorInnerDm, input.statorOuterDm, input.airgapM, input.outerRotor == 1);
+  solved.airgapInnerRadiusM = band.inner;
+  solved.airgapOuterRadiusM = band.outer;
   solved.magnetHeightM = input.magnetHeightM;
   // The solver laminated each grade's table by the stacking factor; the
   // losses and the iron's flux densities read the steel's own.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "logic/bearing_loss.h"
+#include "logic/machine_rules.h"
 #include "logic/power_flow.h"
 #include "logic/request_payload.h"
 #include "logic/windage_loss.h"
@@ -87,7 +88,7 @@ FieldLossSettings RequestLossSettings::fieldLossSettings(double speedRpm, int po
 void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpectra& spectra,
                          const RequestLossSettings& r, const FeaInputData& input, bool openCircuit) {
   const double rpm = std::isfinite(input.speedRpm) ? input.speedRpm : 0.0;
-  const double omega = 2.0 * kPi * rpm / 60.0;
+  const double omega = angularSpeedRadS(rpm);
 
   const FieldLosses field = evaluateFieldLosses(spectra, r.fieldLossSettings(rpm, input.polePairs));
 

@@ -108,24 +108,38 @@ void element_local_system(const ElementGradient& g, const double a[3], const dou
   local_system(kk, g, a, f, nu, dnu, bx, by, newton, k_loc, r_loc);
 }
 
-int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
+SolveStatus solve_status_of(FactorStatus status) {
+  switch (status) {
+    case FACTOR_OK:
+      return SOLVE_OK;
+    case FACTOR_NOT_POSITIVE:
+      return SOLVE_NOT_POSITIVE;
+    case FACTOR_INVALID_INPUT:
+      return SOLVE_INVALID_INPUT;
+    case FACTOR_NO_MEMORY:
+      break;
+  }
+  return SOLVE_NO_MEMORY;
+}
+
+SolveStatus build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
   m = CsrMatrix{};
   RowPattern p;
-  if (row_pattern_init(p, mesh.n_dof) != SPARSE_OK) return 1;
+  if (row_pattern_init(p, mesh.n_dof) != SPARSE_OK) return SOLVE_NO_MEMORY;
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     for (int a = 0; a < 3; ++a) {
       const int32_t ra = mesh.dof[mesh.tris[3 * e + a]];
       for (int b = 0; b < 3; ++b) {
         if (row_pattern_add(p, ra, mesh.dof[mesh.tris[3 * e + b]]) != SPARSE_OK) {
           row_pattern_free(p);
-          return 1;
+          return SOLVE_NO_MEMORY;
         }
       }
     }
   }
   const int st = csr_from_pattern(p, m);
   row_pattern_free(p);
-  return st == SPARSE_OK ? 0 : 1;
+  return st == SPARSE_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
 }
 
 void tally_add(SolveTally& into, const SolveTally& one) {
@@ -172,33 +186,34 @@ void field_workspace_free(FieldWorkspace* w) {
 namespace {
 
 // The values, vectors and factor of one workspace whose structure is set.
-int workspace_own_parts(FieldWorkspace& w) {
+SolveStatus workspace_own_parts(FieldWorkspace& w) {
   const auto nd = static_cast<std::size_t>(w.n_dof);
   w.matrix.values = alloc_array<double>(static_cast<std::size_t>(w.matrix.nnz));
   w.rhs = alloc_array<double>(nd);
   w.x = alloc_array<double>(nd);
   w.dx = alloc_array<double>(nd);
-  if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return 1;
+  if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return SOLVE_NO_MEMORY;
   for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
-  if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? 0 : 1;
-  if (w.factorisation == FACTOR_SUPERNODAL) return chol_factor_init(w.chol_factor, w.chol) == CHOL_OK ? 0 : 1;
-  return ldl_factor_init(w.factor, w.ldl) == LDL_OK ? 0 : 1;
+  if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
+  if (w.factorisation == FACTOR_SUPERNODAL)
+    return solve_status_of(static_cast<FactorStatus>(chol_factor_init(w.chol_factor, w.chol)));
+  return solve_status_of(ldl_factor_init(w.factor, w.ldl));
 }
 
 }  // namespace
 
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver, int32_t factorisation) {
+SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver, int32_t factorisation) {
   w = FieldWorkspace{};
-  if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return 1;
-  if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return 1;
+  if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return SOLVE_INVALID_INPUT;
+  if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return SOLVE_INVALID_INPUT;
   if (factorisation != FACTOR_AUTO && factorisation != FACTOR_UP_LOOKING && factorisation != FACTOR_SUPERNODAL)
-    return 1;
+    return SOLVE_INVALID_INPUT;
   w.owns_structure = true;
   w.linear_solver = solver;
   if (factorisation == FACTOR_AUTO)
     factorisation = mesh.n_dof >= SUPERNODAL_MIN_DOF ? FACTOR_SUPERNODAL : FACTOR_UP_LOOKING;
   w.factorisation = factorisation;
-  if (build_dof_pattern(mesh, w.matrix) != 0) return 1;
+  if (const SolveStatus st = build_dof_pattern(mesh, w.matrix); st != SOLVE_OK) return st;
   std::free(w.matrix.values);  // the values are the workspace's own part
   w.matrix.values = nullptr;
   const auto ne = static_cast<std::size_t>(mesh.n_elems);
@@ -217,7 +232,7 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
   if (elem_dof == nullptr || elem_sign == nullptr || elem_slot == nullptr || elem_k == nullptr || is_bc == nullptr) {
     std::free(is_bc);
     field_workspace_free(&w);
-    return 1;
+    return SOLVE_NO_MEMORY;
   }
   const CsrMatrix& a = w.matrix;
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
@@ -258,7 +273,7 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
   if (bc_dofs == nullptr || bc_diag == nullptr || clear_slots == nullptr) {
     std::free(is_bc);
     field_workspace_free(&w);
-    return 1;
+    return SOLVE_NO_MEMORY;
   }
   for (int32_t r = 0; r < a.n; ++r) {
     if (is_bc[r] == 0) continue;
@@ -274,19 +289,18 @@ int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solv
     }
   }
   std::free(is_bc);
-  bool analysed = true;
+  SolveStatus st = SOLVE_OK;
   if (solver == LINEAR_DIRECT) {
-    analysed = w.factorisation == FACTOR_SUPERNODAL ? chol_analyse(w.matrix, w.chol) == CHOL_OK
-                                                    : ldl_analyse(w.matrix, w.ldl) == LDL_OK;
+    st =
+        solve_status_of(w.factorisation == FACTOR_SUPERNODAL ? static_cast<FactorStatus>(chol_analyse(w.matrix, w.chol))
+                                                             : ldl_analyse(w.matrix, w.ldl));
   }
-  if (!analysed || workspace_own_parts(w) != 0) {
-    field_workspace_free(&w);
-    return 1;
-  }
-  return 0;
+  if (st == SOLVE_OK) st = workspace_own_parts(w);
+  if (st != SOLVE_OK) field_workspace_free(&w);
+  return st;
 }
 
-int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
+SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w = from;  // the structure, by pointer
   w.owns_structure = false;
   w.matrix.values = nullptr;
@@ -294,11 +308,9 @@ int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w.factor = LdlFactor{};
   w.chol_factor = CholFactor{};
   w.cg = CgWorkspace{};
-  if (workspace_own_parts(w) != 0) {
-    field_workspace_free(&w);
-    return 1;
-  }
-  return 0;
+  const SolveStatus st = workspace_own_parts(w);
+  if (st != SOLVE_OK) field_workspace_free(&w);
+  return st;
 }
 
 double field_workspace_clone_bytes(const FieldWorkspace& w) {
@@ -323,11 +335,11 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
   csr_zero(a);
   for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
   const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-  const MaterialRecord& magnet = materials[REGION_MAGNET];
+  const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
 
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     const int32_t reg = mesh.region[e];
-    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    if (reg <= corvane::kRegionNone || reg >= corvane::kRegionCount) continue;
     const ElementGradient& g = grads[e];
     const double d = g.area;
     if (!(d >= DEGENERATE_AREA)) continue;
@@ -344,7 +356,7 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
     material_reluctivity(materials[reg], b2, &nu, &dnu);
 
     double f[3] = {0.0, 0.0, 0.0};
-    if (reg == REGION_COIL) {
+    if (reg == corvane::kRegionCoil) {
       const int32_t k = mesh.phase[e];
       if (k >= 0 && k <= 2) {
         const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
@@ -352,7 +364,7 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
         f[1] = fm;
         f[2] = fm;
       }
-    } else if (reg == REGION_MAGNET) {
+    } else if (reg == corvane::kRegionMagnet) {
       const double mx = magnet.remanence * mesh.mag_x[e];
       const double my = magnet.remanence * mesh.mag_y[e];
       double nu_mag = 0.0;
@@ -403,13 +415,11 @@ double max_abs(const double* v, int32_t n) {
 
 // Solves the assembled system of w for `sol`, which holds the start vector
 // of the CG on entry. `refactorise` false solves with the factor already
-// held (the matrix is the one it was made from). False when the result
-// must not be used (a non-finite value, a factorisation without positive
-// pivots).
-// One linear solve of the workspace system into `sol`: SOLVE_OK or why it
-// gave no solution.
-SolveFailure solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t,
-                          bool refactorise = true) {
+// held (the matrix is the one it was made from). SOLVE_OK, or why the
+// result must not be used (a non-finite value, a factorisation without
+// positive pivots, no memory).
+SolveStatus solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol, SolveTally& t,
+                         bool refactorise = true) {
   ++t.linear_solves;
   if (s.linear_solver == LINEAR_CG) {
     CgStatus st = CG_CONVERGED;
@@ -424,22 +434,22 @@ SolveFailure solve_linear(FieldWorkspace& w, const SolverSettings& s, double* so
   if (w.factorisation == FACTOR_SUPERNODAL) {
     if (refactorise) {
       ++t.factorisations;
-      const int st = chol_factorise(w.chol, w.matrix, w.chol_factor);
-      if (st != CHOL_OK) return st == CHOL_NOT_POSITIVE ? SOLVE_NOT_POSITIVE : SOLVE_NO_MEMORY;
+      const auto st = static_cast<FactorStatus>(chol_factorise(w.chol, w.matrix, w.chol_factor));
+      if (st != FACTOR_OK) return solve_status_of(st);
     }
-    return chol_solve(w.chol, w.chol_factor, w.rhs, sol) == CHOL_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
+    return solve_status_of(static_cast<FactorStatus>(chol_solve(w.chol, w.chol_factor, w.rhs, sol)));
   }
   if (refactorise) {
     ++t.factorisations;
-    const int st = ldl_factorise(w.ldl, w.matrix, w.factor);
-    if (st != LDL_OK) return st == LDL_NOT_POSITIVE ? SOLVE_NOT_POSITIVE : SOLVE_NO_MEMORY;
+    const FactorStatus st = ldl_factorise(w.ldl, w.matrix, w.factor);
+    if (st != FACTOR_OK) return solve_status_of(st);
   }
   ldl_solve(w.ldl, w.factor, w.rhs, sol);
   return SOLVE_OK;
 }
 
 bool all_linear(const MaterialRecord* materials) {
-  for (int code = 0; code < 7; ++code)
+  for (int code = 0; code < corvane::kRegionCount; ++code)
     if (materials[code].nonlinear != 0) return false;
   return true;
 }
@@ -454,7 +464,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   const int32_t n = w.n_dof;
   double* x = w.x;
   double* dx = w.dx;
-  auto finish = [&](int steps, bool converged, SolveFailure failure) {
+  auto finish = [&](int steps, bool converged, SolveStatus failure) {
     const bool failed = failure != SOLVE_OK;
     t.newton_steps = steps;
     t.newton_max = steps;
@@ -475,7 +485,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
 
   assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
   apply_dirichlet_ws(w);
-  SolveFailure why = solve_linear(w, s, x, t);
+  SolveStatus why = solve_linear(w, s, x, t);
   if (why == SOLVE_OK && !std::isfinite(norm2(x, n))) why = SOLVE_NOT_FINITE;
   if (why != SOLVE_OK) return finish(0, false, why);  // pot keeps the warm start
   scatter(mesh, x, pot);
@@ -545,7 +555,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
 int solve_field(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient* grads,
                 const SolverSettings& s, const double currents[3], double* pot, SolveTally* tally) {
   FieldWorkspace w;
-  if (field_workspace_init(w, mesh, s.linear_solver) != 0) return -1;
+  if (field_workspace_init(w, mesh, s.linear_solver) != SOLVE_OK) return -1;
   const int steps = solve_field_ws(w, mesh, materials, grads, s, currents, pot, tally);
   field_workspace_free(&w);
   return steps;

@@ -115,19 +115,34 @@ ElementGradient* element_gradients(const SectorMesh& mesh);
 void element_local_system(const ElementGradient& g, const double a[3], const double f[3], double nu, double dnu,
                           double bx, double by, int newton, double k_loc[9], double r_loc[3]);
 
+// How a routine of the assembly layer ended: building a workspace or its
+// pattern, or one field solve (the cause of a failed solve).
+enum SolveStatus : int32_t {
+  // Done: the structure is built, or the solve left a usable field.
+  SOLVE_OK = 0,
+  // A system, solution or step held a non-finite value.
+  SOLVE_NOT_FINITE = 1,
+  // A factorisation met a pivot that is zero, negative or not finite.
+  SOLVE_NOT_POSITIVE = 2,
+  // An allocation failed: the workspace's, or the linear solver's work.
+  SOLVE_NO_MEMORY = 3,
+  // The settings ask for a linear solver the workspace does not serve.
+  SOLVE_WRONG_SOLVER = 4,
+  // The arguments do not belong together: a mesh of negative counts, a
+  // linear solver or factorisation this library does not have, or a factor
+  // of another size than its analysis.
+  SOLVE_INVALID_INPUT = 5,
+};
+
+// The assembly layer's status of a factorisation routine's: allocation,
+// pivot and argument failures keep their meaning.
+SolveStatus solve_status_of(FactorStatus status);
+
 // Builds the CSR structure over the DOFs: in row dof(m) the column dof(n)
 // for every ordered node pair (m, n) of every element, m = n included.
-// `m` must be empty. Returns 0, or 1 when an allocation fails (m empty).
-int build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
-
-// Why a field solve stopped without a usable field.
-enum SolveFailure : int32_t {
-  SOLVE_OK = 0,
-  SOLVE_NOT_FINITE = 1,    // a system, solution or step held a non-finite value
-  SOLVE_NOT_POSITIVE = 2,  // a factorisation met a pivot that is zero, negative or not finite
-  SOLVE_NO_MEMORY = 3,     // the linear solver could not allocate its work
-  SOLVE_WRONG_SOLVER = 4,  // the settings ask for a linear solver the workspace does not serve
-};
+// `m` must be empty. SOLVE_OK, or SOLVE_NO_MEMORY when an allocation fails
+// (m empty).
+SolveStatus build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m);
 
 // Effort and outcome of field solves: one solve, or many added up with
 // tally_add. The driver keeps one for the rotor steps and one for the
@@ -144,7 +159,7 @@ struct SolveTally {
   int64_t factorisations = 0;     // numeric factorisations (direct path)
   int64_t step_halvings = 0;      // guarded steps cut back because the residual grew
   int32_t failed = 0;          // field solves stopped by a non-finite value, a failed factorisation or missing memory
-  int32_t failure = SOLVE_OK;  // SolveFailure of the first failed solve (in tally_add order)
+  int32_t failure = SOLVE_OK;  // SolveStatus of the first failed solve (in tally_add order)
   double last_ratio = 0;       // ||dx|| / ||x|| of the last Newton test of the last solve
 };
 
@@ -190,12 +205,15 @@ struct FieldWorkspace {
 // Builds the workspace for `mesh` (which must outlive it unchanged in its
 // connectivity and DOF map; region labels may change), the linear solver
 // `solver` and, on the direct path, the DirectFactorisation `factorisation`.
-// Returns 0, or 1 when an allocation fails (workspace left empty).
-int field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
-                         int32_t factorisation = FACTOR_AUTO);
+// SOLVE_OK, or with the workspace left empty SOLVE_NO_MEMORY when an
+// allocation fails and SOLVE_INVALID_INPUT for negative mesh counts or a
+// solver or factorisation that is none of the above.
+SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
+                                 int32_t factorisation = FACTOR_AUTO);
 // A workspace sharing the structure of `from` (which must outlive it) with
-// values, vectors and factor of its own. 0, or 1 (left empty).
-int field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from);
+// values, vectors and factor of its own. SOLVE_OK, or SOLVE_NO_MEMORY (left
+// empty).
+SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from);
 // Releases what the workspace owns; it becomes empty. Null is ignored.
 void field_workspace_free(FieldWorkspace* w);
 // Bytes a clone of `w` allocates (values, vectors, factor).
@@ -203,9 +221,9 @@ double field_workspace_clone_bytes(const FieldWorkspace& w);
 
 // Overwrites every value of the workspace matrix and the n_dof right-hand
 // side entries with the Picard (newton 0) or Newton system at the nodal
-// potential `pot` (n_nodes doubles). materials: 7 records indexed by region
+// potential `pot` (n_nodes doubles). materials: kRegionCount records indexed by region
 // code (the magnet record supplies Br); currents: phases a, b, c in amperes.
-// Elements of REGION_NONE, of an unknown code or below DEGENERATE_AREA are
+// Elements of kRegionNone, of an unknown code or below DEGENERATE_AREA are
 // skipped. The entries go through the precomputed slots of w, with the
 // cached local stiffness; `grads` must be the mesh's gradient table.
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,

@@ -19,6 +19,11 @@ void copy_doubles(const double* src, double* out, int32_t n) {
   if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
 }
 
+// The answers of the exports that fill the caller's arrays or change a
+// result (the field getters, fea_set_speed), as halvik.h documents them.
+constexpr int32_t kDone = 0;     // written or changed
+constexpr int32_t kRefused = 1;  // nothing written or changed: a null handle, or an argument out of range
+
 bool step_ok(const FeaResult* r, int32_t step) { return step >= 0 && step < r->n_steps; }
 bool sector_ok(const FeaResult* r, int32_t sector) { return sector >= 0 && sector < r->n_skew_sectors; }
 
@@ -123,41 +128,41 @@ HALVIK_API void fea_get_regions(void* h, int32_t* out) {
 
 HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out) {
   const FeaResult* r = as_result(h);
-  if (!r || !step_ok(r, step)) return 1;
+  if (!r || !step_ok(r, step)) return kRefused;
   copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
-  return 0;
+  return kDone;
 }
 
 HALVIK_API int32_t fea_get_bfield(void* h, int32_t step, double* bx, double* by, double* bmag) {
   const FeaResult* r = as_result(h);
-  if (!r || !step_ok(r, step)) return 1;
+  if (!r || !step_ok(r, step)) return kRefused;
   const size_t off = static_cast<size_t>(step) * r->n_elems;
   copy_doubles(r->bx + off, bx, r->n_elems);
   copy_doubles(r->by + off, by, r->n_elems);
   copy_doubles(r->bmag + off, bmag, r->n_elems);
-  return 0;
+  return kDone;
 }
 
 HALVIK_API int32_t fea_get_sector_az(void* h, int32_t step, int32_t sector, double* out) {
   const FeaResult* r = as_result(h);
-  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return kRefused;
   const int32_t n = r->n_skew_sectors;
   if (n > 1) {
-    if (!r->sector_az) return 1;
+    if (!r->sector_az) return kRefused;
     const size_t row = static_cast<size_t>(step) * n + sector;
     copy_doubles(r->sector_az + row * r->n_nodes, out, r->n_nodes);
   } else {
     copy_doubles(r->az + static_cast<size_t>(step) * r->n_nodes, out, r->n_nodes);
   }
-  return 0;
+  return kDone;
 }
 
 HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, double* bx, double* by, double* bmag) {
   const FeaResult* r = as_result(h);
-  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return 1;
+  if (!r || !step_ok(r, step) || !sector_ok(r, sector)) return kRefused;
   const int32_t n = r->n_skew_sectors;
   if (n > 1) {
-    if (!r->sector_bx || !r->sector_by || !r->sector_bmag) return 1;
+    if (!r->sector_bx || !r->sector_by || !r->sector_bmag) return kRefused;
     const size_t off = (static_cast<size_t>(step) * n + sector) * r->n_elems;
     copy_doubles(r->sector_bx + off, bx, r->n_elems);
     copy_doubles(r->sector_by + off, by, r->n_elems);
@@ -168,7 +173,7 @@ HALVIK_API int32_t fea_get_sector_bfield(void* h, int32_t step, int32_t sector, 
     copy_doubles(r->by + off, by, r->n_elems);
     copy_doubles(r->bmag + off, bmag, r->n_elems);
   }
-  return 0;
+  return kDone;
 }
 
 HALVIK_API void fea_get_sector_torque(void* h, int32_t sector, double* out) {
@@ -190,7 +195,7 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
   const double k = input->stacking_factor;
   if (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
-      !(k > 0.0 && k <= 1.0)) {
+      !corvane::stackingFactorUsable(k)) {
     fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
     return nullptr;
   }
@@ -218,9 +223,9 @@ HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
     std::memcpy(out, r->magnet_piece, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
 HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
-  if (!h || !std::isfinite(speed_rpm)) return 1;
+  if (!h || !std::isfinite(speed_rpm)) return kRefused;
   derive_back_emf(*static_cast<FeaResultRecord*>(h), speed_rpm);
-  return 0;
+  return kDone;
 }
 
 HALVIK_API void fea_set_thread_limit(int32_t n) { set_process_thread_limit(n); }

@@ -22,6 +22,7 @@
 // The application's own rule for the electrical period, header-only and
 // plain, so that the EMF and the application's time axis cannot disagree.
 #include "../logic/machine_rules.h"
+#include "airgap_band.h"
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"
@@ -135,18 +136,43 @@ class FieldAnalysis {
     status_ = why;
     return false;
   }
-  // The run status of a field solve's failure.
-  static FeaRunStatus solve_status(int32_t failure) {
-    switch (failure) {
+  // The run status of a mesh build's outcome.
+  static FeaRunStatus run_status_of(MeshStatus status) {
+    switch (status) {
+      case MESH_OK:
+        return FEA_RUN_OK;
+      case MESH_FAILED:
+        return FEA_RUN_MESH_FAILED;
+      case MESH_CANCELLED:
+        return FEA_RUN_CANCELLED;
+      case MESH_DEGENERATE_GEOMETRY:
+        return FEA_RUN_DEGENERATE_GEOMETRY;
+      case MESH_TOO_LARGE:
+        return FEA_RUN_MESH_TOO_LARGE;
+      case MESH_NO_MEMORY:
+        return FEA_RUN_OUT_OF_MEMORY;
+    }
+    return FEA_RUN_INTERNAL_ERROR;
+  }
+  // The run status of a field solve's outcome or of a workspace that could
+  // not be built. The library's own misuse of the assembly (a solver the
+  // workspace does not serve, arguments that do not belong together) is an
+  // internal error.
+  static FeaRunStatus run_status_of(SolveStatus status) {
+    switch (status) {
+      case SOLVE_OK:
+        return FEA_RUN_OK;
       case SOLVE_NOT_POSITIVE:
         return FEA_RUN_FACTORISATION_FAILED;
       case SOLVE_NO_MEMORY:
         return FEA_RUN_OUT_OF_MEMORY;
       case SOLVE_NOT_FINITE:
         return FEA_RUN_SOLVE_NOT_FINITE;
-      default:
-        return FEA_RUN_INTERNAL_ERROR;
+      case SOLVE_WRONG_SOLVER:
+      case SOLVE_INVALID_INPUT:
+        break;
     }
+    return FEA_RUN_INTERNAL_ERROR;
   }
   bool decode();
   bool mesh_and_wind();
@@ -200,7 +226,7 @@ class FieldAnalysis {
   double pairs_[4][2] = {};  // their (id, iq)
 
   SectorMesh mesh_{};
-  MaterialRecord materials_[7];
+  MaterialRecord materials_[corvane::kRegionCount];
   ElementGradient* grads_ = nullptr;
   SolverSettings settings_{};
   FieldWorkspace solver_;
@@ -225,7 +251,7 @@ class FieldAnalysis {
 };
 
 bool FieldAnalysis::decode() {
-  if (input_is_finite(in_) == 0) return fail(FEA_RUN_INVALID_INPUT);
+  if (!input_is_finite(in_)) return fail(FEA_RUN_INVALID_INPUT);
   geom_ = machine_geometry_from_input(in_);
   drive_ = drive_settings_from_input(in_);
   settings_run_ = run_settings_from_input(in_);
@@ -246,26 +272,14 @@ bool FieldAnalysis::mesh_and_wind() {
   // Parts that do not fit are named before anything is planned (radii
   // that do not nest are left to the mesher's own refusal).
   MachineRadii radii;
-  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) == 0 &&
-      radii_resolvable(geom_, radii) != 0 && geometry_fit(geom_, radii) != FIT_OK)
+  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii) &&
+      geometry_fit(geom_, radii) != FIT_OK)
     return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
   const MeshPoll poll{options_.cancel, options_.cancel_user};
-  const int built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                                      settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
-  if (built == MESH_BUILD_CANCELLED) {
-    cancelled_ = true;
-    return fail(FEA_RUN_CANCELLED);
-  }
-  if (built != MESH_BUILD_OK) {
-    // The build reports one failure for every cause; its estimate, which
-    // the build checks first, tells them apart: no estimate at all is a
-    // geometry that cannot be meshed, a refused one a mesh too large.
-    MeshEstimate estimate;
-    if (estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers, estimate, symmetry,
-                             n_steps_) == 0)
-      return fail(FEA_RUN_MESH_FAILED);
-    return fail(estimate.points > 0.0 ? FEA_RUN_MESH_TOO_LARGE : FEA_RUN_DEGENERATE_GEOMETRY);
-  }
+  const MeshStatus built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
+                                             settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
+  if (built == MESH_CANCELLED) cancelled_ = true;
+  if (built != MESH_OK) return fail(run_status_of(built));
   const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
   if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
@@ -279,11 +293,11 @@ bool FieldAnalysis::mesh_and_wind() {
 // when the caller gave tables, else both the built-in curve (a copy each) or
 // a linear permeability; the magnet is linear with its remanence.
 bool FieldAnalysis::set_up_materials() {
-  for (int i = 0; i < 7; ++i) materials_[i] = material_linear(1.0);
+  for (MaterialRecord& m : materials_) m = material_linear(1.0);
   const bool tables = options_.stator_iron != nullptr && options_.rotor_iron != nullptr;
-  for (int code : {REGION_ROTOR_IRON, REGION_STATOR_IRON}) {
+  for (int code : {corvane::kRegionRotorIron, corvane::kRegionStatorIron}) {
     if (tables) {
-      const BhTable& t = code == REGION_ROTOR_IRON ? *options_.rotor_iron : *options_.stator_iron;
+      const BhTable& t = code == corvane::kRegionRotorIron ? *options_.rotor_iron : *options_.stator_iron;
       const int st = material_laminated_steel(t, in_.stacking_factor, materials_[code]);
       if (st != MATERIAL_OK) return fail(st == MATERIAL_BAD_TABLE ? FEA_RUN_INVALID_INPUT : FEA_RUN_OUT_OF_MEMORY);
     } else if (in_.steel_nonlinear != 0) {
@@ -292,7 +306,7 @@ bool FieldAnalysis::set_up_materials() {
       materials_[code] = material_linear(in_.steel_mu_r);
     }
   }
-  materials_[REGION_MAGNET] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
+  materials_[corvane::kRegionMagnet] = material_magnet(in_.remanence_t, in_.recoil_mu_r);
   return true;
 }
 
@@ -300,7 +314,7 @@ bool FieldAnalysis::set_up_materials() {
 // every solve of the run.
 bool FieldAnalysis::set_up_solver() {
   grads_ = element_gradients(mesh_);
-  if (grads_ == nullptr) return false;
+  if (grads_ == nullptr) return fail(FEA_RUN_OUT_OF_MEMORY);
   if (reference_) {
     solver_settings_cg(settings_);
   } else {
@@ -308,7 +322,8 @@ bool FieldAnalysis::set_up_solver() {
   }
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-  return field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation) == 0;
+  const SolveStatus built = field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation);
+  return built == SOLVE_OK || fail(run_status_of(built));
 }
 
 bool FieldAnalysis::allocate_result() {
@@ -360,10 +375,11 @@ bool FieldAnalysis::allocate_result() {
   r.magnet_piece = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
   if (r.magnet_piece == nullptr) return false;
   MachineRadii radii;
-  const bool radii_ok = compute_radii(geom_, radii) == 0;
+  const bool radii_ok = compute_radii(geom_, radii);
   for (std::size_t e = 0; e < ne; ++e)
-    r.magnet_piece[e] =
-        radii_ok && mesh_.region[e] == REGION_MAGNET ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr) : -1;
+    r.magnet_piece[e] = radii_ok && mesh_.region[e] == corvane::kRegionMagnet
+                            ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr)
+                            : -1;
   for (int32_t k = 0; k < n_steps_; ++k) r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
   return true;
 }
@@ -373,13 +389,9 @@ bool FieldAnalysis::allocate_result() {
 // outer-rotor one, whose rotor feels the opposite torque.
 void FieldAnalysis::find_torque_annulus() {
   const bool outer = geom_.outer_rotor == 1;
-  if (outer) {
-    r1_ = geom_.stator_outer_d / 2.0;
-    r2_ = r1_ + geom_.airgap;
-  } else {
-    r2_ = geom_.stator_inner_d / 2.0;
-    r1_ = r2_ - geom_.airgap;
-  }
+  const corvane::AirgapBand gap = corvane::airgapBand(geom_.stator_inner_d, geom_.stator_outer_d, geom_.airgap, outer);
+  r1_ = gap.inner;
+  r2_ = gap.outer;
   torque_sign_ = outer ? -1.0 : 1.0;
 }
 
@@ -392,7 +404,7 @@ bool FieldAnalysis::find_park_angle() {
   SolveTally t;
   solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
   tally_add(record_->stats.extra, t);
-  if (t.failed != 0) return fail(solve_status(t.failure));
+  if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
   const double gm = static_cast<double>(g_);
   double psi[3];
   for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
@@ -448,7 +460,7 @@ bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
   if (first) {
     wk.ws = &solver_;
   } else {
-    if (field_workspace_clone(wk.own, solver_) != 0) return false;
+    if (field_workspace_clone(wk.own, solver_) != SOLVE_OK) return false;
     wk.ws = &wk.own;
   }
   wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
@@ -697,7 +709,7 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     // thread met it first; a chain that ended without a failed solve ran
     // out of memory or met another exception.
     for (const SolveTally& t : item_tally_)
-      if (t.failed != 0) return fail(solve_status(t.failure));
+      if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
     return fail(out_of_memory_.load() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
   }
 

@@ -19,8 +19,7 @@ MachineGeometry machine_geometry_from_input(const FeaInput& in) {
   g.stack_length = in.stack_length_m;
   g.pole_pairs = in.pole_pairs;
   g.slots = in.slots;
-  g.shaft_d = in.rotor_inner_d_m > 0.0 ? in.rotor_inner_d_m
-                                       : 0.7 * (in.stator_inner_d_m - 2.0 * in.airgap_m - 2.0 * in.magnet_height_m);
+  g.shaft_d = shaft_diameter(in.rotor_inner_d_m, in.stator_inner_d_m, in.airgap_m, in.magnet_height_m);
   g.rotor_outer_d = in.rotor_outer_d_m;
   g.outer_rotor = in.outer_rotor;
   return g;
@@ -51,7 +50,7 @@ RunSettings run_settings_from_input(const FeaInput& in) {
   return s;
 }
 
-int input_is_finite(const FeaInput& in) {
+bool input_is_finite(const FeaInput& in) {
   const double used[] = {
       in.stator_outer_d_m,
       in.stator_inner_d_m,
@@ -75,14 +74,14 @@ int input_is_finite(const FeaInput& in) {
       in.skew_step_deg,
   };
   for (double v : used)
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v)) return false;
   // The explicit sector angles are read only with a zero skew step, and
   // then only the first n of them.
   if (in.skew_step_deg == 0.0) {
     const int n = run_settings_from_input(in).skew_sectors;
     if (n > 1)
       for (int i = 0; i < n; ++i)
-        if (!std::isfinite(in.sector_angles_deg[i])) return 0;
+        if (!std::isfinite(in.sector_angles_deg[i])) return false;
   }
-  return 1;
+  return true;
 }

@@ -49,8 +49,19 @@ struct RunSettings {
   int32_t skew_sectors = 1;         // 1..16
 };
 
-// MachineGeometry from the input. shaft_d = rotor_inner_d_m when > 0, else
-// 0.7 (Dsi - 2 g - 2 hm), for both topologies. Pure; `in` is lent.
+// Shaft diameters (m) up to this one are no shaft: a hole of a micrometre
+// or less would only force a needle mesh around the axis.
+constexpr double MIN_SHAFT_D = 1e-6;
+
+// Shaft diameter (m) of a machine whose shaft is given as `given_d`: that
+// diameter when wider than MIN_SHAFT_D, else 0.7 (Dsi - 2 g - 2 hm), 70 % of
+// an inner rotor's surface diameter under the magnets.
+constexpr double shaft_diameter(double given_d, double stator_inner_d, double airgap, double magnet_height) {
+  return given_d > MIN_SHAFT_D ? given_d : 0.7 * (stator_inner_d - 2.0 * airgap - 2.0 * magnet_height);
+}
+
+// MachineGeometry from the input, shaft_d by shaft_diameter for both
+// topologies. Pure; `in` is lent.
 MachineGeometry machine_geometry_from_input(const FeaInput& in);
 
 // DriveSettings from the input: pitch < 1 -> 1, layers 1 -> 1 else 2,
@@ -62,7 +73,7 @@ DriveSettings drive_settings_from_input(const FeaInput& in);
 // clamped to 1..16.
 RunSettings run_settings_from_input(const FeaInput& in);
 
-// 1 when every real the solver uses is finite (lengths, angles, currents,
-// speed, material values, the skew step and the sector angles it would use),
-// else 0. Non-finite input is rejected like unmeshable geometry.
-int input_is_finite(const FeaInput& in);
+// True when every real the solver uses is finite (lengths, angles, currents,
+// speed, material values, the skew step and the sector angles it would use).
+// Non-finite input is rejected like unmeshable geometry.
+bool input_is_finite(const FeaInput& in);

@@ -17,9 +17,9 @@ T* alloc_array(std::size_t count) {
 }
 
 // Minimum-degree ordering of the pattern of a (symmetric, both triangles):
-// perm[k] = the original index placed at position k. 0, or 1 when memory
+// perm[k] = the original index placed at position k. False when memory
 // runs out.
-int minimum_degree(const CsrMatrix& a, int32_t* perm) {
+bool minimum_degree(const CsrMatrix& a, int32_t* perm) {
   try {
     // A symmetric matrix in CSR is its own transpose in CSC, so the
     // arrays serve as a column-major matrix as they are. The ordering
@@ -31,11 +31,11 @@ int minimum_degree(const CsrMatrix& a, int32_t* perm) {
     Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> p;
     Eigen::AMDOrdering<int> ordering;
     ordering(copy, p);
-    if (p.size() != a.n) return 1;
+    if (p.size() != a.n) return false;
     for (int32_t k = 0; k < a.n; ++k) perm[k] = p.indices()(k);
-    return 0;
+    return true;
   } catch (const std::bad_alloc&) {
-    return 1;
+    return false;
   }
 }
 
@@ -51,9 +51,9 @@ void ldl_analysis_free(LdlAnalysis* s) {
   *s = LdlAnalysis{};
 }
 
-int ldl_analyse(const CsrMatrix& a, LdlAnalysis& out) {
+FactorStatus ldl_analyse(const CsrMatrix& a, LdlAnalysis& out) {
   out = LdlAnalysis{};
-  if (a.n < 0) return LDL_NO_MEMORY;
+  if (a.n < 0) return FACTOR_INVALID_INPUT;
   const int32_t n = a.n;
   const auto un = static_cast<std::size_t>(n);
   LdlAnalysis s;
@@ -68,12 +68,12 @@ int ldl_analyse(const CsrMatrix& a, LdlAnalysis& out) {
     std::free(flag);
     std::free(lnz);
     ldl_analysis_free(&s);
-    return LDL_NO_MEMORY;
+    return FACTOR_NO_MEMORY;
   };
   if (s.perm == nullptr || s.pinv == nullptr || s.parent == nullptr || s.lp == nullptr || flag == nullptr ||
       lnz == nullptr)
     return fail();
-  if (minimum_degree(a, s.perm) != 0) return fail();
+  if (!minimum_degree(a, s.perm)) return fail();
   for (int32_t i = 0; i < n; ++i) s.pinv[i] = -1;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t i = s.perm[k];
@@ -129,7 +129,7 @@ int ldl_analyse(const CsrMatrix& a, LdlAnalysis& out) {
   std::free(flag);
   std::free(lnz);
   out = s;
-  return LDL_OK;
+  return FACTOR_OK;
 }
 
 void ldl_factor_free(LdlFactor* f) {
@@ -143,9 +143,9 @@ void ldl_factor_free(LdlFactor* f) {
   *f = LdlFactor{};
 }
 
-int ldl_factor_init(LdlFactor& f, const LdlAnalysis& s) {
+FactorStatus ldl_factor_init(LdlFactor& f, const LdlAnalysis& s) {
   f = LdlFactor{};
-  if (s.n < 0 || s.nnz_l < 0) return LDL_NO_MEMORY;
+  if (s.n < 0 || s.nnz_l < 0) return FACTOR_INVALID_INPUT;
   const auto un = static_cast<std::size_t>(s.n);
   f.lx = alloc_array<double>(static_cast<std::size_t>(s.nnz_l));
   f.d = alloc_array<double>(un);
@@ -156,15 +156,15 @@ int ldl_factor_init(LdlFactor& f, const LdlAnalysis& s) {
   if (f.lx == nullptr || f.d == nullptr || f.y == nullptr || f.pattern == nullptr || f.flag == nullptr ||
       f.lnz == nullptr) {
     ldl_factor_free(&f);
-    return LDL_NO_MEMORY;
+    return FACTOR_NO_MEMORY;
   }
   f.n = s.n;
-  return LDL_OK;
+  return FACTOR_OK;
 }
 
-int ldl_factorise(const LdlAnalysis& s, const CsrMatrix& a, LdlFactor& f) {
+FactorStatus ldl_factorise(const LdlAnalysis& s, const CsrMatrix& a, LdlFactor& f) {
   const int32_t n = s.n;
-  if (a.n != n || f.n != n) return LDL_NO_MEMORY;
+  if (a.n != n || f.n != n) return FACTOR_INVALID_INPUT;
   double* y = f.y;
   int32_t* pattern = f.pattern;
   int32_t* flag = f.flag;
@@ -208,10 +208,10 @@ int ldl_factorise(const LdlAnalysis& s, const CsrMatrix& a, LdlFactor& f) {
     // degenerate elements touch) decouples: it is kept as the identity
     // row, which leaves its unknown at zero.
     if (empty && dk == 0.0) dk = 1.0;
-    if (!(dk > 0.0) || !std::isfinite(dk)) return LDL_NOT_POSITIVE;
+    if (!(dk > 0.0) || !std::isfinite(dk)) return FACTOR_NOT_POSITIVE;
     f.d[k] = dk;
   }
-  return LDL_OK;
+  return FACTOR_OK;
 }
 
 void ldl_solve(const LdlAnalysis& s, LdlFactor& f, const double* b, double* x) {

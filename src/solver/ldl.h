@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "factor_status.h"
 #include "sparse.h"
 
 // Ordering, elimination tree and the pattern of L of one matrix structure.
@@ -49,29 +50,32 @@ struct LdlFactor {
   int64_t* lnz = nullptr;      // [n] work: entries of each column filled so far
 };
 
-enum LdlResult : int {
-  LDL_OK = 0,
-  LDL_NO_MEMORY = 1,     // an allocation failed or a size is out of range
-  LDL_NOT_POSITIVE = 2,  // a pivot was zero, negative or not finite
-};
+// The routines below answer in the factorisation layer's status
+// (factor_status.h); these names of its values are the up-looking ones'.
+inline constexpr FactorStatus LDL_OK = FACTOR_OK;
+inline constexpr FactorStatus LDL_NO_MEMORY = FACTOR_NO_MEMORY;
+inline constexpr FactorStatus LDL_NOT_POSITIVE = FACTOR_NOT_POSITIVE;
 
 // Analyses the structure of the symmetric matrix `a` (both triangles
 // stored, as the field solve builds it): a minimum-degree ordering of its
 // pattern, the elimination tree and the row indices of L. The values of
-// `a` are not read. Returns LDL_OK, or LDL_NO_MEMORY with `out` empty.
-int ldl_analyse(const CsrMatrix& a, LdlAnalysis& out);
+// `a` are not read. Returns FACTOR_OK, or with `out` empty FACTOR_NO_MEMORY
+// (FACTOR_INVALID_INPUT for a negative size).
+FactorStatus ldl_analyse(const CsrMatrix& a, LdlAnalysis& out);
 void ldl_analysis_free(LdlAnalysis* s);
 
-// Allocates a factor for the analysis. LDL_OK or LDL_NO_MEMORY (empty).
-int ldl_factor_init(LdlFactor& f, const LdlAnalysis& s);
+// Allocates a factor for the analysis. FACTOR_OK, or with `f` empty
+// FACTOR_NO_MEMORY (FACTOR_INVALID_INPUT for an analysis of negative size).
+FactorStatus ldl_factor_init(LdlFactor& f, const LdlAnalysis& s);
 void ldl_factor_free(LdlFactor* f);
 
 // Factorises P A P^T = L D L^T with the values of `a` (the structure of the
 // analysis). Every pivot must be positive and finite, as it is for the
 // symmetric positive definite systems of the field solve; otherwise the
-// result is LDL_NOT_POSITIVE and the factor must not be used. Allocates
-// nothing.
-int ldl_factorise(const LdlAnalysis& s, const CsrMatrix& a, LdlFactor& f);
+// result is FACTOR_NOT_POSITIVE and the factor must not be used. A matrix or
+// factor of another size than the analysis is FACTOR_INVALID_INPUT.
+// Allocates nothing.
+FactorStatus ldl_factorise(const LdlAnalysis& s, const CsrMatrix& a, LdlFactor& f);
 
 // Solves A x = b with a factor from ldl_factorise. b and x hold n doubles
 // and may be the same array. Allocates nothing.

@@ -51,18 +51,15 @@ int material_builtin_steel(MaterialRecord& out) {
 
 int material_check_table(const BhTable& t) {
   if (t.b == nullptr || t.h == nullptr || t.n_points < 2) return MATERIAL_BAD_TABLE;
-  if (!(t.b[0] == 0.0 && t.h[0] == 0.0)) return MATERIAL_BAD_TABLE;
-  for (int32_t i = 1; i < t.n_points; ++i) {
-    // Written so that a NaN or an infinity fails.
-    if (!(std::isfinite(t.b[i]) && std::isfinite(t.h[i]))) return MATERIAL_BAD_TABLE;
-    if (!(t.b[i] > t.b[i - 1] && t.h[i] > t.h[i - 1])) return MATERIAL_BAD_TABLE;
-  }
-  return MATERIAL_OK;
+  const bool usable = corvane::bhTableUsable(
+      static_cast<std::size_t>(t.n_points), [&](std::size_t i) { return t.b[i]; },
+      [&](std::size_t i) { return t.h[i]; });
+  return usable ? MATERIAL_OK : MATERIAL_BAD_TABLE;
 }
 
 int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out) {
   out = MaterialRecord{};
-  if (material_check_table(t) != MATERIAL_OK || !(k > 0.0 && k <= 1.0)) return MATERIAL_BAD_TABLE;
+  if (material_check_table(t) != MATERIAL_OK || !corvane::stackingFactorUsable(k)) return MATERIAL_BAD_TABLE;
   const auto n = static_cast<std::size_t>(t.n_points);
   auto* b = static_cast<double*>(std::malloc(sizeof(double) * n));
   auto* h = static_cast<double*>(std::malloc(sizeof(double) * n));
@@ -71,20 +68,14 @@ int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out) {
     std::free(h);
     return MATERIAL_NO_MEMORY;
   }
-  const double air = 1.0 - k;
   for (std::size_t i = 0; i < n; ++i) {
-    b[i] = k * t.b[i] + air * MU0 * t.h[i];
+    b[i] = corvane::laminatedFluxDensity(k, t.b[i], t.h[i]);
     h[i] = t.h[i];
   }
-  // Rounding could only merge two points of a table whose B values lie a few
-  // units in the last place apart; such a table is refused, not divided by a
-  // zero-width segment.
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!(b[i] > b[i - 1])) {
-      std::free(b);
-      std::free(h);
-      return MATERIAL_BAD_TABLE;
-    }
+  if (!corvane::strictlyRising(b, n)) {
+    std::free(b);
+    std::free(h);
+    return MATERIAL_BAD_TABLE;
   }
   out.nonlinear = 1;
   out.mu_r = 1.0;
@@ -111,42 +102,9 @@ void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double
     if (dnu_db2 != nullptr) *dnu_db2 = 0.0;
     return;
   }
-  const double* bt = m.b_table;
-  const double* ht = m.h_table;
   // A NaN b2 fails the test and is evaluated like a field-free element.
-  double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
-  if (!(b >= 1e-4)) b = 1e-4;
-
-  // Segment (lo, lo + 1) and the anchor point of the linear law.
-  int lo = 0;
-  int anchor = 0;
-  if (b <= bt[0]) {
-    lo = 0;
-    anchor = 0;
-  } else {
-    // The first point at or above B, by bisection over the ascending
-    // table (the same point a scan from the start finds).
-    int lo_i = 1;
-    int hi_i = n;
-    while (lo_i < hi_i) {
-      const int mid = lo_i + (hi_i - lo_i) / 2;
-      if (bt[mid] >= b) {
-        hi_i = mid;
-      } else {
-        lo_i = mid + 1;
-      }
-    }
-    const int found = lo_i < n ? lo_i : -1;
-    if (found > 0) {
-      lo = found - 1;
-      anchor = lo;
-    } else {
-      lo = n - 2;
-      anchor = n - 1;
-    }
-  }
-  const double k = (ht[lo + 1] - ht[lo]) / (bt[lo + 1] - bt[lo]);
-  const double h = ht[anchor] + (b - bt[anchor]) * k;
-  *nu = h / b;
-  if (dnu_db2 != nullptr) *dnu_db2 = (k * b - h) / (b * b) / (2.0 * b);
+  const corvane::BhTableReading t =
+      corvane::readBhTable(m.b_table, m.h_table, static_cast<std::size_t>(n), b2 > 0.0 ? std::sqrt(b2) : 0.0);
+  *nu = t.h / t.b;
+  if (dnu_db2 != nullptr) *dnu_db2 = (t.slope * t.b - t.h) / (t.b * t.b) / (2.0 * t.b);
 }

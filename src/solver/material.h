@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "lamination.h"
+
 // Permeability of free space (H/m), 4 pi 1e-7.
-constexpr double MU0 = 1.2566370614359173e-6;
+constexpr double MU0 = corvane::kMu0;
 
 // One solver material. A linear record has no tables (both null, n_points
 // 0). A nonlinear record owns its two tables: separate std::malloc blocks of
@@ -49,14 +51,16 @@ MaterialRecord material_magnet(double br, double mu_r);
 // tables.
 int material_builtin_steel(MaterialRecord& out);
 
-// MATERIAL_OK when `t` can serve as an iron's curve: both arrays present, at
-// least two points, every value finite, the first point (0, 0), and B and H
-// strictly rising from point to point. Else MATERIAL_BAD_TABLE.
+// MATERIAL_OK when `t` can serve as an iron's curve: both arrays present and
+// corvane::bhTableUsable (at least two points, every value finite, the
+// first point (0, 0), and B and H strictly rising from point to point).
+// Else MATERIAL_BAD_TABLE.
 int material_check_table(const BhTable& t);
 
-// Laminated iron of stacking factor k (finite, 0 < k <= 1) from the steel's
-// table t: a stack of steel sheets and the insulation between them carries, at
-// the same field strength, B_eff(H) = k B_steel(H) + (1 - k) mu0 H. The
+// Laminated iron of stacking factor k (corvane::stackingFactorUsable) from
+// the steel's table t: a stack of steel sheets and the insulation between them
+// carries, at the same field strength, corvane::laminatedFluxDensity,
+// B_eff(H) = k B_steel(H) + (1 - k) mu0 H. The
 // record keeps t's field strengths and holds B_eff at each of them, which is
 // the exact effective curve since both terms are linear in H between points
 // (and beyond the last one, where the last segment is extended). k = 1 gives
@@ -73,7 +77,8 @@ void material_free_tables(MaterialRecord* m);
 //   linear:    nu = 1 / (mu_r mu0), dnu/d(B^2) = 0;
 //   nonlinear: B = max(sqrt(b2), 1e-4); H = H_a + (B - B_a) k on the table
 //              segment that holds B (first segment below the table, last one
-//              extended above it), k = dH/dB of that segment;
+//              extended above it), k = dH/dB of that segment
+//              (corvane::readBhTable);
 //              nu = H / B, dnu/d(B^2) = (k B - H) / (2 B^3).
 // Writes *nu, and *dnu_db2 only when it is not null. A nonlinear record with
 // fewer than two points is evaluated as vacuum (nu = 1/mu0, derivative 0).

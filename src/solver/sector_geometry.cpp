@@ -13,7 +13,7 @@ double clamp01(double k) { return k < 0.0 ? 0.0 : (k > 1.0 ? 1.0 : k); }
 
 }  // namespace
 
-int compute_radii(const MachineGeometry& g, MachineRadii& r) {
+bool compute_radii(const MachineGeometry& g, MachineRadii& r) {
   r = MachineRadii{};
   const double p = static_cast<double>(g.pole_pairs);
   const double dsi2 = g.stator_inner_d / 2.0;
@@ -26,46 +26,43 @@ int compute_radii(const MachineGeometry& g, MachineRadii& r) {
     r.outer_rotor = 1;
     r.inner_radius = dsi2;
     r.gap_stator_radius = dso2;
+    r.gap = corvane::airgapBand(dso2, g.airgap, true);
     r.slot_bottom_radius = dso2 - g.tooth_depth;
     r.stator_back_radius = dsi2;
-    r.magnet_outer_radius = dso2 + g.airgap + g.magnet_height;
+    r.magnet_outer_radius = r.gap.outer + g.magnet_height;
     r.rotor_surface_radius = g.rotor_outer_d / 2.0;
-    r.magnet_chord = dso2 + g.airgap;
+    r.magnet_chord = r.gap.outer;
     r.flat_bottom = 1;
     r.r_min = r.inner_radius;
     r.r_max = g.rotor_outer_d / 2.0;
   } else {
     r.outer_rotor = 0;
-    r.inner_radius = g.shaft_d > 1e-6 ? g.shaft_d / 2.0 : 0.35 * (dsi2 - g.airgap - g.magnet_height);
+    r.inner_radius = shaft_diameter(g.shaft_d, g.stator_inner_d, g.airgap, g.magnet_height) / 2.0;
     r.gap_stator_radius = dsi2;
+    r.gap = corvane::airgapBand(dsi2, g.airgap, false);
     r.slot_bottom_radius = dsi2 + g.tooth_depth;
     r.stator_back_radius = dso2;
-    r.magnet_outer_radius = dsi2 - g.airgap;
-    r.rotor_surface_radius = dsi2 - g.airgap - g.magnet_height;
-    r.magnet_chord = (dsi2 - g.airgap - g.magnet_height) * std::cos(alpha);
+    r.magnet_outer_radius = r.gap.inner;
+    r.rotor_surface_radius = r.gap.inner - g.magnet_height;
+    r.magnet_chord = r.rotor_surface_radius * std::cos(alpha);
     r.flat_bottom = g.magnet_type == 1 ? 0 : 1;
     r.r_min = r.inner_radius;
     r.r_max = dso2;
   }
-  // The negated comparison also rejects NaN radii.
-  return (r.r_max > r.r_min + GEOM_EPS) ? 0 : 1;
+  // False for NaN radii too.
+  return r.r_max > r.r_min + GEOM_EPS;
 }
 
-int radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
+bool radii_resolvable(const MachineGeometry& g, const MachineRadii& r) {
   // Each band as (inner edge, outer edge); the negated comparison also
   // rejects NaN.
   auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
   if (!r.outer_rotor) {
-    return wide(r.magnet_outer_radius, r.gap_stator_radius) && wide(r.inner_radius, r.rotor_surface_radius) &&
-                   wide(r.gap_stator_radius + g.tooth_tip_depth, r.slot_bottom_radius)
-               ? 1
-               : 0;
+    return wide(r.gap.inner, r.gap.outer) && wide(r.inner_radius, r.rotor_surface_radius) &&
+           wide(r.gap_stator_radius + g.tooth_tip_depth, r.slot_bottom_radius);
   }
-  return wide(r.gap_stator_radius, r.gap_stator_radius + g.airgap) &&
-                 wide(r.magnet_outer_radius, r.rotor_surface_radius) &&
-                 wide(r.slot_bottom_radius, r.gap_stator_radius - g.tooth_tip_depth)
-             ? 1
-             : 0;
+  return wide(r.gap.inner, r.gap.outer) && wide(r.magnet_outer_radius, r.rotor_surface_radius) &&
+         wide(r.slot_bottom_radius, r.gap_stator_radius - g.tooth_tip_depth);
 }
 
 GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r) {
@@ -77,7 +74,7 @@ GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r) {
   if (!yoke) return FIT_NO_STATOR_YOKE;
   if (!(g.tooth_depth > 0.0) || !(g.tooth_tip_depth >= 0.0)) return FIT_SLOT_OUTSIDE_STATOR;
   if (!(g.tooth_width > MIN_BAND_WIDTH)) return FIT_NO_TOOTH;
-  const double r_ref = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
+  const double r_ref = r.outer_rotor ? r.gap.outer : r.rotor_surface_radius;
   if (!(2.0 * r.magnet_half_arc * r_ref > MIN_BAND_WIDTH)) return FIT_MAGNET_ARC_UNRESOLVABLE;
   if (!(g.magnet_height > MIN_BAND_WIDTH)) return FIT_MAGNET_HEIGHT_UNRESOLVABLE;
   if (!(g.slot_opening > MIN_BAND_WIDTH)) return FIT_SLOT_CLOSED;
@@ -179,34 +176,35 @@ int classify_region(const MachineGeometry& g, const MachineRadii& r, double angl
   const double eps = GEOM_EPS;
   const double th = wrap_2pi(angle);
   if (!r.outer_rotor) {
-    if (rr >= r.stator_back_radius - eps) return REGION_STATOR_IRON;
-    if (rr <= r.inner_radius + eps) return REGION_NONE;
-    if (rr >= r.slot_bottom_radius - eps) return REGION_STATOR_IRON;
+    if (rr >= r.stator_back_radius - eps) return corvane::kRegionStatorIron;
+    if (rr <= r.inner_radius + eps) return corvane::kRegionNone;
+    if (rr >= r.slot_bottom_radius - eps) return corvane::kRegionStatorIron;
     if (rr >= r.gap_stator_radius + g.tooth_tip_depth - eps)
-      return in_slot(g, r, th, rr) ? REGION_COIL : REGION_STATOR_IRON;
-    if (rr >= r.gap_stator_radius - eps) return in_slot(g, r, th, rr) ? REGION_AIR : REGION_STATOR_IRON;
-    if (rr >= r.magnet_outer_radius - eps) return REGION_AIR;
+      return in_slot(g, r, th, rr) ? corvane::kRegionCoil : corvane::kRegionStatorIron;
+    if (rr >= r.gap_stator_radius - eps)
+      return in_slot(g, r, th, rr) ? corvane::kRegionAir : corvane::kRegionStatorIron;
+    if (rr >= r.magnet_outer_radius - eps) return corvane::kRegionAir;
     double x = 0.0;
     pole_index(g, r, wrap_pi(th - rotor_angle), &x);
     if (std::fabs(x) <= r.magnet_half_arc) {
       const double b = magnet_bottom_radius(g, r, x);
-      if (std::max(r.inner_radius, b) - eps <= rr && rr <= magnet_top_radius(g, r, x) + eps) return REGION_MAGNET;
+      if (std::max(r.inner_radius, b) - eps <= rr && rr <= magnet_top_radius(g, r, x) + eps)
+        return corvane::kRegionMagnet;
     }
-    return rr <= magnet_bottom_radius(g, r, x) + eps ? REGION_ROTOR_IRON : REGION_AIR;
+    return rr <= magnet_bottom_radius(g, r, x) + eps ? corvane::kRegionRotorIron : corvane::kRegionAir;
   }
-  if (rr <= r.stator_back_radius + eps) return REGION_STATOR_IRON;
-  if (rr >= r.rotor_surface_radius - eps) return REGION_ROTOR_IRON;
-  if (rr <= r.slot_bottom_radius + eps) return REGION_STATOR_IRON;
+  if (rr <= r.stator_back_radius + eps) return corvane::kRegionStatorIron;
+  if (rr >= r.rotor_surface_radius - eps) return corvane::kRegionRotorIron;
+  if (rr <= r.slot_bottom_radius + eps) return corvane::kRegionStatorIron;
   if (rr <= r.gap_stator_radius - g.tooth_tip_depth - eps)
-    return in_slot(g, r, th, rr) ? REGION_COIL : REGION_STATOR_IRON;
-  if (rr <= r.gap_stator_radius + eps) return in_slot(g, r, th, rr) ? REGION_AIR : REGION_STATOR_IRON;
-  if (rr <= r.gap_stator_radius + g.airgap + eps) return REGION_AIR;
+    return in_slot(g, r, th, rr) ? corvane::kRegionCoil : corvane::kRegionStatorIron;
+  if (rr <= r.gap_stator_radius + eps) return in_slot(g, r, th, rr) ? corvane::kRegionAir : corvane::kRegionStatorIron;
+  if (rr <= r.gap.outer + eps) return corvane::kRegionAir;
   double x = 0.0;
   pole_index(g, r, wrap_pi(th - rotor_angle), &x);
-  if (std::fabs(x) <= r.magnet_half_arc && r.gap_stator_radius + g.airgap - eps <= rr &&
-      rr <= r.magnet_outer_radius + eps)
-    return REGION_MAGNET;
-  return rr >= r.magnet_outer_radius - eps ? REGION_ROTOR_IRON : REGION_AIR;
+  if (std::fabs(x) <= r.magnet_half_arc && r.gap.outer - eps <= rr && rr <= r.magnet_outer_radius + eps)
+    return corvane::kRegionMagnet;
+  return rr >= r.magnet_outer_radius - eps ? corvane::kRegionRotorIron : corvane::kRegionAir;
 }
 
 int magnet_outline_size(const MachineGeometry& g, const MachineRadii& r, int n) {
@@ -219,7 +217,7 @@ int magnet_outline_size(const MachineGeometry& g, const MachineRadii& r, int n) 
 int magnet_outline(const MachineGeometry& g, const MachineRadii& r, double phi0, double* x, double* y, int* count,
                    int n) {
   n = std::max(n, 1);
-  const double r0 = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
+  const double r0 = r.outer_rotor ? r.gap.outer : r.rotor_surface_radius;
   // Outer-rotor magnets are plain arc segments (as the classifier sees
   // them): constant thickness whatever the type and reduction.
   const double k = r.outer_rotor ? 0.0 : clamp01(g.magnet_reduction);

@@ -7,19 +7,9 @@
 
 #include <cstdint>
 
+#include "airgap_band.h"
 #include "fea_records.h"
-
-// Region code of a mesh element. The numbers index the material table and
-// reach the application unchanged (1 and 4 iron, 2 magnet, 3 air).
-enum RegionCode : int32_t {
-  REGION_NONE = 0,  // inside the shaft radius of an inner rotor
-  REGION_ROTOR_IRON = 1,
-  REGION_MAGNET = 2,
-  REGION_AIR = 3,          // airgap, slot opening, air beside the magnets
-  REGION_STATOR_IRON = 4,  // yoke, teeth, tooth tips
-  REGION_COIL = 5,         // slot conductor area
-  REGION_VOID = 6,         // excluded from the mesh; never produced by the classifier
-};
+#include "region_codes.h"
 
 // Absolute geometric tolerance of radius and angle tests (m or rad).
 constexpr double GEOM_EPS = 1e-9;
@@ -35,6 +25,7 @@ struct MachineRadii {
   int32_t outer_rotor = 0;
   double inner_radius = 0;       // inner edge of the modelled annulus
   double gap_stator_radius = 0;  // stator surface facing the gap
+  corvane::AirgapBand gap;       // the airgap, gap_stator_radius on its stator side
   double slot_bottom_radius = 0;
   double stator_back_radius = 0;
   double magnet_outer_radius = 0;   // inner rotor: rotor surface over the magnets
@@ -48,19 +39,19 @@ struct MachineRadii {
   double r_max = 0;
 };
 
-// Fills every field of r from g (cleared first). Returns 0 when the record
-// is valid (r_max > r_min + 1e-9), 1 otherwise (also for non-finite radii).
+// Fills every field of r from g (cleared first). True when the record is
+// valid (r_max > r_min + 1e-9), false otherwise (also for non-finite radii).
 // Uses max(p, 1) for the magnet arc; callers reject p < 1 and Q < 1 first.
-int compute_radii(const MachineGeometry& g, MachineRadii& r);
+bool compute_radii(const MachineGeometry& g, MachineRadii& r);
 
-// 1 when every band that carries the machine's torque is wider than
-// MIN_BAND_WIDTH, else 0 (also for NaN radii): the airgap, the rotor iron
+// True when every band that carries the machine's torque is wider than
+// MIN_BAND_WIDTH, else false (also for NaN radii): the airgap, the rotor iron
 // under the magnets (inner rotor: a shaft smaller than the rotor body;
 // outer rotor: a ring beyond the magnets) and the slot body beyond the
 // tooth tips (a tip shallower than its tooth). Without one of them the
 // field has no airgap to carry torque, no rotor or no winding, and a run
 // would report a zero torque as if it were a result.
-int radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
+bool radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
 
 // Whether the parts of a cross-section fit together, whatever the mesh
 // settings. Checked before any mesh is planned: a part that lies outside

@@ -38,15 +38,14 @@ int count_of(double v) {
 // The five radial bands the interior points fill, inner to outer (inner
 // rotor: rotor iron, magnets, airgap, slots and teeth, yoke; outer rotor:
 // yoke, slots and teeth, airgap, magnets, rotor ring).
-void interior_bands(const MachineGeometry& g, const MachineRadii& r, double band[6]) {
+void interior_bands(const MachineRadii& r, double band[6]) {
   if (!r.outer_rotor) {
     const double b[6] = {r.inner_radius,      r.rotor_surface_radius, r.magnet_outer_radius,
                          r.gap_stator_radius, r.slot_bottom_radius,   r.stator_back_radius};
     std::copy(b, b + 6, band);
   } else {
-    const double b[6] = {r.inner_radius,        r.slot_bottom_radius,
-                         r.gap_stator_radius,   r.gap_stator_radius + g.airgap,
-                         r.magnet_outer_radius, r.rotor_surface_radius};
+    const double b[6] = {r.inner_radius, r.slot_bottom_radius,  r.gap.inner,
+                         r.gap.outer,    r.magnet_outer_radius, r.rotor_surface_radius};
     std::copy(b, b + 6, band);
   }
 }
@@ -576,7 +575,7 @@ struct Builder {
         if (phi >= spans[i].lo - 1e-12 && phi <= spans[i].hi + 1e-12) return static_cast<int>(i);
       return -1;
     };
-    const double r_bottom_plain = r.outer_rotor ? r.gap_stator_radius + g.airgap : r.rotor_surface_radius;
+    const double r_bottom_plain = r.outer_rotor ? r.gap.outer : r.rotor_surface_radius;
     std::vector<double> rb(n), rt(n);
     std::vector<int> in_span(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -756,7 +755,7 @@ struct Builder {
     const double hg =
         (airgap_layers > 1 && g.airgap > 1e-9) ? std::min(h, g.airgap / static_cast<double>(airgap_layers)) : h;
     double band[6];
-    interior_bands(g, r, band);
+    interior_bands(r, band);
     if (!r.outer_rotor) band[1] = band_lo;
     for (int bi = 0; bi < 5; ++bi) {
       if (bi == rotor_band_index(r)) continue;  // meshed on the band's lines
@@ -785,7 +784,7 @@ struct Builder {
           const double phi = (i + offset) * theta / m;
           if (phi < margin || phi > theta - margin) continue;
           const int code = classify_region(g, r, phi, rho, 0.0);
-          if (code == REGION_NONE || code == REGION_VOID) continue;
+          if (code == corvane::kRegionNone || code == corvane::kRegionVoid) continue;
           const double px = rho * std::cos(phi), py = rho * std::sin(phi);
           if (near_segment(px, py, 0.3 * step)) continue;
           point_polar(rho, phi);
@@ -800,9 +799,8 @@ struct Builder {
 // exhausting memory or overflowing an int. `target` is the magnet band's
 // line angle (band_line_target) and `bore_chord` the chord length of the
 // bore circle.
-double estimate_points(const MachineGeometry& g, const MachineRadii& r, double theta, double h, double hg,
-                       double slots_ps, double poles_ps, double n_m, int rotor_steps, double target,
-                       double bore_chord) {
+double estimate_points(const MachineRadii& r, double theta, double h, double hg, double slots_ps, double poles_ps,
+                       double n_m, int rotor_steps, double target, double bore_chord) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
   // A generous bound of the sector's area over h^2, formed from span / h so
   // that a huge radius gives a huge estimate, never inf / inf.
@@ -811,7 +809,7 @@ double estimate_points(const MachineGeometry& g, const MachineRadii& r, double t
   // Bands meshed at the airgap step (the airgap; the magnets too on an
   // outer rotor): rings of points hg apart, hg apart along each ring.
   double band[6];
-  interior_bands(g, r, band);
+  interior_bands(r, band);
   for (int bi = 0; bi < 5; ++bi) {
     const double lo = band[bi], hi = band[bi + 1];
     if (!(hi > lo)) continue;
@@ -877,14 +875,15 @@ bool radii_finite(const MachineGeometry& geom, const MachineRadii& r) {
   return true;
 }
 
-// Periodicity, mesh steps and the size estimate; false when the asked
-// symmetry does not divide the machine's or the estimate exceeds a limit.
-// Pure: reads the geometry and its radii only.
-bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers, int symmetry,
-               int rotor_steps, MeshPlan& p, MeshEstimate& e) {
+// Periodicity, mesh steps and the size estimate: MESH_OK, or
+// MESH_DEGENERATE_GEOMETRY when the asked symmetry does not divide the
+// machine's (or the estimate is not a number), MESH_TOO_LARGE when the
+// estimate exceeds a limit. Pure: reads the geometry and its radii only.
+MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers,
+                     int symmetry, int rotor_steps, MeshPlan& p, MeshEstimate& e) {
   const long long two_p = 2LL * geom.pole_pairs;
   const long long g_min = std::max(1LL, std::gcd(static_cast<long long>(geom.slots), two_p));
-  if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return false;
+  if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return MESH_DEGENERATE_GEOMETRY;
   p.g = symmetry > 0 ? symmetry : g_min;
   p.theta = kTwoPi / static_cast<double>(p.g);
   p.slots = geom.slots / p.g;
@@ -904,15 +903,17 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
   const double target = band_line_target(geom, r, p.h, band_step, band_hi, n_m);
   const double s0 = bore_step(p.h, p.hg);
   const double bore_chord = std::min(gap_chord(geom, p.h), s0);
-  e.points = estimate_points(geom, r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles),
-                             n_m, p.steps, target, bore_chord);
+  e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
+                             p.steps, target, bore_chord);
   // Elements as long as their ring spacing and as wide as the finest step:
   // the band's strips at its top, the stator's first elements on the bore;
   // and a magnet thinner than the band's ring spacing, whose single layer of
   // elements is as long as the line spacing and as thin as the magnet.
   const double magnet_layer = std::min(geom.magnet_height, band_step);
   e.aspect = std::max({band_step / (target * band_hi), s0 / bore_chord, target * band_hi / magnet_layer});
-  return e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK;
+  if (e.points <= MESH_MAX_POINTS && e.aspect <= MESH_MAX_ASPECT && e.points * e.aspect <= MESH_MAX_WORK)
+    return MESH_OK;
+  return e.points > 0.0 ? MESH_TOO_LARGE : MESH_DEGENERATE_GEOMETRY;
 }
 
 // The geometry tests before any planning: counts, valid, finite and
@@ -920,22 +921,23 @@ bool plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_la
 // must fail.
 bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
   if (geom.slots < 1 || geom.pole_pairs < 1) return false;
-  return compute_radii(geom, r) == 0 && radii_finite(geom, r) && radii_resolvable(geom, r) != 0 &&
+  return compute_radii(geom, r) && radii_finite(geom, r) && radii_resolvable(geom, r) &&
          geometry_fit(geom, r) == FIT_OK;
 }
 
 // plan_mesh, then the steps and point tolerances of the builder.
-bool plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
+MeshStatus plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
   const MachineRadii& r = b.r;
   MeshEstimate e;
-  if (!plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e)) return false;
+  if (const MeshStatus st = plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e); st != MESH_OK)
+    return st;
   b.theta = p.theta;
   b.h = p.h;
   b.pts.tol = r.stator_back_radius > 0.0 ? 1e-10 * r.stator_back_radius : 1e-11;
   b.pts.cell = 4.0 * b.pts.tol;
   p.n_outer = Builder::arc_segments(r.r_max, p.theta, p.h);
   p.n_inner = Builder::arc_segments(r.r_min, p.theta, p.h);
-  return true;
+  return MESH_OK;
 }
 
 // Every outline and the interior points: the outer and inner circles
@@ -952,7 +954,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   b.s0 = bore_step(p.h, p.hg);
   b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
-  if (r.outer_rotor) b.full_circle(r.gap_stator_radius + b.g.airgap, true);
+  if (r.outer_rotor) b.full_circle(r.gap.outer, true);
 
   for (long long s = 0; s < p.slots; ++s) b.add_slot_outline(static_cast<int>(s), bore_circle, bottom_circle);
   b.emit_circles();
@@ -1015,7 +1017,7 @@ std::vector<int> keep_sector_triangles(const Builder& b, const MeshPlan& p, cons
     double ac = std::atan2(cy, cx);
     if (ac < 0.0) ac += kTwoPi;
     if (ac > p.theta + 1e-9) continue;
-    if (classify_region(b.g, r, ac, rc, 0.0) == REGION_VOID) continue;
+    if (classify_region(b.g, r, ac, rc, 0.0) == corvane::kRegionVoid) continue;
     kept.push_back(t);
   }
   return kept;
@@ -1119,7 +1121,7 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
     m.centroid_angle[j] = ac;
     m.region[j] = classify_region(geom, r, ac, m.centroid_r[j], 0.0);
     m.phase[j] = -1;
-    if (m.region[j] == REGION_MAGNET) {
+    if (m.region[j] == corvane::kRegionMagnet) {
       const int k = pole_index(geom, r, wrap_pi(ac), nullptr);
       const double s = (k % 2 == 0) ? 1.0 : -1.0;
       const double psi = geom.magnet_type == 2 ? pole_centre(geom, r, k) : ac;
@@ -1131,13 +1133,13 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
 
 }  // namespace
 
-int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
-                         int symmetry, int rotor_steps) {
+MeshStatus estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers,
+                                MeshEstimate& estimate, int symmetry, int rotor_steps) {
   estimate = MeshEstimate{};
   MachineRadii r;
-  if (!geometry_meshable(geom, r)) return 1;
+  if (!geometry_meshable(geom, r)) return MESH_DEGENERATE_GEOMETRY;
   MeshPlan plan;
-  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate) ? 0 : 1;
+  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate);
 }
 
 void free_sector_mesh(SectorMesh* m) {
@@ -1160,8 +1162,9 @@ void free_sector_mesh(SectorMesh* m) {
   *m = SectorMesh{};
 }
 
-int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
-                      SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps, const MeshPoll* poll) {
+MeshStatus build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
+                             SectorMesh& mesh, MeshBuildInfo* info, int symmetry, int rotor_steps,
+                             const MeshPoll* poll) {
   int32_t* cdt_tris = nullptr;
   CdtControl control;
   if (poll != nullptr) {
@@ -1170,7 +1173,7 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
   }
   int32_t builder_polls = 0;
   // Work and polls reach `info` whatever the outcome.
-  auto report = [&](int rc) {
+  auto report = [&](MeshStatus rc) {
     if (info) {
       info->cdt_work = control.work;
       info->polls = builder_polls + control.polls;
@@ -1181,23 +1184,24 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
     Builder b(geom);
     b.poll = poll;
     b.polls = &builder_polls;
-    if (!geometry_meshable(geom, b.r)) return MESH_BUILD_FAILED;
+    if (!geometry_meshable(geom, b.r)) return MESH_DEGENERATE_GEOMETRY;
     MeshPlan plan;
-    if (!plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan)) return MESH_BUILD_FAILED;
+    if (const MeshStatus st = plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan); st != MESH_OK)
+      return st;
     trace_outlines(b, plan, airgap_layers);
     SidePairs sides;
-    if (!add_side_nodes(b, plan, sides)) return report(MESH_BUILD_FAILED);
+    if (!add_side_nodes(b, plan, sides)) return report(MESH_FAILED);
 
     const int n_pts = static_cast<int>(b.pts.x.size());
     const int n_con = static_cast<int>(b.edges.pairs.size() / 2);
     int n_tri = 0, unrecovered = 0;
     const int cdt = cdt_triangulate(b.pts.x.data(), b.pts.y.data(), n_pts, b.edges.pairs.data(), n_con, &cdt_tris,
                                     &n_tri, &unrecovered, &control);
-    if (cdt != CDT_OK) return report(cdt == CDT_CANCELLED ? MESH_BUILD_CANCELLED : MESH_BUILD_FAILED);
+    if (cdt != CDT_OK) return report(cdt == CDT_CANCELLED ? MESH_CANCELLED : MESH_FAILED);
     const std::vector<int> kept = keep_sector_triangles(b, plan, cdt_tris, n_tri);
     if (kept.empty()) {
       std::free(cdt_tris);
-      return report(MESH_BUILD_FAILED);
+      return report(MESH_FAILED);
     }
     int nn = 0;
     const std::vector<int> newnum = renumber(cdt_tris, kept, n_pts, nn);
@@ -1208,7 +1212,7 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
     if (!allocate_record(m, nn, static_cast<int>(kept.size()))) {
       free_sector_mesh(&m);
       std::free(cdt_tris);
-      return report(MESH_BUILD_FAILED);
+      return report(MESH_NO_MEMORY);
     }
     for (int j = 0; j < m.n_elems; ++j)
       for (int k = 0; k < 3; ++k) m.tris[3 * j + k] = newnum[cdt_tris[3 * kept[j] + k]];
@@ -1235,14 +1239,16 @@ int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angula
       info->n_side_pairs = pairs;
     }
     mesh = m;
-    return report(MESH_BUILD_OK);
+    return report(MESH_OK);
   } catch (const Builder::Cancelled&) {
     std::free(cdt_tris);
-    return report(MESH_BUILD_CANCELLED);
+    return report(MESH_CANCELLED);
   } catch (const MeshFail&) {
+    std::free(cdt_tris);
+    return report(MESH_FAILED);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   std::free(cdt_tris);
-  return report(MESH_BUILD_FAILED);
+  return report(MESH_NO_MEMORY);
 }

@@ -67,18 +67,30 @@ struct MeshBuildInfo {
   int32_t polls = 0;           // calls of the build's poll
 };
 
-// Outcome of build_sector_mesh.
-enum MeshBuildResult : int {
-  MESH_BUILD_OK = 0,
-  MESH_BUILD_FAILED = 1,     // any failure listed at build_sector_mesh
-  MESH_BUILD_CANCELLED = 2,  // the caller's poll asked to stop
+// How a build of the sector mesh, or the estimate before it, ended.
+enum MeshStatus : int {
+  // The mesh is built (the estimate: a build would go ahead).
+  MESH_OK = 0,
+  // The estimate accepted the mesh but building it failed: the
+  // triangulation, the side ties or the kept triangles.
+  MESH_FAILED = 1,
+  // The caller's poll asked to stop; nothing is handed out.
+  MESH_CANCELLED = 2,
+  // The geometry cannot be meshed: Q < 1 or p < 1, radii that are invalid,
+  // not finite or not resolvable (radii_resolvable), parts that do not fit
+  // (geometry_fit), or a symmetry that does not divide the machine's.
+  MESH_DEGENERATE_GEOMETRY = 3,
+  // The estimate exceeds MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK.
+  MESH_TOO_LARGE = 4,
+  // An allocation failed while building.
+  MESH_NO_MEMORY = 5,
 };
 
 // A caller's poll during a build, so that a cancel reaches the mesher: called
 // with `user` on the building thread once per ring of interior points and,
 // inside the triangulation, each time its work passes another
 // CDT_POLL_WORK triangle visits. A non-zero answer ends the build with
-// MESH_BUILD_CANCELLED. Lent for the call.
+// MESH_CANCELLED. Lent for the call.
 struct MeshPoll {
   int32_t (*poll)(void* user) = nullptr;
   void* user = nullptr;
@@ -117,33 +129,33 @@ struct MeshEstimate {
 
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
-// the airgap. Returns 0 on success with `mesh` filled, 1 on failure: Q < 1,
-// p < 1, invalid, non-finite or unresolvable radii (radii_resolvable), parts
-// that do not fit (geometry_fit), an
-// estimate above MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK, an
-// allocation failure, a failed triangulation, no side pair, or no kept
-// triangle. The estimate is made before anything is built, so refused
-// settings cost nothing. `mesh` must be empty (all null) on entry; after a
-// failure it is empty again. `info` (may be null) receives the diagnostics.
-// `symmetry` > 0 meshes a sector of 2 pi / symmetry instead of the smallest
-// one; it must divide gcd(Q, 2p) (else the build fails), and the side tie
-// follows the number of poles that sector holds. `rotor_steps` is the step count N of
-// the analysis (<= 0: 30): the magnet band is meshed so that its radial mesh
-// lines are unchanged by a rotor turn of 2 pi / (p N), with the magnets'
-// side edges at rotor angle 0 on them, so that at every step each element
-// there is wholly magnet or air along the side edges. `poll` (may be null)
-// is polled as MeshPoll says; MESH_BUILD_CANCELLED leaves `mesh` empty.
-// Return values are those of MeshBuildResult.
-int build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
-                      SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0,
-                      const MeshPoll* poll = nullptr);
+// the airgap. Returns MESH_OK with `mesh` filled, or the MeshStatus of the
+// failure: MESH_DEGENERATE_GEOMETRY, MESH_TOO_LARGE (an estimate above
+// MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK), MESH_NO_MEMORY,
+// MESH_FAILED (a failed triangulation, no side pair, or no kept triangle)
+// or MESH_CANCELLED. The estimate is made before anything is built, so
+// refused settings cost nothing. `mesh` must be empty (all null) on entry;
+// after a failure it is empty again. `info` (may be null) receives the
+// diagnostics. `symmetry` > 0 meshes a sector of 2 pi / symmetry instead of
+// the smallest one; it must divide gcd(Q, 2p) (else the build fails), and
+// the side tie follows the number of poles that sector holds.
+// `rotor_steps` is the step count N of the analysis (<= 0: 30): the magnet
+// band is meshed so that its radial mesh lines are unchanged by a rotor turn
+// of 2 pi / (p N), with the magnets' side edges at rotor angle 0 on them, so
+// that at every step each element there is wholly magnet or air along the
+// side edges. `poll` (may be null) is polled as MeshPoll says;
+// MESH_CANCELLED leaves `mesh` empty.
+MeshStatus build_sector_mesh(const MachineGeometry& geom, int radial_layers, int angular_divisions, int airgap_layers,
+                             SectorMesh& mesh, MeshBuildInfo* info = nullptr, int symmetry = 0, int rotor_steps = 0,
+                             const MeshPoll* poll = nullptr);
 
 // The estimate a build with these arguments would check, without building:
-// 0 when the build would go ahead, 1 when it would be refused before it
+// MESH_OK when the build would go ahead, else MESH_DEGENERATE_GEOMETRY or
+// MESH_TOO_LARGE, the status the build would be refused with before it
 // starts (`estimate` filled when the geometry got as far as the estimate,
 // else zero).
-int estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers, MeshEstimate& estimate,
-                         int symmetry = 0, int rotor_steps = 0);
+MeshStatus estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers,
+                                MeshEstimate& estimate, int symmetry = 0, int rotor_steps = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 
+#include "factor_status.h"
 #include "sparse.h"
 
 // The shared analysis. Owned std::malloc blocks (released by
@@ -98,11 +99,11 @@ struct CholFactor {
   int32_t lanes = 0;
 };
 
-enum CholResult : int {
-  CHOL_OK = 0,
-  CHOL_NO_MEMORY = 1,     // an allocation failed or a size is out of range
-  CHOL_NOT_POSITIVE = 2,  // the matrix is not positive definite (or not finite)
-};
+// The routines below answer in the factorisation layer's status
+// (factor_status.h), under these names of its values.
+inline constexpr FactorStatus CHOL_OK = FACTOR_OK;
+inline constexpr FactorStatus CHOL_NO_MEMORY = FACTOR_NO_MEMORY;  // an allocation failed or a size is out of range
+inline constexpr FactorStatus CHOL_NOT_POSITIVE = FACTOR_NOT_POSITIVE;  // not positive definite (or not finite)
 
 // Analyses the structure of the symmetric matrix `a` (both triangles
 // stored; the values are not read). CHOL_OK, or CHOL_NO_MEMORY with `out`

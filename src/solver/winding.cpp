@@ -74,7 +74,7 @@ int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettin
   const double r_mid = winding_mid_radius(g);
 
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
-    if (mesh.region[e] != REGION_COIL) {
+    if (mesh.region[e] != corvane::kRegionCoil) {
       mesh.phase[e] = -1;
       continue;
     }
@@ -85,7 +85,7 @@ int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettin
   }
   const double turns = static_cast<double>(d.turns_per_coil);
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
-    if (mesh.region[e] != REGION_COIL) continue;
+    if (mesh.region[e] != corvane::kRegionCoil) continue;
     const int32_t q = slot_of(mesh.centroid_angle[e], sigma, q_count);
     if (q < 0) {
       mesh.phase[e] = -1;

@@ -41,7 +41,7 @@ enum WindingResult : int {
 };
 
 // Writes phase and turns_density of every element and parallel_paths of the
-// mesh. Coil elements (REGION_COIL) of slot q = floor(angle / (2 pi / Q))
+// mesh. Coil elements (kRegionCoil) of slot q = floor(angle / (2 pi / Q))
 // mod Q: the upper side (or a single-layer even slot) carries the slot's own
 // belt; the lower side (or a single-layer odd slot) carries the return side
 // of the coil from slot q - y: phase of q - y, opposite sign. turns_density

@@ -203,20 +203,20 @@ TEST_P(Adversarial, RefusedBeforeMeshingOrMeshedWithinItsEstimate) {
     return;
   }
   // The mesh exactly as the run asks for it: its clamps and its sector.
-  if (input_is_finite(in) == 0) FAIL() << "an accepted row must be finite";
+  if (!input_is_finite(in)) FAIL() << "an accepted row must be finite";
   const MachineGeometry g = machine_geometry_from_input(in);
   const RunSettings s = run_settings_from_input(in);
   const int32_t symmetry = winding_sector_symmetry(g, drive_settings_from_input(in));
   MachineRadii radii;
-  ASSERT_EQ(compute_radii(g, radii), 0);
+  ASSERT_TRUE(compute_radii(g, radii));
   EXPECT_EQ(geometry_fit(g, radii), FIT_OK);
   MeshEstimate est;
-  ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), 0);
+  ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), MESH_OK);
   SectorMesh m{};
   MeshBuildInfo info;
-  const int rc =
+  const MeshStatus rc =
       build_sector_mesh(g, s.radial_layers, s.angular_divisions, s.airgap_layers, m, &info, symmetry, s.rotor_steps);
-  ASSERT_EQ(rc, MESH_BUILD_OK);
+  ASSERT_EQ(rc, MESH_OK);
   EXPECT_LE(info.n_points, est.points);
   const double budget = kWorkPerPoint * est.points * (1.0 + est.aspect);
   EXPECT_LE(static_cast<double>(info.cdt_work), budget);

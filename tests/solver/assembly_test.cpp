@@ -27,10 +27,10 @@ void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials,
   csr_zero(a);
   for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
   const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-  const MaterialRecord& magnet = materials[REGION_MAGNET];
+  const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     const int32_t reg = mesh.region[e];
-    if (reg <= REGION_NONE || reg > REGION_VOID) continue;
+    if (reg <= corvane::kRegionNone || reg > corvane::kRegionVoid) continue;
     const ElementGradient& g = grads[e];
     const double d = g.area;
     if (!(d >= DEGENERATE_AREA)) continue;
@@ -48,10 +48,10 @@ void reference_assembly(const SectorMesh& mesh, const MaterialRecord* materials,
     double nu = 0.0, dnu = 0.0;
     material_reluctivity(materials[reg], b2, &nu, &dnu);
     double f[3] = {0.0, 0.0, 0.0};
-    if (reg == REGION_COIL && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
+    if (reg == corvane::kRegionCoil && mesh.phase[e] >= 0 && mesh.phase[e] <= 2) {
       const double fm = currents[mesh.phase[e]] * mesh.turns_density[e] / paths * d / 3.0;
       f[0] = f[1] = f[2] = fm;
-    } else if (reg == REGION_MAGNET) {
+    } else if (reg == corvane::kRegionMagnet) {
       const double mx = magnet.remanence * mesh.mag_x[e], my = magnet.remanence * mesh.mag_y[e];
       double nu_mag = 0.0;
       material_reluctivity(magnet, b2, &nu_mag, nullptr);
@@ -186,7 +186,7 @@ TEST(Assembly, PrecomputedSlotsGiveTheSameSystemBitForBit) {
   const int n = m.mesh.n_dof;
   for (int newton : {0, 1}) {
     CsrMatrix ref;
-    ASSERT_EQ(build_dof_pattern(m.mesh, ref), 0);
+    ASSERT_EQ(build_dof_pattern(m.mesh, ref), SOLVE_OK);
     std::vector<double> rhs(n);
     reference_assembly(m.mesh, m.mats, m.grads, a.data(), cur, ref, rhs.data(), newton);
     assemble_system_ws(m.work, m.mesh, m.mats, m.grads, a.data(), cur, newton);
@@ -229,6 +229,30 @@ TEST(Assembly, DirichletRowsAreIdentityAndMatrixStaysSymmetric) {
       big = std::fmax(big, std::fabs(k.values[s]));
     }
   EXPECT_LE(worst, 1e-12 * big);  // the Newton Jacobian is symmetric too
+}
+
+// A workspace asked for with arguments the assembly does not know is
+// refused as invalid input, not as a failed allocation, and left empty.
+TEST(Assembly, WorkspaceOfUnknownArgumentsIsInvalidInput) {
+  Machine m(solver_test::default_input(), true);
+  ASSERT_TRUE(m.ok);
+  struct Row {
+    const char* what;
+    int32_t solver;
+    int32_t factorisation;
+    int32_t n_dof;
+  };
+  const Row rows[] = {{"unknown solver", 7, FACTOR_AUTO, m.mesh.n_dof},
+                      {"unknown factorisation", LINEAR_DIRECT, 9, m.mesh.n_dof},
+                      {"negative unknowns", LINEAR_DIRECT, FACTOR_AUTO, -1}};
+  for (const Row& row : rows) {
+    SectorMesh mesh = m.mesh;
+    mesh.n_dof = row.n_dof;
+    FieldWorkspace w;
+    EXPECT_EQ(field_workspace_init(w, mesh, row.solver, row.factorisation), SOLVE_INVALID_INPUT) << row.what;
+    EXPECT_EQ(w.matrix.row_ptr, nullptr) << row.what;
+    field_workspace_free(&w);
+  }
 }
 
 TEST(SolveField, ZeroSourcesFromZeroStartStayZero) {

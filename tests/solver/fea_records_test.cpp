@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "fea_records.h"
+#include "sector_geometry.h"
 #include "solver_test_support.h"
 
 namespace {
@@ -28,17 +29,34 @@ TEST(Records, DriveClampsPitchLayersPaths) {
   EXPECT_EQ(e.parallel_paths, 3);
 }
 
+// The shaft default has one home: the decoded record and the sector's inner
+// edge agree on it, for a missing shaft and for one too thin to mesh.
 TEST(Records, ShaftDiameterDefaultForBothTopologies) {
+  struct Row {
+    double given_d;
+    double expected_d;
+  };
+  const Row rows[] = {
+      {0.0, 0.063}, {-0.01, 0.063}, {MIN_SHAFT_D, 0.063}, {2 * MIN_SHAFT_D, 2 * MIN_SHAFT_D}, {0.02, 0.02}};
   for (int outer : {0, 1}) {
-    FeaInput in = solver_test::default_input();
-    in.outer_rotor = outer;
-    in.rotor_inner_d_m = 0.0;
-    in.stator_inner_d_m = 0.100;
-    in.airgap_m = 0.001;
-    in.magnet_height_m = 0.004;
-    EXPECT_NEAR(machine_geometry_from_input(in).shaft_d, 0.063, 1e-15) << outer;
-    in.rotor_inner_d_m = 0.02;
-    EXPECT_EQ(machine_geometry_from_input(in).shaft_d, 0.02);
+    for (const Row& row : rows) {
+      FeaInput in = solver_test::default_input();
+      in.outer_rotor = outer;
+      in.rotor_inner_d_m = row.given_d;
+      in.stator_inner_d_m = 0.100;
+      in.airgap_m = 0.001;
+      in.magnet_height_m = 0.004;
+      MachineGeometry g = machine_geometry_from_input(in);
+      EXPECT_NEAR(g.shaft_d, row.expected_d, 1e-15) << outer << " " << row.given_d;
+      if (outer == 1) continue;
+      // The mesh's inner edge from the raw diameter is the decoded shaft's.
+      MachineRadii from_decoded, from_raw;
+      ASSERT_TRUE(compute_radii(g, from_decoded));
+      g.shaft_d = row.given_d;
+      ASSERT_TRUE(compute_radii(g, from_raw));
+      EXPECT_EQ(from_raw.inner_radius, from_decoded.inner_radius) << row.given_d;
+      EXPECT_NEAR(from_raw.inner_radius, row.expected_d / 2.0, 1e-15) << row.given_d;
+    }
   }
 }
 
@@ -146,23 +164,23 @@ TEST(Records, NonFiniteValuesAreRejected) {
                                 &FeaInput::skew_step_deg,
                                 &FeaInput::rotor_inner_d_m,
                                 &FeaInput::magnet_reduction};
-  EXPECT_EQ(input_is_finite(solver_test::default_input()), 1);
+  EXPECT_TRUE(input_is_finite(solver_test::default_input()));
   for (auto f : fields)
     for (double v : bad) {
       FeaInput in = solver_test::default_input();
       in.*f = v;
-      EXPECT_EQ(input_is_finite(in), 0);
+      EXPECT_FALSE(input_is_finite(in));
     }
   // Unused values may be anything; sector angles count only when read.
   FeaInput in = solver_test::default_input();
   in.current_a = bad[0];
   in.temperature_c = bad[1];
   in.sector_angles_deg[5] = bad[0];
-  EXPECT_EQ(input_is_finite(in), 1);
+  EXPECT_TRUE(input_is_finite(in));
   in.skew_sectors = 6;
-  EXPECT_EQ(input_is_finite(in), 0);
+  EXPECT_FALSE(input_is_finite(in));
   in.skew_step_deg = 2.0;  // explicit angles not read with a non-zero step
-  EXPECT_EQ(input_is_finite(in), 1);
+  EXPECT_TRUE(input_is_finite(in));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct Machine {
     mats[2] = material_magnet(in.remanence_t, in.recoil_mu_r);
     grads = element_gradients(mesh);
     solver_settings_default(settings);
-    ok = grads != nullptr && field_workspace_init(work, mesh) == 0;
+    ok = grads != nullptr && field_workspace_init(work, mesh) == SOLVE_OK;
   }
   ~Machine() {
     field_workspace_free(&work);

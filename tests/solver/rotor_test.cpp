@@ -50,7 +50,7 @@ TEST_P(RotorByMagnetType, PeriodAndPolePitch) {
     EXPECT_NEAR(a.my[e], period.my[e], 1e-12);
     EXPECT_NEAR(a.mx[e], -pitch.mx[e], 1e-12);  // neighbouring pole, opposite polarity
     EXPECT_NEAR(a.my[e], -pitch.my[e], 1e-12);
-    if (a.region[e] == REGION_MAGNET) {
+    if (a.region[e] == corvane::kRegionMagnet) {
       ++magnets;
       EXPECT_NEAR(std::hypot(a.mx[e], a.my[e]), 1.0, 1e-12);
     } else {
@@ -70,7 +70,7 @@ TEST(Rotor, ZeroAngleRestoresTheMesherLabelsAndStatorNeverChanges) {
   const std::vector<int32_t> r0(m.mesh.region, m.mesh.region + n);
   const std::vector<double> mx0(m.mesh.mag_x, m.mesh.mag_x + n);
   MachineRadii rad;
-  ASSERT_EQ(compute_radii(m.geom, rad), 0);
+  ASSERT_TRUE(compute_radii(m.geom, rad));
   for (double rho : {0.3, 1.1, -0.7}) {
     const Labels l = labels_at(m, rho);
     for (int e = 0; e < n; ++e)
@@ -92,11 +92,11 @@ TEST(Rotor, FlatMagnetsShareTheTurnedPoleAxisRadialOnesFollowTheRadius) {
     Machine m(in);
     ASSERT_TRUE(m.ok);
     MachineRadii rad;
-    ASSERT_EQ(compute_radii(m.geom, rad), 0);
+    ASSERT_TRUE(compute_radii(m.geom, rad));
     const double rho = 0.2;
     const Labels l = labels_at(m, rho);
     for (int e = 0; e < m.mesh.n_elems; ++e) {
-      if (l.region[e] != REGION_MAGNET) continue;
+      if (l.region[e] != corvane::kRegionMagnet) continue;
       const double ang = m.mesh.centroid_angle[e];
       const int k = pole_index(m.geom, rad, wrap_pi(ang - rho), nullptr);
       const double s = k % 2 ? -1.0 : 1.0;
@@ -111,7 +111,7 @@ TEST(Rotor, OuterRotorMagnetsMoveAndTheStatorInsideStays) {
   Machine m(solver_test::outer_rotor_input());
   ASSERT_TRUE(m.ok);
   MachineRadii rad;
-  ASSERT_EQ(compute_radii(m.geom, rad), 0);
+  ASSERT_TRUE(compute_radii(m.geom, rad));
   const Labels a = labels_at(m, 0.0);
   const Labels b = labels_at(m, 0.37);
   int moved = 0;

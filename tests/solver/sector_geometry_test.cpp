@@ -19,7 +19,7 @@ struct Machine {
 
 Machine make(const FeaInput& in) {
   Machine m{machine_geometry_from_input(in), {}};
-  EXPECT_EQ(compute_radii(m.g, m.r), 0);
+  EXPECT_TRUE(compute_radii(m.g, m.r));
   return m;
 }
 
@@ -30,20 +30,41 @@ TEST(SectorGeometry, InnerRotorRadii) {
   EXPECT_DOUBLE_EQ(m.r.slot_bottom_radius, 0.0415);
   EXPECT_DOUBLE_EQ(m.r.magnet_outer_radius, 0.0275 - 0.0008);
   EXPECT_DOUBLE_EQ(m.r.rotor_surface_radius, 0.0275 - 0.0008 - 0.004);
+  EXPECT_EQ(m.r.gap.inner, m.r.magnet_outer_radius);
+  EXPECT_EQ(m.r.gap.outer, m.r.gap_stator_radius);
   EXPECT_DOUBLE_EQ(m.r.magnet_half_arc, 150 * kPi / 180 / 2 / 2);
   EXPECT_DOUBLE_EQ(m.r.pole_offset, -(kPi / 2) / 4);
   EXPECT_EQ(m.r.flat_bottom, 0);  // radial magnets
   EXPECT_DOUBLE_EQ(m.r.r_max, 0.05);
 }
 
+// The band is the same one whoever asks: the sector's radii, the stator
+// diameters (the torque annulus, the result's airgap) and the middle circle
+// (the airgap samples) of both topologies.
+TEST(SectorGeometry, AirgapBandOfBothTopologies) {
+  for (const FeaInput& in : {solver_test::default_input(), solver_test::outer_rotor_input()}) {
+    const Machine m = make(in);
+    const bool outer = in.outer_rotor == 1;
+    const corvane::AirgapBand band = corvane::airgapBand(in.stator_inner_d_m, in.stator_outer_d_m, in.airgap_m, outer);
+    EXPECT_EQ(band.inner, m.r.gap.inner) << outer;
+    EXPECT_EQ(band.outer, m.r.gap.outer) << outer;
+    EXPECT_NEAR(band.outer - band.inner, in.airgap_m, 1e-15) << outer;
+    EXPECT_EQ(outer ? band.inner : band.outer, m.r.gap_stator_radius) << outer;
+    const double mid = corvane::airgapMidRadius(in.stator_inner_d_m, in.stator_outer_d_m, in.airgap_m, outer);
+    EXPECT_NEAR(mid, (band.inner + band.outer) / 2.0, 1e-15) << outer;
+    // The middle circle lies in the air of the gap.
+    EXPECT_EQ(classify_region(m.g, m.r, 0.3, mid, 0), corvane::kRegionAir) << outer;
+  }
+}
+
 TEST(SectorGeometry, OuterRotorInvalidWhenRingNotOutside) {
   FeaInput in = solver_test::outer_rotor_input();
   MachineRadii r;
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 0);
+  EXPECT_TRUE(compute_radii(machine_geometry_from_input(in), r));
   in.rotor_outer_d_m = in.stator_inner_d_m + 1e-9;  // r_max not above r_min + 1e-9
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+  EXPECT_FALSE(compute_radii(machine_geometry_from_input(in), r));
   in.rotor_outer_d_m = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(compute_radii(machine_geometry_from_input(in), r), 1);
+  EXPECT_FALSE(compute_radii(machine_geometry_from_input(in), r));
 }
 
 TEST(SectorGeometry, WrapIsBoundedAndExact) {
@@ -80,14 +101,14 @@ TEST(SectorGeometry, PoleIndex) {
 TEST(SectorGeometry, ClassifierStatorSide) {
   const Machine m = make(solver_test::default_input());
   const double pitch = m.r.slot_pitch;
-  const double r_tip_zone = m.r.gap_stator_radius + 0.0005;                      // between bore and tip depth
-  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, r_tip_zone, 0), REGION_AIR);  // opening
-  EXPECT_EQ(classify_region(m.g, m.r, 0.0, r_tip_zone, 0), REGION_STATOR_IRON);  // tooth tip
-  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, 0.036, 0), REGION_COIL);
-  EXPECT_EQ(classify_region(m.g, m.r, 0.0, 0.036, 0), REGION_STATOR_IRON);
-  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.045, 0), REGION_STATOR_IRON);   // yoke
-  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.0272, 0), REGION_AIR);          // airgap
-  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.008 + 5e-10, 0), REGION_NONE);  // shaft edge
+  const double r_tip_zone = m.r.gap_stator_radius + 0.0005;                               // between bore and tip depth
+  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, r_tip_zone, 0), corvane::kRegionAir);  // opening
+  EXPECT_EQ(classify_region(m.g, m.r, 0.0, r_tip_zone, 0), corvane::kRegionStatorIron);   // tooth tip
+  EXPECT_EQ(classify_region(m.g, m.r, 0.5 * pitch, 0.036, 0), corvane::kRegionCoil);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.0, 0.036, 0), corvane::kRegionStatorIron);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.045, 0), corvane::kRegionStatorIron);    // yoke
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.0272, 0), corvane::kRegionAir);          // airgap
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.008 + 5e-10, 0), corvane::kRegionNone);  // shaft edge
   // Angles one turn apart, and rotor angles one turn apart, classify alike.
   for (double r : {0.012, 0.021, 0.025, 0.027, 0.03, 0.04})
     for (double rot : {0.0, 0.3}) {
@@ -99,11 +120,11 @@ TEST(SectorGeometry, ClassifierStatorSide) {
 TEST(SectorGeometry, OuterRotorNeverNone) {
   const Machine m = make(solver_test::outer_rotor_input());
   for (double r = 0.0; r < 0.06; r += 0.0005)
-    for (double a = 0; a < 2 * kPi; a += 0.1) EXPECT_NE(classify_region(m.g, m.r, a, r, 0.0), REGION_NONE);
-  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.01, 0.0), REGION_STATOR_IRON);
+    for (double a = 0; a < 2 * kPi; a += 0.1) EXPECT_NE(classify_region(m.g, m.r, a, r, 0.0), corvane::kRegionNone);
+  EXPECT_EQ(classify_region(m.g, m.r, 0.3, 0.01, 0.0), corvane::kRegionStatorIron);
   // Pole 0 centre at -pi/8: magnet in the ring.
-  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.043, 0.0), REGION_MAGNET);
-  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.047, 0.0), REGION_ROTOR_IRON);
+  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.043, 0.0), corvane::kRegionMagnet);
+  EXPECT_EQ(classify_region(m.g, m.r, m.r.pole_offset, 0.047, 0.0), corvane::kRegionRotorIron);
 }
 
 // Magnet thickness at the centre and at 0.9 of the half arc, per type.
@@ -125,8 +146,8 @@ TEST_P(MagnetProfile, TopFollowsReduction) {
   const double a = m.r.pole_offset + 2 * (kPi / 2) + u * m.r.magnet_half_arc;  // pole 2
   const double base = m.r.rotor_surface_radius;
   const double expect_top = base + m.g.magnet_height * c.edge_factor;
-  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top - 2e-6, 0), REGION_MAGNET);
-  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top + 2e-6, 0), REGION_AIR);
+  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top - 2e-6, 0), corvane::kRegionMagnet);
+  EXPECT_EQ(classify_region(m.g, m.r, a, expect_top + 2e-6, 0), corvane::kRegionAir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MagnetProfile,
@@ -145,11 +166,11 @@ TEST(SectorGeometry, FlatMagnetFillsChordToArc) {
   const double ang = m.r.pole_offset + x + 2 * kPi;
   const double chord_r = c / std::cos(x);
   ASSERT_LT(chord_r, rs);
-  EXPECT_EQ(classify_region(m.g, m.r, ang, 0.5 * (chord_r + rs), 0), REGION_MAGNET);
-  EXPECT_EQ(classify_region(m.g, m.r, ang, chord_r - 1e-5, 0), REGION_ROTOR_IRON);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, 0.5 * (chord_r + rs), 0), corvane::kRegionMagnet);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, chord_r - 1e-5, 0), corvane::kRegionRotorIron);
   const double top = (c + m.g.magnet_height) / std::cos(x);
-  EXPECT_EQ(classify_region(m.g, m.r, ang, top - 1e-6, 0), REGION_MAGNET);
-  EXPECT_EQ(classify_region(m.g, m.r, ang, top + 1e-6, 0), REGION_AIR);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, top - 1e-6, 0), corvane::kRegionMagnet);
+  EXPECT_EQ(classify_region(m.g, m.r, ang, top + 1e-6, 0), corvane::kRegionAir);
 }
 
 TEST(SectorGeometry, SlotWidthFloor) {

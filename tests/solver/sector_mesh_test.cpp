@@ -39,7 +39,7 @@ struct Built {
   MachineGeometry g;
   SectorMesh m{};
   MeshBuildInfo info;
-  int rc = 1;
+  MeshStatus rc = MESH_FAILED;
   ~Built() { free_sector_mesh(&m); }
 };
 
@@ -118,15 +118,16 @@ TEST_P(LargerSector, TieFollowsThePolesHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LargerSector,
-    ::testing::Values(LargerCase{.q = 36, .p = 4, .symmetry = 2, .rc = 0, .anti = 0},  // 18 slots, 4 poles
-                      LargerCase{.q = 36,
-                                 .p = 3,
-                                 .symmetry = 3,
-                                 .rc = 0,
-                                 .anti = 0},  // 12 slots, 2 poles (the smallest sector is anti-periodic)
-                      LargerCase{.q = 12, .p = 5, .symmetry = 1, .rc = 0, .anti = 0},  // the whole machine: no tie
-                      LargerCase{.q = 24, .p = 2, .symmetry = 3, .rc = 1, .anti = 0},  // 3 does not divide 4
-                      LargerCase{.q = 24, .p = 2, .symmetry = -1, .rc = 1, .anti = 0}));
+    ::testing::Values(
+        LargerCase{.q = 36, .p = 4, .symmetry = 2, .rc = 0, .anti = 0},  // 18 slots, 4 poles
+        LargerCase{.q = 36,
+                   .p = 3,
+                   .symmetry = 3,
+                   .rc = 0,
+                   .anti = 0},  // 12 slots, 2 poles (the smallest sector is anti-periodic)
+        LargerCase{.q = 12, .p = 5, .symmetry = 1, .rc = 0, .anti = 0},  // the whole machine: no tie
+        LargerCase{.q = 24, .p = 2, .symmetry = 3, .rc = MESH_DEGENERATE_GEOMETRY, .anti = 0},  // 3 does not divide 4
+        LargerCase{.q = 24, .p = 2, .symmetry = -1, .rc = MESH_DEGENERATE_GEOMETRY, .anti = 0}));
 
 TEST(SectorMesh, LayerClamps) {
   Built a, b, c, d;
@@ -152,29 +153,31 @@ TEST(SectorMesh, Rejections) {
     const char* what;
     FeaInput in;
     int radial;
+    MeshStatus why;
   };
   std::vector<Bad> cases;
-  auto add = [&](const char* w, auto edit, int radial = 16) {
+  auto add = [&](const char* w, MeshStatus why, auto edit, int radial = 16) {
     FeaInput in = solver_test::default_input();
     edit(in);
-    cases.push_back({w, in, radial});
+    cases.push_back({w, in, radial, why});
   };
-  add("no slots", [](FeaInput& in) { in.slots = 0; });
-  add("negative poles", [](FeaInput& in) { in.pole_pairs = -2; });
-  add("stator inside out", [](FeaInput& in) { in.stator_outer_d_m = 0.01; });
-  add("nan bore", [](FeaInput& in) { in.stator_inner_d_m = std::nan(""); });
-  add("infinite gap", [](FeaInput& in) { in.airgap_m = INFINITY; });
+  const MeshStatus degenerate = MESH_DEGENERATE_GEOMETRY;
+  add("no slots", degenerate, [](FeaInput& in) { in.slots = 0; });
+  add("negative poles", degenerate, [](FeaInput& in) { in.pole_pairs = -2; });
+  add("stator inside out", degenerate, [](FeaInput& in) { in.stator_outer_d_m = 0.01; });
+  add("nan bore", degenerate, [](FeaInput& in) { in.stator_inner_d_m = std::nan(""); });
+  add("infinite gap", degenerate, [](FeaInput& in) { in.airgap_m = INFINITY; });
   add(
-      "huge layer count", [](FeaInput&) {}, INT_MAX);
-  add("huge slot count", [](FeaInput& in) {
+      "huge layer count", MESH_TOO_LARGE, [](FeaInput&) {}, INT_MAX);
+  add("huge slot count", MESH_TOO_LARGE, [](FeaInput& in) {
     in.slots = INT_MAX;
     in.pole_pairs = 1;
   });
-  add("huge magnet arc", [](FeaInput& in) { in.magnet_arc_deg = 1e300; });
+  add("huge magnet arc", MESH_TOO_LARGE, [](FeaInput& in) { in.magnet_arc_deg = 1e300; });
   for (const Bad& c : cases) {
     Built b;
     build(b, c.in, c.radial, 6);
-    EXPECT_EQ(b.rc, 1) << c.what;
+    EXPECT_EQ(b.rc, c.why) << c.what;
     EXPECT_EQ(b.m.x, nullptr) << c.what;
   }
 }
@@ -193,7 +196,7 @@ TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand) {
   in.rotor_steps = 2;
   Built b;
   build(b, in, 120, 48);
-  EXPECT_EQ(b.rc, 1);
+  EXPECT_EQ(b.rc, MESH_TOO_LARGE);
   EXPECT_EQ(b.m.x, nullptr);
   EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
   // Without the finer airgap the same machine is meshed.
@@ -212,7 +215,7 @@ TEST(SectorMesh, MagnetPolarityAcrossSideZero) {
   compute_radii(b.g, r);
   bool near_zero = false, next_pole = false;
   for (int e = 0; e < b.m.n_elems; ++e) {
-    if (b.m.region[e] != REGION_MAGNET) continue;
+    if (b.m.region[e] != corvane::kRegionMagnet) continue;
     const double a = b.m.centroid_angle[e];
     const double radial = b.m.mag_x[e] * std::cos(a) + b.m.mag_y[e] * std::sin(a);
     EXPECT_NEAR(std::fabs(radial), 1.0, 1e-12);  // radial magnetisation, unit length
@@ -385,11 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SectorMesh, HugeStepCountIsRefused) {
   Built b;
   b.g = machine_geometry_from_input(solver_test::default_input());
-  EXPECT_EQ(build_sector_mesh(b.g, 32, 168, 6, b.m, &b.info, 0, 2000000000), 1);
+  EXPECT_EQ(build_sector_mesh(b.g, 32, 168, 6, b.m, &b.info, 0, 2000000000), MESH_TOO_LARGE);
   EXPECT_EQ(b.m.x, nullptr);
   Built ok;
   ok.g = b.g;
-  EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), 0);
+  EXPECT_EQ(build_sector_mesh(ok.g, 32, 168, 6, ok.m, &ok.info, 0, 720), MESH_OK);
 }
 
 // Features the mesh cannot resolve, or that would refine it without bound:
@@ -448,11 +451,15 @@ TEST(SectorMesh, UnresolvableFeaturesAreRefusedBeforeBuilding) {
     c.edit(in);
     const MachineGeometry g = machine_geometry_from_input(in);
     MeshEstimate est;
-    EXPECT_EQ(estimate_sector_mesh(g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps), 1) << c.what;
+    const MeshStatus refused = estimate_sector_mesh(g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps);
+    EXPECT_TRUE(refused == MESH_DEGENERATE_GEOMETRY || refused == MESH_TOO_LARGE) << c.what;
+    // The build refuses with the estimate's cause, and a refused estimate
+    // without a point count is a geometry that cannot be meshed.
+    EXPECT_EQ(refused == MESH_TOO_LARGE, est.points > 0.0) << c.what;
     SectorMesh m{};
     EXPECT_EQ(
         build_sector_mesh(g, in.radial_layers, in.angular_divisions, in.airgap_layers, m, nullptr, 0, in.rotor_steps),
-        1)
+        refused)
         << c.what;
     EXPECT_EQ(m.x, nullptr) << c.what;
     free_sector_mesh(&m);
@@ -487,7 +494,7 @@ TEST(SectorMesh, EstimateBoundsThePointCount) {
     Built b;
     b.g = machine_geometry_from_input(in);
     MeshEstimate est;
-    ASSERT_EQ(estimate_sector_mesh(b.g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps), 0) << c.what;
+    ASSERT_EQ(estimate_sector_mesh(b.g, in.radial_layers, in.airgap_layers, est, 0, in.rotor_steps), MESH_OK) << c.what;
     b.rc = build_sector_mesh(b.g, in.radial_layers, in.angular_divisions, in.airgap_layers, b.m, &b.info, 0,
                              in.rotor_steps);
     ASSERT_EQ(b.rc, 0) << c.what;
@@ -517,14 +524,14 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
   const MeshPoll poll{poll_count, &full};
   Built b;
   b.g = g;
-  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, b.m, &b.info, 0, 30, &poll), MESH_BUILD_OK);
+  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, b.m, &b.info, 0, 30, &poll), MESH_OK);
   EXPECT_EQ(b.info.polls, full.calls);
   ASSERT_GT(b.info.cdt_work, 4 * CDT_POLL_WORK);
   EXPECT_GE(full.calls, b.info.cdt_work / CDT_POLL_WORK);
   // The same mesh as a build without a poll.
   Built plain;
   plain.g = g;
-  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, plain.m, &plain.info, 0, 30), MESH_BUILD_OK);
+  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, plain.m, &plain.info, 0, 30), MESH_OK);
   EXPECT_EQ(plain.m.n_nodes, b.m.n_nodes);
   EXPECT_EQ(plain.info.cdt_work, b.info.cdt_work);
 
@@ -535,7 +542,7 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
     const MeshPoll p{poll_count, &stop};
     SectorMesh m{};
     MeshBuildInfo info;
-    EXPECT_EQ(build_sector_mesh(g, 32, 168, 6, m, &info, 0, 30, &p), MESH_BUILD_CANCELLED) << at;
+    EXPECT_EQ(build_sector_mesh(g, 32, 168, 6, m, &info, 0, 30, &p), MESH_CANCELLED) << at;
     EXPECT_EQ(stop.calls, at);
     EXPECT_EQ(info.polls, at);
     EXPECT_EQ(m.x, nullptr);

@@ -81,7 +81,7 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
     if (n_err++ < 8) err << s << "\n";
   };
   MachineRadii r;
-  if (compute_radii(geom, r) != 0) {
+  if (!compute_radii(geom, r)) {
     out.errors = "invalid radii";
     return out;
   }
@@ -210,8 +210,8 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
         const double py = w * m.y[a] + u * m.y[b] + v * m.y[c];
         ++samples;
         const int code = classify_region(geom, r, polar_angle(px, py), std::hypot(px, py), 0.0);
-        const bool same =
-            code == m.region[t] || (code == REGION_NONE && m.region[t] != REGION_NONE);  // shaft edge chords
+        const bool same = code == m.region[t] ||
+                          (code == corvane::kRegionNone && m.region[t] != corvane::kRegionNone);  // shaft edge chords
         if (!same) ++wrong;
       }
     if (samples) bad += m.area[t] * wrong / samples;
@@ -273,7 +273,7 @@ class ElementLocator {
 EdgeCheck check_magnet_edges(const SectorMesh& m, const MachineGeometry& geom, const MeshBuildInfo& info) {
   EdgeCheck out;
   MachineRadii r;
-  if (compute_radii(geom, r) != 0 || m.n_elems < 1 || geom.pole_pairs < 1) return out;
+  if (!compute_radii(geom, r) || m.n_elems < 1 || geom.pole_pairs < 1) return out;
   const ElementLocator loc(m, info.h);
   const double theta = info.sector_angle;
   const double tau = kTwoPi / (2.0 * geom.pole_pairs);

@@ -101,10 +101,10 @@ TEST(AssignWinding, DoubleLayerReturnSides) {
   d.parallel_paths = 0;  // behaves as 1
   const double pitch = 2 * kPi / 36;
   CoilMesh cm;
-  cm.add(REGION_COIL, 5.5 * pitch, 0.055, 2e-6);  // slot 5, lower half
-  cm.add(REGION_COIL, 5.4 * pitch, 0.056, 1e-6);  // slot 5, lower half
-  cm.add(REGION_COIL, 5.5 * pitch, 0.065, 4e-6);  // slot 5, upper half
-  cm.add(REGION_AIR, 5.5 * pitch, 0.049, 1e-6);   // opening: no winding
+  cm.add(corvane::kRegionCoil, 5.5 * pitch, 0.055, 2e-6);  // slot 5, lower half
+  cm.add(corvane::kRegionCoil, 5.4 * pitch, 0.056, 1e-6);  // slot 5, lower half
+  cm.add(corvane::kRegionCoil, 5.5 * pitch, 0.065, 4e-6);  // slot 5, upper half
+  cm.add(corvane::kRegionAir, 5.5 * pitch, 0.049, 1e-6);   // opening: no winding
   SectorMesh& m = cm.bind();
   ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
   EXPECT_EQ(m.parallel_paths, 1);
@@ -129,10 +129,10 @@ TEST(AssignWinding, SingleLayerAlternatesOwnAndReturnSlots) {
   d.parallel_paths = 2;
   const double pitch = 2 * kPi / 36;
   CoilMesh cm;
-  cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);  // slot 0: own belt a+
-  cm.add(REGION_COIL, 0.5 * pitch, 0.065, 1e-6);  // same slot, other half: same side
-  cm.add(REGION_COIL, 2.5 * pitch, 0.055, 1e-6);  // slot 2 (even): own belt c-
-  cm.add(REGION_COIL, 1.5 * pitch, 0.065, 1e-6);  // slot 1 (odd): return of slot 0, a-
+  cm.add(corvane::kRegionCoil, 0.5 * pitch, 0.055, 1e-6);  // slot 0: own belt a+
+  cm.add(corvane::kRegionCoil, 0.5 * pitch, 0.065, 1e-6);  // same slot, other half: same side
+  cm.add(corvane::kRegionCoil, 2.5 * pitch, 0.055, 1e-6);  // slot 2 (even): own belt c-
+  cm.add(corvane::kRegionCoil, 1.5 * pitch, 0.065, 1e-6);  // slot 1 (odd): return of slot 0, a-
   SectorMesh& m = cm.bind();
   ASSERT_EQ(assign_winding(m, g, d), WINDING_OK);
   EXPECT_EQ(m.parallel_paths, 2);
@@ -155,7 +155,7 @@ TEST(AssignWinding, ReturnSlotWrapsBelowZeroAndOuterRotorSplitsTowardsTheGap) {
   d.layers = 2;
   const double pitch = 2 * kPi / 36;
   CoilMesh cm;
-  cm.add(REGION_COIL, 0.5 * pitch, 0.055, 1e-6);
+  cm.add(corvane::kRegionCoil, 0.5 * pitch, 0.055, 1e-6);
   ASSERT_EQ(assign_winding(cm.bind(), g, d), WINDING_OK);
   EXPECT_EQ(cm.phase[0], 0);
   EXPECT_GT(cm.td[0], 0.0);
