@@ -18,7 +18,6 @@
 #include "models/number_text.h"
 #include "screens/geometry_viewer.h"
 #include "theme/app_colors.h"
-#include "theme/app_decor.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/painters/geometry_axial_painter.h"
