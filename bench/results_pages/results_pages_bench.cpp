@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   window.resize(1280, 800);
   window.show();
   settle();
-  state.simulationProvider.run();
+  state.run.simulationController.run();
   runner->last->deliverResult(result(120));
   settle();
   window.home()->setTabIndex(HomeScreen::kResultsTab);
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   settle();
   // The edit itself, with everything else that watches the operating point.
   const double edit = medianMs(21, [&](int i) {
-    state.operatingProvider.set(state.operatingProvider.value().copyWith({.windingTempC = 25.0 + i % 2}));
+    state.design.operatingProvider.set(state.design.operatingProvider.value().copyWith({.windingTempC = 25.0 + i % 2}));
     settle();
   });
   std::printf("edit of the winding temperature, every watcher of the window: %.2f ms\n", edit);

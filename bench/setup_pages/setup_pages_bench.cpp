@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
   AppState state(prefs, std::make_shared<LocalEngine>());
   SetupPageNotifier page(SetupPage::losses);
-  SetupScreen screen(state, page);
+  SetupScreen screen(state.design, state.run, page);
   screen.resize(1000, 900);
   screen.show();
   settle();
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   const double bearing = medianMs(
       31,
       [&](int i) {
-        state.lossesProvider.set(state.lossesProvider.value().copyWith({.bearingLoadMultiplierFront = 1.0 + i % 2}));
+        state.design.lossesProvider.set(
+            state.design.lossesProvider.value().copyWith({.bearingLoadMultiplierFront = 1.0 + i % 2}));
       },
       screen);
   std::printf("Bearing sub-page, one edit (front load multiplier): %.2f ms\n", bearing);
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
   const double magnet = medianMs(
       31,
       [&](int i) {
-        state.machineMaterialsProvider.set(
-            state.machineMaterialsProvider.value().copyWith({.magnetKey = magnetGrades()[i % 2].key}));
+        state.design.machineMaterialsProvider.set(
+            state.design.machineMaterialsProvider.value().copyWith({.magnetKey = magnetGrades()[i % 2].key}));
       },
       screen);
   std::printf("Magnet tab, one edit (magnet grade):                %.2f ms\n", magnet);

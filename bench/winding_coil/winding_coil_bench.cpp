@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
   AppState state(prefs, std::make_shared<LocalEngine>());
-  state.coilConfigProvider.set(fine);
-  CoilScreen screen(state);
+  state.design.coilConfigProvider.set(fine);
+  CoilScreen screen(state.design);
   screen.resize(500, 900);
   screen.show();
   QCoreApplication::processEvents();

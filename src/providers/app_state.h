@@ -1,22 +1,16 @@
 #pragma once
-// The root state scope: every named cell of the application, in one place.
-// Created once by the entry point (or by a test) and passed by reference to
-// the screens; all cells live as long as it does and are used on the UI
-// thread only.
+// The root state scope: every named cell of the application, in its three
+// parts. The design part holds the machine's records and what is derived
+// from them, the run part the single run and the sweep, the session part the
+// appearance, the server, the sign-in and the open project. A screen takes
+// the part it uses; only the shell holds the whole. Created once by the entry
+// point (or by a test); all cells live as long as it does and are used on the
+// UI thread only.
 #include <memory>
-#include <optional>
 
-#include "logic/coil_logic.h"
-#include "logic/design_calculations.h"
-#include "logic/weights_logic.h"
-#include "logic/winding_logic.h"
-#include "models/json.h"
-#include "providers/cloud_state.h"
-#include "providers/design_providers.h"
-#include "providers/performance_providers.h"
-#include "providers/simulation_providers.h"
-#include "providers/state.h"
-#include "providers/theme_mode_provider.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
+#include "providers/session_state.h"
 #include "services/preferences.h"
 #include "services/session_credential_store.h"
 
@@ -34,51 +28,16 @@ class AppState {
   AppState& operator=(const AppState&) = delete;
 
   Preferences& preferences;
-
-  // Design cells, each starting from the default design.
-  WindingConfigNotifier windingConfigProvider;
-  GeometryNotifier geometryProvider;
-  CoilConfigNotifier coilConfigProvider;
-  MachineMaterialsNotifier machineMaterialsProvider;
-  OperatingNotifier operatingProvider;
-  MeshNotifier meshProvider;
-  EmSolveNotifier emSolveProvider;
-  LossesNotifier lossesProvider;
-
-  // View cells.
-  StateCell<GeometryView> geometryViewProvider{GeometryView::general};
-  StateCell<int> geometrySkewPreviewProvider{0};
-  StateCell<WindingView> windingViewProvider{WindingView::radial};
-
-  // Derived cells.
-  DerivedCell<WindingLayout> windingLayoutProvider;
-  DerivedCell<std::optional<double>> currentDensityProvider;  // A/mm^2
-  DerivedCell<CoilResult> coilResultProvider;
-  DerivedCell<WeightResult> weightsProvider;
-  DerivedCell<Json> requestPayloadProvider;
-
-  // The single run.
-  SimulationCancelNotifier simulationCancelProvider;
-  std::shared_ptr<SimulationRunner> simulationRunnerProvider;
-  FrameIndexNotifier frameIndexProvider;
-  SimulationController simulationProvider;
-
-  // Appearance.
-  ThemeModeNotifier themeModeProvider;
-
-  // The API base address every request uses (set at start-up).
-  QString resolvedApiBase;
-
-  // The performance sweep; after the cells it uses.
-  PerformanceState performance{*this};
+  DesignState design;
+  RunState run;
 
  private:
   SessionCredentialStore sessionCredentials_;
   NoFileDialogs noDialogs_;
 
  public:
-  // Sign-in, the open project and the cloud library; last of all.
-  CloudState cloud;
+  // Last of all: it reads and resets the other two.
+  SessionState session;
 };
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #include "providers/auth_providers.h"
 
 #include "providers/api_base.h"
-#include "providers/app_state.h"
 
 namespace corvane {
 
@@ -77,14 +76,14 @@ void AuthController::serverChanged(Done<void> done) {
   if (dropped || value().user || value().loading) set(AuthState::signedOut());
 }
 
-QString setApiBase(AppState& app, AuthController& auth, const QString& text) {
-  const QString before = app.resolvedApiBase;
+QString setApiBase(QString& resolved, Preferences& prefs, AuthController& auth, const QString& text) {
+  const QString before = resolved;
   try {
-    const QString address = setApiBase(app.resolvedApiBase, app.preferences, text);
+    const QString address = setApiBase(resolved, prefs, text);
     if (address != before) auth.serverChanged();
     return address;
   } catch (...) {
-    if (app.resolvedApiBase != before) auth.serverChanged();
+    if (resolved != before) auth.serverChanged();
     throw;
   }
 }

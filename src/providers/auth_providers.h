@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-class AppState;
+class Preferences;
 
 struct AuthState {
   bool loading = true;
@@ -59,9 +59,10 @@ class AuthController : public StateCell<AuthState> {
   unsigned serverGeneration_ = 0;
 };
 
-// The sign-in dialog's address change: setApiBase on the state's address and
-// preferences, then the controller drops a token of the old server. Throws as
-// setApiBase does (the token is dropped whenever the address did change).
-QString setApiBase(AppState& app, AuthController& auth, const QString& text);
+// The sign-in dialog's address change: setApiBase on the address in force
+// `resolved` and `prefs`, then the controller drops a token of the old server.
+// Throws as setApiBase does (the token is dropped whenever the address did
+// change).
+QString setApiBase(QString& resolved, Preferences& prefs, AuthController& auth, const QString& text);
 
 }  // namespace corvane

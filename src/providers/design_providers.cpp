@@ -1,5 +1,7 @@
 #include "providers/design_providers.h"
 
+#include "logic/design_calculations.h"
+
 namespace corvane {
 
 void GeometryNotifier::update(const Geometry& g) {

@@ -1,7 +1,6 @@
 #pragma once
 // Owners of the design cells. Only the geometry's owner has logic of its own:
 // it keeps the coil pitch consistent with the slot and pole count.
-#include "logic/design_calculations.h"
 #include "models/design_config.h"
 #include "models/geometry.h"
 #include "providers/state.h"

@@ -13,7 +13,8 @@
 #include "logic/design_calculations.h"
 #include "logic/request_payload.h"
 #include "models/field_limits.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
 
 namespace corvane {
 
@@ -362,13 +363,15 @@ int sweepWorkerCount(const Preferences& prefs) {
 
 // --- PerformanceState ------------------------------------------------------------------------
 
-PerformanceState::PerformanceState(AppState& app)
-    : performanceRunProvider(
-          {&app.simulationCancelProvider, [&app] { return app.simulationRunnerProvider; },
-           [&app] { return withLocalDesign(app.requestPayloadProvider.value(), app.machineMaterialsProvider.value()); },
-           [this] { return performanceConfigProvider.value(); },
-           [&app] { return app.operatingProvider.value().dcBusVoltageV; },
-           [&app] { return sweepWorkerCount(app.preferences); }}),
+PerformanceState::PerformanceState(const DesignState& design, RunState& run, Preferences& prefs)
+    : performanceRunProvider({&run.simulationCancelProvider, [&run] { return run.simulationRunner; },
+                              [&design, &run] {
+                                return withLocalDesign(run.requestPayloadProvider.value(),
+                                                       design.machineMaterialsProvider.value());
+                              },
+                              [this] { return performanceConfigProvider.value(); },
+                              [&design] { return design.operatingProvider.value().dcBusVoltageV; },
+                              [&prefs] { return sweepWorkerCount(prefs); }}),
       performancePointCountProvider(
           [this] {
             const long long n = countSweepPoints(performanceConfigProvider.value());

@@ -35,7 +35,8 @@
 
 namespace corvane {
 
-class AppState;
+class DesignState;
+class RunState;
 
 enum class PerfRunPhase { idle, running, done, error, cancelled };
 
@@ -83,7 +84,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
  public:
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;             // simulationCancelProvider; not owned
-    std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
+    std::function<std::shared_ptr<SimulationRunner>()> runner;  // the runner in use
     std::function<Json()> payload;                              // the request with its local design section
     std::function<PerformanceConfig()> config;                  // performanceConfigProvider
     std::function<double()> dcBusVoltageV;                      // of the operating-point cell
@@ -167,13 +168,13 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   unsigned fillingGeneration_ = 0;
 };
 
-// The sweep's cells, built on the application's root state scope (which
-// supplies the runner, the payload, the DC-bus voltage and the shared cancel
-// flag). Lives as long as the AppState it was built on, and is used on the UI
-// thread only.
+// The sweep's cells, built on the design (the DC-bus voltage) and the run
+// part of the state (the runner, the payload and the shared cancel flag), with
+// the worker count from the preferences. Not owned: all three outlive it. Used
+// on the UI thread only.
 class PerformanceState {
  public:
-  explicit PerformanceState(AppState& app);
+  PerformanceState(const DesignState& design, RunState& run, Preferences& prefs);
   PerformanceState(const PerformanceState&) = delete;
   PerformanceState& operator=(const PerformanceState&) = delete;
 

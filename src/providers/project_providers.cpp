@@ -1,7 +1,7 @@
 #include "providers/project_providers.h"
 
-#include "providers/app_state.h"
-#include "providers/performance_providers.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
 
 namespace corvane {
 
@@ -64,41 +64,40 @@ void CloudProjectsNotifier::remove(int id, Done<void> done) {
   });
 }
 
-void applyProjectFile(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta,
-                      const ProjectFile& file) {
-  app.geometryProvider.update(file.geometry);
-  app.windingConfigProvider.set(file.windingConfig);
-  app.coilConfigProvider.set(file.coilConfig);
-  app.machineMaterialsProvider.set(file.machineMaterials);
-  app.operatingProvider.set(file.operatingPoint);
-  app.meshProvider.set(file.mesh);
-  app.emSolveProvider.set(file.emSolve);
-  app.lossesProvider.set(file.losses);
-  performance.performanceConfigProvider.set(file.performance);
+void applyProjectFile(DesignState& design, RunState& run, ProjectMetaNotifier& meta, const ProjectFile& file) {
+  design.geometryProvider.update(file.geometry);
+  design.windingConfigProvider.set(file.windingConfig);
+  design.coilConfigProvider.set(file.coilConfig);
+  design.machineMaterialsProvider.set(file.machineMaterials);
+  design.operatingProvider.set(file.operatingPoint);
+  design.meshProvider.set(file.mesh);
+  design.emSolveProvider.set(file.emSolve);
+  design.lossesProvider.set(file.losses);
+  run.performance.performanceConfigProvider.set(file.performance);
   meta.setName(QString::fromStdString(file.name));
   meta.setCloudId(file.cloudId);
-  app.simulationProvider.reset();
-  performance.performanceRunProvider.reset();
+  run.simulationController.reset();
+  run.performance.performanceRunProvider.reset();
 }
 
-void newBlankProject(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta) {
-  applyProjectFile(app, performance, meta, ProjectFile{});
+void newBlankProject(DesignState& design, RunState& run, ProjectMetaNotifier& meta) {
+  applyProjectFile(design, run, meta, ProjectFile{});
   meta.setCloudId(std::nullopt);
 }
 
-ProjectFile buildProjectFile(const AppState& app, const PerformanceState& performance, const ProjectMetaNotifier& meta,
+ProjectFile buildProjectFile(const DesignState& design, const RunState& run, const ProjectMetaNotifier& meta,
                              const QString& name) {
   ProjectFile file;
   file.name = name.toStdString();
-  file.geometry = app.geometryProvider.value();
-  file.windingConfig = app.windingConfigProvider.value();
-  file.coilConfig = app.coilConfigProvider.value();
-  file.machineMaterials = app.machineMaterialsProvider.value();
-  file.operatingPoint = app.operatingProvider.value();
-  file.mesh = app.meshProvider.value();
-  file.emSolve = app.emSolveProvider.value();
-  file.losses = app.lossesProvider.value();
-  file.performance = performance.performanceConfigProvider.value();
+  file.geometry = design.geometryProvider.value();
+  file.windingConfig = design.windingConfigProvider.value();
+  file.coilConfig = design.coilConfigProvider.value();
+  file.machineMaterials = design.machineMaterialsProvider.value();
+  file.operatingPoint = design.operatingProvider.value();
+  file.mesh = design.meshProvider.value();
+  file.emSolve = design.emSolveProvider.value();
+  file.losses = design.lossesProvider.value();
+  file.performance = run.performance.performanceConfigProvider.value();
   file.cloudId = meta.value().cloudId;
   return file;
 }

@@ -15,8 +15,8 @@
 
 namespace corvane {
 
-class AppState;
-class PerformanceState;
+class DesignState;
+class RunState;
 
 struct ProjectMetaChanges;
 
@@ -73,11 +73,11 @@ class CloudProjectsNotifier : public StateCell<AsyncValue<CloudProjectList>> {
 // point, mesh, solve settings, losses, sweep settings, the project's name and
 // cloud identifier; then the single run and the sweep go back to idle, so no
 // result of a run started before ever appears as the new design's.
-void applyProjectFile(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta, const ProjectFile& file);
+void applyProjectFile(DesignState& design, RunState& run, ProjectMetaNotifier& meta, const ProjectFile& file);
 // The blank project (every record at its default, "Untitled", no cloud identifier).
-void newBlankProject(AppState& app, PerformanceState& performance, ProjectMetaNotifier& meta);
+void newBlankProject(DesignState& design, RunState& run, ProjectMetaNotifier& meta);
 // The open design under `name`, with the open project's cloud identifier.
-ProjectFile buildProjectFile(const AppState& app, const PerformanceState& performance, const ProjectMetaNotifier& meta,
+ProjectFile buildProjectFile(const DesignState& design, const RunState& run, const ProjectMetaNotifier& meta,
                              const QString& name);
 
 }  // namespace corvane

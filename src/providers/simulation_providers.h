@@ -48,12 +48,12 @@ class FrameIndexNotifier : public StateCell<int> {
 // become the message that names the API address; everything else as it is.
 QString runErrorMessage(const QString& errorText, const QString& apiBase);
 
-// Owner of simulationProvider.
+// The single run: its state cell and the controller that runs, cancels and resets it.
 class SimulationController : public StateCell<SimulationState> {
  public:
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;
-    std::function<std::shared_ptr<SimulationRunner>()> runner;  // simulationRunnerProvider
+    std::function<std::shared_ptr<SimulationRunner>()> runner;  // the runner in use
     std::function<Json()> payload;                              // the request with its local design section
     std::function<QString()> apiBase;                           // for the connection message
   };

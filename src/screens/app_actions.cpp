@@ -12,9 +12,9 @@
 #include "screens/results/numerical_page.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
-#include "widgets/dialogs/login_dialog.h"
 #include "widgets/chrome/page_stack.h"
 #include "widgets/dialogs/project_dialogs.h"
+#include "screens/session_dialogs.h"
 #include "widgets/chrome/snack_bar.h"
 
 namespace corvane {
@@ -31,7 +31,7 @@ void finish(const ActionDone& done, bool ok) {
 void signedIn(QWidget* context, AppState& state, ActionDone done,
               std::function<void(SnackBarMessenger, ActionDone)> work) {
   QPointer<QWidget> origin(context);
-  ensureLoggedIn(context, state, [origin, done = std::move(done), work = std::move(work)](bool ok) {
+  ensureLoggedIn(context, state.session, [origin, done = std::move(done), work = std::move(work)](bool ok) {
     if (!ok || !origin) return finish(done, false);
     const SnackBarMessenger messenger = SnackBar::of(origin);
     try {
@@ -46,7 +46,7 @@ void signedIn(QWidget* context, AppState& state, ActionDone done,
 // Hands one file to the save dialog; `success` shows only when it was written.
 void share(AppState& state, const QString& name, const QByteArray& bytes, const QString& mime,
            SnackBarMessenger messenger, QString success, ActionDone done) {
-  state.cloud.projectServiceProvider.shareBytes(
+  state.session.projectServiceProvider.shareBytes(
       name, bytes, mime, [messenger, success = std::move(success), done = std::move(done)](Outcome<int> written) {
         if (!written.ok()) {
           messenger.show(written.errorText());
@@ -102,7 +102,7 @@ void AppActions::newProject(QWidget* context, AppState& state, ActionDone done) 
   QPointer<QWidget> origin(context);
   confirmDiscard(context, state, [origin, &state, done = std::move(done)](bool go) {
     if (!go || !origin) return finish(done, false);
-    state.cloud.newBlankProject();
+    state.session.newBlankProject();
     markSaved(origin, state, DesignPlace::nowhere());
     SnackBar::show(origin, QStringLiteral("New project started"));
     finish(done, true);
@@ -110,10 +110,10 @@ void AppActions::newProject(QWidget* context, AppState& state, ActionDone done) 
 }
 
 void AppActions::signInOut(QWidget* context, AppState& state) {
-  if (state.cloud.authProvider.value().signedIn()) {
-    state.cloud.authProvider.logout();
+  if (state.session.authProvider.value().signedIn()) {
+    state.session.authProvider.logout();
   } else {
-    showLoginDialog(context, state, {});
+    showLoginDialog(context, state.session, {});
   }
 }
 
@@ -134,7 +134,7 @@ void AppActions::openProjects(QWidget* context, AppState& state) {
 void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone whenDone) {
   signedIn(context, state, std::move(whenDone),
            [origin = QPointer<QWidget>(context), &state](SnackBarMessenger messenger, ActionDone done) {
-             saveCurrentProject(origin, state, [origin, &state, messenger, done](Outcome<bool> saved) {
+             saveCurrentProject(origin, state.session, [origin, &state, messenger, done](Outcome<bool> saved) {
                if (!saved.ok()) {
                  messenger.show(saved.errorText());
                  return finish(done, false);
@@ -151,18 +151,18 @@ void AppActions::saveCloud(QWidget* context, AppState& state, ActionDone whenDon
 void AppActions::exportFile(QWidget* context, AppState& state, ActionDone done) {
   QPointer<QWidget> origin(context);
   const SnackBarMessenger messenger = SnackBar::of(context);
-  askProjectName(context, state.cloud.projectMetaProvider.value().name, SaveTarget::file,
+  askProjectName(context, state.session.projectMetaProvider.value().name, SaveTarget::file,
                  [origin, &state, messenger, done = std::move(done)](std::optional<QString> name) {
                    if (!name || !origin) return finish(done, false);
-                   state.cloud.projectMetaProvider.setName(*name);
+                   state.session.projectMetaProvider.setName(*name);
                    ProjectFile file;
                    try {
-                     file = state.cloud.buildProjectFile(*name);
+                     file = state.session.buildProjectFile(*name);
                    } catch (...) {
                      messenger.show(errorText(std::current_exception()));
                      return finish(done, false);
                    }
-                   state.cloud.projectServiceProvider.saveToFile(
+                   state.session.projectServiceProvider.saveToFile(
                        file, [origin, &state, messenger, done](Outcome<std::optional<QString>> path) {
                          if (!path.ok()) {
                            messenger.show(path.errorText());
@@ -179,7 +179,7 @@ void AppActions::exportFile(QWidget* context, AppState& state, ActionDone done) 
 void AppActions::saveDesign(QWidget* context, AppState& state, ActionDone done) {
   const DesignBaseline* baseline = baselineOf(context);
   const DesignPlace place = baseline ? baseline->place() : DesignPlace::nowhere();
-  if (place.kind == DesignPlace::Kind::cloud && state.cloud.authProvider.value().signedIn())
+  if (place.kind == DesignPlace::Kind::cloud && state.session.authProvider.value().signedIn())
     return saveCloud(context, state, std::move(done));
   if (place.kind != DesignPlace::Kind::file || place.path.isEmpty()) return exportFile(context, state, std::move(done));
   // Back into the file it came from, under the name it has.
@@ -187,12 +187,12 @@ void AppActions::saveDesign(QWidget* context, AppState& state, ActionDone done) 
   const SnackBarMessenger messenger = SnackBar::of(context);
   ProjectFile file;
   try {
-    file = state.cloud.buildProjectFile(state.cloud.projectMetaProvider.value().name);
+    file = state.session.buildProjectFile(state.session.projectMetaProvider.value().name);
   } catch (...) {
     messenger.show(errorText(std::current_exception()));
     return finish(done, false);
   }
-  state.cloud.projectServiceProvider.saveToPath(
+  state.session.projectServiceProvider.saveToPath(
       file, place.path, [origin, &state, messenger, done = std::move(done)](Outcome<QString> path) {
         if (!path.ok()) {
           messenger.show(path.errorText());
@@ -209,14 +209,14 @@ void AppActions::importFile(QWidget* context, AppState& state, ActionDone done) 
   confirmDiscard(context, state, [origin, &state, done = std::move(done)](bool go) {
     if (!go || !origin) return finish(done, false);
     const SnackBarMessenger messenger = SnackBar::of(origin);
-    state.cloud.projectServiceProvider.openFromFileWithPath(
+    state.session.projectServiceProvider.openFromFileWithPath(
         [origin, &state, messenger, done](Outcome<OpenedProjectFile> opened) {
           if (!opened.ok()) {
             messenger.show(opened.errorText());
             return finish(done, false);
           }
           if (!origin) return finish(done, false);
-          state.cloud.applyProjectFile(opened.value().file);
+          state.session.applyProjectFile(opened.value().file);
           markSaved(origin, state, DesignPlace::file(opened.value().path));
           messenger.show(QStringLiteral("Opened ") + QString::fromStdString(opened.value().file.name));
           finish(done, true);
@@ -226,7 +226,7 @@ void AppActions::importFile(QWidget* context, AppState& state, ActionDone done) 
 
 void AppActions::exportWinding(QWidget* context, AppState& state, ActionDone whenDone) {
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
-    const WindingLayout& layout = state.windingLayoutProvider.value();
+    const WindingLayout& layout = state.design.windingLayoutProvider.value();
     const QByteArray bytes = csvBytes(exportWindingPattern(layout));
     share(state, windingFileName(layout), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
@@ -234,8 +234,8 @@ void AppActions::exportWinding(QWidget* context, AppState& state, ActionDone whe
 
 void AppActions::exportDxf(QWidget* context, AppState& state, ActionDone whenDone) {
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
-    const Geometry& geometry = state.geometryProvider.value();
-    const QByteArray bytes = csvBytes(exportGeometryDxf(geometry, state.geometrySkewPreviewProvider.value()));
+    const Geometry& geometry = state.design.geometryProvider.value();
+    const QByteArray bytes = csvBytes(exportGeometryDxf(geometry, state.design.geometrySkewPreviewProvider.value()));
     share(state, dxfFileName(geometry), bytes, QStringLiteral("application/dxf"), messenger,
           QStringLiteral("DXF exported"), std::move(done));
   });
@@ -243,18 +243,19 @@ void AppActions::exportDxf(QWidget* context, AppState& state, ActionDone whenDon
 
 void AppActions::exportFea(QWidget* context, AppState& state, ActionDone whenDone) {
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
-    const ResultPtr result = state.simulationProvider.value().result;
+    const ResultPtr result = state.run.simulationController.value().result;
     if (!result) return finish(done, false);
-    const QByteArray png = renderFeaPng(result, state.frameIndexProvider.value());
+    const QByteArray png = renderFeaPng(result, state.run.frameIndexProvider.value());
     share(state, QStringLiteral("fea_field.png"), png, QStringLiteral("image/png"), messenger, {}, std::move(done));
   });
 }
 
 void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDone) {
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
-    const ResultPtr result = state.simulationProvider.value().result;
+    const ResultPtr result = state.run.simulationController.value().result;
     if (!result) return finish(done, false);
-    const QByteArray bytes = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state))));
+    const QByteArray bytes =
+        csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state.design))));
     share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }

@@ -32,7 +32,7 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   menu->setStyleSheet(
       QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; font-size: 13px; }"
                      "QMenu::separator { height: 1px; margin: 7px 0px; }"));
-  const auto& auth = state_.cloud.authProvider.value();
+  const auto& auth = state_.session.authProvider.value();
   if (auth.signedIn()) {
     // A caption, never a choice.
     auto* caption = new QWidgetAction(menu);
@@ -92,12 +92,12 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   item(
       exports, QStringLiteral("Results (CSV)"), [origin, &state] { AppActions::exportCsv(origin, state); }, result);
   QMenu* view = submenu(QStringLiteral("View"));
-  const ThemeMode mode = state_.themeModeProvider.value();
+  const ThemeMode mode = state_.session.themeModeProvider.value();
   item(view, QStringLiteral("Light mode"), [&state] {
-    state.themeModeProvider.set(ThemeMode::light);
+    state.session.themeModeProvider.set(ThemeMode::light);
   })->setIcon(DesktopMenuBar::checkIcon(mode == ThemeMode::light));
   item(view, QStringLiteral("Dark mode"), [&state] {
-    state.themeModeProvider.set(ThemeMode::dark);
+    state.session.themeModeProvider.set(ThemeMode::dark);
   })->setIcon(DesktopMenuBar::checkIcon(mode == ThemeMode::dark));
   if (showPreview_ && onTogglePreview_) {
     view->addSeparator();

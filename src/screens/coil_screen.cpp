@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "models/awg.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
@@ -75,7 +75,7 @@ QString phaseResistanceLabel(const QString& gradeLabel, double windingTempC) {
   return QStringLiteral("R phase (%1 @ %2°C)").arg(gradeLabel, fixed(windingTempC, 0));
 }
 
-CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+CoilScreen::CoilScreen(DesignState& design, QWidget* parent) : QWidget(parent), design_(design) {
   setObjectName(QStringLiteral("coilScreen"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -83,9 +83,9 @@ CoilScreen::CoilScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   root->addWidget(buildTop());
   root->addWidget(buildInputs(), 1);
 
-  for (Cell* cell : std::initializer_list<Cell*>{&state_.coilConfigProvider, &state_.windingConfigProvider,
-                                                 &state_.machineMaterialsProvider, &state_.operatingProvider,
-                                                 &state_.coilResultProvider}) {
+  for (Cell* cell : std::initializer_list<Cell*>{&design_.coilConfigProvider, &design_.windingConfigProvider,
+                                                 &design_.machineMaterialsProvider, &design_.operatingProvider,
+                                                 &design_.coilResultProvider}) {
     connect(cell, &Cell::changed, this, &CoilScreen::refresh);
   }
   refresh();
@@ -164,7 +164,7 @@ QWidget* CoilScreen::buildResultsRow() {
 QWidget* CoilScreen::buildInputs() {
   const ScrollForm inputs = scrollForm(QMargins(16, 0, 16, 28), QStringLiteral("coilInputs"));
   QVBoxLayout* form = inputs.column;
-  const CoilConfig& c = state_.coilConfigProvider.value();
+  const CoilConfig& c = design_.coilConfigProvider.value();
   addCountRows(form, c);
   form->addSpacing(6);
   addConductorRows(form, c);
@@ -175,10 +175,10 @@ QWidget* CoilScreen::buildInputs() {
 // Turns per coil and sub-conductors per turn.
 void CoilScreen::addCountRows(QVBoxLayout* form, const CoilConfig& c) {
   turns_ = new StepperRow(QStringLiteral("Turns per coil"), c.turnsPerCoil, 1, 400, 1,
-                          [this](int v) { setCoil(state_.coilConfigProvider.value().copyWith({.turnsPerCoil = v})); });
+                          [this](int v) { setCoil(design_.coilConfigProvider.value().copyWith({.turnsPerCoil = v})); });
   turns_->setObjectName(QStringLiteral("turnsPerCoil"));
   strands_ = new StepperRow(QStringLiteral("Sub-conductors / turn"), c.subConductors, 1, 20, 1, [this](int v) {
-    setCoil(state_.coilConfigProvider.value().copyWith({.subConductors = v}));
+    setCoil(design_.coilConfigProvider.value().copyWith({.subConductors = v}));
   });
   strands_->setObjectName(QStringLiteral("subConductors"));
   form->addWidget(turns_);
@@ -190,31 +190,31 @@ void CoilScreen::addConductorRows(QVBoxLayout* form, const CoilConfig& c) {
   unit_ = new SegmentedToggle<ConductorUnit>(
       {{std::nullopt, QStringLiteral("AWG"), ConductorUnit::awg},
        {std::nullopt, QStringLiteral("Metric (mm)"), ConductorUnit::metric}},
-      c.unit, [this](ConductorUnit u) { setCoil(state_.coilConfigProvider.value().copyWith({.unit = u})); });
+      c.unit, [this](ConductorUnit u) { setCoil(design_.coilConfigProvider.value().copyWith({.unit = u})); });
   unit_->setObjectName(QStringLiteral("conductorUnit"));
   form->addWidget(unit_);
 
   std::vector<DropdownOption<int>> gauges;
   for (const WireGaugeOption& o : wireGaugeOptions()) gauges.push_back({o.label, o.gauge});
   gauge_ = new DropdownField<int>(QStringLiteral("Wire gauge"), c.awg, gauges,
-                                  [this](int g) { setCoil(state_.coilConfigProvider.value().copyWith({.awg = g})); });
+                                  [this](int g) { setCoil(design_.coilConfigProvider.value().copyWith({.awg = g})); });
   gauge_->setObjectName(QStringLiteral("wireGauge"));
   form->addWidget(gauge_);
   diameter_ = new NumberField(
       QStringLiteral("Conductor Ø"), QStringLiteral("mm"), c.conductorDiaMm,
-      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.conductorDiaMm = v})); }, 3);
+      [this](double v) { setCoil(design_.coilConfigProvider.value().copyWith({.conductorDiaMm = v})); }, 3);
   diameter_->setObjectName(QStringLiteral("conductorDiameter"));
   diameter_->setLimit(field_limits::kLengthMm);
   form->addWidget(diameter_);
   insulation_ = new NumberField(
       QStringLiteral("Insulation thickness"), QStringLiteral("mm"), c.insulationMm,
-      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.insulationMm = v})); }, 3);
+      [this](double v) { setCoil(design_.coilConfigProvider.value().copyWith({.insulationMm = v})); }, 3);
   insulation_->setObjectName(QStringLiteral("insulationThickness"));
   insulation_->setLimit(field_limits::kLengthOrZeroMm);
   form->addWidget(insulation_);
   liner_ = new NumberField(
       QStringLiteral("Liner thickness"), QStringLiteral("mm"), c.linerMm,
-      [this](double v) { setCoil(state_.coilConfigProvider.value().copyWith({.linerMm = v})); }, 3);
+      [this](double v) { setCoil(design_.coilConfigProvider.value().copyWith({.linerMm = v})); }, 3);
   liner_->setObjectName(QStringLiteral("linerThickness"));
   liner_->setLimit(field_limits::kLengthOrZeroMm);
   form->addWidget(liner_);
@@ -223,7 +223,7 @@ void CoilScreen::addConductorRows(QVBoxLayout* form, const CoilConfig& c) {
       {{QStringLiteral("None"), "none"},
        {QStringLiteral("Vertical"), "vertical"},
        {QStringLiteral("Horizontal"), "horizontal"}},
-      [this](std::string s) { setCoil(state_.coilConfigProvider.value().copyWith({.separator = std::move(s)})); });
+      [this](std::string s) { setCoil(design_.coilConfigProvider.value().copyWith({.separator = std::move(s)})); });
   separator_->setObjectName(QStringLiteral("separator"));
   form->addWidget(separator_);
 }
@@ -232,14 +232,14 @@ QWidget* CoilScreen::unitToggle() const { return unit_; }
 QWidget* CoilScreen::gaugeField() const { return gauge_; }
 QWidget* CoilScreen::separatorField() const { return separator_; }
 
-void CoilScreen::setCoil(const CoilConfig& c) { state_.coilConfigProvider.set(c); }
+void CoilScreen::setCoil(const CoilConfig& c) { design_.coilConfigProvider.set(c); }
 
 void CoilScreen::refresh() {
-  const CoilConfig& coil = state_.coilConfigProvider.value();
-  const WindingConfig& winding = state_.windingConfigProvider.value();
-  const ConductorGrade& grade = conductorByKey(state_.machineMaterialsProvider.value().windingKey);
-  const double tempC = state_.operatingProvider.value().windingTempC;
-  const CoilResult& result = state_.coilResultProvider.value();
+  const CoilConfig& coil = design_.coilConfigProvider.value();
+  const WindingConfig& winding = design_.windingConfigProvider.value();
+  const ConductorGrade& grade = conductorByKey(design_.machineMaterialsProvider.value().windingKey);
+  const double tempC = design_.operatingProvider.value().windingTempC;
+  const CoilResult& result = design_.coilResultProvider.value();
 
   const double bare = coil.bareDiaMm();
   const double wire = bare + 2 * coil.insulationMm;

@@ -15,7 +15,7 @@ class QVBoxLayout;
 #include "widgets/painters/painter_host.h"
 namespace corvane {
 
-class AppState;
+class DesignState;
 
 class BannerMessage;
 class NumberField;
@@ -43,7 +43,7 @@ QString phaseResistanceLabel(const QString& gradeLabel, double windingTempC);
 class CoilScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit CoilScreen(AppState& state, QWidget* parent = nullptr);
+  explicit CoilScreen(DesignState& design, QWidget* parent = nullptr);
 
   // Parts, for tests.
   PainterHost* packing() const { return packing_; }
@@ -74,7 +74,7 @@ class CoilScreen : public QWidget {
   void addCountRows(QVBoxLayout* form, const CoilConfig& c);
   void addConductorRows(QVBoxLayout* form, const CoilConfig& c);
 
-  AppState& state_;
+  DesignState& design_;
   PainterHost* packing_;
   QWidget* results_;
   QLabel* values_[3];

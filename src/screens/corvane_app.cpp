@@ -53,7 +53,7 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(box_);
 
-  connect(&state_.themeModeProvider, &Cell::changed, this, &CorvaneApp::build);
+  connect(&state_.session.themeModeProvider, &Cell::changed, this, &CorvaneApp::build);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
   connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, &CorvaneApp::build);
 #else
@@ -65,7 +65,7 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   // Without a platform credential store the sign-in lasts for this session
   // only; say so once, as plain text, when the store turns out unreachable.
-  auto& notice = state_.cloud.authProvider.noticeProvider;
+  auto& notice = state_.session.authProvider.noticeProvider;
   auto sayNotice = [this, &notice] {
     if (!notice.value() || noticeShown_ || !home()) return;
     noticeShown_ = true;
@@ -141,7 +141,7 @@ void CorvaneApp::setPlatformBrightness(std::optional<Brightness> brightness) {
 }
 
 Brightness CorvaneApp::effectiveBrightness() const {
-  switch (state_.themeModeProvider.value()) {
+  switch (state_.session.themeModeProvider.value()) {
     case ThemeMode::dark:
       return Brightness::dark;
     case ThemeMode::light:
@@ -176,8 +176,8 @@ void CorvaneApp::build() {
   home_ = new HomeScreen(state_, setupPage_);
   installMenus(*home_, state_);
   // A running sweep disables the single run's button.
-  home_->watchSweep(&state_.performance.performanceRunProvider, [this] {
-    return state_.performance.performanceRunProvider.value().phase == PerfRunPhase::running;
+  home_->watchSweep(&state_.run.performance.performanceRunProvider, [this] {
+    return state_.run.performance.performanceRunProvider.value().phase == PerfRunPhase::running;
   });
   stack_->setBase(home_);
   home_->show();

@@ -5,7 +5,7 @@
 namespace corvane {
 
 ProjectFile DesignBaseline::records(const AppState& state) {
-  ProjectFile file = state.cloud.buildProjectFile(QString());
+  ProjectFile file = state.session.buildProjectFile(QString());
   file.name.clear();
   file.cloudId.reset();
   return file;

@@ -73,9 +73,9 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   addViewMenu();
   addHelpMenu();
 
-  connect(&state_.cloud.authProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
-  connect(&state_.simulationProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
-  connect(&state_.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.session.authProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.run.simulationController, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.session.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
   refresh();
 }
 
@@ -140,8 +140,9 @@ void DesktopMenuBar::addExportMenu() {
 
 void DesktopMenuBar::addViewMenu() {
   QMenu* view = addMenu(QStringLiteral("View"));
-  light_ = addItem(view, QStringLiteral("Light mode"), [this] { state_.themeModeProvider.set(ThemeMode::light); });
-  dark_ = addItem(view, QStringLiteral("Dark mode"), [this] { state_.themeModeProvider.set(ThemeMode::dark); });
+  light_ =
+      addItem(view, QStringLiteral("Light mode"), [this] { state_.session.themeModeProvider.set(ThemeMode::light); });
+  dark_ = addItem(view, QStringLiteral("Dark mode"), [this] { state_.session.themeModeProvider.set(ThemeMode::dark); });
   view->addSeparator();
   preview_ = addItem(view, QStringLiteral("Hide motor preview"), [this] {
     if (onTogglePreview_) onTogglePreview_(!showPreview_);
@@ -219,14 +220,14 @@ QList<QAction*> DesktopMenuBar::shortcutActions() const {
 QString DesktopMenuBar::emailText() const { return email_->isHidden() ? QString() : email_->text(); }
 
 void DesktopMenuBar::refresh() {
-  const auto& auth = state_.cloud.authProvider.value();
+  const auto& auth = state_.session.authProvider.value();
   signInOut_->setText(auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"));
   email_->setText(auth.signedIn() ? auth.user->email : QString());
   email_->setHidden(!auth.signedIn());
   const bool result = hasResult(state_);
   exportFea_->setEnabled(result);
   exportCsv_->setEnabled(result);
-  const ThemeMode mode = state_.themeModeProvider.value();
+  const ThemeMode mode = state_.session.themeModeProvider.value();
   light_->setIcon(checkIcon(mode == ThemeMode::light));
   dark_->setIcon(checkIcon(mode == ThemeMode::dark));
   preview_->setText(showPreview_ ? QStringLiteral("Hide motor preview") : QStringLiteral("Show motor preview"));
@@ -270,6 +271,8 @@ QIcon DesktopMenuBar::checkIcon(bool checked) {
   return QIcon(pm);
 }
 
-bool DesktopMenuBar::hasResult(const AppState& state) { return state.simulationProvider.value().result != nullptr; }
+bool DesktopMenuBar::hasResult(const AppState& state) {
+  return state.run.simulationController.value().result != nullptr;
+}
 
 }  // namespace corvane

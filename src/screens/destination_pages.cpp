@@ -16,23 +16,24 @@ namespace corvane {
 QWidget* buildDestinationPage(int index, const QString& label, const DestinationContext& context) {
   switch (index) {
     case 0: {
-      auto* screen = new GeometryScreen(context.state);
-      installThreeDView(*screen, context.state);
+      auto* screen = new GeometryScreen(context.state.design);
+      installThreeDView(*screen, context.state.design);
       return screen;
     }
     case 1:
-      return new WindingScreen(context.state);
+      return new WindingScreen(context.state.design);
     case 2:
-      return new CoilScreen(context.state);
+      return new CoilScreen(context.state.design);
     case 3:
-      return new SetupScreen(context.state, context.setupPage);
+      return new SetupScreen(context.state.design, context.state.run, context.setupPage);
     case 4: {
-      auto* results = new ResultsScreen(context.state);
+      auto* results = new ResultsScreen(context.state.design, context.state.run);
       installResultReadouts(*results);
       return results;
     }
     case 5:
-      return new PerformanceScreen(context.state);
+      return new PerformanceScreen(context.state.design, context.state.run.performance,
+                                   context.state.session.projectServiceProvider);
     default:
       return new PlaceholderPage(label);
   }

@@ -11,8 +11,9 @@ class AppState;
 
 class HomeScreen;
 
-// What a destination page may use: the design state, the Setup page cell and
-// the main window that hosts it.
+// What a destination page may use: the application's state (each screen
+// takes the parts it uses), the Setup page cell and the main window that
+// hosts it.
 struct DestinationContext {
   AppState& state;
   SetupPageNotifier& setupPage;

@@ -5,13 +5,13 @@
 
 namespace corvane {
 
-class AppState;
+class DesignState;
 
 class Geometry3DView;
 class GeometryScreen;
 
 // Puts a new view into the screen's 3D frame and keeps it on the geometry
 // cell's value; returns the view (owned by the screen).
-Geometry3DView* installThreeDView(GeometryScreen& screen, AppState& state);
+Geometry3DView* installThreeDView(GeometryScreen& screen, DesignState& design);
 
 }  // namespace corvane

@@ -12,13 +12,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "logic/winding_logic.h"
 #include "models/field_limits.h"
 #include "models/number_text.h"
 #include "screens/geometry_viewer.h"
 #include "theme/app_colors.h"
-#include "theme/app_decor.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/painters/geometry_axial_painter.h"
@@ -110,7 +109,7 @@ int slotIndex(int slots) { return slots >= 6 && slots <= 96 && (slots - 6) % 3 =
 
 // --- GeometryScreen ------------------------------------------------------------
 
-GeometryScreen::GeometryScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+GeometryScreen::GeometryScreen(DesignState& design, QWidget* parent) : QWidget(parent), design_(design) {
   setObjectName(QStringLiteral("geometryScreen"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +119,8 @@ GeometryScreen::GeometryScreen(AppState& state, QWidget* parent) : QWidget(paren
                                                {IconGlyph::disc, QStringLiteral("Radial"), GeometryView::radial},
                                                {IconGlyph::viewStream, QStringLiteral("Axial"), GeometryView::axial},
                                                {IconGlyph::threeDRotation, QStringLiteral("3D"), GeometryView::threeD}},
-                                              state_.geometryViewProvider.value(),
-                                              [this](GeometryView v) { state_.geometryViewProvider.set(v); });
+                                              design_.geometryViewProvider.value(),
+                                              [this](GeometryView v) { design_.geometryViewProvider.set(v); });
   toggle_->setObjectName(QStringLiteral("geometryViewToggle"));
   auto* top = new QVBoxLayout;
   top->setContentsMargins(16, 8, 16, 0);
@@ -135,28 +134,28 @@ GeometryScreen::GeometryScreen(AppState& state, QWidget* parent) : QWidget(paren
   pages_->addWidget(buildThreeD());
   column->addWidget(pages_, 1);
 
-  connect(&state_.geometryProvider, &Cell::changed, this, &GeometryScreen::sync);
-  connect(&state_.geometryViewProvider, &Cell::changed, this, &GeometryScreen::sync);
-  connect(&state_.geometrySkewPreviewProvider, &Cell::changed, this, &GeometryScreen::sync);
-  connect(&state_.windingConfigProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&design_.geometryProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&design_.geometryViewProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &GeometryScreen::sync);
+  connect(&design_.windingConfigProvider, &Cell::changed, this, &GeometryScreen::sync);
   sync();
 }
 
-void GeometryScreen::edit(const Geometry& g) { state_.geometryProvider.update(g); }
+void GeometryScreen::edit(const Geometry& g) { design_.geometryProvider.update(g); }
 
 NumberField* GeometryScreen::field(const QString& label, const QString& unit, int decimals,
                                    std::function<Geometry(const Geometry&, double)> change,
                                    std::function<double(const Geometry&)> read, const FieldLimit& limit) {
   auto* f = new NumberField(
-      label, unit, read(state_.geometryProvider.value()),
-      [this, change](double v) { edit(change(state_.geometryProvider.value(), v)); }, decimals);
+      label, unit, read(design_.geometryProvider.value()),
+      [this, change](double v) { edit(change(design_.geometryProvider.value(), v)); }, decimals);
   f->setObjectName(QStringLiteral("field:") + label);
   f->setLimit(limit);
   // An edit that keeps the value inside its own limit can still move a
   // derived one out (an outer rotor's deeper teeth shrink its inner
   // diameter): the record as a whole must stay one a project file may hold.
   f->setCheck([this, change](double v) {
-    const Geometry& now = state_.geometryProvider.value();
+    const Geometry& now = design_.geometryProvider.value();
     if (firstBreach(now)) return QString();  // already outside: leave it to the banner
     const auto breach = firstBreach(change(now, v));
     return breach ? QStringLiteral("Refused: ") + QString::fromStdString(breach->message()) : QString();
@@ -201,7 +200,7 @@ QWidget* GeometryScreen::buildGeneral() {
 
 std::function<void(int)> GeometryScreen::choiceEdit(std::function<void(Geometry&, int)> apply) {
   return [this, apply = std::move(apply)](int index) {
-    Geometry g = state_.geometryProvider.value();
+    Geometry g = design_.geometryProvider.value();
     apply(g, index);
     edit(g);
   };
@@ -379,8 +378,8 @@ QWidget* GeometryScreen::buildRotorGroup() {
       [](const Geometry& g, double v) { return g.copyWith({.magnetArcDeg = v}); },
       [](const Geometry& g) { return g.magnetArcDeg; }, field_limits::kMagnetArcDeg));
   reduction_ = new ParamSlider(
-      QStringLiteral("Magnet reduction curve"), QString(), state_.geometryProvider.value().magnetReduction, 0, 1,
-      [this](double v) { edit(state_.geometryProvider.value().copyWith({.magnetReduction = v})); }, 2);
+      QStringLiteral("Magnet reduction curve"), QString(), design_.geometryProvider.value().magnetReduction, 0, 1,
+      [this](double v) { edit(design_.geometryProvider.value().copyWith({.magnetReduction = v})); }, 2);
   l->addWidget(reduction_);
   return new SectionCard(QStringLiteral("Rotor"), std::nullopt, IconGlyph::blurCircular, body);
 }
@@ -416,7 +415,7 @@ QWidget* GeometryScreen::buildRadial() {
   ps.textColor = [] { return AppColors::accent(); };
   ps.expand = true;
   picker_ = new DropdownButton(
-      {}, -1, [this](int k) { state_.geometrySkewPreviewProvider.set(k); }, ps);
+      {}, -1, [this](int k) { design_.geometrySkewPreviewProvider.set(k); }, ps);
   picker_->setObjectName(QStringLiteral("skewSectorPicker"));
   pl->addWidget(picker_);
   col->addWidget(pickerRow_);
@@ -534,11 +533,11 @@ ReadoutField* GeometryScreen::readout(const QString& label) const {
 }
 
 void GeometryScreen::sync() {
-  const Geometry& g = state_.geometryProvider.value();
+  const Geometry& g = design_.geometryProvider.value();
   const std::optional<std::string> error = g.validationError();
   const QString errorText = error ? QString::fromStdString(*error) : QString();
   const bool feasible = isWindingFeasible(g.slots, g.polePairs);
-  const GeometryView view = state_.geometryViewProvider.value();
+  const GeometryView view = design_.geometryViewProvider.value();
   toggle_->setValue(view);
   pages_->setCurrentIndex(static_cast<int>(view));
   // Only the page shown asks for room: the others' drawings were sized for
@@ -583,7 +582,7 @@ void GeometryScreen::sync() {
   reduction_->setValue(g.magnetReduction);
 
   // Radial.
-  const int preview = state_.geometrySkewPreviewProvider.value();
+  const int preview = design_.geometrySkewPreviewProvider.value();
   pickerRow_->setVisible(skewed);
   if (skewed) {
     std::vector<DropdownEntry> entries;
@@ -596,7 +595,7 @@ void GeometryScreen::sync() {
   radialViewer_->setCaption(caption(g));
 
   // Axial.
-  axialViewer_->setPainter(std::make_shared<GeometryAxialPainter>(g, state_.windingConfigProvider.value().coilPitch));
+  axialViewer_->setPainter(std::make_shared<GeometryAxialPainter>(g, design_.windingConfigProvider.value().coilPitch));
   axialViewer_->setInvalid(error.has_value());
   axialViewer_->setCaption(caption(g));
   sizeViewers();

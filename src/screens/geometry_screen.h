@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
 
 class BannerMessage;
 class DropdownButton;
@@ -33,7 +33,7 @@ class SegmentedToggle;
 class GeometryScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit GeometryScreen(AppState& state, QWidget* parent = nullptr);
+  explicit GeometryScreen(DesignState& design, QWidget* parent = nullptr);
 
   // The 3-D page's picture: `view` (taken) fills the frame above its caption.
   void setThreeDView(QWidget* view);
@@ -82,7 +82,7 @@ class GeometryScreen : public QWidget {
   void sync();
   void sizeViewers();
 
-  AppState& state_;
+  DesignState& design_;
   SegmentedToggle<GeometryView>* toggle_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* radialPage_ = nullptr;

@@ -78,7 +78,7 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
     : QWidget(parent), state_(state), setupPage_(setupPage) {
   setObjectName(QStringLiteral("homeScreen"));
   setAutoFillBackground(true);
-  lastPhase_ = state_.simulationProvider.value().phase;
+  lastPhase_ = state_.run.simulationController.value().phase;
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pages"));
@@ -111,10 +111,10 @@ HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* p
     return inset;
   });
 
-  connect(&state_.simulationProvider, &Cell::changed, this, &HomeScreen::simulationChanged);
-  connect(&state_.geometryProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
-  connect(&state_.windingLayoutProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
-  connect(&state_.geometryViewProvider, &Cell::changed, this, &HomeScreen::placeContent);
+  connect(&state_.run.simulationController, &Cell::changed, this, &HomeScreen::simulationChanged);
+  connect(&state_.design.geometryProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
+  connect(&state_.design.windingLayoutProvider, &Cell::changed, this, &HomeScreen::refreshRunButton);
+  connect(&state_.design.geometryViewProvider, &Cell::changed, this, &HomeScreen::placeContent);
   connect(&setupPage_, &Cell::changed, this, &HomeScreen::placeContent);
 
   relayout();
@@ -161,7 +161,7 @@ QWidget* HomeScreen::buildWide() {
   preview_->setObjectName(QStringLiteral("previewSlot"));
   preview_->setLayout(new QVBoxLayout);
   preview_->layout()->setContentsMargins(0, 0, 0, 0);
-  preview_->layout()->addWidget(new MotorPreviewPanel(state_));
+  preview_->layout()->addWidget(new MotorPreviewPanel(state_.design));
   body->addWidget(preview_, 1);
   column->addLayout(body, 1);
   return wide;
@@ -225,7 +225,7 @@ bool HomeScreen::pageTakesFullWidth() const {
   if (!wide_) return true;
   return !showPreview_ || tabIndex_ == kResultsTab || tabIndex_ == kPerformanceTab ||
          (tabIndex_ == 3 && setupPage_.value() == SetupPage::database) ||
-         (tabIndex_ == 0 && state_.geometryViewProvider.value() == GeometryView::radial);
+         (tabIndex_ == 0 && state_.design.geometryViewProvider.value() == GeometryView::radial);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {
@@ -271,9 +271,9 @@ void HomeScreen::refreshRunButton() {
   const bool shown = tabIndex_ == kResultsTab && !sweepRunning;
   runButton_->setVisible(shown);
   if (!shown) return;
-  const bool geometryValid = !state_.geometryProvider.value().validationError().has_value();
-  const bool feasible = state_.windingLayoutProvider.value().feasible;
-  switch (runButtonMode(state_.simulationProvider.value().phase, geometryValid, feasible)) {
+  const bool geometryValid = !state_.design.geometryProvider.value().validationError().has_value();
+  const bool feasible = state_.design.windingLayoutProvider.value().feasible;
+  switch (runButtonMode(state_.run.simulationController.value().phase, geometryValid, feasible)) {
     case RunButtonMode::cancel:
       runButton_->setText(QStringLiteral("Cancel"));
       runButton_->setGlyph(IconGlyph::stopRounded);
@@ -306,7 +306,7 @@ void HomeScreen::placeRunButton() {
 }
 
 void HomeScreen::simulationChanged() {
-  const RunPhase phase = state_.simulationProvider.value().phase;
+  const RunPhase phase = state_.run.simulationController.value().phase;
   const RunPhase before = lastPhase_;
   lastPhase_ = phase;
   if (phase == RunPhase::done && before != RunPhase::done) setTabIndex(kResultsTab);
@@ -314,15 +314,15 @@ void HomeScreen::simulationChanged() {
 }
 
 void HomeScreen::runPressed() {
-  const bool geometryValid = !state_.geometryProvider.value().validationError().has_value();
-  const bool feasible = state_.windingLayoutProvider.value().feasible;
-  switch (runButtonMode(state_.simulationProvider.value().phase, geometryValid, feasible)) {
+  const bool geometryValid = !state_.design.geometryProvider.value().validationError().has_value();
+  const bool feasible = state_.design.windingLayoutProvider.value().feasible;
+  switch (runButtonMode(state_.run.simulationController.value().phase, geometryValid, feasible)) {
     case RunButtonMode::cancel:
-      state_.simulationProvider.cancel();
+      state_.run.simulationController.cancel();
       break;
     case RunButtonMode::run:
-      state_.frameIndexProvider.set(0);
-      state_.simulationProvider.run();
+      state_.run.frameIndexProvider.set(0);
+      state_.run.simulationController.run();
       break;
     case RunButtonMode::disabled:
       break;

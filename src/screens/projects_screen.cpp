@@ -14,6 +14,7 @@
 #include "screens/app_actions.h"
 #include "screens/design_baseline.h"
 #include "screens/project_tile.h"
+#include "screens/session_dialogs.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/chrome/app_chrome.h"
@@ -21,7 +22,6 @@
 #include "widgets/forms/decorated_box.h"
 #include "widgets/chrome/icon_button.h"
 #include "widgets/chrome/icon_view.h"
-#include "widgets/dialogs/login_dialog.h"
 #include "widgets/chrome/page_stack.h"
 #include "widgets/dialogs/project_dialogs.h"
 #include "widgets/dialogs/project_privacy_notice.h"
@@ -128,9 +128,9 @@ ProjectsScreen::ProjectsScreen(AppState& state, SnackBarMessenger after, QWidget
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   column->addLayout(bodyLayout_, 1);
 
-  connect(&state_.cloud.authProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
-  connect(&state_.cloud.projectMetaProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
-  connect(&state_.cloud.cloudProjectsProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
+  connect(&state_.session.authProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
+  connect(&state_.session.projectMetaProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
+  connect(&state_.session.cloudProjectsProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
   // Messages of the commands that keep the page open float over it.
   SnackBar::installHost(this);
   rebuild();
@@ -170,7 +170,7 @@ void ProjectsScreen::setBusy(bool busy) {
 }
 
 void ProjectsScreen::rebuild() {
-  const bool signedIn = state_.cloud.authProvider.value().signedIn();
+  const bool signedIn = state_.session.authProvider.value().signedIn();
   refresh_->setVisible(signedIn);
   refresh_->setEnabled(!busy_);
   // Keep the list where the user scrolled it.
@@ -186,7 +186,7 @@ void ProjectsScreen::rebuild() {
   if (!signedIn) {
     body = signInPrompt();
   } else {
-    const AsyncValue<CloudProjectList>& list = state_.cloud.cloudProjectsProvider.value();
+    const AsyncValue<CloudProjectList>& list = state_.session.cloudProjectsProvider.value();
     if (list.isLoading()) {
       body = new QWidget;
       auto* l = new QVBoxLayout(body);
@@ -217,7 +217,7 @@ QWidget* ProjectsScreen::signInPrompt() {
   QPointer<ProjectsScreen> self(this);
   connect(signIn, &QPushButton::clicked, this, [self] {
     if (!self) return;
-    showLoginDialog(self, self->state_, [self](bool ok) {
+    showLoginDialog(self, self->state_.session, [self](bool ok) {
       if (ok && self) self->load();
     });
   });
@@ -300,7 +300,7 @@ QWidget* ProjectsScreen::list(const std::vector<CloudProjectSummary>& projects) 
   if (projects.empty()) {
     c->addWidget(emptyState());
   } else {
-    const ProjectMeta& meta = state_.cloud.projectMetaProvider.value();
+    const ProjectMeta& meta = state_.session.projectMetaProvider.value();
     if (meta.cloudId) {
       QLabel* current = textLabel(QStringLiteral("Current: ") + meta.name, 12, 400, AppColors::accent2());
       current->setObjectName(QStringLiteral("currentLine"));
@@ -337,8 +337,8 @@ QWidget* ProjectsScreen::list(const std::vector<CloudProjectSummary>& projects) 
 }
 
 void ProjectsScreen::load() {
-  if (!state_.cloud.authProvider.value().signedIn()) return;
-  state_.cloud.cloudProjectsProvider.refresh();
+  if (!state_.session.authProvider.value().signedIn()) return;
+  state_.session.cloudProjectsProvider.refresh();
 }
 
 void ProjectsScreen::close() {
@@ -356,12 +356,12 @@ void ProjectsScreen::open(int id) {
     self->openingId_ = id;
     self->rebuild();
     const SnackBarMessenger here = SnackBar::of(self);
-    self->state_.cloud.projectServiceProvider.loadCloud(id, [self, here](Outcome<ProjectFile> file) {
+    self->state_.session.projectServiceProvider.loadCloud(id, [self, here](Outcome<ProjectFile> file) {
       if (!self) return;
       if (!file.ok()) {
         here.show(file.errorText());
       } else {
-        self->state_.cloud.applyProjectFile(file.value());
+        self->state_.session.applyProjectFile(file.value());
         AppActions::markSaved(self, self->state_, DesignPlace::cloud());
         self->after_.show(QStringLiteral("Opened ") + QString::fromStdString(file.value().name));
         self->openingId_ = -1;
@@ -381,12 +381,12 @@ void ProjectsScreen::remove(const CloudProjectSummary& summary) {
     if (!confirmed || !self || self->busy_) return;
     self->setBusy(true);
     const SnackBarMessenger here = SnackBar::of(self);
-    self->state_.cloud.cloudProjectsProvider.remove(summary.id, [self, here, summary](Outcome<void> done) {
+    self->state_.session.cloudProjectsProvider.remove(summary.id, [self, here, summary](Outcome<void> done) {
       if (!self) return;
       if (!done.ok()) {
         here.show(done.errorText());
       } else {
-        ProjectMetaNotifier& meta = self->state_.cloud.projectMetaProvider;
+        ProjectMetaNotifier& meta = self->state_.session.projectMetaProvider;
         // The design is no longer tied to the deleted project: the next
         // cloud save creates a new one.
         if (meta.value().cloudId == summary.id) meta.setCloudId(std::nullopt);
@@ -404,14 +404,14 @@ void ProjectsScreen::importFile() {
     if (!go || !self || self->busy_) return;
     self->setBusy(true);
     const SnackBarMessenger here = SnackBar::of(self);
-    self->state_.cloud.projectServiceProvider.openFromFileWithPath([self, here](Outcome<OpenedProjectFile> opened) {
+    self->state_.session.projectServiceProvider.openFromFileWithPath([self, here](Outcome<OpenedProjectFile> opened) {
       if (!self) return;
       if (!opened.ok()) {
         here.show(opened.errorText());
         self->setBusy(false);
         return;
       }
-      self->state_.cloud.applyProjectFile(opened.value().file);
+      self->state_.session.applyProjectFile(opened.value().file);
       AppActions::markSaved(self, self->state_, DesignPlace::file(opened.value().path));
       self->after_.show(QStringLiteral("Imported ") + QString::fromStdString(opened.value().file.name));
       self->busy_ = false;
@@ -425,7 +425,7 @@ void ProjectsScreen::newProject() {
   QPointer<ProjectsScreen> self(this);
   AppActions::confirmDiscard(this, state_, [self](bool go) {
     if (!go || !self) return;
-    self->state_.cloud.newBlankProject();
+    self->state_.session.newBlankProject();
     AppActions::markSaved(self, self->state_, DesignPlace::nowhere());
     self->after_.show(QStringLiteral("New project started"));
     self->close();
@@ -437,7 +437,7 @@ void ProjectsScreen::saveCurrent() {
   setBusy(true);
   QPointer<ProjectsScreen> self(this);
   const SnackBarMessenger here = SnackBar::of(this);
-  saveCurrentProject(this, state_, [self, here](Outcome<bool> saved) {
+  saveCurrentProject(this, state_.session, [self, here](Outcome<bool> saved) {
     if (!self) return;
     if (!saved.ok()) {
       here.show(saved.errorText());

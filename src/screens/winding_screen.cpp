@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "models/field_limits.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "logic/winding_logic.h"
 #include "screens/aspect_zoom_box.h"
 #include "screens/list_stepper.h"
@@ -51,7 +51,7 @@ int WindingScreen::viewerHeight(int windowHeight) {
   return std::max(static_cast<int>(std::lround(0.4 * windowHeight)), 320);
 }
 
-WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+WindingScreen::WindingScreen(DesignState& design, QWidget* parent) : QWidget(parent), design_(design) {
   setObjectName(QStringLiteral("windingScreen"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -67,8 +67,8 @@ WindingScreen::WindingScreen(AppState& state, QWidget* parent) : QWidget(parent)
   column->addWidget(buildSettings(), 1);
   pages_->addWidget(content_);
 
-  for (Cell* cell : std::initializer_list<Cell*>{&state_.geometryProvider, &state_.windingConfigProvider,
-                                                 &state_.windingViewProvider, &state_.windingLayoutProvider}) {
+  for (Cell* cell : std::initializer_list<Cell*>{&design_.geometryProvider, &design_.windingConfigProvider,
+                                                 &design_.windingViewProvider, &design_.windingLayoutProvider}) {
     connect(cell, &Cell::changed, this, &WindingScreen::refresh);
   }
   refresh();
@@ -96,8 +96,8 @@ QWidget* WindingScreen::buildViewSection() {
                                             {std::nullopt, QStringLiteral("kw"), WindingView::factor},
                                             {std::nullopt, QStringLiteral("MMF"), WindingView::harmonics},
                                             {std::nullopt, QStringLiteral("Phasors"), WindingView::phasors}},
-                                           state_.windingViewProvider.value(),
-                                           [this](WindingView v) { state_.windingViewProvider.set(v); });
+                                           design_.windingViewProvider.value(),
+                                           [this](WindingView v) { design_.windingViewProvider.set(v); });
   view_->setObjectName(QStringLiteral("windingView"));
   viewLayout->addWidget(view_);
   viewLayout->addSpacing(8);
@@ -170,7 +170,7 @@ QBoxLayout* WindingScreen::buildPhaseChipRow() {
     auto* chip = new Chip(QStringLiteral("Phase ") + phaseLetter(ph), ChipLook::dotFilter(phaseColor(ph)));
     chip->setSelected(true);
     connect(chip, &QAbstractButton::clicked, this,
-            [this, ph] { setConfig(windingWithPhaseToggled(state_.windingConfigProvider.value(), ph)); });
+            [this, ph] { setConfig(windingWithPhaseToggled(design_.windingConfigProvider.value(), ph)); });
     chip->setObjectName(QStringLiteral("phaseChip%1").arg(ph));
     phaseChips_.push_back(chip);
     phaseRow->addWidget(chip);
@@ -197,9 +197,9 @@ void WindingScreen::addLayerRows(QVBoxLayout* form) {
   layers_ = new SegmentedToggle<WindingLayers>(
       {{std::nullopt, QStringLiteral("Single layer"), WindingLayers::single},
        {std::nullopt, QStringLiteral("Double layer"), WindingLayers::double_}},
-      state_.windingConfigProvider.value().layers, [this](WindingLayers l) {
-        const Geometry& g = state_.geometryProvider.value();
-        setConfig(windingWithLayers(state_.windingConfigProvider.value(), l, g.slots, g.polePairs));
+      design_.windingConfigProvider.value().layers, [this](WindingLayers l) {
+        const Geometry& g = design_.geometryProvider.value();
+        setConfig(windingWithLayers(design_.windingConfigProvider.value(), l, g.slots, g.polePairs));
       });
   layers_->setObjectName(QStringLiteral("windingLayers"));
   form->addWidget(layers_);
@@ -222,7 +222,7 @@ void WindingScreen::addPitchAndPathRows(QVBoxLayout* form) {
   pitchSlot_ = new QVBoxLayout;
   pitchSlot_->setContentsMargins(0, 0, 0, 0);
   form->addLayout(pitchSlot_);
-  placePitchRow(doubleLayerPitchMax(state_.geometryProvider.value().slots));
+  placePitchRow(doubleLayerPitchMax(design_.geometryProvider.value().slots));
   pathStepper_ = new ListStepper(QStringLiteral("Parallel paths"));
   pathStepper_->setObjectName(QStringLiteral("parallelPaths"));
   form->addWidget(pathStepper_);
@@ -233,7 +233,7 @@ void WindingScreen::addConnectionRows(QVBoxLayout* form) {
   connection_ = new SegmentedToggle<WindingConnection>(
       {{std::nullopt, QStringLiteral("Star (Y)"), WindingConnection::wye},
        {std::nullopt, QStringLiteral("Delta (\u0394)"), WindingConnection::delta}},
-      state_.windingConfigProvider.value().connection, [this](WindingConnection c) { chooseConnection(c); });
+      design_.windingConfigProvider.value().connection, [this](WindingConnection c) { chooseConnection(c); });
   connection_->setObjectName(QStringLiteral("windingConnection"));
   form->addWidget(connection_);
   QLabel* note = textLabel(QStringLiteral("Delta (\u0394) is shown as an option but not available yet \u2014 the "
@@ -248,16 +248,16 @@ QWidget* WindingScreen::viewToggle() const { return view_; }
 QWidget* WindingScreen::layersToggle() const { return layers_; }
 QWidget* WindingScreen::connectionToggle() const { return connection_; }
 
-void WindingScreen::setConfig(const WindingConfig& c) { state_.windingConfigProvider.set(c); }
+void WindingScreen::setConfig(const WindingConfig& c) { design_.windingConfigProvider.set(c); }
 
 void WindingScreen::chooseConnection(WindingConnection connection) {
   if (connection == WindingConnection::delta) {
     SnackBar::show(this, kDeltaRefused, 2000);
     // The record is unchanged: show it again as it is.
-    connection_->setValue(state_.windingConfigProvider.value().connection);
+    connection_->setValue(design_.windingConfigProvider.value().connection);
     return;
   }
-  setConfig(state_.windingConfigProvider.value().copyWith({.connection = WindingConnection::wye}));
+  setConfig(design_.windingConfigProvider.value().copyWith({.connection = WindingConnection::wye}));
 }
 
 void WindingScreen::rebuildPathChips(int requested, const OrderedIntSet& shown) {
@@ -272,7 +272,7 @@ void WindingScreen::rebuildPathChips(int requested, const OrderedIntSet& shown) 
     for (int i = 0; i < count && count > 1; ++i) {
       auto* chip = new Chip(QStringLiteral("Path %1").arg(i + 1), ChipLook::dotFilter(phaseShade(0, i, count)));
       connect(chip, &QAbstractButton::clicked, this, [this, i] {
-        const WindingConfig& c = state_.windingConfigProvider.value();
+        const WindingConfig& c = design_.windingConfigProvider.value();
         setConfig(windingWithPathToggled(c, i, c.parallelPaths));
       });
       chip->setObjectName(QStringLiteral("pathChip%1").arg(i));
@@ -287,10 +287,10 @@ void WindingScreen::rebuildPathChips(int requested, const OrderedIntSet& shown) 
 }
 
 void WindingScreen::refresh() {
-  const Geometry& g = state_.geometryProvider.value();
-  const WindingConfig& w = state_.windingConfigProvider.value();
-  const WindingView view = state_.windingViewProvider.value();
-  const WindingLayout& layout = state_.windingLayoutProvider.value();
+  const Geometry& g = design_.geometryProvider.value();
+  const WindingConfig& w = design_.windingConfigProvider.value();
+  const WindingView view = design_.windingViewProvider.value();
+  const WindingLayout& layout = design_.windingLayoutProvider.value();
 
   pages_->setCurrentWidget(layout.feasible ? content_ : infeasible_);
   if (!layout.feasible) return;
@@ -323,14 +323,14 @@ void WindingScreen::refresh() {
   pitchRow_->setVisible(!single);
   if (single) {
     listedPitch_->setState(w.coilPitch, singleLayerPitchOptions(g.slots, g.polePairs), [this](int p) {
-      setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p}));
+      setConfig(design_.windingConfigProvider.value().copyWith({.coilPitch = p}));
     });
   } else {
     placePitchRow(doubleLayerPitchMax(g.slots));
     pitchRow_->setValue(w.coilPitch);
   }
   pathStepper_->setState(w.parallelPaths, feasibleParallelPaths(g.slots, g.polePairs, w.layers),
-                         [this](int n) { setConfig(windingWithPaths(state_.windingConfigProvider.value(), n)); });
+                         [this](int n) { setConfig(windingWithPaths(design_.windingConfigProvider.value(), n)); });
   connection_->setValue(w.connection);
 }
 
@@ -341,8 +341,8 @@ void WindingScreen::placePitchRow(int max) {
   const bool shown = pitchRow_ ? !pitchRow_->isHidden() : true;
   delete pitchRow_;
   pitchRow_ =
-      new StepperRow(QStringLiteral("Coil pitch (slots)"), state_.windingConfigProvider.value().coilPitch, 1, max, 1,
-                     [this](int p) { setConfig(state_.windingConfigProvider.value().copyWith({.coilPitch = p})); });
+      new StepperRow(QStringLiteral("Coil pitch (slots)"), design_.windingConfigProvider.value().coilPitch, 1, max, 1,
+                     [this](int p) { setConfig(design_.windingConfigProvider.value().copyWith({.coilPitch = p})); });
   pitchRow_->setObjectName(QStringLiteral("coilPitch"));
   pitchRow_->setVisible(shown);
   pitchSlot_->addWidget(pitchRow_);

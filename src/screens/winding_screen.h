@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
 
 class AspectZoomBox;
 class BannerMessage;
@@ -30,7 +30,7 @@ class SegmentedToggle;
 class WindingScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit WindingScreen(AppState& state, QWidget* parent = nullptr);
+  explicit WindingScreen(DesignState& design, QWidget* parent = nullptr);
 
   // The viewer box height for a window `windowHeight` px high.
   static int viewerHeight(int windowHeight);
@@ -80,7 +80,7 @@ class WindingScreen : public QWidget {
   void addPitchAndPathRows(QVBoxLayout* form);
   void addConnectionRows(QVBoxLayout* form);
 
-  AppState& state_;
+  DesignState& design_;
   QStackedWidget* pages_;
   QWidget* infeasible_;
   QWidget* content_;

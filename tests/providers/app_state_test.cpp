@@ -32,35 +32,35 @@ class AppStateTest : public QObject {
     const Case cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {0, 1}, {7, 4}};
     for (const auto& c : cases) {
       Fixture f;
-      f.app.windingConfigProvider.set(WindingConfig{}.copyWith({.parallelPaths = c.requested}));
-      QCOMPARE(f.app.windingLayoutProvider.value().parallelPaths, c.effective);
-      QCOMPARE(f.app.windingConfigProvider.value().parallelPaths, c.requested);
+      f.app.design.windingConfigProvider.set(WindingConfig{}.copyWith({.parallelPaths = c.requested}));
+      QCOMPARE(f.app.design.windingLayoutProvider.value().parallelPaths, c.effective);
+      QCOMPARE(f.app.design.windingConfigProvider.value().parallelPaths, c.requested);
     }
   }
 
   void currentDensity() {
     Fixture f;
     const double d = CoilConfig{}.bareDiaMm();
-    const auto j = f.app.currentDensityProvider.value();
+    const auto j = f.app.design.currentDensityProvider.value();
     QVERIFY(j.has_value());
     QVERIFY(qFuzzyCompare(*j, 20.0 / std::sqrt(2.0) / (d * d * kPi / 4.0)));
-    f.app.operatingProvider.set(OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit}));
-    QCOMPARE(*f.app.currentDensityProvider.value(), 0.0);
-    f.app.operatingProvider.set(OperatingPoint{});
-    f.app.coilConfigProvider.set(CoilConfig{}.copyWith({.subConductors = 0}));
-    QVERIFY(!f.app.currentDensityProvider.value().has_value());
+    f.app.design.operatingProvider.set(OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit}));
+    QCOMPARE(*f.app.design.currentDensityProvider.value(), 0.0);
+    f.app.design.operatingProvider.set(OperatingPoint{});
+    f.app.design.coilConfigProvider.set(CoilConfig{}.copyWith({.subConductors = 0}));
+    QVERIFY(!f.app.design.currentDensityProvider.value().has_value());
   }
 
   void derivedCellsFollowEdits() {
     Fixture f;
-    QSignalSpy payloadSpy(&f.app.requestPayloadProvider, &Cell::changed);
-    QCOMPARE(f.app.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 40);
-    f.app.meshProvider.set(MeshOptions{}.copyWith({.rotorSteps = 12}));
+    QSignalSpy payloadSpy(&f.app.run.requestPayloadProvider, &Cell::changed);
+    QCOMPARE(f.app.run.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 40);
+    f.app.design.meshProvider.set(MeshOptions{}.copyWith({.rotorSteps = 12}));
     QCOMPARE(payloadSpy.count(), 1);
-    QCOMPARE(f.app.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 12);
-    const double massBefore = f.app.weightsProvider.value().totalKg();
-    f.app.geometryProvider.update(f.app.geometryProvider.value().copyWith({.stackLengthMm = 100.0}));
-    QVERIFY(f.app.weightsProvider.value().totalKg() > massBefore);
+    QCOMPARE(f.app.run.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 12);
+    const double massBefore = f.app.design.weightsProvider.value().totalKg();
+    f.app.design.geometryProvider.update(f.app.design.geometryProvider.value().copyWith({.stackLengthMm = 100.0}));
+    QVERIFY(f.app.design.weightsProvider.value().totalKg() > massBefore);
   }
 };
 

@@ -29,12 +29,12 @@ class AuthProvidersTest : public QObject {
     QVERIFY(signedIn.wait() && signedIn.ok());
 
     // The same address again changes nothing.
-    QCOMPARE(setApiBase(f.app, auth, f.server.base() + "/"), f.server.base());
+    QCOMPARE(setApiBase(f.app.session.resolvedApiBase, f.scopePrefs, auth, f.server.base() + "/"), f.server.base());
     QVERIFY(auth.value().signedIn());
     QVERIFY(f.service->accessToken().has_value());
 
     // Another server: the token is dropped at once and deleted, the user signed out.
-    QCOMPARE(setApiBase(f.app, auth, other.base()), other.base());
+    QCOMPARE(setApiBase(f.app.session.resolvedApiBase, f.scopePrefs, auth, other.base()), other.base());
     QCOMPARE(auth.value(), AuthState::signedOut());
     QVERIFY(!f.service->accessToken());
     QVERIFY(QTest::qWaitFor([&] { return !f.store.entry(kTokenKey); }, 60000));
@@ -53,8 +53,9 @@ class AuthProvidersTest : public QObject {
     Awaited<void> signedIn;
     auth.login(kEmail, kPassword, signedIn.done());
     QVERIFY(signedIn.wait() && signedIn.ok());
-    QVERIFY_THROWS_EXCEPTION(ApiException, setApiBase(f.app, auth, QStringLiteral("file:///tmp")));
-    QCOMPARE(f.app.resolvedApiBase, f.server.base());
+    QVERIFY_THROWS_EXCEPTION(
+        ApiException, setApiBase(f.app.session.resolvedApiBase, f.scopePrefs, auth, QStringLiteral("file:///tmp")));
+    QCOMPARE(f.app.session.resolvedApiBase, f.server.base());
     QVERIFY(auth.value().signedIn());
   }
 
@@ -69,8 +70,8 @@ class AuthProvidersTest : public QObject {
     blocker.close();
     Preferences unwritable(f.dir.filePath(QStringLiteral("not-a-folder/app.ini")));
     AppState app{unwritable, nullptr};
-    app.resolvedApiBase = f.server.base();
-    f.service = std::make_unique<AuthService>([&app] { return app.resolvedApiBase; }, f.http, f.store, f.prefs);
+    app.session.resolvedApiBase = f.server.base();
+    f.service = std::make_unique<AuthService>([&app] { return app.session.resolvedApiBase; }, f.http, f.store, f.prefs);
     f.controller = std::make_unique<AuthController>(*f.service);
     AuthController& auth = *f.controller;
     QVERIFY(f.settled());
@@ -79,8 +80,8 @@ class AuthProvidersTest : public QObject {
     QVERIFY(signedIn.wait() && signedIn.ok());
     QVERIFY(f.store.entry(kTokenKey).has_value());
 
-    QVERIFY_THROWS_EXCEPTION(PreferenceError, setApiBase(app, auth, other.base()));
-    QCOMPARE(app.resolvedApiBase, other.base());
+    QVERIFY_THROWS_EXCEPTION(PreferenceError, setApiBase(app.session.resolvedApiBase, unwritable, auth, other.base()));
+    QCOMPARE(app.session.resolvedApiBase, other.base());
     QCOMPARE(auth.value(), AuthState::signedOut());
     QVERIFY(!f.service->accessToken());
     QVERIFY(QTest::qWaitFor([&] { return !f.store.entry(kTokenKey); }, 60000));

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "logic/design_calculations.h"
 #include "providers/design_providers.h"
 
 using namespace corvane;

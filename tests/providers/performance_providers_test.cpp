@@ -597,7 +597,7 @@ class PerformanceControllerTest : public QObject {
     prefs.setString(kSweepWorkersKey, QStringLiteral("2"));
     auto runner = std::make_shared<ScriptedRunner>();
     AppState app(prefs, runner);
-    PerformanceState perf(app);
+    PerformanceState perf(app.design, app.run, prefs);
     perf.performanceRunProvider.solve();
     QCOMPARE(runner->live, 2);
     perf.performanceRunProvider.reset();
@@ -640,17 +640,18 @@ class PerformanceControllerTest : public QObject {
     Preferences prefs(dir.filePath("prefs.ini"));
     auto runner = std::make_shared<ScriptedRunner>();
     AppState app(prefs, runner);
-    PerformanceState perf(app);
-    app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.rotorSteelKey = "Hiperco50"}));
-    app.simulationProvider.run();
+    PerformanceState perf(app.design, app.run, prefs);
+    app.design.machineMaterialsProvider.set(
+        app.design.machineMaterialsProvider.value().copyWith({.rotorSteelKey = "Hiperco50"}));
+    app.run.simulationController.run();
     const Json single = runner->last->payload;
     QCOMPARE(localRotorSteelKey(single), std::string("Hiperco50"));
-    QVERIFY(withoutLocalDesign(single) == app.requestPayloadProvider.value());
+    QVERIFY(withoutLocalDesign(single) == app.run.requestPayloadProvider.value());
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
     QCOMPARE(localRotorSteelKey(runner->last->payload), std::string("Hiperco50"));
     perf.performanceRunProvider.cancel();
-    app.simulationProvider.cancel();
+    app.run.simulationController.cancel();
   }
 
   void cellsOnTheRootState() {
@@ -658,7 +659,7 @@ class PerformanceControllerTest : public QObject {
     Preferences prefs(dir.filePath("prefs.ini"));
     auto runner = std::make_shared<ScriptedRunner>();
     AppState app(prefs, runner);
-    PerformanceState perf(app);
+    PerformanceState perf(app.design, app.run, prefs);
 
     QCOMPARE(perf.performanceMapFieldProvider.value(), PerformanceMapField::efficiency);
     QCOMPARE(perf.performanceExportFieldsProvider.value().size(), std::size_t{16});
@@ -677,18 +678,18 @@ class PerformanceControllerTest : public QObject {
 
     // The sweep reads the DC-bus voltage and the payload of the design cells
     // and raises the shared flag cell on cancel.
-    app.operatingProvider.set(app.operatingProvider.value().copyWith({.dcBusVoltageV = 1.0}));
+    app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 1.0}));
     perf.performanceConfigProvider.set(c);
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::error);  // 1 V passes nothing
-    app.operatingProvider.set(app.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
+    app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    QVERIFY(runner->last->payload["geometry"] == app.requestPayloadProvider.value()["geometry"]);
-    QSignalSpy flag(&app.simulationCancelProvider, &Cell::changed);
+    QVERIFY(runner->last->payload["geometry"] == app.run.requestPayloadProvider.value()["geometry"]);
+    QSignalSpy flag(&app.run.simulationCancelProvider, &Cell::changed);
     perf.performanceRunProvider.cancel();
     QVERIFY(flag.count() >= 2);  // raised, then cleared at the end
-    QCOMPARE(app.simulationCancelProvider.value(), false);
+    QCOMPARE(app.run.simulationCancelProvider.value(), false);
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(performanceProgressText(perf.performanceRunProvider.value()),
              QString::fromUtf8("FEA 0/72 \u00B7 skipped 24"));  // the 80 A points exceed the phase voltage

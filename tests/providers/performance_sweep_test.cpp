@@ -31,10 +31,10 @@ struct Fixture {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath("prefs.ini")};
   AppState app;
-  PerformanceState perf{app};
+  PerformanceState perf{app.design, app.run, prefs};
   explicit Fixture(std::shared_ptr<SimulationRunner> runner = std::make_shared<LocalEngine>(), int workers = 1)
       : app(prefs, std::move(runner)) {
-    app.meshProvider.set(kCoarse);
+    app.design.meshProvider.set(kCoarse);
     prefs.setString(kSweepWorkersKey, QString::number(workers));
   }
 };
@@ -152,9 +152,9 @@ class PerformanceSweepTest : public QObject {
   void sweepPointAndSingleRunAgree() {
     Fixture f;
     const double amplitude = 40.0, advance = 30.0, speed = 1500.0;
-    f.app.operatingProvider.set(f.app.operatingProvider.value().copyWith(
+    f.app.design.operatingProvider.set(f.app.design.operatingProvider.value().copyWith(
         {.speedRpm = speed, .currentMode = CurrentMode::phaseAdvance, .iqA = amplitude, .phaseAdvanceDeg = advance}));
-    const Json single = f.app.requestPayloadProvider.value();
+    const Json single = f.app.run.requestPayloadProvider.value();
 
     const auto points =
         generateSweepPoints(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{amplitude, amplitude, 1},
@@ -188,7 +188,7 @@ class PerformanceSweepTest : public QObject {
   // that point's worker process.
   void cancelStopsTheRunningPoint() {
     Fixture f;
-    f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
+    f.app.design.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
     f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
                                                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                        .speedRange = SweepRange{1000, 2000, 2}}));
@@ -202,7 +202,7 @@ class PerformanceSweepTest : public QObject {
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
     QVERIFY(f.perf.performanceRunProvider.value().done < 2);
     QCOMPARE(childrenSettledAt(0), 0);
-    QCOMPARE(f.app.simulationCancelProvider.value(), false);
+    QCOMPARE(f.app.run.simulationCancelProvider.value(), false);
   }
 
   // One worker and four give the same map, entry by entry and bit for bit,
@@ -236,7 +236,7 @@ class PerformanceSweepTest : public QObject {
       LocalEngine engine;
       const auto points = generateSweepPoints(kThreeByThree);
       for (std::size_t j = 0; j < 4; ++j) {
-        const RunOutcome o = runOnce(engine, payloadForPoint(f.app.requestPayloadProvider.value(), points[j]));
+        const RunOutcome o = runOnce(engine, payloadForPoint(f.app.run.requestPayloadProvider.value(), points[j]));
         QVERIFY2(o.result, o.failure ? qPrintable(o.failure->message) : "no result");
         firstFour.push_back({points[j], o.result});
       }
@@ -262,11 +262,11 @@ class PerformanceSweepTest : public QObject {
   // at once; a single run under way beside the sweep goes on to its result.
   void cancelEndsEveryWorkerButNotTheSingleRun() {
     Fixture f(std::make_shared<LocalEngine>(), 4);
-    f.app.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
+    f.app.design.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
     f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 40, 4},
                                                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                        .speedRange = SweepRange{1000, 2000, 2}}));
-    f.app.simulationProvider.run();
+    f.app.run.simulationController.run();
     f.perf.performanceRunProvider.solve();
     QElapsedTimer t;
     t.start();
@@ -276,13 +276,13 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceRunProvider.cancel();
     QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(childrenSettledAt(1), 1);
-    QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(f.app.run.simulationController.value().phase, RunPhase::running);
     t.restart();
-    while (f.app.simulationProvider.value().phase == RunPhase::running && t.elapsed() < 120000) {
+    while (f.app.run.simulationController.value().phase == RunPhase::running && t.elapsed() < 120000) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::done);
-    QVERIFY(f.app.simulationProvider.value().result);
+    QCOMPARE(f.app.run.simulationController.value().phase, RunPhase::done);
+    QVERIFY(f.app.run.simulationController.value().result);
     QCOMPARE(childrenSettledAt(1), 1);  // the single run's worker, kept for the next run
   }
 
@@ -310,14 +310,14 @@ class PerformanceSweepTest : public QObject {
     Fixture f;
     {
       LocalEngine engine;
-      const RunOutcome probe = runOnce(engine, f.app.requestPayloadProvider.value());
+      const RunOutcome probe = runOnce(engine, f.app.run.requestPayloadProvider.value());
       QVERIFY2(!probe.failure && probe.result, probe.failure ? qPrintable(probe.failure->message) : "no result");
       if (sweepTorqueNm(probe.result->summary) == 0.0) QSKIP("the field solver does not solve yet");
     }
     // Two speeds x 10, 50 and 90 A at no advance. With the default design's
     // phase resistance (about 2.9 Ohm) 90 A needs more than the 219 V phase
     // limit of a 400 V bus, so the pre-filter removes those points.
-    const double r = phaseResistanceFromPayload(f.app.requestPayloadProvider.value());
+    const double r = phaseResistanceFromPayload(f.app.run.requestPayloadProvider.value());
     const PerformanceConfig config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 90, 3},
                                                                    .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                    .speedRange = SweepRange{500, 1500, 2}});

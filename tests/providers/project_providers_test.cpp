@@ -8,7 +8,7 @@
 
 #include "models/project_file.h"
 #include "providers/app_state.h"
-#include "providers/cloud_state.h"
+#include "providers/session_state.h"
 #include "providers/performance_providers.h"
 #include "providers/project_providers.h"
 #include "services/service_test_support.h"
@@ -24,10 +24,10 @@ class ProjectProvidersTest : public QObject {
  private Q_SLOTS:
   void listFollowsTheSignIn() {
     Fixture f;
-    QCOMPARE(f.cloud->cloudProjectsProvider.value().hasValue(), true);
-    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+    QCOMPARE(f.session->cloudProjectsProvider.value().hasValue(), true);
+    QVERIFY(f.session->cloudProjectsProvider.value().data->empty());
     Awaited<void> refreshed;
-    f.cloud->cloudProjectsProvider.refresh(refreshed.done());
+    f.session->cloudProjectsProvider.refresh(refreshed.done());
     QVERIFY(refreshed.wait() && refreshed.ok());
     QVERIFY(f.server.requestsTo("/projects").empty());  // signed out: no request
 
@@ -35,15 +35,15 @@ class ProjectProvidersTest : public QObject {
     QVERIFY(f.signIn());
     QVERIFY(QTest::qWaitFor(
         [&] {
-          const auto& v = f.cloud->cloudProjectsProvider.value();
+          const auto& v = f.session->cloudProjectsProvider.value();
           return v.hasValue() && v.data->size() == 1;
         },
         60000));
     Awaited<void> out;
-    f.cloud->authProvider.logout(out.done());
+    f.session->authProvider.logout(out.done());
     QVERIFY(out.wait());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().hasValue());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+    QVERIFY(f.session->cloudProjectsProvider.value().hasValue());
+    QVERIFY(f.session->cloudProjectsProvider.value().data->empty());
 
     // Signed out, other cloud calls go without Authorization and get the server's answer.
     Awaited<ProjectFile> loaded;
@@ -59,18 +59,18 @@ class ProjectProvidersTest : public QObject {
     auto watch = [&](Cell& cell, const char* name) {
       QObject::connect(&cell, &Cell::changed, [&order, name] { order.push_back(name); });
     };
-    watch(f.app.geometryProvider, "geometry");
-    watch(f.app.windingConfigProvider, "winding");
-    watch(f.app.coilConfigProvider, "coil");
-    watch(f.app.machineMaterialsProvider, "materials");
-    watch(f.app.operatingProvider, "operating");
-    watch(f.app.meshProvider, "mesh");
-    watch(f.app.emSolveProvider, "emSolve");
-    watch(f.app.lossesProvider, "losses");
-    watch(f.performance.performanceConfigProvider, "performance");
-    watch(f.cloud->projectMetaProvider, "meta");
-    watch(f.app.simulationProvider, "run");
-    watch(f.performance.performanceRunProvider, "sweep");
+    watch(f.design.geometryProvider, "geometry");
+    watch(f.design.windingConfigProvider, "winding");
+    watch(f.design.coilConfigProvider, "coil");
+    watch(f.design.machineMaterialsProvider, "materials");
+    watch(f.design.operatingProvider, "operating");
+    watch(f.design.meshProvider, "mesh");
+    watch(f.design.emSolveProvider, "emSolve");
+    watch(f.design.lossesProvider, "losses");
+    watch(f.run.performance.performanceConfigProvider, "performance");
+    watch(f.session->projectMetaProvider, "meta");
+    watch(f.run.simulationController, "run");
+    watch(f.run.performance.performanceRunProvider, "sweep");
 
     // A different slot count re-derives the pitch first; the file's winding still wins.
     ProjectFile file;
@@ -78,45 +78,45 @@ class ProjectProvidersTest : public QObject {
     file.geometry = file.geometry.copyWith({.slots = 12, .polePairs = 5});
     file.windingConfig = file.windingConfig.copyWith({.coilPitch = 4});
     file.cloudId = 5;
-    f.cloud->applyProjectFile(file);
+    f.session->applyProjectFile(file);
     QCOMPARE(order,
              (std::vector<std::string>{"geometry", "winding", "winding", "coil", "materials", "operating", "mesh",
                                        "emSolve", "losses", "performance", "meta", "meta", "run", "sweep"}));
-    QCOMPARE(f.app.windingConfigProvider.value(), file.windingConfig);
-    QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Twelve", 5}));
+    QCOMPARE(f.design.windingConfigProvider.value(), file.windingConfig);
+    QCOMPARE(f.session->projectMetaProvider.value(), (ProjectMeta{"Twelve", 5}));
   }
 
   void aRunStartedBeforeNeverShowsAfterwards() {
     for (bool blank : {false, true}) {
       Fixture f;
-      f.app.simulationProvider.run();
-      QCOMPARE(f.app.simulationProvider.value().phase, RunPhase::running);
+      f.run.simulationController.run();
+      QCOMPARE(f.run.simulationController.value().phase, RunPhase::running);
       ScriptedRun* run = f.runner->last;
       if (blank) {
-        f.cloud->newBlankProject();
+        f.session->newBlankProject();
       } else {
-        f.cloud->applyProjectFile(ProjectFile{});
+        f.session->applyProjectFile(ProjectFile{});
       }
-      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
+      QCOMPARE(f.run.simulationController.value(), SimulationState::idle());
       QVERIFY(run->unsubscribed);
       run->deliverResult(std::make_shared<const SimulationResult>());  // the old run's late result
       QTest::qWait(10);
-      QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
+      QCOMPARE(f.run.simulationController.value(), SimulationState::idle());
     }
   }
 
   void blankProject() {
     Fixture f;
     f.editDesign(80.0);
-    f.cloud->projectMetaProvider.setName(QStringLiteral("Old"));
-    f.cloud->projectMetaProvider.setCloudId(12);
-    f.cloud->newBlankProject();
-    QCOMPARE(f.cloud->projectMetaProvider.value(), ProjectMeta{});
-    QCOMPARE(f.app.simulationProvider.value(), SimulationState::idle());
-    QCOMPARE(f.performance.performanceRunProvider.value(), PerformanceRunState::idle());
-    QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Untitled")), ProjectFile{});
-    QCOMPARE(f.app.windingConfigProvider.value(), WindingConfig{});
-    QCOMPARE(f.performance.performanceConfigProvider.value(), PerformanceConfig{});
+    f.session->projectMetaProvider.setName(QStringLiteral("Old"));
+    f.session->projectMetaProvider.setCloudId(12);
+    f.session->newBlankProject();
+    QCOMPARE(f.session->projectMetaProvider.value(), ProjectMeta{});
+    QCOMPARE(f.run.simulationController.value(), SimulationState::idle());
+    QCOMPARE(f.run.performance.performanceRunProvider.value(), PerformanceRunState::idle());
+    QCOMPARE(f.session->buildProjectFile(QStringLiteral("Untitled")), ProjectFile{});
+    QCOMPARE(f.design.windingConfigProvider.value(), WindingConfig{});
+    QCOMPARE(f.run.performance.performanceConfigProvider.value(), PerformanceConfig{});
   }
 
   void metaOwner() {
@@ -134,7 +134,7 @@ class ProjectProvidersTest : public QObject {
     Fixture f;
     f.server.projects[7] = {1, "Theirs", Json::object(), "2026-12-15T09:00:00Z"};
     QVERIFY(f.signIn());
-    auto& list = f.cloud->cloudProjectsProvider;
+    auto& list = f.session->cloudProjectsProvider;
     QVERIFY(QTest::qWaitFor([&] { return list.value().hasValue() && list.value().data->size() == 1; }, 60000));
     f.server.script("GET", "/projects",
                     {200, R"([{"id":8,"name":"Late","updated_at":"2026-12-15T09:00:00Z"}])", "application/json", 2000},
@@ -143,7 +143,7 @@ class ProjectProvidersTest : public QObject {
     list.refresh(refreshed.done());
     QVERIFY(list.value().isLoading());
     Awaited<void> out;
-    f.cloud->authProvider.logout(out.done());
+    f.session->authProvider.logout(out.done());
     QVERIFY(out.wait() && out.ok());
     QVERIFY(list.value().hasValue() && list.value().data->empty());
     QVERIFY(refreshed.wait());
@@ -174,7 +174,7 @@ class ProjectProvidersTest : public QObject {
       Fixture f;
       f.server.projects[7] = {1, "Mine", Json::object(), "2026-12-15T09:00:00Z"};
       QVERIFY(f.signIn());
-      auto& list = f.cloud->cloudProjectsProvider;
+      auto& list = f.session->cloudProjectsProvider;
       QVERIFY2(QTest::qWaitFor([&] { return list.value().hasValue() && list.value().data->size() == 1; }, 60000),
                c.name);
       const std::size_t listsBefore = f.server.requestsTo("/projects").size();

@@ -38,7 +38,7 @@ class AccountsProjectsTest : public QObject {
     QCOMPARE(d->title(), QStringLiteral("Sign in"));
     QCOMPARE(d->serverField()->text(), env.server.base());
     submitLogin(d, QStringLiteral("  ") + kEmail + QStringLiteral(" "), QString::fromLatin1(kPassword));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000));
     QVERIFY(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 60000));
     // Health first, then the sign-in with the name trimmed and the password's blank kept.
     const auto logins = env.server.requestsTo("/auth/login");
@@ -54,8 +54,8 @@ class AccountsProjectsTest : public QObject {
 
   void lightThemeScreenshots() {
     AppEnv env;
-    env.state->themeModeProvider.set(ThemeMode::light);
-    showLoginDialog(env.home(), *env.state, {});
+    env.state->session.themeModeProvider.set(ThemeMode::light);
+    showLoginDialog(env.home(), env.state->session, {});
     auto* d = AppEnv::waitDialog<LoginDialog>();
     screenshot(d, QStringLiteral("login_idle_light"));
     QTest::mouseClick(d->modeButton(), Qt::LeftButton);
@@ -71,12 +71,12 @@ class AccountsProjectsTest : public QObject {
     confirmDeleteProject(env.home(), QStringLiteral("Rotor A"), [](bool) {});
     screenshot(AppEnv::waitDialog(QStringLiteral("deleteProjectDialog")), QStringLiteral("delete_confirm_light"));
     AppEnv::closeDialogs();
-    env.state->resolvedApiBase = env.server.base();
+    env.state->session.resolvedApiBase = env.server.base();
     QVERIFY(env.signIn());
     storeProject(env, "Rotor A", ProjectFile{});
     storeProject(env, "A very long project name that goes on and on well past the width of any narrow window",
                  ProjectFile{});
-    env.state->cloud.projectMetaProvider.setCloudId(100);
+    env.state->session.projectMetaProvider.setCloudId(100);
     ProjectsScreen* page = openLibrary(env);
     QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 60000));
     shoot(env, QStringLiteral("projects_list_light"));

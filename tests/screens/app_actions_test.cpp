@@ -141,7 +141,7 @@ class AppActionsTest : public QObject {
     d->userField()->setText(QString::fromLatin1(kEmail));
     d->passwordField()->setText(QString::fromLatin1(kPassword));
     QTest::mouseClick(d->submitButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign out")));
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     const QStringList items = overflowItems(env);
@@ -154,7 +154,7 @@ class AppActionsTest : public QObject {
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_in_dark"));
     // Signing out through the QAction.
     env.menuBar()->action(QStringLiteral("Sign out"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->emailText().isEmpty());
   }
 
@@ -163,15 +163,17 @@ class AppActionsTest : public QObject {
     auto both = [&] { return std::pair{resultExportsEnabled(env, false), resultExportsEnabled(env, true)}; };
     QCOMPARE(both(), std::pair(false, false));  // before the first run
     openMenuAndShoot(env, QStringLiteral("Export"), QStringLiteral("menu_export_before_run_dark"));
-    env.state->simulationProvider.run();
+    env.state->run.simulationController.run();
     QCOMPARE(both(), std::pair(false, false));  // running
-    env.state->simulationProvider.cancel();
+    env.state->run.simulationController.cancel();
     env.runner->last->deliverProgress(0.5);
-    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::cancelled; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->run.simulationController.value().phase == RunPhase::cancelled; },
+                            60000));
     QCOMPARE(both(), std::pair(false, false));  // cancelled
-    env.state->simulationProvider.run();
+    env.state->run.simulationController.run();
     env.runner->last->endWith(RunFailure::error("solver failed"));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->simulationProvider.value().phase == RunPhase::error; }, 60000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return env.state->run.simulationController.value().phase == RunPhase::error; }, 60000));
     QCOMPARE(both(), std::pair(false, false));  // failed
     env.finishRun();
     QCOMPARE(both(), std::pair(true, true));  // finished
@@ -199,7 +201,7 @@ class AppActionsTest : public QObject {
     QVERIFY(env.menuBar()->action(QStringLiteral("Show motor preview")));
     QVERIFY(!checked(QStringLiteral("Show motor preview")));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Light mode")));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->themeModeProvider.value() == ThemeMode::light; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->session.themeModeProvider.value() == ThemeMode::light; }, 60000));
     QTest::qWait(20);
     QVERIFY(checked(QStringLiteral("Light mode")));
     QVERIFY(!checked(QStringLiteral("Dark mode")));
@@ -242,7 +244,7 @@ class AppActionsTest : public QObject {
     };
     const auto signedOutNameDialog = [](AppEnv& env) {
       return AppEnv::waitDialog(QStringLiteral("projectNameDialog")) != nullptr && !AppEnv::dialog<LoginDialog>() &&
-             !env.state->cloud.authProvider.value().signedIn();
+             !env.state->session.authProvider.value().signedIn();
     };
     const Row rows[] = {
         {.item = "New project", .signedIn = false, .light = false, .done = snack("New project started")},
@@ -267,11 +269,11 @@ class AppActionsTest : public QObject {
         {.item = "View/Light mode",
          .signedIn = false,
          .light = false,
-         .done = [](AppEnv& env) { return env.state->themeModeProvider.value() == ThemeMode::light; }},
+         .done = [](AppEnv& env) { return env.state->session.themeModeProvider.value() == ThemeMode::light; }},
         {.item = "View/Dark mode",
          .signedIn = false,
          .light = true,
-         .done = [](AppEnv& env) { return env.state->themeModeProvider.value() == ThemeMode::dark; }},
+         .done = [](AppEnv& env) { return env.state->session.themeModeProvider.value() == ThemeMode::dark; }},
         {.item = "View/Hide motor preview",
          .signedIn = false,
          .light = false,
@@ -285,7 +287,7 @@ class AppActionsTest : public QObject {
          .light = false,
          .done =
              [](AppEnv& env) {
-               return QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000);
+               return QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000);
              }},
         {.item = "About Corvane", .signedIn = false, .light = false, .done = dialogNamed("aboutDialog")},
         {.item = "Exit",
@@ -295,7 +297,7 @@ class AppActionsTest : public QObject {
     };
     for (const Row& row : rows) {
       AppEnv env({700, 900});
-      if (row.light) env.state->themeModeProvider.set(ThemeMode::light);
+      if (row.light) env.state->session.themeModeProvider.set(ThemeMode::light);
       if (row.signedIn) QVERIFY(env.signIn());
       env.finishRun();
       QTest::qWait(20);
@@ -334,24 +336,25 @@ class AppActionsTest : public QObject {
     AppEnv env;
     QVERIFY(env.signIn());
     env.finishRun();
-    env.state->frameIndexProvider.set(99);  // beyond the last frame: the last one
+    env.state->run.frameIndexProvider.set(99);  // beyond the last frame: the last one
     struct Case {
       QString item;
       QString file;
       QByteArray expected;  // empty: checked below
       QString success;
     };
-    const ResultPtr result = env.state->simulationProvider.value().result;
+    const ResultPtr result = env.state->run.simulationController.value().result;
     const std::vector<Case> cases = {
         {.item = "Winding pattern (CSV)",
          .file = "winding_24S_4P.csv",
-         .expected = csvBytes(exportWindingPattern(env.state->windingLayoutProvider.value())),
+         .expected = csvBytes(exportWindingPattern(env.state->design.windingLayoutProvider.value())),
          .success = {}},
         {.item = "Geometry radial (DXF)", .file = "geometry_24S_4P.dxf", .expected = {}, .success = "DXF exported"},
         {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
         {.item = "Results (CSV)",
          .file = "fea_results.csv",
-         .expected = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(*env.state)))),
+         .expected =
+             csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(env.state->design)))),
          .success = {}},
     };
     for (const Case& c : cases) {
@@ -417,9 +420,10 @@ class AppActionsTest : public QObject {
   void projectFileRoundTripAndOpeningWithoutSignIn() {
     AppEnv env;
     QVERIFY(env.signIn());
-    env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3}));
-    env.state->operatingProvider.set(env.state->operatingProvider.value().copyWith({.speedRpm = 1234.0}));
-    const ProjectFile saved = env.state->cloud.buildProjectFile(QStringLiteral("Rotor A"));
+    env.state->design.geometryProvider.update(
+        env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3}));
+    env.state->design.operatingProvider.set(env.state->design.operatingProvider.value().copyWith({.speedRpm = 1234.0}));
+    const ProjectFile saved = env.state->session.buildProjectFile(QStringLiteral("Rotor A"));
     const QString file = env.path(QStringLiteral("rotor.motproj"));
     env.dialogs.answers.push_back(file);
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Export to file…")));
@@ -427,15 +431,15 @@ class AppActionsTest : public QObject {
     QVERIFY(env.waitSnack(QStringLiteral("Project exported")));
     QCOMPARE(env.dialogs.asked.back().request.suggestedName, QStringLiteral("Rotor A.motproj"));
     // Signed out, reset, then opened again: the same design.
-    env.state->cloud.authProvider.logout();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
+    env.state->session.authProvider.logout();
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("Edit"), QStringLiteral("Reset inputs to defaults")));
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
     env.dialogs.answers.push_back(file);
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")));
     QVERIFY(env.waitSnack(QStringLiteral("Opened Rotor A")));
     QVERIFY(!AppEnv::dialog<LoginDialog>());
-    QVERIFY(env.state->cloud.buildProjectFile(QStringLiteral("Rotor A")) == saved);
+    QVERIFY(env.state->session.buildProjectFile(QStringLiteral("Rotor A")) == saved);
     // A newer format version: the parser's message, every cell as it was.
     const QString newer = env.path(QStringLiteral("newer.motproj"));
     Json j = saved.toJson();
@@ -455,7 +459,7 @@ class AppActionsTest : public QObject {
     env.dialogs.answers.push_back(newer);
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")));
     QVERIFY(env.waitSnack(expectedMessage));
-    QVERIFY(env.state->cloud.buildProjectFile(QStringLiteral("Rotor A")) == saved);
+    QVERIFY(env.state->session.buildProjectFile(QStringLiteral("Rotor A")) == saved);
     // Cancelled: "No file selected".
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")));
     QVERIFY(env.waitSnack(QStringLiteral("No file selected")));
@@ -489,9 +493,9 @@ class AppActionsTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(QByteArray::fromStdString(ProjectFile{}.toJsonString()));
     }
-    const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
-    if (edited) env.state->geometryProvider.update(edit);
-    const Geometry before = env.state->geometryProvider.value();
+    const Geometry edit = env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
+    if (edited) env.state->design.geometryProvider.update(edit);
+    const Geometry before = env.state->design.geometryProvider.value();
     ProjectsScreen* page = nullptr;
     if (command == QStringLiteral("new")) {
       env.menuBar()->action(QStringLiteral("New project"))->trigger();
@@ -527,10 +531,10 @@ class AppActionsTest : public QObject {
       return;
     }
     if (replaced) {
-      QVERIFY(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 60000));
+      QVERIFY(QTest::qWaitFor([&] { return env.state->design.geometryProvider.value() == Geometry{}; }, 60000));
     } else {
       QTest::qWait(100);
-      QVERIFY(env.state->geometryProvider.value() == before);
+      QVERIFY(env.state->design.geometryProvider.value() == before);
     }
     if (replaced && answer == QStringLiteral("Save")) {
       const ProjectFile kept =
@@ -551,14 +555,14 @@ class AppActionsTest : public QObject {
     QFETCH(QSize, size);
     QFETCH(bool, light);
     AppEnv env(size);
-    if (light) env.state->themeModeProvider.set(ThemeMode::light);
+    if (light) env.state->session.themeModeProvider.set(ThemeMode::light);
     AppEnv::settle();
-    QVERIFY(!env.state->cloud.authProvider.value().signedIn());
+    QVERIFY(!env.state->session.authProvider.value().signedIn());
     const auto choose = [&](const QString& item) {
       return env.home()->isWide() ? env.chooseFromMenuBar(QStringLiteral("File"), item) : env.chooseFromOverflow(item);
     };
-    const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
-    env.state->geometryProvider.update(edit);
+    const Geometry edit = env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
+    env.state->design.geometryProvider.update(edit);
     const QString file = env.path(QStringLiteral("bench.motproj"));
     env.dialogs.answers.push_back(file);
     QVERIFY(choose(QStringLiteral("Export to file…")));
@@ -573,12 +577,12 @@ class AppActionsTest : public QObject {
     QVERIFY(!AppEnv::dialog<LoginDialog>());
     QVERIFY(choose(QStringLiteral("New project")));
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
-    QVERIFY(env.state->geometryProvider.value() == Geometry{});
+    QVERIFY(env.state->design.geometryProvider.value() == Geometry{});
     env.dialogs.answers.push_back(file);
     QVERIFY(choose(QStringLiteral("Open from file…")));
     QVERIFY(env.waitSnack(QStringLiteral("Opened Bench")));
     QVERIFY(!AppEnv::dialog<LoginDialog>());
-    QVERIFY(env.state->geometryProvider.value() == edit);
+    QVERIFY(env.state->design.geometryProvider.value() == edit);
   }
 
   void unsavedSaveGoesWhereTheDesignCameFrom() {
@@ -617,12 +621,12 @@ class AppActionsTest : public QObject {
         QVERIFY(AppEnv::answerName(QStringLiteral("Stored")));
         QVERIFY(env.waitSnack(QStringLiteral("Project saved to cloud")));
         if (row.from == From::cloudSignedOut) {
-          env.state->cloud.authProvider.logout();
-          QVERIFY(QTest::qWaitFor([&] { return !env.state->cloud.authProvider.value().signedIn(); }, 60000));
+          env.state->session.authProvider.logout();
+          QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
         }
       }
-      const Geometry edit = env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
-      env.state->geometryProvider.update(edit);
+      const Geometry edit = env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});
+      env.state->design.geometryProvider.update(edit);
       const std::size_t asked = env.dialogs.asked.size();
       const std::size_t requests = env.server.requests.size();
       env.menuBar()->action(QStringLiteral("New project"))->trigger();
@@ -670,10 +674,11 @@ class AppActionsTest : public QObject {
         }
       }
       if (row.goesOn) {
-        QVERIFY2(QTest::qWaitFor([&] { return env.state->geometryProvider.value() == Geometry{}; }, 60000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->design.geometryProvider.value() == Geometry{}; }, 60000),
+                 row.name);
       } else {
         QTest::qWait(100);
-        QVERIFY2(env.state->geometryProvider.value() == edit, row.name);
+        QVERIFY2(env.state->design.geometryProvider.value() == edit, row.name);
         QVERIFY(!QFile::exists(fresh));
       }
     }
@@ -681,7 +686,8 @@ class AppActionsTest : public QObject {
 
   void closingTheWindowAsksToo() {
     AppEnv env;
-    env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = 36, .polePairs = 3}));
+    env.state->design.geometryProvider.update(
+        env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3}));
     env.app->close();
     QVERIFY(AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog")));
     QVERIFY(env.app->isVisible());
@@ -765,7 +771,7 @@ class AppActionsTest : public QObject {
     QFETCH(bool, light);
     const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
     AppEnv env({600, 900});
-    if (light) env.state->themeModeProvider.set(ThemeMode::light);
+    if (light) env.state->session.themeModeProvider.set(ThemeMode::light);
     QTest::qWait(20);
     QVERIFY(env.signIn());
     env.finishRun();
@@ -793,7 +799,7 @@ class AppActionsTest : public QObject {
     SnackBarView* bar = SnackBar::current(env.home());
     const QRect run = env.home()->runButton()->geometry();
     QVERIFY2(!bar->geometry().intersects(run), "the snack bar covers the Run button");
-    env.state->geometryProvider.update(env.state->geometryProvider.value().copyWith({.slots = -3}));
+    env.state->design.geometryProvider.update(env.state->design.geometryProvider.value().copyWith({.slots = -3}));
     QVERIFY(env.chooseFromOverflow(QStringLiteral("Export/Geometry radial (DXF)")));
     QVERIFY(QTest::qWaitFor(
         [&] { return !env.snackText().isEmpty() && env.snackText() != QStringLiteral("DXF exported"); }, 60000));

@@ -60,12 +60,12 @@ class CoilScreenTest : public QObject {
     Fixture f;
     CoilScreen& c = f.coil();
     for (int i = 0; i < 3; ++i) {
-      f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400}));
+      f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400}));
       f.settle();
       click(c.turns()->plusButton());
       QCOMPARE(f.coilConfig().turnsPerCoil, 400);
     }
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 24, .subConductors = 20}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 24, .subConductors = 20}));
     f.settle();
     click(c.strands()->plusButton());
     QCOMPARE(f.coilConfig().subConductors, 20);
@@ -78,18 +78,19 @@ class CoilScreenTest : public QObject {
     QCOMPARE(f.coilConfig().awg, awg);
 
     // Separator only for a double layer; the stored one stays.
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.separator = "vertical"}));
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.layers = WindingLayers::single}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.separator = "vertical"}));
+    f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.layers = WindingLayers::single}));
     f.settle();
     QVERIFY(!c.separatorField()->isVisibleTo(&c));
     QCOMPARE(f.coilConfig().separator, std::string("vertical"));
 
     // Temperature rounds in the label; aluminium is named.
-    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.windingTempC = 24.6}));
-    f.state.machineMaterialsProvider.set(f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
+    f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 24.6}));
+    f.state.design.machineMaterialsProvider.set(
+        f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
     f.settle();
     QCOMPARE(c.resistanceLabel()->text(), QStringLiteral("R phase (Aluminium @ 25°C)"));
-    QCOMPARE(c.resistance()->text(), formatOhm(f.state.coilResultProvider.value().phaseResistance));
+    QCOMPARE(c.resistance()->text(), formatOhm(f.state.design.coilResultProvider.value().phaseResistance));
   }
 
   // Figures without a value (an overflowing wire fill or resistance) read
@@ -97,12 +98,13 @@ class CoilScreenTest : public QObject {
   void readoutsWithoutAValue() {
     Fixture f;
     CoilScreen& c = f.coil();
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
     f.settle();
     QCOMPARE(c.wireFill()->text(), QStringLiteral("\u2014"));
     QVERIFY(c.copperFill()->text().endsWith(QStringLiteral(" %")));
     QVERIFY(c.resistance()->text().endsWith(QStringLiteral("Ω")));
-    f.state.emSolveProvider.set(f.state.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
+    f.state.design.emSolveProvider.set(
+        f.state.design.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
     f.settle();
     QCOMPARE(c.resistance()->text(), QStringLiteral("\u2014"));
   }
@@ -110,23 +112,23 @@ class CoilScreenTest : public QObject {
   void conductorsThatDoNotFit() {
     Fixture f;
     CoilScreen& c = f.coil();
-    QVERIFY(f.state.coilResultProvider.value().allFit);
+    QVERIFY(f.state.design.coilResultProvider.value().allFit);
     QVERIFY(!c.fitBanner()->isVisibleTo(&c));
     // The banner's room is kept: the inputs below it do not move as it comes
     // and goes, so repeated clicks on a stepper keep landing on it.
     QWidget* turns = c.findChild<QWidget*>(QStringLiteral("turnsPerCoil"));
     QVERIFY(turns);
     const QPoint at = turns->mapTo(&c, QPoint(0, 0));
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
-    QVERIFY(!f.state.coilResultProvider.value().allFit);
+    QVERIFY(!f.state.design.coilResultProvider.value().allFit);
     QVERIFY(c.fitBanner()->isVisibleTo(&c));
     QCOMPARE(turns->mapTo(&c, QPoint(0, 0)), at);
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 10, .subConductors = 1}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 10, .subConductors = 1}));
     f.settle();
     QVERIFY(!c.fitBanner()->isVisibleTo(&c));
     QCOMPARE(turns->mapTo(&c, QPoint(0, 0)), at);
-    f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
     QCOMPARE(c.copperFill()->palette().color(QPalette::WindowText), AppColors::textDim());
     QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm bare")));
@@ -135,11 +137,11 @@ class CoilScreenTest : public QObject {
   void badProjectValues() {
     Fixture f;
     // The project's winding holds bad values too.
-    f.state.windingConfigProvider.set(
+    f.state.design.windingConfigProvider.set(
         f.windingConfig().copyWith({.coilPitch = 0, .parallelPaths = 7, .visibleParallelPaths = OrderedIntSet{9, 1}}));
     f.settle();
     CoilScreen& c = f.coil();
-    f.state.coilConfigProvider.set(
+    f.state.design.coilConfigProvider.set(
         f.coilConfig().copyWith({.turnsPerCoil = 0, .unit = ConductorUnit::metric, .conductorDiaMm = std::nan("")}));
     f.settle();
     QVERIFY(!renderWidgetImage(c, QSize(600, 800)).isNull());
@@ -155,16 +157,17 @@ class CoilScreenTest : public QObject {
          .mode = ThemeMode::dark,
          .size = {1280, 800},
          .tab = 2,
-         .setUp = [](Fixture& f) { f.state.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 90})); }},
+         .setUp =
+             [](Fixture& f) { f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 90})); }},
         {.name = "coil_metric_aluminium",
          .mode = ThemeMode::light,
          .size = {1280, 800},
          .tab = 2,
          .setUp =
              [](Fixture& f) {
-               f.state.coilConfigProvider.set(f.coilConfig().copyWith({.unit = ConductorUnit::metric}));
-               f.state.machineMaterialsProvider.set(
-                   f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
+               f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.unit = ConductorUnit::metric}));
+               f.state.design.machineMaterialsProvider.set(
+                   f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
              }},
         {.name = "coil_narrow", .mode = ThemeMode::dark, .size = {600, 900}, .tab = 2, .setUp = [](Fixture&) {}},
         {.name = "coil_no_value",
@@ -173,9 +176,9 @@ class CoilScreenTest : public QObject {
          .tab = 2,
          .setUp =
              [](Fixture& f) {
-               f.state.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
-               f.state.emSolveProvider.set(
-                   f.state.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
+               f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
+               f.state.design.emSolveProvider.set(
+                   f.state.design.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
              }},
     };
     corvane::testing::writeWindingCoilScreenshots(cases);

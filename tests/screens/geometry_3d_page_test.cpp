@@ -31,7 +31,7 @@ struct Fixture : corvane::testing::AppWindow {
   Geometry3DView* view() { return screen().threeDSlot()->findChild<Geometry3DView*>(); }
   const Geo3DPainter* picture() { return dynamic_cast<const Geo3DPainter*>(view()->canvas()->painter().get()); }
   void show3D() {
-    state.geometryViewProvider.set(GeometryView::threeD);
+    state.design.geometryViewProvider.set(GeometryView::threeD);
     settle();
   }
 };
@@ -80,7 +80,7 @@ class Geometry3DPageTest : public QObject {
     Geometry bad;
     bad.statorInnerDmm = bad.statorOuterDmm + 10;
     QVERIFY(bad.validationError().has_value());
-    f.state.geometryProvider.update(bad);
+    f.state.design.geometryProvider.update(bad);
     f.settle();
     QCOMPARE(f.picture()->geometry.statorInnerDmm, bad.statorInnerDmm);
     const QImage img = renderWidgetImage(*view->canvas(), view->canvas()->size());
@@ -89,8 +89,8 @@ class Geometry3DPageTest : public QObject {
         view->canvas()->size());
     QVERIFY(img.pixel(img.width() / 2, img.height() / 2) != bg.pixel(bg.width() / 2, bg.height() / 2));
 
-    f.state.geometryViewProvider.set(GeometryView::general);
-    f.state.geometryProvider.update(Geometry{}.copyWith({.slots = 36, .polePairs = 3}));
+    f.state.design.geometryViewProvider.set(GeometryView::general);
+    f.state.design.geometryProvider.update(Geometry{}.copyWith({.slots = 36, .polePairs = 3}));
     f.settle();
     f.show3D();
     QCOMPARE(f.view(), view);
@@ -116,7 +116,7 @@ class Geometry3DPageTest : public QObject {
     };
     for (const Case& c : cases) {
       Fixture f;
-      f.state.themeModeProvider.set(c.mode);
+      f.state.session.themeModeProvider.set(c.mode);
       f.resize(c.size.width(), c.size.height());
       f.show3D();
       QTest::qWait(200);  // the page toggle's look settles

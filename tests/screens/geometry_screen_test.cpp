@@ -41,6 +41,7 @@
 #include "widgets/forms/stepper_row.h"
 #include "widgets/views/zoomable_view.h"
 #include "models/number_text.h"
+#include "logic/design_calculations.h"
 #include "logic/winding_logic.h"
 
 using namespace corvane;
@@ -52,13 +53,13 @@ struct Fixture : corvane::testing::AppWindow {
   HomeScreen& home() { return *app.home(); }
   GeometryScreen& screen() { return *qobject_cast<GeometryScreen*>(home().pages()->widget(0)); }
   MotorPreviewPanel& preview() { return *home().previewSlot()->findChild<MotorPreviewPanel*>(); }
-  const Geometry& g() { return state.geometryProvider.value(); }
+  const Geometry& g() { return state.design.geometryProvider.value(); }
   void set(const Geometry& g) {
-    state.geometryProvider.update(g);
+    state.design.geometryProvider.update(g);
     settle();
   }
   void view(GeometryView v) {
-    state.geometryViewProvider.set(v);
+    state.design.geometryViewProvider.set(v);
     settle();
   }
   // Types `text` into the field's editor and presses Enter.
@@ -101,7 +102,7 @@ class GeometryScreenTest : public QObject {
     for (int i : {1, 2, 3, 0, 1}) {
       QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->segmentRect(i).center());
       f.settle();
-      QCOMPARE(static_cast<int>(f.state.geometryViewProvider.value()), i);
+      QCOMPARE(static_cast<int>(f.state.design.geometryViewProvider.value()), i);
       QCOMPARE(f.screen().currentPage()->objectName(), QLatin1String(names[i]));
     }
     // A 3-D view plugs into its page's frame.
@@ -176,7 +177,7 @@ class GeometryScreenTest : public QObject {
     slots->menu()->actions().at((36 - 6) / 3)->trigger();
     f.settle();
     QCOMPARE(f.g().slots, 36);
-    const WindingConfig& w = f.state.windingConfigProvider.value();
+    const WindingConfig& w = f.state.design.windingConfigProvider.value();
     QCOMPARE(w.coilPitch, derivedCoilPitch(36, f.g().polePairs, w.layers));
     QCOMPARE(s.radialViewer()->caption(), QStringLiteral("36S/4P · q=3.00"));
 
@@ -258,17 +259,17 @@ class GeometryScreenTest : public QObject {
     picker->openMenu();
     picker->menu()->actions().at(2)->trigger();
     f.settle();
-    QCOMPARE(f.state.geometrySkewPreviewProvider.value(), 2);
+    QCOMPARE(f.state.design.geometrySkewPreviewProvider.value(), 2);
 
     // Preview sector 5 while the count drops from 6 to 3: Sector 3 shows, the cell keeps 5.
     Geometry g = f.g();
     g.skewSectors = 6;
     f.set(g);
-    f.state.geometrySkewPreviewProvider.set(5);
+    f.state.design.geometrySkewPreviewProvider.set(5);
     g.skewSectors = 3;
     f.set(g);
     QCOMPARE(picker->shownText(), QStringLiteral("Sector 3 (10.0 elec°)"));
-    QCOMPARE(f.state.geometrySkewPreviewProvider.value(), 5);
+    QCOMPARE(f.state.design.geometrySkewPreviewProvider.value(), 5);
     const auto* drawn = dynamic_cast<const GeometryRadialPainter*>(s.radialViewer()->drawing()->painter().get());
     QVERIFY(drawn);
     QCOMPARE(drawn->drawnSector(), 2);
@@ -474,7 +475,7 @@ class GeometryScreenTest : public QObject {
     ZoomableView* z = f.preview().viewer();
     z->viewport().zoomAbout(QPointF(50, 50), 2.5);
     f.set(Geometry{}.copyWith({.airgapMm = 0.7}));
-    f.state.geometrySkewPreviewProvider.set(1);
+    f.state.design.geometrySkewPreviewProvider.set(1);
     f.settle();
     QCOMPARE(z->viewport().scale(), 2.5);
     QTest::mouseDClick(z, Qt::LeftButton, {}, QPoint(20, 20));
@@ -510,7 +511,7 @@ class GeometryScreenTest : public QObject {
       g.statorInnerDmm = 9e6;
     });
     Fixture f;
-    f.state.geometrySkewPreviewProvider.set(std::numeric_limits<int>::min());
+    f.state.design.geometrySkewPreviewProvider.set(std::numeric_limits<int>::min());
     for (const Geometry& g : bad) {
       f.set(g);
       for (GeometryView v : {GeometryView::general, GeometryView::radial, GeometryView::axial, GeometryView::threeD}) {
@@ -666,10 +667,10 @@ class GeometryScreenTest : public QObject {
     }
     for (const Case& c : cases) {
       Fixture f;
-      f.state.themeModeProvider.set(c.mode);
+      f.state.session.themeModeProvider.set(c.mode);
       f.resize(c.size.width(), c.size.height());
       f.set(c.geometry);
-      f.state.geometrySkewPreviewProvider.set(c.sector);
+      f.state.design.geometrySkewPreviewProvider.set(c.sector);
       f.view(c.view);
       if (c.editor) {
         NumberEditorSheet* sheet = f.screen().numberField(QStringLiteral("Airgap"))->openEditor();

@@ -171,7 +171,7 @@ class HomeScreenTest : public QObject {
     Fixture f;
     f.resize(1280);
     for (const Case& c : cases) {
-      f.state.geometryViewProvider.set(c.view);
+      f.state.design.geometryViewProvider.set(c.view);
       f.app.setupPageProvider().set(c.setup);
       f.home().setShowPreview(c.showPreview);
       f.home().setTabIndex(c.tab);
@@ -197,9 +197,9 @@ class HomeScreenTest : public QObject {
     QVERIFY(button->isEnabled());
     QCOMPARE(button->background(), AppColors::accent());
 
-    const Geometry good = f.state.geometryProvider.value();
-    f.state.geometryProvider.update(invalidGeometry());
-    QVERIFY(f.state.geometryProvider.value().validationError().has_value());
+    const Geometry good = f.state.design.geometryProvider.value();
+    f.state.design.geometryProvider.update(invalidGeometry());
+    QVERIFY(f.state.design.geometryProvider.value().validationError().has_value());
     QCOMPARE(button->text(), QStringLiteral("Run"));
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->background(), AppColors::stroke());
@@ -210,15 +210,15 @@ class HomeScreenTest : public QObject {
     Geometry g = good;
     g.slots = 18;
     g.polePairs = 9;
-    f.state.geometryProvider.update(g);
-    QVERIFY(!f.state.geometryProvider.value().validationError().has_value());
-    QVERIFY(!f.state.windingLayoutProvider.value().feasible);
+    f.state.design.geometryProvider.update(g);
+    QVERIFY(!f.state.design.geometryProvider.value().validationError().has_value());
+    QVERIFY(!f.state.design.windingLayoutProvider.value().feasible);
     QVERIFY(!button->isEnabled());
 
-    f.state.geometryProvider.update(good);
+    f.state.design.geometryProvider.update(good);
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::running);
     QCOMPARE(button->text(), QStringLiteral("Cancel"));
     QCOMPARE(button->glyph(), IconGlyph::stopRounded);
     QCOMPARE(button->background(), AppColors::danger());
@@ -236,23 +236,23 @@ class HomeScreenTest : public QObject {
   void runToTheEndShowsResults() {
     Fixture f;
     f.resize(1280);
-    f.state.frameIndexProvider.set(7);
+    f.state.run.frameIndexProvider.set(7);
     f.home().setTabIndex(HomeScreen::kResultsTab);
     QTest::mouseClick(f.home().runButton(), Qt::LeftButton);
     QCOMPARE(f.runner->runs, 1);
-    QCOMPARE(f.state.frameIndexProvider.value(), 0);
-    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(f.state.run.frameIndexProvider.value(), 0);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::running);
     f.home().setTabIndex(0);  // the user looks at Geometry meanwhile
     f.runner->last->deliverProgress(0.5);
     QCOMPARE(f.home().tabIndex(), 0);
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>());
-    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::done);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::done);
     QCOMPARE(f.home().tabIndex(), HomeScreen::kResultsTab);
     QCOMPARE(f.home().rail()->selectedIndex(), HomeScreen::kResultsTab);
     QCOMPARE(f.home().runButton()->text(), QStringLiteral("Run"));
     // A later change that is still "done" does not pull the window back.
     f.home().setTabIndex(1);
-    f.state.simulationProvider.set(f.state.simulationProvider.value());
+    f.state.run.simulationController.set(f.state.run.simulationController.value());
     QCOMPARE(f.home().tabIndex(), 1);
   }
 
@@ -267,7 +267,7 @@ class HomeScreenTest : public QObject {
     f.home().setTabIndex(2);
     f.home().setTabIndex(HomeScreen::kResultsTab);
     QTest::mouseClick(button, Qt::LeftButton);  // Cancel
-    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::cancelled);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::cancelled);
     QVERIFY(run->ended);
     QCOMPARE(button->text(), QStringLiteral("Run"));
     QVERIFY(button->isEnabled());
@@ -275,7 +275,7 @@ class HomeScreenTest : public QObject {
     QTest::mouseClick(button, Qt::LeftButton);
     f.home().setTabIndex(1);
     f.runner->last->endWith(RunFailure::error(QStringLiteral("solver failed")));
-    QCOMPARE(f.state.simulationProvider.value().phase, RunPhase::error);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::error);
     QCOMPARE(f.home().tabIndex(), 1);
   }
 
@@ -298,22 +298,22 @@ class HomeScreenTest : public QObject {
     mesh.airgapRadialLayers = 2;
     mesh.angularDivisions = 48;
     mesh.rotorSteps = 4;
-    state.meshProvider.set(mesh);
+    state.design.meshProvider.set(mesh);
     HomeScreen& home = *app.home();
     home.setTabIndex(HomeScreen::kResultsTab);
     QTest::mouseClick(home.runButton(), Qt::LeftButton);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::running);
     home.setTabIndex(0);
-    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 120000);
-    QCOMPARE(state.simulationProvider.value().error.value_or(QString()), QString());
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
-    QVERIFY(state.simulationProvider.value().result != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 120000);
+    QCOMPARE(state.run.simulationController.value().error.value_or(QString()), QString());
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::done);
+    QVERIFY(state.run.simulationController.value().result != nullptr);
     QCOMPARE(home.tabIndex(), HomeScreen::kResultsTab);
 
     QTest::mouseClick(home.runButton(), Qt::LeftButton);
     QCOMPARE(home.runButton()->text(), QStringLiteral("Cancel"));
     QTest::mouseClick(home.runButton(), Qt::LeftButton);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::cancelled);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::cancelled);
     QCOMPARE(home.runButton()->text(), QStringLiteral("Run"));
   }
 
@@ -324,12 +324,12 @@ class HomeScreenTest : public QObject {
     QCOMPARE(AppColors::palette(), AppPalette::dark());
     f.home().setTabIndex(3);
     f.home().setShowPreview(false);
-    Geometry g = f.state.geometryProvider.value();
+    Geometry g = f.state.design.geometryProvider.value();
     g.stackLengthMm = 77;
-    f.state.geometryProvider.update(g);
+    f.state.design.geometryProvider.update(g);
     QPointer<HomeScreen> before = f.app.home();
 
-    f.state.themeModeProvider.set(ThemeMode::light);
+    f.state.session.themeModeProvider.set(ThemeMode::light);
     QCOMPARE(f.app.pageTreeBuilds(), 2);
     QCOMPARE(AppColors::palette(), AppPalette::light());
     QCOMPARE(qApp->palette().color(QPalette::Window), QColor::fromRgba(AppPalette::light().bg));
@@ -340,16 +340,16 @@ class HomeScreenTest : public QObject {
     // cells keep their values.
     QCOMPARE(f.home().tabIndex(), 3);
     QVERIFY(f.home().showPreview());
-    QCOMPARE(f.state.geometryProvider.value().stackLengthMm, 77.0);
+    QCOMPARE(f.state.design.geometryProvider.value().stackLengthMm, 77.0);
     QCOMPARE(f.app.windowTitle(), QStringLiteral("Corvane"));
 
     // The mode in force again changes nothing.
-    f.state.themeModeProvider.set(ThemeMode::light);
+    f.state.session.themeModeProvider.set(ThemeMode::light);
     QCOMPARE(f.app.pageTreeBuilds(), 2);
 
     // System mode follows the platform; a flip of the platform flips the palette.
     f.app.setPlatformBrightness(Brightness::light);
-    f.state.themeModeProvider.set(ThemeMode::system);
+    f.state.session.themeModeProvider.set(ThemeMode::system);
     QCOMPARE(f.app.pageTreeBuilds(), 2);
     f.app.setPlatformBrightness(Brightness::dark);
     QCOMPARE(f.app.pageTreeBuilds(), 3);
@@ -394,7 +394,7 @@ class HomeScreenTest : public QObject {
     QCOMPARE(app.effectiveBrightness(), Brightness::light);
     QCOMPARE(AppColors::palette(), AppPalette::light());
     QCOMPARE(app.pageTreeBuilds(), 2);
-    state.themeModeProvider.set(ThemeMode::dark);
+    state.session.themeModeProvider.set(ThemeMode::dark);
   }
 
   void widgetTextUsesPlexSans() {
@@ -434,7 +434,7 @@ class HomeScreenTest : public QObject {
     };
     for (const Case& c : cases) {
       Fixture f;
-      f.state.themeModeProvider.set(c.mode);
+      f.state.session.themeModeProvider.set(c.mode);
       f.resize(c.size.width(), c.size.height());
       f.home().setTabIndex(c.tab);
       if (c.running) QTest::mouseClick(f.home().runButton(), Qt::LeftButton);

@@ -93,7 +93,7 @@ class HostileProjectsTest : public QObject {
              env.waitSnack(QStringLiteral("Opened Kept"));
     };
     QVERIFY(openKept());
-    const ProjectFile before = env.state->cloud.buildProjectFile(QStringLiteral("Kept"));
+    const ProjectFile before = env.state->session.buildProjectFile(QStringLiteral("Kept"));
     int n = 0;
     for (const Mutant& m : mutants()) {
       Json j = base;
@@ -115,18 +115,18 @@ class HostileProjectsTest : public QObject {
                  qPrintable(row + ": " + env.snackText()));
         // Nothing else asked or shown, and every cell as it was.
         QVERIFY2(!AppEnv::dialog(QStringLiteral("unsavedChangesDialog")), qPrintable(row));
-        QVERIFY2(env.state->cloud.buildProjectFile(QStringLiteral("Kept")) == before, qPrintable(row));
+        QVERIFY2(env.state->session.buildProjectFile(QStringLiteral("Kept")) == before, qPrintable(row));
         continue;
       }
       QVERIFY2(env.waitSnack(QStringLiteral("Opened Kept")), qPrintable(row));
-      QVERIFY2(env.state->geometryProvider.value().validationError().has_value(), qPrintable(row));
+      QVERIFY2(env.state->design.geometryProvider.value().validationError().has_value(), qPrintable(row));
       // Every figure the window derives is a value or "no value", never an
       // infinity or a figure no machine has.
-      const double kg = env.state->weightsProvider.value().totalKg();
+      const double kg = env.state->design.weightsProvider.value().totalKg();
       QVERIFY2(std::isnan(kg) || (std::isfinite(kg) && std::fabs(kg) < 1e9), qPrintable(row));
-      const double q = env.state->geometryProvider.value().q();
+      const double q = env.state->design.geometryProvider.value().q();
       QVERIFY2(std::isfinite(q), qPrintable(row));
-      QVERIFY2(!env.state->cloud.buildProjectFile(QStringLiteral("Kept")).rangeError(), qPrintable(row));
+      QVERIFY2(!env.state->session.buildProjectFile(QStringLiteral("Kept")).rangeError(), qPrintable(row));
       // Back to the design before, for the next row.
       QVERIFY2(openKept(), qPrintable(row));
     }

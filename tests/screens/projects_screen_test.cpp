@@ -24,7 +24,7 @@ namespace {
 
 // A design far from the defaults in every cell.
 ProjectFile editedDesign(const AppState& state) {
-  ProjectFile f = state.cloud.buildProjectFile(QStringLiteral("x"));
+  ProjectFile f = state.session.buildProjectFile(QStringLiteral("x"));
   f.geometry = f.geometry.copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = 77.0});
   f.windingConfig = f.windingConfig.copyWith({.parallelPaths = 3});
   f.coilConfig = f.coilConfig.copyWith({.conductorDiaMm = 0.71});
@@ -104,7 +104,7 @@ class ProjectsScreenTest : public QObject {
     env.server.script("GET", "/projects", ScriptedReply{500, R"({"detail":"Database down"})", "application/json", 400},
                       1);
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    QVERIFY(env.state->cloud.cloudProjectsProvider.value().isLoading());
+    QVERIFY(env.state->session.cloudProjectsProvider.value().isLoading());
     shoot(env, QStringLiteral("projects_loading_dark"));
     QVERIFY(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("errorState")) != nullptr; }, 60000));
     QCOMPARE(page->findChild<QLabel*>(QStringLiteral("errorMessage"))->text(), QStringLiteral("Database down"));
@@ -154,12 +154,12 @@ class ProjectsScreenTest : public QObject {
     QCOMPARE(env.server.requestsTo("/projects/" + QByteArray::number(a)).size(), std::size_t(1));
     QVERIFY(env.server.requestsTo("/projects/" + QByteArray::number(b)).empty());
     // Every design cell, field for field.
-    ProjectFile now = env.state->cloud.buildProjectFile(QStringLiteral("x"));
+    ProjectFile now = env.state->session.buildProjectFile(QStringLiteral("x"));
     ProjectFile expected = design;
     expected.name = "x";
     expected.cloudId = a;
     QVERIFY(now == expected);
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, QStringLiteral("Rotor A"));
+    QCOMPARE(env.state->session.projectMetaProvider.value().name, QStringLiteral("Rotor A"));
     QVERIFY(env.home()->isVisible());
   }
 
@@ -168,8 +168,8 @@ class ProjectsScreenTest : public QObject {
     QVERIFY(env.signIn());
     const int a = storeProject(env, "Rotor A", ProjectFile{});
     storeProject(env, "Rotor B", ProjectFile{});
-    env.state->cloud.projectMetaProvider.setName(QStringLiteral("Rotor A"));
-    env.state->cloud.projectMetaProvider.setCloudId(a);
+    env.state->session.projectMetaProvider.setName(QStringLiteral("Rotor A"));
+    env.state->session.projectMetaProvider.setCloudId(a);
     ProjectsScreen* page = openLibrary(env);
     QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 60000));
     QCOMPARE(page->currentLine(), QStringLiteral("Current: Rotor A"));
@@ -185,7 +185,7 @@ class ProjectsScreenTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !page->busy() && page->tiles().size() == 1; }, 60000));
     QVERIFY(env.waitSnack(QStringLiteral("Deleted Rotor A")));
     QVERIFY(page->currentLine().isEmpty());
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::nullopt);
+    QCOMPARE(env.state->session.projectMetaProvider.value().cloudId, std::nullopt);
     QVERIFY(page->tiles().at(0)->deleteButton()->isEnabled());
   }
 
@@ -198,11 +198,11 @@ class ProjectsScreenTest : public QObject {
     QVERIFY(env.waitSnack(QStringLiteral("No file selected")));
     QCOMPARE(env.projectsPage(), page);
     // A brightness flip closes the page and keeps the design.
-    const Geometry edited = env.state->geometryProvider.value().copyWith({.slots = 48});
-    env.state->geometryProvider.update(edited);
-    env.state->themeModeProvider.set(ThemeMode::light);
+    const Geometry edited = env.state->design.geometryProvider.value().copyWith({.slots = 48});
+    env.state->design.geometryProvider.update(edited);
+    env.state->session.themeModeProvider.set(ThemeMode::light);
     QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() == nullptr; }, 60000));
-    QVERIFY(env.state->geometryProvider.value() == edited);
+    QVERIFY(env.state->design.geometryProvider.value() == edited);
     QVERIFY(env.home()->isVisible());
   }
 
@@ -214,7 +214,7 @@ class ProjectsScreenTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return page->tiles().size() == 500; }, 60000));
     QElapsedTimer clock;
     clock.start();
-    env.state->cloud.projectMetaProvider.setCloudId(150);  // one full rebuild of the list
+    env.state->session.projectMetaProvider.setCloudId(150);  // one full rebuild of the list
     QCoreApplication::processEvents();
     const qint64 buildMs = clock.elapsed();
     auto* area = page->findChild<QScrollArea*>(QStringLiteral("projectList"));

@@ -81,14 +81,14 @@ class ViewMemoryTest : public QObject {
          .tab = 0,
          .go =
              [](AppEnv& env) {
-               env.state->geometryViewProvider.set(GeometryView::radial);
+               env.state->design.geometryViewProvider.set(GeometryView::radial);
                AppEnv::settle();
                wheel(screenAt<GeometryScreen>(env, 0)->radialViewer()->zoomable(), 3);
              },
          .same =
              [](AppEnv& env) {
                ZoomableView* z = screenAt<GeometryScreen>(env, 0)->radialViewer()->zoomable();
-               return env.state->geometryViewProvider.value() == GeometryView::radial &&
+               return env.state->design.geometryViewProvider.value() == GeometryView::radial &&
                       std::fabs(z->viewport().scale() - 1.2 * 1.2 * 1.2) < 1e-9;
              }},
         {.name = "setup_losses",

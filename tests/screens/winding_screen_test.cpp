@@ -29,7 +29,7 @@ class WindingScreenTest : public QObject {
     Fixture f;
     f.geometry(24, 2);  // double layer carries 1, 2, 4 paths
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(
+    f.state.design.windingConfigProvider.set(
         f.windingConfig().copyWith({.parallelPaths = 2, .visibleParallelPaths = OrderedIntSet{1}}));
     f.settle();
     QCOMPARE(int(s.pathChips().size()), 2);
@@ -46,7 +46,7 @@ class WindingScreenTest : public QObject {
     QVERIFY(!s.pathStepper()->minusButton()->isEnabled());
     // Two paths, the only shown one switched off: all chips light.
     click(s.pathStepper()->plusButton());
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visibleParallelPaths = OrderedIntSet{0}}));
+    f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.visibleParallelPaths = OrderedIntSet{0}}));
     f.settle();
     click(s.pathChips()[0]);
     QCOMPARE(f.windingConfig().visibleParallelPaths, OrderedIntSet{});
@@ -63,7 +63,7 @@ class WindingScreenTest : public QObject {
     f.geometry(24, 2);
     WindingScreen& s = f.winding();
     for (int count : {100000, 2147483647}) {
-      f.state.windingConfigProvider.set(f.windingConfig().copyWith({.parallelPaths = count}));
+      f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.parallelPaths = count}));
       f.settle();
       QCOMPARE(int(s.pathChips().size()), static_cast<int>(field_limits::kParallelPaths.max));
     }
@@ -73,7 +73,7 @@ class WindingScreenTest : public QObject {
     Fixture f;
     f.geometry(12, 2);  // double 1, 2, 4; single 1, 2
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(
+    f.state.design.windingConfigProvider.set(
         f.windingConfig().copyWith({.parallelPaths = 4, .visibleParallelPaths = OrderedIntSet{1, 3}}));
     f.settle();
     clickSegment(s.layersToggle(), 0);
@@ -90,11 +90,11 @@ class WindingScreenTest : public QObject {
     f.geometry(12, 2);
     WindingScreen& s = f.winding();
     // Double layer, 12 slots: 1..6, clamped by the stepper.
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 6}));
+    f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 6}));
     f.settle();
     click(s.pitchStepper()->plusButton());
     QCOMPARE(f.windingConfig().coilPitch, 6);
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+    f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
     f.settle();
     click(s.pitchStepper()->minusButton());
     QCOMPARE(f.windingConfig().coilPitch, 1);
@@ -124,7 +124,7 @@ class WindingScreenTest : public QObject {
     QCOMPARE(SnackBar::current(&s)->text(), first->text());
     QCOMPARE(f.windingConfig(), before);
     // A project holding delta shows it until Star is chosen.
-    f.state.windingConfigProvider.set(before.copyWith({.connection = WindingConnection::delta}));
+    f.state.design.windingConfigProvider.set(before.copyWith({.connection = WindingConnection::delta}));
     f.settle();
     QCOMPARE(qobject_cast<SegmentedToggleBase*>(s.connectionToggle())->selectedIndex(), 1);
     clickSegment(s.connectionToggle(), 0);
@@ -135,17 +135,18 @@ class WindingScreenTest : public QObject {
     Fixture f;
     WindingScreen& s = f.winding();
     f.geometry(12, 3);  // 12 slots, 6 poles: no balanced winding? computed by the layout
-    const bool feasible = f.state.windingLayoutProvider.value().feasible;
+    const bool feasible = f.state.design.windingLayoutProvider.value().feasible;
     QCOMPARE(s.infeasibleBanner()->isVisible(), !feasible);
     f.geometry(7, 3);
-    QVERIFY(!f.state.windingLayoutProvider.value().feasible);
+    QVERIFY(!f.state.design.windingLayoutProvider.value().feasible);
     QVERIFY(s.infeasibleBanner()->isVisible());
     QVERIFY(!s.content()->isVisible());
     f.geometry(24, 2);
     QVERIFY(s.content()->isVisible());
-    f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
+    f.state.design.windingConfigProvider.set(
+        f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
     f.settle();
-    QCOMPARE(s.singleLayerBanner()->isVisibleTo(&s), !f.state.windingLayoutProvider.value().singleLayerPitchOk);
+    QCOMPARE(s.singleLayerBanner()->isVisibleTo(&s), !f.state.design.windingLayoutProvider.value().singleLayerPitchOk);
   }
 
   void viewerFollowsTheWindowHeight() {
@@ -159,14 +160,14 @@ class WindingScreenTest : public QObject {
   void badProjectValues() {
     Fixture f;
     WindingScreen& s = f.winding();
-    f.state.windingConfigProvider.set(
+    f.state.design.windingConfigProvider.set(
         f.windingConfig().copyWith({.coilPitch = 0, .parallelPaths = 7, .visibleParallelPaths = OrderedIntSet{9, 1}}));
     f.settle();
     QCOMPARE(int(s.pathChips().size()), 7);  // the chips follow the stored count
     QVERIFY(s.pathStepper()->shownValue() <= 7);
     for (WindingView v : {WindingView::radial, WindingView::linear, WindingView::factor, WindingView::harmonics,
                           WindingView::phasors}) {
-      f.state.windingViewProvider.set(v);
+      f.state.design.windingViewProvider.set(v);
       f.settle();
       QVERIFY(!renderWidgetImage(s, QSize(600, 800)).isNull());
     }
@@ -175,7 +176,7 @@ class WindingScreenTest : public QObject {
   }
 
   void screenshots() {
-    auto view = [](WindingView v) { return [v](Fixture& f) { f.state.windingViewProvider.set(v); }; };
+    auto view = [](WindingView v) { return [v](Fixture& f) { f.state.design.windingViewProvider.set(v); }; };
     const std::vector<corvane::testing::WindingCoilShot> cases = {
         {.name = "winding_radial",
          .mode = ThemeMode::dark,
@@ -209,7 +210,8 @@ class WindingScreenTest : public QObject {
          .setUp =
              [](Fixture& f) {
                f.geometry(12, 5);
-               f.state.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1, .parallelPaths = 2}));
+               f.state.design.windingConfigProvider.set(
+                   f.windingConfig().copyWith({.coilPitch = 1, .parallelPaths = 2}));
              }},
         {.name = "winding_phase_b_hidden",
          .mode = ThemeMode::light,
@@ -217,7 +219,8 @@ class WindingScreenTest : public QObject {
          .tab = 1,
          .setUp =
              [](Fixture& f) {
-               f.state.windingConfigProvider.set(f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}}));
+               f.state.design.windingConfigProvider.set(
+                   f.windingConfig().copyWith({.visiblePhases = OrderedIntSet{0, 2}}));
              }},
         {.name = "winding_single_banner",
          .mode = ThemeMode::dark,
@@ -225,7 +228,7 @@ class WindingScreenTest : public QObject {
          .tab = 1,
          .setUp =
              [](Fixture& f) {
-               f.state.windingConfigProvider.set(
+               f.state.design.windingConfigProvider.set(
                    f.windingConfig().copyWith({.coilPitch = 5, .layers = WindingLayers::single}));
              }},
         {.name = "winding_infeasible",

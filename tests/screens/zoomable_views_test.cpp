@@ -71,30 +71,30 @@ class ZoomableViewsTest : public QObject {
         {"radial section",
          [&](AppWindow& w) {
            tab(w, 0);
-           w.state.geometryViewProvider.set(GeometryView::radial);
+           w.state.design.geometryViewProvider.set(GeometryView::radial);
            w.settle();
          }},
         {"axial section",
          [&](AppWindow& w) {
            tab(w, 0);
-           w.state.geometryViewProvider.set(GeometryView::axial);
+           w.state.design.geometryViewProvider.set(GeometryView::axial);
            w.settle();
          }},
         {"radial winding diagram",
          [&](AppWindow& w) {
            tab(w, 1);
-           w.state.windingViewProvider.set(WindingView::radial);
+           w.state.design.windingViewProvider.set(WindingView::radial);
            w.settle();
          }},
         {"linear winding diagram",
          [&](AppWindow& w) {
            tab(w, 1);
-           w.state.windingViewProvider.set(WindingView::linear);
+           w.state.design.windingViewProvider.set(WindingView::linear);
            w.settle();
          }},
         {"field viewer",
          [&](AppWindow& w) {
-           w.state.simulationProvider.run();
+           w.state.run.simulationController.run();
            w.runner->last->deliverResult(corvane::testing::fieldResult());
            tab(w, HomeScreen::kResultsTab);
          }},

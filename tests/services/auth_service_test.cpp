@@ -162,12 +162,12 @@ class AuthServiceTest : public QObject {
 
   void unreachableServerKeepsTheStoredToken() {
     Fixture f;
-    f.app.resolvedApiBase = QStringLiteral("http://127.0.0.1:1");
-    f.storeToken(f.app.resolvedApiBase, "tok");
+    f.app.session.resolvedApiBase = QStringLiteral("http://127.0.0.1:1");
+    f.storeToken(f.app.session.resolvedApiBase, "tok");
     AuthController& auth = f.start();
     QVERIFY(f.settled());
     QCOMPARE(auth.value(), AuthState::signedOut());
-    QCOMPARE(f.storedTokenFor(f.app.resolvedApiBase), std::optional<QString>("tok"));
+    QCOMPARE(f.storedTokenFor(f.app.session.resolvedApiBase), std::optional<QString>("tok"));
     // A sign-in to it fails with the unreachable text; like every failed
     // attempt it leaves no token, since the state shows nobody signed in.
     Awaited<void> done;
@@ -247,7 +247,8 @@ class AuthServiceTest : public QObject {
     {
       Fixture f;
       KeychainCredentialStore platform(QStringLiteral("CorvaneTestUnreachable"));
-      f.service = std::make_unique<AuthService>([&] { return f.app.resolvedApiBase; }, f.http, platform, f.prefs);
+      f.service =
+          std::make_unique<AuthService>([&] { return f.app.session.resolvedApiBase; }, f.http, platform, f.prefs);
       f.controller = std::make_unique<AuthController>(*f.service);
       QVERIFY(f.settled());
       QCOMPARE(f.controller->value(), AuthState::signedOut());
@@ -271,8 +272,8 @@ class AuthServiceTest : public QObject {
     Preferences prefs(dir.filePath(QStringLiteral("app.ini")));
     MemoryCredentialStore store;
     auto app = std::make_unique<AppState>(prefs, nullptr, &store);
-    app->resolvedApiBase = f.server.base();
-    AuthController& auth = app->cloud.authProvider;
+    app->session.resolvedApiBase = f.server.base();
+    AuthController& auth = app->session.authProvider;
     QVERIFY(QTest::qWaitFor([&] { return !auth.value().loading; }, 60000));
     Awaited<void> first;
     auth.login(kEmail, kPassword, first.done());
@@ -284,14 +285,14 @@ class AuthServiceTest : public QObject {
     QVERIFY(second.wait());
     QVERIFY(!second.ok());
     QCOMPARE(auth.value(), (AuthState{false, std::nullopt, QStringLiteral("Incorrect email or password")}));
-    QVERIFY(!app->cloud.authServiceProvider.accessToken());
+    QVERIFY(!app->session.authServiceProvider.accessToken());
     QVERIFY(!store.entry(kTokenKey));
     QVERIFY(!prefs.getString(kTokenKey));
 
     // The next request carries no token.
     const std::size_t before = f.server.requests.size();
     Awaited<std::vector<CloudProjectSummary>> list;
-    app->cloud.projectServiceProvider.listCloud(list.done());
+    app->session.projectServiceProvider.listCloud(list.done());
     QVERIFY(list.wait());
     QCOMPARE(f.server.requests.size(), before + 1);
     QVERIFY(!f.server.requests.back().has("authorization"));
@@ -299,9 +300,9 @@ class AuthServiceTest : public QObject {
     // A restart of the state scope is still signed out, without a request.
     app.reset();
     app = std::make_unique<AppState>(prefs, nullptr, &store);
-    app->resolvedApiBase = f.server.base();
-    QVERIFY(QTest::qWaitFor([&] { return !app->cloud.authProvider.value().loading; }, 60000));
-    QCOMPARE(app->cloud.authProvider.value(), AuthState::signedOut());
+    app->session.resolvedApiBase = f.server.base();
+    QVERIFY(QTest::qWaitFor([&] { return !app->session.authProvider.value().loading; }, 60000));
+    QCOMPARE(app->session.authProvider.value(), AuthState::signedOut());
     QCOMPARE(f.server.requests.size(), before + 1);
   }
 
@@ -310,7 +311,7 @@ class AuthServiceTest : public QObject {
     {
       Fixture f;
       f.server.script("POST", "/auth/login", {200, {}, {}, 0, true});
-      f.service = std::make_unique<AuthService>([&] { return f.app.resolvedApiBase; }, f.http, f.store, f.prefs,
+      f.service = std::make_unique<AuthService>([&] { return f.app.session.resolvedApiBase; }, f.http, f.store, f.prefs,
                                                 nullptr, AuthLimits{2000, kSmallAnswerBytes});
       f.controller = std::make_unique<AuthController>(*f.service);
       QVERIFY(f.settled());

@@ -70,7 +70,7 @@ class ProjectServiceTest : public QObject {
     for (const auto& [name, suggested] : cases) {
       Fixture f;
       Awaited<std::optional<QString>> saved;
-      f.service().saveToFile(f.cloud->buildProjectFile(name), saved.done());
+      f.service().saveToFile(f.session->buildProjectFile(name), saved.done());
       QVERIFY(saved.wait() && saved.ok());
       QCOMPARE(saved.outcome->value(), std::nullopt);  // cancelled: nothing written
       QCOMPARE(f.dialogs.asked.size(), size_t(1));
@@ -86,8 +86,8 @@ class ProjectServiceTest : public QObject {
   void fileRoundTripByteForByte() {
     Fixture f;
     f.editDesign(61.5);
-    const ProjectFile original = f.cloud->buildProjectFile(QStringLiteral("Bench motor"));
-    f.cloud->projectMetaProvider.setName(QStringLiteral("Bench motor"));
+    const ProjectFile original = f.session->buildProjectFile(QStringLiteral("Bench motor"));
+    f.session->projectMetaProvider.setName(QStringLiteral("Bench motor"));
     f.dialogs.answers = {f.path("bench.motproj")};
     Awaited<std::optional<QString>> saved;
     f.service().saveToFile(original, saved.done());
@@ -98,22 +98,22 @@ class ProjectServiceTest : public QObject {
     QVERIFY(QFile::copy(f.path("bench.motproj"), f.path("bench.json")));
 
     for (const char* name : {"bench.motproj", "bench.json"}) {
-      f.cloud->newBlankProject();
-      QVERIFY(!(f.cloud->buildProjectFile(QStringLiteral("Bench motor")) == original));
+      f.session->newBlankProject();
+      QVERIFY(!(f.session->buildProjectFile(QStringLiteral("Bench motor")) == original));
       f.dialogs.answers = {f.path(name)};
       Awaited<ProjectFile> opened;
       f.service().openFromFile(opened.done());
       QVERIFY(opened.wait());
       QVERIFY2(opened.ok(), qPrintable(opened.errorText()));
-      f.cloud->applyProjectFile(opened.outcome->value());
-      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Bench motor")), original);
-      QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Bench motor", std::nullopt}));
+      f.session->applyProjectFile(opened.outcome->value());
+      QCOMPARE(f.session->buildProjectFile(QStringLiteral("Bench motor")), original);
+      QCOMPARE(f.session->projectMetaProvider.value(), (ProjectMeta{"Bench motor", std::nullopt}));
       QCOMPARE(f.dialogs.asked.back().request.extensions, (QStringList{"motproj", "json"}));
     }
     // Saved again, byte for byte the same.
     f.dialogs.answers = {f.path("again.motproj")};
     Awaited<std::optional<QString>> again;
-    f.service().saveToFile(f.cloud->buildProjectFile(QStringLiteral("Bench motor")), again.done());
+    f.service().saveToFile(f.session->buildProjectFile(QStringLiteral("Bench motor")), again.done());
     QVERIFY(again.wait() && again.ok());
     QCOMPARE(readAll(f.path("again.motproj")), bytes);
   }
@@ -121,7 +121,7 @@ class ProjectServiceTest : public QObject {
   void filesThatDoNotOpen() {
     Fixture f;
     f.editDesign(70.0);
-    const ProjectFile before = f.cloud->buildProjectFile(QStringLiteral("x"));
+    const ProjectFile before = f.session->buildProjectFile(QStringLiteral("x"));
     Json newer = ProjectFile{}.toJson();
     newer["format_version"] = 2;
     QVERIFY(writeAll(f.path("newer.motproj"), QByteArray::fromStdString(writeJson(newer))));
@@ -147,7 +147,7 @@ class ProjectServiceTest : public QObject {
       QVERIFY(!opened.ok());
       if (!c.error.isEmpty()) QCOMPARE(opened.errorText(), c.error);
       // Nothing was applied.
-      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
+      QCOMPARE(f.session->buildProjectFile(QStringLiteral("x")), before);
     }
   }
 
@@ -192,7 +192,7 @@ class ProjectServiceTest : public QObject {
         {f.path("list.motproj"), QStringLiteral("Type error: \"project\" must be a JSON object")},
         {f.path("truncated.motproj"), QStringLiteral("Not valid JSON (at byte ...")},
     };
-    const ProjectFile before = f.cloud->buildProjectFile(QStringLiteral("x"));
+    const ProjectFile before = f.session->buildProjectFile(QStringLiteral("x"));
     for (const Case& c : cases) {
       PeakMemory memory;
       const int uiReads = projectReadsOnUiThread();
@@ -212,7 +212,7 @@ class ProjectServiceTest : public QObject {
                qPrintable(c.path + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() >> 20)));
       // The file was read and parsed on the pool, never on the UI thread.
       QVERIFY2(projectReadsOnUiThread() == uiReads, qPrintable(c.path));
-      QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("x")), before);
+      QCOMPARE(f.session->buildProjectFile(QStringLiteral("x")), before);
     }
   }
 
@@ -365,17 +365,17 @@ class ProjectServiceTest : public QObject {
     Fixture f;
     QVERIFY(f.signIn());
     // The default design goes to the cloud.
-    const ProjectFile original = f.cloud->buildProjectFile(QStringLiteral("Cloud motor"));
+    const ProjectFile original = f.session->buildProjectFile(QStringLiteral("Cloud motor"));
     QCOMPARE(original, ProjectFile{}.copyWith({.name = "Cloud motor"}));
 
     // First save: POST, the identifier goes to the open project.
-    f.cloud->projectMetaProvider.setName(QStringLiteral("Cloud motor"));
+    f.session->projectMetaProvider.setName(QStringLiteral("Cloud motor"));
     Awaited<int> created;
-    f.service().syncCloud(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), created.done());
+    f.service().syncCloud(f.session->buildProjectFile(QStringLiteral("Cloud motor")), created.done());
     QVERIFY(created.wait());
     QVERIFY2(created.ok(), qPrintable(created.errorText()));
     const int id = created.outcome->value();
-    f.cloud->projectMetaProvider.setCloudId(id);
+    f.session->projectMetaProvider.setCloudId(id);
     std::vector<RecordedRequest> posts;
     for (const auto& r : f.server.requestsTo("/projects")) {
       if (r.method == "POST") posts.push_back(r);
@@ -391,7 +391,7 @@ class ProjectServiceTest : public QObject {
 
     // Next save of the same project: PUT to its identifier.
     Awaited<int> updated;
-    f.service().syncCloud(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), updated.done());
+    f.service().syncCloud(f.session->buildProjectFile(QStringLiteral("Cloud motor")), updated.done());
     QVERIFY(updated.wait() && updated.ok());
     QCOMPARE(updated.outcome->value(), id);
     const QByteArray itemPath = "/projects/" + QByteArray::number(id);
@@ -401,35 +401,35 @@ class ProjectServiceTest : public QObject {
 
     // Change the design, open the cloud copy: the original, field for field.
     f.editDesign(90.0);
-    f.cloud->projectMetaProvider.setName(QStringLiteral("Changed"));
+    f.session->projectMetaProvider.setName(QStringLiteral("Changed"));
     Awaited<ProjectFile> loaded;
     f.service().loadCloud(id, loaded.done());
     QVERIFY(loaded.wait());
     QVERIFY2(loaded.ok(), qPrintable(loaded.errorText()));
     QCOMPARE(loaded.outcome->value().cloudId, std::optional<int>(id));
-    f.cloud->applyProjectFile(loaded.outcome->value());
-    QCOMPARE(f.cloud->buildProjectFile(QStringLiteral("Cloud motor")), original.copyWith({.cloudId = id}));
-    QCOMPARE(f.cloud->projectMetaProvider.value(), (ProjectMeta{"Cloud motor", id}));
+    f.session->applyProjectFile(loaded.outcome->value());
+    QCOMPARE(f.session->buildProjectFile(QStringLiteral("Cloud motor")), original.copyWith({.cloudId = id}));
+    QCOMPARE(f.session->projectMetaProvider.value(), (ProjectMeta{"Cloud motor", id}));
 
     // Opening a file without identifier clears it: the next save creates a new entry.
-    f.cloud->applyProjectFile(original);
-    QCOMPARE(f.cloud->projectMetaProvider.value().cloudId, std::nullopt);
+    f.session->applyProjectFile(original);
+    QCOMPARE(f.session->projectMetaProvider.value().cloudId, std::nullopt);
 
     // The list shows it; delete answers 204.
-    QVERIFY(QTest::qWaitFor([&] { return f.cloud->cloudProjectsProvider.value().hasValue(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return f.session->cloudProjectsProvider.value().hasValue(); }, 60000));
     Awaited<void> refreshed;
-    f.cloud->cloudProjectsProvider.refresh(refreshed.done());
+    f.session->cloudProjectsProvider.refresh(refreshed.done());
     QVERIFY(refreshed.wait() && refreshed.ok());
-    const auto& list = *f.cloud->cloudProjectsProvider.value().data;
+    const auto& list = *f.session->cloudProjectsProvider.value().data;
     QCOMPARE(list.size(), size_t(1));
     QCOMPARE(list[0].id, id);
     QCOMPARE(list[0].name, QStringLiteral("Cloud motor"));
     QVERIFY(list[0].updatedAt.isValid());
     Awaited<void> removed;
-    f.cloud->cloudProjectsProvider.remove(id, removed.done());
+    f.session->cloudProjectsProvider.remove(id, removed.done());
     QVERIFY(removed.wait() && removed.ok());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().hasValue());
-    QVERIFY(f.cloud->cloudProjectsProvider.value().data->empty());
+    QVERIFY(f.session->cloudProjectsProvider.value().hasValue());
+    QVERIFY(f.session->cloudProjectsProvider.value().data->empty());
   }
 
   void exactSuccessCodes() {
@@ -531,7 +531,7 @@ class ProjectServiceTest : public QObject {
     Fixture f;
     f.server.script("GET", "/projects", {200, "[1]"});
     QVERIFY(f.signIn());
-    QVERIFY(QTest::qWaitFor([&] { return f.cloud->cloudProjectsProvider.value().hasError(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return f.session->cloudProjectsProvider.value().hasError(); }, 60000));
   }
 
   void dateForms() {

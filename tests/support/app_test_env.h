@@ -71,9 +71,9 @@ struct AppEnv : OpenDialogs {
   explicit AppEnv(QSize size = {1280, 800}) {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
-    state->resolvedApiBase = server.base();
-    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 60000);
-    state->themeModeProvider.set(ThemeMode::dark);
+    state->session.resolvedApiBase = server.base();
+    waitFor([this] { return !state->session.authProvider.value().loading; }, 60000);
+    state->session.themeModeProvider.set(ThemeMode::dark);
     app = std::make_unique<CorvaneApp>(*state);
     app->resize(size);
     app->show();
@@ -99,9 +99,9 @@ struct AppEnv : OpenDialogs {
 
   // A finished single run holding `result`.
   void finishRun(ResultPtr result = exportableResult()) {
-    state->simulationProvider.run();
+    state->run.simulationController.run();
     runner->last->deliverResult(std::move(result));
-    waitFor([this] { return state->simulationProvider.value().phase == RunPhase::done; }, 60000);
+    waitFor([this] { return state->run.simulationController.value().phase == RunPhase::done; }, 60000);
   }
 
   // Opens a menu of the bar by a click and chooses an item by a click.

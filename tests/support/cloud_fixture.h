@@ -1,16 +1,16 @@
 #pragma once
-// One application's design and cloud cells over the loopback test server: an
-// in-memory credential store, scripted file dialogs and a runner whose runs
-// end only when the test says so. Shared by the tests of the project service
+// One application's design, run and session parts over the loopback test
+// server: an in-memory credential store, scripted file dialogs and a runner
+// whose runs end only when the test says so. Shared by the tests of the project service
 // and of the project cells.
 #include <memory>
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "providers/app_state.h"
-#include "providers/cloud_state.h"
-#include "providers/performance_providers.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
+#include "providers/session_state.h"
 #include "services/api_test_server.h"
 #include "services/memory_credential_store.h"
 #include "services/preferences.h"
@@ -29,42 +29,42 @@ struct Fixture {
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   // Its runs end only when the test says so, whatever their cancel tokens say.
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>(CancelQuery::ignored);
-  AppState app{prefs, runner};
-  PerformanceState performance{app};
+  DesignState design;
+  RunState run{design, prefs, runner, [this] { return session->resolvedApiBase; }};
   MemoryCredentialStore store;
   ScriptedDialogs dialogs;
   ApiTestServer server;
-  std::unique_ptr<CloudState> cloud;
+  std::unique_ptr<SessionState> session;
 
   Fixture() {
     server.addUser(kEmail, kPassword);
-    app.resolvedApiBase = server.base();
-    cloud = std::make_unique<CloudState>(app, performance, store, dialogs);
+    session = std::make_unique<SessionState>(prefs, design, run, store, dialogs);
+    session->resolvedApiBase = server.base();
     // The restore at start-up has ended; the tests check the state it left.
-    if (!QTest::qWaitFor([this] { return !cloud->authProvider.value().loading; }, 60000))
+    if (!QTest::qWaitFor([this] { return !session->authProvider.value().loading; }, 60000))
       qWarning("the sign-in restore did not end within a minute");
   }
   bool signIn() {
     Awaited<void> done;
-    cloud->authProvider.login(kEmail, kPassword, done.done());
+    session->authProvider.login(kEmail, kPassword, done.done());
     return done.wait() && done.ok();
   }
-  ProjectService& service() { return cloud->projectServiceProvider; }
+  ProjectService& service() { return session->projectServiceProvider; }
   QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
   // Every design cell and the sweep settings away from their defaults.
   void editDesign(double stack) {
-    app.geometryProvider.update(
-        app.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
-    app.windingConfigProvider.set(app.windingConfigProvider.value().copyWith({.parallelPaths = 3}));
-    app.coilConfigProvider.set(app.coilConfigProvider.value().copyWith({.conductorDiaMm = 0.71}));
-    app.machineMaterialsProvider.set(app.machineMaterialsProvider.value().copyWith({.magnetKey = "N35"}));
-    app.operatingProvider.set(app.operatingProvider.value().copyWith({.speedRpm = stack * 10.0, .iqA = 35.5}));
-    app.meshProvider.set(app.meshProvider.value().copyWith({.radialLayers = 24}));
-    app.emSolveProvider.set(app.emSolveProvider.value().copyWith({.stackingFactor = 0.93}));
-    app.lossesProvider.set(app.lossesProvider.value().copyWith({.windageLossEnable = true}));
-    performance.performanceConfigProvider.set(
-        performance.performanceConfigProvider.value().copyWith({.speedRange = SweepRange{100.0, 900.0, 3}}));
+    design.geometryProvider.update(
+        design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3, .stackLengthMm = stack}));
+    design.windingConfigProvider.set(design.windingConfigProvider.value().copyWith({.parallelPaths = 3}));
+    design.coilConfigProvider.set(design.coilConfigProvider.value().copyWith({.conductorDiaMm = 0.71}));
+    design.machineMaterialsProvider.set(design.machineMaterialsProvider.value().copyWith({.magnetKey = "N35"}));
+    design.operatingProvider.set(design.operatingProvider.value().copyWith({.speedRpm = stack * 10.0, .iqA = 35.5}));
+    design.meshProvider.set(design.meshProvider.value().copyWith({.radialLayers = 24}));
+    design.emSolveProvider.set(design.emSolveProvider.value().copyWith({.stackingFactor = 0.93}));
+    design.lossesProvider.set(design.lossesProvider.value().copyWith({.windageLossEnable = true}));
+    run.performance.performanceConfigProvider.set(
+        run.performance.performanceConfigProvider.value().copyWith({.speedRange = SweepRange{100.0, 900.0, 3}}));
   }
 };
 

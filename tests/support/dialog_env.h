@@ -23,6 +23,7 @@
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "widgets/dialogs/app_dialog.h"
+#include "screens/session_dialogs.h"
 #include "widgets/dialogs/login_dialog.h"
 
 namespace corvane::testing {
@@ -42,7 +43,7 @@ inline constexpr char kPassword[] = "pw 1";
 // Signs the test user in through the sign-in cell, without a dialog.
 inline bool signInDirectly(AppState& state) {
   bool ended = false, ok = false;
-  state.cloud.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
+  state.session.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
     ended = true;
     ok = o.ok();
   });
@@ -122,8 +123,8 @@ struct DialogEnv : OpenDialogs {
   explicit DialogEnv(QSize size = {1280, 800}) {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, nullptr);
-    state->resolvedApiBase = server.base();
-    waitFor([this] { return !state->cloud.authProvider.value().loading; }, 60000);
+    state->session.resolvedApiBase = server.base();
+    waitFor([this] { return !state->session.authProvider.value().loading; }, 60000);
     // As the application does before it builds anything.
     AppColors::setPalette(AppPalette::dark());
     const AppThemeData theme = AppTheme::dark();

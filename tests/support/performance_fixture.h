@@ -54,7 +54,7 @@ struct PerformanceFixture {
 
   explicit PerformanceFixture(QSize size = {1280, 800}) : PerformanceFixture(std::make_unique<PerformanceEnv>()) {
     window.resize(size);
-    screen = new PerformanceScreen(state, &window);
+    screen = new PerformanceScreen(state.design, state.run.performance, state.session.projectServiceProvider, &window);
     screen->setGeometry(window.rect());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
@@ -64,8 +64,8 @@ struct PerformanceFixture {
       : env(e), state(e.state), runner(e.runner), dialogs(e.dialogs), dir(e.dir) {}
   DrivePage& drive() { return *screen->drivePage(); }
   ExportPage& exports() { return *screen->exportPage(); }
-  PerformanceConfig config() const { return state.performance.performanceConfigProvider.value(); }
-  PerformanceRunController& run() { return state.performance.performanceRunProvider; }
+  PerformanceConfig config() const { return state.run.performance.performanceConfigProvider.value(); }
+  PerformanceRunController& run() { return state.run.performance.performanceRunProvider; }
   QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
  private:

@@ -72,14 +72,14 @@ struct ResultsScreenAlone {
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   AppState state{prefs, runner};
-  ResultsScreen screen{state};
+  ResultsScreen screen{state.design, state.run};
 
   ResultsScreenAlone() {
     screen.resize(1000, 760);
     screen.show();
     QApplication::processEvents();
   }
-  void run() { state.simulationProvider.run(); }
+  void run() { state.run.simulationController.run(); }
   void finish(ResultPtr r) { runner->last->deliverResult(std::move(r)); }
   void resize(int w, int h) {
     screen.resize(w, h);
@@ -97,7 +97,7 @@ struct ResultsWindow : AppWindow {
   }
   // Ends the run with `r` and shows the Results tab.
   void finish(std::shared_ptr<const SimulationResult> r) {
-    state.simulationProvider.run();
+    state.run.simulationController.run();
     runner->last->deliverResult(std::move(r));
     settle();
     app.home()->setTabIndex(HomeScreen::kResultsTab);
@@ -135,14 +135,14 @@ inline void writeResultsScreenshots(const std::vector<ResultsShot>& shots,
   for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
     for (const ResultsShot& c : shots) {
       ResultsWindow f(c.size);
-      f.state.themeModeProvider.set(mode);
+      f.state.session.themeModeProvider.set(mode);
       f.settle();
       if (c.noLossData)
-        f.state.machineMaterialsProvider.set(
-            f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
+        f.state.design.machineMaterialsProvider.set(
+            f.state.design.machineMaterialsProvider.value().copyWith({.statorSteelKey = "Hiperco50"}));
       if (c.openCircuit)
-        f.state.operatingProvider.set(
-            f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+        f.state.design.operatingProvider.set(
+            f.state.design.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
       f.screen().viewState().category = c.category;
       f.screen().viewState().domain = c.domain;
       f.screen().viewState().lineToLine = c.lineToLine;

@@ -56,7 +56,7 @@ struct Fixture : corvane::testing::AppWindow {
   T* find(const char* name) {
     return setup().findChild<T*>(QLatin1String(name));
   }
-  const OperatingPoint& op() const { return state.operatingProvider.value(); }
+  const OperatingPoint& op() const { return state.design.operatingProvider.value(); }
 };
 
 inline QString artefactDir() {

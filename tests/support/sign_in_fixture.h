@@ -37,11 +37,11 @@ struct Fixture {
 
   Fixture() {
     server.addUser(kEmail, kPassword);
-    app.resolvedApiBase = server.base();
+    app.session.resolvedApiBase = server.base();
   }
   // What the application builds at start.
   AuthController& start() {
-    service = std::make_unique<AuthService>([this] { return app.resolvedApiBase; }, http, store, prefs);
+    service = std::make_unique<AuthService>([this] { return app.session.resolvedApiBase; }, http, store, prefs);
     controller = std::make_unique<AuthController>(*service);
     return *controller;
   }

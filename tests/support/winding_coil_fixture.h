@@ -30,14 +30,14 @@ struct WindingCoilWindow : AppWindow {
     return *qobject_cast<CoilScreen*>(home().pages()->widget(2));
   }
   void geometry(int slots, int polePairs) {
-    Geometry g = state.geometryProvider.value();
+    Geometry g = state.design.geometryProvider.value();
     g.slots = slots;
     g.polePairs = polePairs;
-    state.geometryProvider.set(g);
+    state.design.geometryProvider.set(g);
     settle();
   }
-  const WindingConfig& windingConfig() const { return state.windingConfigProvider.value(); }
-  const CoilConfig& coilConfig() const { return state.coilConfigProvider.value(); }
+  const WindingConfig& windingConfig() const { return state.design.windingConfigProvider.value(); }
+  const CoilConfig& coilConfig() const { return state.design.coilConfigProvider.value(); }
 };
 
 // Clicks the centre of `w`, which must be enabled.
@@ -68,7 +68,7 @@ struct WindingCoilShot {
 inline void writeWindingCoilScreenshots(const std::vector<WindingCoilShot>& shots) {
   for (const WindingCoilShot& c : shots) {
     WindingCoilWindow f;
-    f.state.themeModeProvider.set(c.mode);
+    f.state.session.themeModeProvider.set(c.mode);
     f.resize(c.size.width(), c.size.height());
     f.home().setTabIndex(c.tab);
     c.setUp(f);

@@ -150,7 +150,7 @@ class DesktopColorSchemeTest : public QObject {
       AppState state(prefs, std::make_shared<testing::ScriptedRunner>());
       CorvaneApp app(state);
       QCoreApplication::processEvents();  // the stored mode is read
-      QCOMPARE(state.themeModeProvider.value(), ThemeMode::system);
+      QCOMPARE(state.session.themeModeProvider.value(), ThemeMode::system);
       QVERIFY2(app.effectiveBrightness() == expected, theme);
     }
     qunsetenv("GTK_THEME");

@@ -27,7 +27,8 @@
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
 
-#include "providers/app_state.h"
+#include "providers/design_state.h"
+#include "providers/performance_providers.h"
 #include "screens/performance/action_button.h"
 #include "screens/performance/linear_progress.h"
 #include "screens/performance/range_fields.h"
@@ -44,12 +45,13 @@ namespace corvane {
 
 using namespace performance_form;
 
-DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), state_(state) {
+DrivePage::DrivePage(DesignState& design, PerformanceState& performance, std::function<void()> onSolve,
+                     std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), design_(design), performance_(performance) {
   auto* content = new QWidget;
   auto* list = column(content, {14, 10, 14, 24});
   list->setAlignment(Qt::AlignTop);
-  const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
+  const PerformanceConfig& c = performance_.performanceConfigProvider.value();
   list->addWidget(buildInverterCard(c));
   list->addSpacing(10);
   list->addWidget(buildQuadrantCard(c));
@@ -71,10 +73,10 @@ DrivePage::DrivePage(AppState& state, std::function<void()> onSolve, std::functi
   scroll_ = scrollingList(content, this);
   column(this)->addWidget(scroll_);
 
-  PerformanceState& perf = state_.performance;
-  for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &state_.operatingProvider,
+  PerformanceState& perf = performance_;
+  for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &design_.operatingProvider,
                                                  &perf.performancePointCountProvider, &perf.performanceRunProvider,
-                                                 &state_.geometryProvider, &state_.windingLayoutProvider})
+                                                 &design_.geometryProvider, &design_.windingLayoutProvider})
     connect(cell, &Cell::changed, this, &DrivePage::refresh);
   refresh();
 }
@@ -209,13 +211,13 @@ QBoxLayout* DrivePage::buildButtonRow(std::function<void()> onSolve, std::functi
 }
 
 void DrivePage::edit(const PerformanceConfigChanges& change) {
-  PerformanceConfigNotifier& cell = state_.performance.performanceConfigProvider;
+  PerformanceConfigNotifier& cell = performance_.performanceConfigProvider;
   cell.set(cell.value().copyWith(change));
 }
 
 void DrivePage::refresh() {
-  const PerformanceConfig& c = state_.performance.performanceConfigProvider.value();
-  const double vdc = state_.operatingProvider.value().dcBusVoltageV;
+  const PerformanceConfig& c = performance_.performanceConfigProvider.value();
+  const double vdc = design_.operatingProvider.value().dcBusVoltageV;
   pwm_->setValue(c.pwmType);
   maxVoltage_->setValue(qs(formatFixedShown(c.maxPeakLineVoltageV(vdc), 0)) + QStringLiteral(" V"));
   note_->setText(qs(PwmTypeApi::voltageNote(c.pwmType)));
@@ -240,9 +242,9 @@ void DrivePage::refresh() {
   id_->setRange(c.idRange);
   iq_->setRange(c.iqRange);
   speed_->setRange(c.speedRange);
-  points_->setValue(QString::number(state_.performance.performancePointCountProvider.value()));
+  points_->setValue(QString::number(performance_.performancePointCountProvider.value()));
 
-  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunProvider.value();
   const bool running = run.phase == PerfRunPhase::running;
   runningBox_->setVisible(running);
   progress_->setValue(run.progress);
@@ -262,8 +264,8 @@ void DrivePage::refresh() {
   cancelGap_->setVisible(running);
   solve_->setSpinning(running);
   solve_->setText(running ? QStringLiteral("Solving\u2026") : QStringLiteral("Solve"));
-  const bool valid = !state_.geometryProvider.value().validationError().has_value();
-  const bool feasible = state_.windingLayoutProvider.value().feasible;
+  const bool valid = !design_.geometryProvider.value().validationError().has_value();
+  const bool feasible = design_.windingLayoutProvider.value().feasible;
   solve_->setEnabled(valid && feasible && !running);
 }
 

@@ -16,7 +16,8 @@ class QVBoxLayout;
 namespace corvane {
 
 class ActionButton;
-class AppState;
+class DesignState;
+class PerformanceState;
 class LinearProgress;
 class NumberField;
 class RangeFields;
@@ -29,7 +30,8 @@ class SegmentedToggle;
 class DrivePage : public QWidget {
   Q_OBJECT
  public:
-  DrivePage(AppState& state, std::function<void()> onSolve, std::function<void()> onCancel, QWidget* parent = nullptr);
+  DrivePage(DesignState& design, PerformanceState& performance, std::function<void()> onSolve,
+            std::function<void()> onCancel, QWidget* parent = nullptr);
   // Shows the cells as they are now.
   void refresh();
 
@@ -68,7 +70,8 @@ class DrivePage : public QWidget {
   void addRunRows(QVBoxLayout* list);
   QBoxLayout* buildButtonRow(std::function<void()> onSolve, std::function<void()> onCancel);
 
-  AppState& state_;
+  DesignState& design_;
+  PerformanceState& performance_;
   QScrollArea* scroll_;
   DropdownField<PwmType>* pwm_;
   ReadoutField* maxVoltage_;

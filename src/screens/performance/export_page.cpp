@@ -27,7 +27,8 @@
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
 
-#include "providers/app_state.h"
+#include "providers/performance_providers.h"
+#include "services/project_service.h"
 #include "services/project_service.h"
 #include "screens/performance/action_button.h"
 #include "screens/performance/linear_progress.h"
@@ -70,9 +71,10 @@ const PerformanceMapFieldList& allFields() {
 
 }  // namespace
 
-ExportPage::ExportPage(AppState& state, QWidget* parent)
+ExportPage::ExportPage(PerformanceState& performance, ProjectService& projects, QWidget* parent)
     : QWidget(parent),
-      state_(state),
+      performance_(performance),
+      projects_(projects),
       render_([](PerformanceMapField f, const MapPointList& points, const QString& note) {
         return renderContourMapPng(f, points, note);
       }) {
@@ -80,7 +82,7 @@ ExportPage::ExportPage(AppState& state, QWidget* parent)
   column_ = column(content, {14, 10, 14, 24});
   column_->setAlignment(Qt::AlignTop);
   column(this)->addWidget(scrollingList(content, this));
-  connect(&state_.performance.performanceExportFieldsProvider, &Cell::changed, this, [this] { refresh(map_); });
+  connect(&performance_.performanceExportFieldsProvider, &Cell::changed, this, [this] { refresh(map_); });
   rebuild();
 }
 
@@ -105,7 +107,7 @@ void ExportPage::rebuild() {
   b->addLayout(choice);
   auto* chipBox = new ChipBox;
   FlowLayout* flow = chipBox->flow();
-  const PerformanceMapFieldList& chosen = state_.performance.performanceExportFieldsProvider.value();
+  const PerformanceMapFieldList& chosen = performance_.performanceExportFieldsProvider.value();
   for (PerformanceMapField f : kAllPerformanceMapFields) {
     const bool on = std::find(chosen.begin(), chosen.end(), f) != chosen.end();
     auto* chip = new Chip(qs(PerformanceMapFieldApi::label(f)), ChipLook::checkItem(), chipBox);
@@ -113,7 +115,7 @@ void ExportPage::rebuild() {
     flow->addWidget(chip);
     chips_.push_back(chip);
     connect(chip, &QAbstractButton::clicked, this, [this, f] {
-      StateCell<PerformanceMapFieldList>& cell = state_.performance.performanceExportFieldsProvider;
+      StateCell<PerformanceMapFieldList>& cell = performance_.performanceExportFieldsProvider;
       PerformanceMapFieldList next = cell.value();
       const auto it = std::find(next.begin(), next.end(), f);
       if (it == next.end()) {
@@ -126,9 +128,8 @@ void ExportPage::rebuild() {
   }
   b->addWidget(chipBox);
   connect(all_, &QAbstractButton::clicked, this,
-          [this] { state_.performance.performanceExportFieldsProvider.set(allFields()); });
-  connect(none_, &QAbstractButton::clicked, this,
-          [this] { state_.performance.performanceExportFieldsProvider.set({}); });
+          [this] { performance_.performanceExportFieldsProvider.set(allFields()); });
+  connect(none_, &QAbstractButton::clicked, this, [this] { performance_.performanceExportFieldsProvider.set({}); });
   l->addWidget(new SectionCard(QStringLiteral("Export outputs"), subtitle_, IconGlyph::download, body));
   l->addSpacing(12);
   csv_ = new ActionButton(ActionButton::Kind::filled, QStringLiteral("Export CSV"), IconGlyph::tableChart);
@@ -145,14 +146,14 @@ void ExportPage::rebuild() {
   column_->addWidget(content_);
   // The map and the fields as they are when the button is pressed.
   connect(csv_, &QAbstractButton::clicked, this,
-          [this] { exportCsv(map_, state_.performance.performanceExportFieldsProvider.value(), note_); });
+          [this] { exportCsv(map_, performance_.performanceExportFieldsProvider.value(), note_); });
   connect(images_, &QAbstractButton::clicked, this,
-          [this] { exportMaps(map_, state_.performance.performanceExportFieldsProvider.value(), note_); });
+          [this] { exportMaps(map_, performance_.performanceExportFieldsProvider.value(), note_); });
 }
 
 void ExportPage::refresh(const MapPointList& map) {
   map_ = map;
-  note_ = performanceMapNote(state_.performance.performanceRunProvider.value());
+  note_ = performanceMapNote(performance_.performanceRunProvider.value());
   const bool hasMap = map_ && !map_->empty();
   const QString subtitle = hasMap ? QStringLiteral("%1 map points").arg(static_cast<qulonglong>(map_->size()))
                                   : QStringLiteral("Run Solve on Drive first");
@@ -160,7 +161,7 @@ void ExportPage::refresh(const MapPointList& map) {
     subtitle_ = subtitle;
     rebuild();
   }
-  const PerformanceMapFieldList& chosen = state_.performance.performanceExportFieldsProvider.value();
+  const PerformanceMapFieldList& chosen = performance_.performanceExportFieldsProvider.value();
   for (std::size_t k = 0; k < chips_.size(); ++k)
     chips_[k]->setSelected(std::find(chosen.begin(), chosen.end(), kAllPerformanceMapFields[k]) != chosen.end());
   const bool enabled = hasMap && !chosen.empty() && !busy_;
@@ -182,16 +183,16 @@ void ExportPage::exportCsv(MapPointList points, PerformanceMapFieldList fields, 
   QPointer<ExportPage> self(this);
   try {
     const std::string text = exportPerformanceMapCsv(*points, fields, note.toStdString());
-    state_.cloud.projectServiceProvider.shareBytes(QStringLiteral("performance_map.csv"), csvBytes(text),
-                                                   QStringLiteral("text/csv"), [self, messenger](Outcome<int> written) {
-                                                     if (!self) return;
-                                                     if (!written.ok()) {
-                                                       messenger.show(written.errorText());
-                                                     } else if (written.value() > 0) {
-                                                       messenger.show(QStringLiteral("CSV exported"));
-                                                     }
-                                                     self->setBusy(false);
-                                                   });
+    projects_.shareBytes(QStringLiteral("performance_map.csv"), csvBytes(text), QStringLiteral("text/csv"),
+                         [self, messenger](Outcome<int> written) {
+                           if (!self) return;
+                           if (!written.ok()) {
+                             messenger.show(written.errorText());
+                           } else if (written.value() > 0) {
+                             messenger.show(QStringLiteral("CSV exported"));
+                           }
+                           self->setBusy(false);
+                         });
   } catch (const std::exception& e) {
     messenger.show(QString::fromUtf8(e.what()));
     setBusy(false);
@@ -225,7 +226,7 @@ void ExportPage::renderNext(MapPointList points, PerformanceMapFieldList fields,
     return;
   }
   QPointer<ExportPage> self(this);
-  state_.cloud.projectServiceProvider.shareMultiple(std::move(items), [self, messenger](Outcome<int> written) {
+  projects_.shareMultiple(std::move(items), [self, messenger](Outcome<int> written) {
     if (!self) return;
     if (!written.ok()) {
       messenger.show(written.errorText());

@@ -19,7 +19,8 @@ namespace corvane {
 
 class ActionButton;
 class Chip;
-class AppState;
+class PerformanceState;
+class ProjectService;
 class LinearProgress;
 struct ExportItem;
 
@@ -31,7 +32,8 @@ using MapImageRenderer = std::function<QByteArray(PerformanceMapField, const Map
 class ExportPage : public QWidget {
   Q_OBJECT
  public:
-  ExportPage(AppState& state, QWidget* parent = nullptr);
+  // Not owned: `performance` and `projects` (which shares the files) outlive it.
+  ExportPage(PerformanceState& performance, ProjectService& projects, QWidget* parent = nullptr);
   void refresh(const MapPointList& map);
   void setRenderer(MapImageRenderer renderer) { render_ = std::move(renderer); }
   bool isBusy() const { return busy_; }
@@ -52,7 +54,8 @@ class ExportPage : public QWidget {
                   std::vector<ExportItem> items);
   void setBusy(bool busy);
 
-  AppState& state_;
+  PerformanceState& performance_;
+  ProjectService& projects_;
   MapImageRenderer render_;
   MapPointList map_;
   QString note_;  // the map's note, as the Map page shows it

@@ -27,7 +27,7 @@
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
 
-#include "providers/app_state.h"
+#include "providers/performance_providers.h"
 #include "screens/performance/drive_page.h"
 #include "screens/performance/export_page.h"
 #include "screens/performance/result_page.h"
@@ -41,8 +41,9 @@ namespace corvane {
 
 using namespace performance_form;
 
-PerformanceScreen::PerformanceScreen(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), map_(std::make_shared<const std::vector<PerformanceMapPoint>>()) {
+PerformanceScreen::PerformanceScreen(DesignState& design, PerformanceState& performance, ProjectService& projects,
+                                     QWidget* parent)
+    : QWidget(parent), performance_(performance), map_(std::make_shared<const std::vector<PerformanceMapPoint>>()) {
   setObjectName(QStringLiteral("performanceScreen"));
   auto* l = column(this);
   toggle_ = new SegmentedToggle<PerformancePage>({{std::nullopt, QStringLiteral("Drive"), PerformancePage::drive},
@@ -55,20 +56,20 @@ PerformanceScreen::PerformanceScreen(AppState& state, QWidget* parent)
   auto* stack = new QStackedWidget;
   pages_ = stack;
   drive_ = new DrivePage(
-      state_, [this] { state_.performance.performanceRunProvider.solve(); }, [this] { confirmCancel(); });
-  result_ = new ResultPage(state_);
-  export_ = new ExportPage(state_);
+      design, performance_, [this] { performance_.performanceRunProvider.solve(); }, [this] { confirmCancel(); });
+  result_ = new ResultPage(performance_);
+  export_ = new ExportPage(performance_, projects);
   stack->addWidget(drive_);
   stack->addWidget(result_);
   stack->addWidget(export_);
   l->addWidget(stack, 1);
 
-  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunProvider.value();
   lastPhase_ = run.phase;
   map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
   result_->refresh(map_);
   export_->refresh(map_);
-  connect(&state_.performance.performanceRunProvider, &Cell::changed, this, &PerformanceScreen::runStateChanged);
+  connect(&performance_.performanceRunProvider, &Cell::changed, this, &PerformanceScreen::runStateChanged);
 }
 
 void PerformanceScreen::setPage(PerformancePage page) {
@@ -78,7 +79,7 @@ void PerformanceScreen::setPage(PerformancePage page) {
 }
 
 void PerformanceScreen::runStateChanged() {
-  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunProvider.value();
   if (!map_ || *map_ != run.map) map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
   const PerfRunPhase previous = lastPhase_;
   lastPhase_ = run.phase;
@@ -98,7 +99,7 @@ void PerformanceScreen::confirmCancel() {
   QPointer<PerformanceScreen> self(this);
   dialog_ = new CancelSweepDialog(window(), [self](bool yes) {
     // A dismissed dialog counts as no; a screen that has gone does nothing.
-    if (yes && self) self->state_.performance.performanceRunProvider.cancel();
+    if (yes && self) self->performance_.performanceRunProvider.cancel();
   });
 }
 

@@ -16,7 +16,9 @@ class QStackedWidget;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
+class PerformanceState;
+class ProjectService;
 class DrivePage;
 class ExportPage;
 class ResultPage;
@@ -28,7 +30,9 @@ enum class PerformancePage { drive, result, export_ };
 class PerformanceScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit PerformanceScreen(AppState& state, QWidget* parent = nullptr);
+  // Not owned: all three outlive it; `projects` shares the exported files.
+  PerformanceScreen(DesignState& design, PerformanceState& performance, ProjectService& projects,
+                    QWidget* parent = nullptr);
 
   PerformancePage page() const { return page_; }
   void setPage(PerformancePage page);
@@ -47,7 +51,7 @@ class PerformanceScreen : public QWidget {
   void runStateChanged();
   void confirmCancel();
 
-  AppState& state_;
+  PerformanceState& performance_;
   PerformancePage page_ = PerformancePage::drive;
   PerfRunPhase lastPhase_ = PerfRunPhase::idle;
   MapPointList map_;

@@ -27,7 +27,7 @@
 #include "widgets/chrome/snack_bar.h"
 #include "widgets/forms/text_label.h"
 
-#include "providers/app_state.h"
+#include "providers/performance_providers.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/decorated_box.h"
@@ -49,13 +49,13 @@ QString mapFieldText(PerformanceMapField f) {
 
 }  // namespace
 
-ResultPage::ResultPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+ResultPage::ResultPage(PerformanceState& performance, QWidget* parent) : QWidget(parent), performance_(performance) {
   auto* l = column(this);
   std::vector<DropdownOption<PerformanceMapField>> options;
   for (PerformanceMapField f : kAllPerformanceMapFields) options.push_back({mapFieldText(f), f});
   output_ = new DropdownField<PerformanceMapField>(
-      QStringLiteral("Output"), state_.performance.performanceMapFieldProvider.value(), std::move(options),
-      [this](PerformanceMapField f) { state_.performance.performanceMapFieldProvider.set(f); });
+      QStringLiteral("Output"), performance_.performanceMapFieldProvider.value(), std::move(options),
+      [this](PerformanceMapField f) { performance_.performanceMapFieldProvider.set(f); });
   auto* top = new QWidget;
   column(top, {16, 12, 16, 0})->addWidget(output_);
   l->addWidget(top);
@@ -69,14 +69,14 @@ ResultPage::ResultPage(AppState& state, QWidget* parent) : QWidget(parent), stat
   column(box, {1, 1, 1, 1})->addWidget(map_);
   column(frame, {12, 4, 12, 12})->addWidget(box);
   l->addWidget(frame, 1);
-  connect(&state_.performance.performanceMapFieldProvider, &Cell::changed, this, [this] { refresh(points_); });
+  connect(&performance_.performanceMapFieldProvider, &Cell::changed, this, [this] { refresh(points_); });
 }
 
 void ResultPage::refresh(const MapPointList& map) {
   points_ = map;
-  const PerformanceMapField field = state_.performance.performanceMapFieldProvider.value();
+  const PerformanceMapField field = performance_.performanceMapFieldProvider.value();
   output_->setValue(field);
-  const PerformanceRunState& run = state_.performance.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunProvider.value();
   const bool shown = run.phase == PerfRunPhase::done || run.phase == PerfRunPhase::cancelled;
   caption_->setVisible(shown);
   caption_->setText(performanceMapCaption(run));

@@ -8,21 +8,21 @@ class QLabel;
 
 namespace corvane {
 
-class AppState;
+class PerformanceState;
 template <typename T>
 class DropdownField;
 
 class ResultPage : public QWidget {
   Q_OBJECT
  public:
-  ResultPage(AppState& state, QWidget* parent = nullptr);
+  explicit ResultPage(PerformanceState& performance, QWidget* parent = nullptr);
   void refresh(const MapPointList& map);
   DropdownField<PerformanceMapField>* output() const { return output_; }
   QLabel* caption() const { return caption_; }
   ContourMap* map() const { return map_; }
 
  private:
-  AppState& state_;
+  PerformanceState& performance_;
   MapPointList points_;
   DropdownField<PerformanceMapField>* output_;
   QLabel* caption_;

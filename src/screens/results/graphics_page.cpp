@@ -14,7 +14,7 @@
 
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
@@ -65,8 +65,8 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
   blocks_->layout()->setContentsMargins(16, 4, 16, 16);
   addScrollClearOfRunButton(column, blocks_);
 
-  AppState& s = screen_.state();
-  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider})
+  DesignState& design = screen_.design();
+  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilResultProvider})
     connect(c, &Cell::changed, this, &GraphicsPage::refresh);
   refresh();
 }
@@ -173,9 +173,9 @@ void GraphicsPage::rebuildBlocks() {
   };
 
   const ResultsViewState& view = screen_.viewState();
-  const AppState& s = screen_.state();
+  const DesignState& design = screen_.design();
   const std::vector<Quantity> quantities =
-      buildQuantities(*result_, s.operatingProvider.value(), s.coilResultProvider.value(), view);
+      buildQuantities(*result_, design.operatingProvider.value(), design.coilResultProvider.value(), view);
   const bool freq = view.domain == ResultsDomain::frequency;
   for (const Quantity& q : quantities) {
     if (q.series.empty() && !q.isAirgap) continue;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "models/material_db.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
@@ -19,10 +19,10 @@
 
 namespace corvane {
 
-NumericalInputs numericalInputsOf(const AppState& s) {
-  NumericalInputs in{s.operatingProvider.value(), s.coilResultProvider.value(),
-                     s.windingConfigProvider.value().connection, s.currentDensityProvider.value()};
-  const MachineMaterials& m = s.machineMaterialsProvider.value();
+NumericalInputs numericalInputsOf(const DesignState& design) {
+  NumericalInputs in{design.operatingProvider.value(), design.coilResultProvider.value(),
+                     design.windingConfigProvider.value().connection, design.currentDensityProvider.value()};
+  const MachineMaterials& m = design.machineMaterialsProvider.value();
   const SteelGrade& stator = steelByKey(m.statorSteelKey);
   const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
   if (stator.lossCurves.empty())
@@ -67,9 +67,9 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
   scroll_ = addScrollClearOfRunButton(column, body);
   scroll_->setObjectName(QStringLiteral("numericalScroll"));
 
-  AppState& s = screen_.state();
-  for (Cell* c : std::initializer_list<Cell*>{&s.operatingProvider, &s.coilResultProvider, &s.windingConfigProvider,
-                                              &s.currentDensityProvider})
+  DesignState& design = screen_.design();
+  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilResultProvider,
+                                              &design.windingConfigProvider, &design.currentDensityProvider})
     connect(c, &Cell::changed, this, &NumericalPage::refresh);
   refresh();
 }
@@ -79,7 +79,7 @@ void NumericalPage::refresh() {
   const NumericalCategory c = screen_.viewState().category;
   for (int i = 0; i < kNumericalCategoryCount; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
   note_->setVisible(c == NumericalCategory::voltage);
-  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.state()));
+  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.design()));
   if (!card_ || cardCategory_ != c) {
     delete card_;
     table_ = new MetricTable(std::move(sections));

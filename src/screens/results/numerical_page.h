@@ -18,11 +18,11 @@ class Chip;
 class MetricTable;
 class SectionCard;
 
-class AppState;
+class DesignState;
 
 // What the numerical page reads from the cells besides the result; the
 // results CSV export reads the same.
-NumericalInputs numericalInputsOf(const AppState& state);
+NumericalInputs numericalInputsOf(const DesignState& design);
 
 class NumericalPage : public QWidget {
   Q_OBJECT

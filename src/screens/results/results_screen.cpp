@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 #include "logic/field_quantities.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/progress_ring.h"
 #include "models/number_text.h"
@@ -42,7 +43,8 @@ QWidget* centred(QWidget* parent, const std::vector<QWidget*>& items, const std:
 
 }  // namespace
 
-ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+ResultsScreen::ResultsScreen(DesignState& design, RunState& run, QWidget* parent)
+    : QWidget(parent), design_(design), run_(run) {
   setObjectName(QStringLiteral("resultsScreen"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -58,10 +60,10 @@ ResultsScreen::ResultsScreen(AppState& state, QWidget* parent) : QWidget(parent)
 
   views_->addWidget(buildPagesView());
 
-  connect(&state_.simulationProvider, &Cell::changed, this, &ResultsScreen::rebuild);
-  connect(&state_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&state_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&state_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&run_.simulationController, &Cell::changed, this, &ResultsScreen::rebuild);
+  connect(&run_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&design_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
+  connect(&design_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
   rebuild();
 }
 
@@ -154,7 +156,7 @@ void ResultsScreen::rebuildSidePages() {
 }
 
 void ResultsScreen::rebuild() {
-  const SimulationState& s = state_.simulationProvider.value();
+  const SimulationState& s = run_.simulationController.value();
   ResultPtr next;
   if (s.phase == RunPhase::running) {
     ring_->setProgress(s.progress);
@@ -208,10 +210,10 @@ void ResultsScreen::restoreView(const ResultsViewState& view) {
 FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) {
   FeaFieldViewerProps p;
   p.result = shown_;
-  const MachineMaterials& materials = state_.machineMaterialsProvider.value();
+  const MachineMaterials& materials = design_.machineMaterialsProvider.value();
   p.steelGrade = steelByKey(materials.statorSteelKey);
   p.rotorSteelGrade = steelByKey(materials.rotorSteelKey);
-  p.stackingFactor = state_.emSolveProvider.value().stackingFactor;
+  p.stackingFactor = design_.emSolveProvider.value().stackingFactor;
   const MagnetGrade& magnet = magnetByKey(materials.magnetKey);
   p.magnetMuR = magnet.recoilMuR;
   p.magnetConductivity = magnet.conductivitySM;
@@ -227,11 +229,11 @@ FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) 
                   .size()
             : shown_->fieldFrames.size());
   }
-  p.frameIndex = clampFrameIndex(state_.frameIndexProvider.value(), frames);
-  p.onFrameChanged = [this](int i) { state_.frameIndexProvider.set(i); };
+  p.frameIndex = clampFrameIndex(run_.frameIndexProvider.value(), frames);
+  p.onFrameChanged = [this](int i) { run_.frameIndexProvider.set(i); };
   p.onSectorChanged = [this](int i) {
     view_.sectorIndex = i;
-    state_.frameIndexProvider.set(0);  // rebuilds the page with the new sector
+    run_.frameIndexProvider.set(0);  // rebuilds the page with the new sector
   };
   return p;
 }

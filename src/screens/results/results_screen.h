@@ -18,7 +18,8 @@ class QStackedWidget;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
+class RunState;
 class FeaResultsPage;
 class ProgressRing;
 class SegmentedToggleBase;
@@ -46,7 +47,7 @@ class ResultsScreen : public QWidget {
  public:
   enum class View { progress, error, empty, pages };
 
-  explicit ResultsScreen(AppState& state, QWidget* parent = nullptr);
+  ResultsScreen(DesignState& design, RunState& run, QWidget* parent = nullptr);
   ~ResultsScreen() override;
 
   // The numerical and graphics pages plug in here; until they do, each shows
@@ -56,7 +57,7 @@ class ResultsScreen : public QWidget {
   void setNumericalPageBuilder(PageBuilder builder);
   void setGraphicsPageBuilder(PageBuilder builder);
 
-  AppState& state() const { return state_; }
+  DesignState& design() const { return design_; }
   ResultsViewState& viewState() { return view_; }
   const ResultsViewState& viewState() const { return view_; }
   // The result on show (none outside the pages view).
@@ -86,7 +87,8 @@ class ResultsScreen : public QWidget {
   QWidget* buildPagesView();
   void rebuildSidePages();
 
-  AppState& state_;
+  DesignState& design_;
+  RunState& run_;
   ResultsViewState view_;
   ResultPtr shown_;
   PageBuilder numericalBuilder_, graphicsBuilder_;

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "models/material_db.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/setup/conductor_detail.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/magnet_detail.h"
@@ -23,7 +23,8 @@ namespace corvane {
 
 using namespace setup_form;
 
-DatabasePage::DatabasePage(AppState& s, double chartHeight) : RefreshingPage(s), chartHeight_(chartHeight) {
+DatabasePage::DatabasePage(DesignState& design, double chartHeight)
+    : RefreshingPage(design), chartHeight_(chartHeight) {
   setObjectName(QStringLiteral("databasePage"));
   auto* body = new QWidget;
   auto* c = column(body);
@@ -43,7 +44,7 @@ DatabasePage::DatabasePage(AppState& s, double chartHeight) : RefreshingPage(s),
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("Materials"), QStringLiteral("Select grades and view specifications"),
                         IconGlyph::menuBook, body));
-  watch({&state_.machineMaterialsProvider});
+  watch({&design_.machineMaterialsProvider});
   refresh();
 }
 
@@ -59,7 +60,7 @@ void DatabasePage::resizeEvent(QResizeEvent* e) {
 }
 
 void DatabasePage::refresh() {
-  const MachineMaterials& m = state_.machineMaterialsProvider.value();
+  const MachineMaterials& m = design_.machineMaterialsProvider.value();
   if (!built_ || builtKind_ != matKind_ || builtWide_ != wide()) buildTab();
   if (matKind_ == MatKind::magnet) {
     magnetPick_->setValue(m.magnetKey);
@@ -91,12 +92,12 @@ void DatabasePage::buildTab() {
   controls->setObjectName(QStringLiteral("matControls"));
   auto* cc = column(controls);
   QWidget* detail = nullptr;
-  const MachineMaterials& m = state_.machineMaterialsProvider.value();
+  const MachineMaterials& m = design_.machineMaterialsProvider.value();
   auto writeKey = [this](std::optional<std::string> MachineMaterialsChanges::*member) {
     return [this, member](std::string key) {
       MachineMaterialsChanges ch;
       ch.*member = std::move(key);
-      state_.machineMaterialsProvider.set(state_.machineMaterialsProvider.value().copyWith(ch));
+      design_.machineMaterialsProvider.set(design_.machineMaterialsProvider.value().copyWith(ch));
     };
   };
   if (matKind_ == MatKind::magnet) {

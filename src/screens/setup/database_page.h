@@ -22,7 +22,7 @@ enum class MatKind { magnet, core, conductor };
 
 class DatabasePage : public RefreshingPage {
  public:
-  DatabasePage(AppState& s, double chartHeight);
+  DatabasePage(DesignState& design, double chartHeight);
   void setChartHeight(double h);
 
  protected:

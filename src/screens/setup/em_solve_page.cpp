@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
 #include "widgets/forms/accordion.h"
@@ -17,11 +17,11 @@ namespace corvane {
 
 using namespace setup_form;
 
-EmSolvePage::EmSolvePage(AppState& s) : RefreshingPage(s) {
+EmSolvePage::EmSolvePage(DesignState& design) : RefreshingPage(design) {
   setObjectName(QStringLiteral("emSolvePage"));
   auto* body = new QWidget;
   auto* c = column(body);
-  const EmSolveSettings& em = state_.emSolveProvider.value();
+  const EmSolveSettings& em = design_.emSolveProvider.value();
   stacking_ = new NumberField(
       QStringLiteral("Stacking factor"), QString(), em.stackingFactor,
       [this](double v) { setEm(emv().copyWith({.stackingFactor = v})); }, 3);
@@ -40,7 +40,7 @@ EmSolvePage::EmSolvePage(AppState& s) : RefreshingPage(s) {
   c->addWidget(new Divider(24));
   c->addWidget(caption(QStringLiteral("Solver mesh")));
   c->addSpacing(4);
-  const MeshOptions& m = state_.meshProvider.value();
+  const MeshOptions& m = design_.meshProvider.value();
   radial_ = stepper("Radial layers", m.radialLayers, 16, 120, 4, "radialLayers",
                     [this](int v) { setMesh(mesh().copyWith({.radialLayers = v})); });
   airgap_ = stepper("Airgap radial layers", m.airgapRadialLayers, 2, 48, 2, "airgapRadialLayers",
@@ -54,7 +54,7 @@ EmSolvePage::EmSolvePage(AppState& s) : RefreshingPage(s) {
   outer->addWidget(card(QStringLiteral("EM solve settings"),
                         QStringLiteral("Stacking, end effects, mesh and winding length"), IconGlyph::settingsComponent,
                         body));
-  watch({&state_.emSolveProvider, &state_.meshProvider});
+  watch({&design_.emSolveProvider, &design_.meshProvider});
 }
 
 void EmSolvePage::refresh() {
@@ -69,13 +69,13 @@ void EmSolvePage::refresh() {
   static_cast<StepperRow*>(steps_)->setValue(m.rotorSteps);
 }
 
-const EmSolveSettings& EmSolvePage::emv() const { return state_.emSolveProvider.value(); }
+const EmSolveSettings& EmSolvePage::emv() const { return design_.emSolveProvider.value(); }
 
-const MeshOptions& EmSolvePage::mesh() const { return state_.meshProvider.value(); }
+const MeshOptions& EmSolvePage::mesh() const { return design_.meshProvider.value(); }
 
-void EmSolvePage::setEm(const EmSolveSettings& e) { state_.emSolveProvider.set(e); }
+void EmSolvePage::setEm(const EmSolveSettings& e) { design_.emSolveProvider.set(e); }
 
-void EmSolvePage::setMesh(const MeshOptions& m) { state_.meshProvider.set(m); }
+void EmSolvePage::setMesh(const MeshOptions& m) { design_.meshProvider.set(m); }
 
 QWidget* EmSolvePage::stepper(const char* label, int v, int min, int max, int step, const char* name,
                               std::function<void(int)> f) {

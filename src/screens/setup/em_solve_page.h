@@ -12,7 +12,7 @@ class NumberField;
 
 class EmSolvePage : public RefreshingPage {
  public:
-  explicit EmSolvePage(AppState& s);
+  explicit EmSolvePage(DesignState& design);
 
  protected:
   void refresh() override;

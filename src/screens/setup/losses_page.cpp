@@ -9,7 +9,8 @@
 #include "logic/bearing_loss.h"
 #include "logic/windage_loss.h"
 #include "models/series_colours.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
+#include "providers/run_state.h"
 #include "screens/setup/loss_toggle.h"
 #include "screens/setup/setup_form.h"
 #include "widgets/charts/interactive_line_chart.h"
@@ -52,25 +53,24 @@ struct LossCurves {
   double rotorOdM = 0, stackM = 0, airgapM = 0;
 };
 
-LossCurves lossCurves(const AppState& s) {
+LossCurves lossCurves(const DesignState& design, const SimulationState& run) {
   LossCurves c;
-  const SimulationState& run = s.simulationProvider.value();
   if (run.result) c.referenceTorqueNm = std::fabs(run.result->summary.avgTorqueNm);
-  const Geometry& g = s.geometryProvider.value();
+  const Geometry& g = design.geometryProvider.value();
   c.leverRadiusM = g.rShaft() * 0.001;
   c.boreMm = g.rotorInnerDmm;
   c.outsideMm = std::max(1.8 * g.rotorInnerDmm, 25.0);
-  c.speeds = speedSamples(s.lossesProvider.value().bearingGraphMaxSpeedRpm);
-  c.windageTempsC = {0, 25, s.operatingProvider.value().bearingTempC, 80};
+  c.speeds = speedSamples(design.lossesProvider.value().bearingGraphMaxSpeedRpm);
+  c.windageTempsC = {0, 25, design.operatingProvider.value().bearingTempC, 80};
   c.rotorOdM = 2 * g.rRotorOuter() * 0.001;
   c.stackM = g.stackLengthMm * 0.001;
   c.airgapM = g.airgapMm * 0.001;
   return c;
 }
 
-std::vector<LineSeries> bearingSeries(const AppState& s, const LossCurves& c, double k) {
-  const LossesSettings& l = s.lossesProvider.value();
-  const double tempC = s.operatingProvider.value().bearingTempC;
+std::vector<LineSeries> bearingSeries(const DesignState& design, const LossCurves& c, double k) {
+  const LossesSettings& l = design.lossesProvider.value();
+  const double tempC = design.operatingProvider.value().bearingTempC;
   std::vector<LineSeries> out;
   const double fractions[4] = {0, 0.25, 0.5, 1.0};
   for (int i = 0; i < 4; ++i) {
@@ -85,8 +85,8 @@ std::vector<LineSeries> bearingSeries(const AppState& s, const LossCurves& c, do
   return out;
 }
 
-std::vector<LineSeries> windageSeries(const AppState& s, const LossCurves& c) {
-  const double multiplier = s.lossesProvider.value().windageLossMultiplier;
+std::vector<LineSeries> windageSeries(const DesignState& design, const LossCurves& c) {
+  const double multiplier = design.lossesProvider.value().windageLossMultiplier;
   std::vector<LineSeries> out;
   for (std::size_t i = 0; i < c.windageTempsC.size(); ++i) {
     LineSeries series;
@@ -102,7 +102,7 @@ std::vector<LineSeries> windageSeries(const AppState& s, const LossCurves& c) {
 
 }  // namespace
 
-LossesPage::LossesPage(AppState& s) : RefreshingPage(s) {
+LossesPage::LossesPage(DesignState& design, RunState& run) : RefreshingPage(design), run_(run) {
   setObjectName(QStringLiteral("lossesPage"));
   auto* body = new QWidget;
   auto* c = column(body);
@@ -125,7 +125,7 @@ LossesPage::LossesPage(AppState& s) : RefreshingPage(s) {
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("Losses settings"), QStringLiteral("Core, bearing and windage models"),
                         IconGlyph::flame, body));
-  watch({&state_.lossesProvider, &state_.operatingProvider, &state_.geometryProvider, &state_.simulationProvider});
+  watch({&design_.lossesProvider, &design_.operatingProvider, &design_.geometryProvider, &run_.simulationController});
   refresh();
 }
 
@@ -141,8 +141,8 @@ void LossesPage::refresh() {
   magnetToggle_->setValue(l.enableMagnetEddyLoss);
   magnetMul_->setValue(l.magnetLossMultiplier);
 
-  const LossCurves curves = lossCurves(state_);
-  const OperatingPoint& op = state_.operatingProvider.value();
+  const LossCurves curves = lossCurves(design_, run_.simulationController.value());
+  const OperatingPoint& op = design_.operatingProvider.value();
   if (subPage_ == LossSubPage::bearing) {
     bearingType_->setValue(l.bearingType);
     maxSpeed_->setValue(l.bearingGraphMaxSpeedRpm);
@@ -153,9 +153,9 @@ void LossesPage::refresh() {
     front_->setVisible(l.bearingLossFront);
     rear_->setVisible(l.bearingLossRear);
     if (l.bearingLossFront)
-      frontChart_->setConfig(lossChart(bearingSeries(state_, curves, l.bearingLoadMultiplierFront), 180));
+      frontChart_->setConfig(lossChart(bearingSeries(design_, curves, l.bearingLoadMultiplierFront), 180));
     if (l.bearingLossRear)
-      rearChart_->setConfig(lossChart(bearingSeries(state_, curves, l.bearingLoadMultiplierRear), 180));
+      rearChart_->setConfig(lossChart(bearingSeries(design_, curves, l.bearingLoadMultiplierRear), 180));
     tref_->setValue(fixed(curves.referenceTorqueNm, 2) + QStringLiteral(" N·m"));
     bearingTemp_->setValue(fixed(op.bearingTempC, 0) + QStringLiteral(" °C"));
   }
@@ -165,14 +165,14 @@ void LossesPage::refresh() {
     rotorOd_->setValue(fixed(curves.rotorOdM * 1000, 1) + QStringLiteral(" mm"));
     stack_->setValue(fixed(curves.stackM * 1000, 1) + QStringLiteral(" mm"));
     airgap_->setValue(fixed(curves.airgapM * 1000, 2) + QStringLiteral(" mm"));
-    windageChart_->setConfig(lossChart(windageSeries(state_, curves), 200));
+    windageChart_->setConfig(lossChart(windageSeries(design_, curves), 200));
     studySpeed_->setValue(fixed(op.speedRpm, 0) + QStringLiteral(" rpm"));
   }
 }
 
-const LossesSettings& LossesPage::losses() const { return state_.lossesProvider.value(); }
+const LossesSettings& LossesPage::losses() const { return design_.lossesProvider.value(); }
 
-void LossesPage::set(const LossesSettings& l) { state_.lossesProvider.set(l); }
+void LossesPage::set(const LossesSettings& l) { design_.lossesProvider.set(l); }
 
 NumberField* LossesPage::multiplier(const char* label, const char* name, double v, std::function<void(double)> f) {
   auto* n = new NumberField(QString::fromUtf8(label), QString(), v, std::move(f), 3);

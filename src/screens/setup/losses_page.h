@@ -10,6 +10,7 @@
 namespace corvane {
 
 class InteractiveLineChart;
+class RunState;
 class LossToggle;
 class NumberField;
 class ReadoutField;
@@ -22,7 +23,7 @@ enum class LossSubPage { core, bearing, windage };
 
 class LossesPage : public RefreshingPage {
  public:
-  explicit LossesPage(AppState& s);
+  LossesPage(DesignState& design, RunState& run);
 
  protected:
   void refresh() override;
@@ -36,6 +37,7 @@ class LossesPage : public RefreshingPage {
   static QWidget* chartBlock(const QString& title, InteractiveLineChart** chart, const char* name);
   QWidget* buildWindage();
 
+  RunState& run_;
   LossSubPage subPage_ = LossSubPage::core;
   SegmentedToggle<LossSubPage>* sub_;
   QWidget *core_, *bearing_, *windage_;

@@ -26,8 +26,8 @@ double SetupScreen::databaseChartHeight(double width, double height) {
   return std::min(0.5 * height, 460.0);
 }
 
-SetupScreen::SetupScreen(AppState& state, SetupPageNotifier& page, QWidget* parent)
-    : QWidget(parent), state_(state), pageCell_(page) {
+SetupScreen::SetupScreen(DesignState& design, RunState& run, SetupPageNotifier& page, QWidget* parent)
+    : QWidget(parent), design_(design), run_(run), pageCell_(page) {
   setObjectName(QStringLiteral("setupScreen"));
   auto* c = new QVBoxLayout(this);
   c->setContentsMargins(0, 0, 0, 0);
@@ -71,16 +71,16 @@ void SetupScreen::showPage() {
   built_ = true;
   switch (p) {
     case SetupPage::study:
-      page_ = new StudyPage(state_);
+      page_ = new StudyPage(design_);
       break;
     case SetupPage::emSolve:
-      page_ = new EmSolvePage(state_);
+      page_ = new EmSolvePage(design_);
       break;
     case SetupPage::losses:
-      page_ = new LossesPage(state_);
+      page_ = new LossesPage(design_, run_);
       break;
     case SetupPage::weight:
-      page_ = new WeightPage(state_);
+      page_ = new WeightPage(design_);
       break;
     case SetupPage::database:
       placeDatabase();
@@ -105,7 +105,7 @@ void SetupScreen::placeDatabase() {
   }
   delete holder_;
   databaseScrolls_ = scrolls;
-  auto* page = new DatabasePage(state_, chartHeight);
+  auto* page = new DatabasePage(design_, chartHeight);
   page_ = page;
   // The wide form sizes its charts from the height it is given; it still sits
   // in a scroll area, so that a short window cuts nothing off.

@@ -14,7 +14,8 @@ class QStackedWidget;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
+class RunState;
 
 enum class SetupPage { study, emSolve, losses, weight, database };
 
@@ -25,7 +26,7 @@ class SetupScreen : public QWidget {
  public:
   static constexpr int kWideBodyFrom = 700;
 
-  SetupScreen(AppState& state, SetupPageNotifier& page, QWidget* parent = nullptr);
+  SetupScreen(DesignState& design, RunState& run, SetupPageNotifier& page, QWidget* parent = nullptr);
 
   // Chart height of the materials page for a body of `width` x `height`: 250
   // below 700 px of width (or NaN), else min(0.5 x height, 460).
@@ -45,7 +46,8 @@ class SetupScreen : public QWidget {
   void placeDatabase();
   QSize bodySize() const;
 
-  AppState& state_;
+  DesignState& design_;
+  RunState& run_;
   SetupPageNotifier& pageCell_;
   QWidget* toggle_;
   QWidget* body_;

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
 #include "theme/app_colors.h"
@@ -25,11 +25,11 @@ namespace corvane {
 
 using namespace setup_form;
 
-StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
+StudyPage::StudyPage(DesignState& design) : RefreshingPage(design) {
   setObjectName(QStringLiteral("studyPage"));
   auto* body = new QWidget;
   auto* c = column(body);
-  const OperatingPoint& start = state_.operatingProvider.value();
+  const OperatingPoint& start = design_.operatingProvider.value();
   c->addWidget(buildDriveRow());
   c->addSpacing(8);
   addStudyRows(c, start);
@@ -40,7 +40,7 @@ StudyPage::StudyPage(AppState& s) : RefreshingPage(s) {
   auto* outer = column(this);
   outer->addWidget(
       card(QStringLiteral("Study"), QStringLiteral("Excitation and operating point"), IconGlyph::science, body));
-  watch({&state_.operatingProvider, &state_.currentDensityProvider});
+  watch({&design_.operatingProvider, &design_.currentDensityProvider});
   refresh();
 }
 
@@ -169,14 +169,14 @@ void StudyPage::refresh() {
   id_->setValue(o.idA);
   magnitude_->setValue(o.iqA);
   advance_->setValue(o.phaseAdvanceDeg);
-  const std::optional<double>& j = state_.currentDensityProvider.value();
+  const std::optional<double>& j = design_.currentDensityProvider.value();
   density_->setValue(j ? fixed(*j, 2) + QStringLiteral(" A/mm²") : QStringLiteral("\u2014"));
   for (const auto& [f, member] : temps_) f->setValue(o.*member);
 }
 
-const OperatingPoint& StudyPage::op() const { return state_.operatingProvider.value(); }
+const OperatingPoint& StudyPage::op() const { return design_.operatingProvider.value(); }
 
-void StudyPage::set(const OperatingPoint& o) { state_.operatingProvider.set(o); }
+void StudyPage::set(const OperatingPoint& o) { design_.operatingProvider.set(o); }
 
 NumberField* StudyPage::field(const char* label, const char* unit, double v, int decimals,
                               std::function<void(double)> f) {

@@ -24,7 +24,7 @@ class DropdownField;
 
 class StudyPage : public RefreshingPage {
  public:
-  explicit StudyPage(AppState& s);
+  explicit StudyPage(DesignState& design);
 
  protected:
   void refresh() override;

@@ -6,7 +6,7 @@
 
 #include "models/material_db.h"
 #include "models/number_text.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
 #include "theme/app_colors.h"
@@ -23,11 +23,11 @@ namespace corvane {
 
 using namespace setup_form;
 
-WeightPage::WeightPage(AppState& s) : RefreshingPage(s) {
+WeightPage::WeightPage(DesignState& design) : RefreshingPage(design) {
   setObjectName(QStringLiteral("weightPage"));
   auto* body = new QWidget;
   auto* c = column(body);
-  const MachineMaterials& m = state_.machineMaterialsProvider.value();
+  const MachineMaterials& m = design_.machineMaterialsProvider.value();
   using Member = std::optional<std::string> MachineMaterialsChanges::*;
   auto row = [&](const char* label, std::vector<DropdownOption<std::string>> options, const std::string& value,
                  Member change, const char* name) {
@@ -44,7 +44,7 @@ WeightPage::WeightPage(AppState& s) : RefreshingPage(s) {
         QStringLiteral("Material"), value, std::move(options), [this, change](std::string key) {
           MachineMaterialsChanges ch;
           ch.*change = std::move(key);
-          state_.machineMaterialsProvider.set(state_.machineMaterialsProvider.value().copyWith(ch));
+          design_.machineMaterialsProvider.set(design_.machineMaterialsProvider.value().copyWith(ch));
         });
     dropdown->setObjectName(QStringLiteral("material") + QLatin1String(name));
     col->addWidget(dropdown);
@@ -63,13 +63,13 @@ WeightPage::WeightPage(AppState& s) : RefreshingPage(s) {
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("Weight & material selection"),
                         QStringLiteral("Material per component and estimated mass"), IconGlyph::scale, body));
-  watch({&state_.machineMaterialsProvider, &state_.weightsProvider});
+  watch({&design_.machineMaterialsProvider, &design_.weightsProvider});
   refresh();
 }
 
 void WeightPage::refresh() {
-  const MachineMaterials& m = state_.machineMaterialsProvider.value();
-  const WeightResult& w = state_.weightsProvider.value();
+  const MachineMaterials& m = design_.machineMaterialsProvider.value();
+  const WeightResult& w = design_.weightsProvider.value();
   const std::string* keys[4] = {&m.statorSteelKey, &m.rotorSteelKey, &m.magnetKey, &m.windingKey};
   for (int i = 0; i < 4; ++i) {
     rows_[i].dropdown->setValue(*keys[i]);

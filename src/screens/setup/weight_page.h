@@ -18,7 +18,7 @@ class DropdownField;
 
 class WeightPage : public RefreshingPage {
  public:
-  explicit WeightPage(AppState& s);
+  explicit WeightPage(DesignState& design);
 
  protected:
   void refresh() override;

@@ -1,7 +1,7 @@
 #include "widgets/dialogs/login_dialog.h"
 
-#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,8 +10,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
-#include "services/api_client.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/chrome/spinner.h"
@@ -32,8 +30,8 @@ QLineEdit* field(QVBoxLayout* column, QLabel*& label, const QString& text) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(QWidget* parent, AppState& state)
-    : AppDialog(parent, QStringLiteral("Sign in"), Dismiss::never), state_(state) {
+LoginDialog::LoginDialog(QWidget* parent, SignInActions actions)
+    : AppDialog(parent, QStringLiteral("Sign in"), Dismiss::never), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("loginDialog"));
   auto* body = new QWidget;
   body->setFixedWidth(320);
@@ -52,7 +50,7 @@ LoginDialog::LoginDialog(QWidget* parent, AppState& state)
   server_ = field(column, serverLabel, QStringLiteral("Backend URL"));
   server_->setObjectName(QStringLiteral("serverField"));
   server_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-  server_->setText(state_.resolvedApiBase);
+  server_->setText(actions_.apiBase());
   column->addSpacing(10);
   hint_ = new BannerMessage(serverHint(), false, true);
   hint_->setObjectName(QStringLiteral("serverHint"));
@@ -106,7 +104,7 @@ void LoginDialog::submitFromKeyboard() {
 }
 
 QString LoginDialog::serverHint() const {
-  return QStringLiteral("Default: ") + state_.resolvedApiBase + QStringLiteral(". Change only for a custom backend.");
+  return QStringLiteral("Default: ") + actions_.apiBase() + QStringLiteral(". Change only for a custom backend.");
 }
 
 void LoginDialog::rebuild() {
@@ -144,47 +142,29 @@ void LoginDialog::submit() {
   busy_ = true;
   error_.clear();
   rebuild();
-  try {
-    state_.cloud.setApiBase(server_->text());
-  } catch (...) {
-    fail(authRequestError(std::current_exception()));
+  if (const std::optional<QString> refused = actions_.setApiBase(server_->text())) {
+    fail(*refused);
     return;
   }
   rebuild();  // the hint shows the address now in force
-  const QString base = state_.resolvedApiBase;
+  const QString base = actions_.apiBase();
   const QString user = user_->text().trimmed();
   const QString password = password_->text();
   const bool registering = registerMode_;
   QPointer<LoginDialog> self(this);
-  // A server that has just started may have its socket open while it is
-  // still getting ready: the kernel takes the connection and the request,
-  // and the answer comes only once the server serves. The health check's own
-  // 4 s then ran out before the first answer (the server logged it all the
-  // same) and the sign-in said the server could not be reached, while the
-  // next try found it ready. Before a sign-in the check waits as long as the
-  // sign-in itself would; a server that is not there still fails at once.
-  ApiLimits limits;
-  limits.healthTimeoutMs = std::max(limits.healthTimeoutMs, state_.cloud.authServiceProvider.limits().timeoutMs);
-  const ApiClient client(base, std::nullopt, state_.cloud.http, limits);
-  client.health(this, [self, base, user, password, registering](bool up) {
+  actions_.checkServer(this, [self, base, user, password, registering](bool up) {
     if (!self) return;
     if (!up) {
       self->fail(QStringLiteral("Cannot reach ") + base +
                  QStringLiteral(". Check your network connection and try again."));
       return;
     }
-    auto finished = [self](Outcome<void> outcome) {
+    self->actions_.signIn(registering, user, password, [self](std::optional<QString> error) {
       if (!self) return;
-      if (!outcome.ok()) return self->fail(authRequestError(outcome.error()));
+      if (error) return self->fail(*error);
       self->busy_ = false;
       self->accept();
-    };
-    AuthController& auth = self->state_.cloud.authProvider;
-    if (registering) {
-      auth.registerUser(user, password, finished);
-    } else {
-      auth.login(user, password, finished);
-    }
+    });
   });
 }
 
@@ -201,21 +181,13 @@ void LoginDialog::closeEvent(QCloseEvent* event) {
   AppDialog::closeEvent(event);
 }
 
-void showLoginDialog(QWidget* parent, AppState& state, std::function<void(bool)> done) {
-  auto* dialog = new LoginDialog(parent, state);
+void showLoginDialog(QWidget* parent, SignInActions actions, std::function<void(bool)> done) {
+  auto* dialog = new LoginDialog(parent, std::move(actions));
   QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int result) {
     if (done) done(result == QDialog::Accepted);
   });
   dialog->present();
   dialog->userField()->setFocus();
-}
-
-void ensureLoggedIn(QWidget* parent, AppState& state, std::function<void(bool)> done) {
-  if (state.cloud.authProvider.value().signedIn()) {
-    if (done) done(true);
-    return;
-  }
-  showLoginDialog(parent, state, std::move(done));
 }
 
 }  // namespace corvane

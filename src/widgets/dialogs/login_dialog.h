@@ -7,9 +7,11 @@
 // a click outside never does. Enter in any field submits once the user and
 // the password are filled in.
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include "widgets/dialogs/app_dialog.h"
 
@@ -20,13 +22,28 @@ class QStackedWidget;
 
 namespace corvane {
 
-class AppState;
 class BannerMessage;
+
+// What the dialog asks of the application. A failure comes back as the text
+// the dialog shows.
+struct SignInActions {
+  // The API address in force.
+  std::function<QString()> apiBase;
+  // Makes the typed text the address in force; the failure's text, if any.
+  std::function<std::optional<QString>(const QString& text)> setApiBase;
+  // Whether the server at the address in force answers; `done` runs on the
+  // event loop unless `context` went away first.
+  std::function<void(QObject* context, std::function<void(bool up)> done)> checkServer;
+  // Signs in (or registers) and reports nothing on success, else the text.
+  std::function<void(bool registering, const QString& user, const QString& password,
+                     std::function<void(std::optional<QString> error)> done)>
+      signIn;
+};
 
 class LoginDialog : public AppDialog {
   Q_OBJECT
  public:
-  LoginDialog(QWidget* parent, AppState& state);
+  LoginDialog(QWidget* parent, SignInActions actions);
 
   bool isBusy() const { return busy_; }
   bool isRegisterMode() const { return registerMode_; }
@@ -57,7 +74,7 @@ class LoginDialog : public AppDialog {
   void rebuild();
   void fail(const QString& text);
 
-  AppState& state_;
+  SignInActions actions_;
   bool registerMode_ = false;
   bool busy_ = false;
   QString error_;
@@ -76,9 +93,6 @@ class LoginDialog : public AppDialog {
 
 // Opens the dialog; `done(true)` once the user is signed in and the dialog
 // closed itself, `done(false)` when it was closed otherwise.
-void showLoginDialog(QWidget* parent, AppState& state, std::function<void(bool)> done);
-
-// True at once when a user is signed in, else the dialog's answer.
-void ensureLoggedIn(QWidget* parent, AppState& state, std::function<void(bool)> done);
+void showLoginDialog(QWidget* parent, SignInActions actions, std::function<void(bool)> done);
 
 }  // namespace corvane

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "providers/app_state.h"
 #include "theme/app_colors.h"
 #include "widgets/dialogs/app_dialog.h"
 #include "widgets/dialogs/project_privacy_notice.h"
@@ -54,25 +53,6 @@ void askProjectName(QWidget* parent, const QString& initialName, SaveTarget targ
   dialog->present();
   field->setFocus();
   field->selectAll();
-}
-
-void saveCurrentProject(QWidget* parent, AppState& state, Done<bool> done) {
-  const ProjectMeta meta = state.cloud.projectMetaProvider.value();
-  askProjectName(parent, meta.name, SaveTarget::cloud, [&state, done = std::move(done)](std::optional<QString> name) {
-    if (!name) return done(Outcome<bool>::success(false));
-    state.cloud.projectMetaProvider.setName(*name);
-    ProjectFile file;
-    try {
-      file = state.cloud.buildProjectFile(*name);
-    } catch (...) {
-      return done(Outcome<bool>::failure(std::current_exception()));
-    }
-    state.cloud.projectServiceProvider.syncCloud(file, [&state, done](Outcome<int> id) {
-      if (!id.ok()) return done(Outcome<bool>::failure(id.error()));
-      state.cloud.projectMetaProvider.setCloudId(id.value());
-      state.cloud.cloudProjectsProvider.refresh([done](Outcome<void>) { done(Outcome<bool>::success(true)); });
-    });
-  });
 }
 
 void confirmDeleteProject(QWidget* parent, const QString& name, std::function<void(bool)> done) {

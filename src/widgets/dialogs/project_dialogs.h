@@ -1,22 +1,17 @@
 #pragma once
-// The small dialogs of the project workflow: the project name, the cloud save
-// that asks it, the delete confirmation, the unsaved-work question, and the
-// date form of the project list. Every dialog returns at once and reports
-// through its callback, which runs once (never when the dialog's window went
-// away before an answer).
+// The small dialogs of the project workflow: the project name, the delete
+// confirmation, the unsaved-work question, and the date form of the project
+// list. Every dialog returns at once and reports through its callback, which
+// runs once (never when the dialog's window went away before an answer).
 #include <functional>
 #include <optional>
 
 #include <QDateTime>
 #include <QString>
 
-#include "services/outcome.h"
-
 class QWidget;
 
 namespace corvane {
-
-class AppState;
 
 // Where a named design goes: the privacy notice belongs to cloud saves only.
 enum class SaveTarget { cloud, file };
@@ -27,12 +22,6 @@ enum class SaveTarget { cloud, file };
 // privacy notice under the field, a file save does not.
 void askProjectName(QWidget* parent, const QString& initialName, SaveTarget target,
                     std::function<void(std::optional<QString>)> done);
-
-// Asks the name (offering the open project's), stores it, uploads the design
-// (a new cloud project without a cloud identifier, else that one), stores the
-// identifier and reloads the cloud list. True when uploaded; false when the
-// name was not given; a failed upload reaches `done` with the name kept.
-void saveCurrentProject(QWidget* parent, AppState& state, Done<bool> done);
 
 // "Delete project?" for `name`; true only for "Delete". A click outside is no;
 // Enter chooses nothing (no button is the default).

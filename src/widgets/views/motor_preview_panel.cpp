@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
-#include "providers/app_state.h"
+#include "providers/design_state.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
 #include "widgets/forms/decorated_box.h"
@@ -53,7 +53,7 @@ class ViewerFrame : public QWidget {
 
 }  // namespace
 
-MotorPreviewPanel::MotorPreviewPanel(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+MotorPreviewPanel::MotorPreviewPanel(DesignState& design, QWidget* parent) : QWidget(parent), design_(design) {
   setObjectName(QStringLiteral("motorPreviewPanel"));
   // The panel takes what the window leaves it and never holds the window
   // wider than its layout (the main window hides it when narrow).
@@ -142,9 +142,9 @@ MotorPreviewPanel::MotorPreviewPanel(AppState& state, QWidget* parent) : QWidget
   }
   outer->addWidget(stats);
 
-  connect(&state_.geometryProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
-  connect(&state_.geometrySkewPreviewProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
-  connect(&state_.weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
+  connect(&design_.geometryProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
+  connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
+  connect(&design_.weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   refresh();
 }
 
@@ -157,11 +157,11 @@ QString MotorPreviewPanel::figure(const QString& label) const {
 }
 
 void MotorPreviewPanel::refresh() {
-  const Geometry& g = state_.geometryProvider.value();
+  const Geometry& g = design_.geometryProvider.value();
   const bool valid = !g.validationError().has_value();
-  drawing_->setPainter(std::make_shared<GeometryRadialPainter>(g, state_.geometrySkewPreviewProvider.value()));
+  drawing_->setPainter(std::make_shared<GeometryRadialPainter>(g, design_.geometrySkewPreviewProvider.value()));
   viewStack_->setCurrentIndex(valid ? 0 : 1);
-  const double totalKg = state_.weightsProvider.value().totalKg();
+  const double totalKg = design_.weightsProvider.value().totalKg();
   const QString values[] = {
       g.isOuterRotor() ? QStringLiteral("Outer Rotor") : QStringLiteral("Inner Rotor"),
       QStringLiteral("%1S / %2P").arg(g.slots).arg(2LL * g.polePairs),

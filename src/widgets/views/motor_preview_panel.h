@@ -14,14 +14,14 @@ class QStackedWidget;
 
 namespace corvane {
 
-class AppState;
+class DesignState;
 class PainterHost;
 class ZoomableView;
 
 class MotorPreviewPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit MotorPreviewPanel(AppState& state, QWidget* parent = nullptr);
+  explicit MotorPreviewPanel(DesignState& design, QWidget* parent = nullptr);
 
   ZoomableView* viewer() const { return viewer_; }
   PainterHost* drawing() const { return drawing_; }
@@ -37,7 +37,7 @@ class MotorPreviewPanel : public QWidget {
  private:
   void refresh();
 
-  AppState& state_;
+  DesignState& design_;
   QStackedWidget* viewStack_;
   ZoomableView* viewer_;
   PainterHost* drawing_;

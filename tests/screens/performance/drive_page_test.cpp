@@ -31,7 +31,7 @@ class DrivePageTest : public QObject {
   void rangesFromAProject() {
     Fixture f;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    f.state.performance.performanceConfigProvider.set(
+    f.state.run.performance.performanceConfigProvider.set(
         PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{nan, 80, 4},
                                       .phaseAdvanceRange = SweepRange{60, 0, std::numeric_limits<int>::max()},
                                       .speedRange = SweepRange{1e308, -1e308, -7}}));
@@ -86,7 +86,7 @@ class DrivePageTest : public QObject {
     QCOMPARE(d.voltageNote()->text(), QString::fromUtf8(PwmTypeApi::voltageNote(PwmType::sineTriangle)));
     type(d.marginField(), QStringLiteral("50"));
     QCOMPARE(d.maxLineVoltage()->value(), QStringLiteral("173 V"));
-    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.dcBusVoltageV = 800}));
+    f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.dcBusVoltageV = 800}));
     QCOMPARE(d.dcBusVoltage()->value(), QStringLiteral("800 V"));
     type(d.maxDcCurrentField(), QStringLiteral("120"));
     QCOMPARE(f.config().maxDcCurrentA, 120.0);
@@ -94,9 +94,9 @@ class DrivePageTest : public QObject {
     QCOMPARE(f.config().quadrant, QuadrantMode::both);
     // The point count follows every edit: 4 currents x 4 advances x 6 speeds
     // in both quadrants.
-    QCOMPARE(d.pointCount()->value(), QString::number(f.state.performance.performancePointCountProvider.value()));
+    QCOMPARE(d.pointCount()->value(), QString::number(f.state.run.performance.performancePointCountProvider.value()));
     type(d.speedRange()->stepsField(), QStringLiteral("2"));
-    QCOMPARE(d.pointCount()->value(), QString::number(f.state.performance.performancePointCountProvider.value()));
+    QCOMPARE(d.pointCount()->value(), QString::number(f.state.run.performance.performancePointCountProvider.value()));
   }
 
   void solveNeedsAValidDesignAndNoSweep() {
@@ -106,16 +106,16 @@ class DrivePageTest : public QObject {
     QCOMPARE(solve->text(), QStringLiteral("Solve"));
     QVERIFY(f.drive().cancelButton()->isHidden());
 
-    Geometry bad = f.state.geometryProvider.value();
+    Geometry bad = f.state.design.geometryProvider.value();
     bad.statorInnerDmm = bad.statorOuterDmm + 10;
-    f.state.geometryProvider.set(bad);
+    f.state.design.geometryProvider.set(bad);
     QVERIFY(!solve->isEnabled());
-    f.state.geometryProvider.set(Geometry{});
+    f.state.design.geometryProvider.set(Geometry{});
     QVERIFY(solve->isEnabled());
-    f.state.geometryProvider.update(Geometry{}.copyWith({.slots = 25}));  // 25 slots, 2 pole pairs: infeasible
-    QVERIFY(!f.state.windingLayoutProvider.value().feasible);
+    f.state.design.geometryProvider.update(Geometry{}.copyWith({.slots = 25}));  // 25 slots, 2 pole pairs: infeasible
+    QVERIFY(!f.state.design.windingLayoutProvider.value().feasible);
     QVERIFY(!solve->isEnabled());
-    f.state.geometryProvider.update(Geometry{});
+    f.state.design.geometryProvider.update(Geometry{});
 
     QTest::mouseClick(solve, Qt::LeftButton);
     QCOMPARE(f.run().value().phase, PerfRunPhase::running);

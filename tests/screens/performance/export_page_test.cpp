@@ -33,16 +33,16 @@ class ExportPageTest : public QObject {
     QCOMPARE(e.subtitle(), QStringLiteral("20 map points"));
     QVERIFY(e.csvButton()->isEnabled() && e.imagesButton()->isEnabled());
     QTest::mouseClick(e.noneButton(), Qt::LeftButton);
-    QVERIFY(f.state.performance.performanceExportFieldsProvider.value().empty());
+    QVERIFY(f.state.run.performance.performanceExportFieldsProvider.value().empty());
     QVERIFY(!e.csvButton()->isEnabled() && !e.imagesButton()->isEnabled());
     for (Chip* chip : e.chips()) QVERIFY(!chip->isSelected());
     QTest::mouseClick(e.allButton(), Qt::LeftButton);
     const PerformanceMapFieldList all(std::begin(kAllPerformanceMapFields), std::end(kAllPerformanceMapFields));
-    QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(), all);
+    QCOMPARE(f.state.run.performance.performanceExportFieldsProvider.value(), all);
     for (Chip* chip : e.chips()) QVERIFY(chip->isSelected());
     // Deselecting keeps the order of the rest.
     QTest::mouseClick(e.chips()[0], Qt::LeftButton);
-    QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(),
+    QCOMPARE(f.state.run.performance.performanceExportFieldsProvider.value(),
              PerformanceMapFieldList(all.begin() + 1, all.end()));
   }
 
@@ -65,7 +65,7 @@ class ExportPageTest : public QObject {
     QCOMPARE(rects(), allSelected);
     QTest::mouseClick(e.chips()[0], Qt::LeftButton);
     QCOMPARE(rects(), allSelected);
-    QCOMPARE(f.state.performance.performanceExportFieldsProvider.value(),
+    QCOMPARE(f.state.run.performance.performanceExportFieldsProvider.value(),
              (PerformanceMapFieldList{PerformanceMapField::coreLoss, PerformanceMapField::efficiency}));
 
     // The CSV, written.

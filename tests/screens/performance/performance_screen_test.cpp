@@ -64,7 +64,7 @@ struct AppFixture {
   Fixture fixture{env};
 
   AppFixture(QSize size, ThemeMode mode) {
-    env.state.themeModeProvider.set(mode);
+    env.state.session.themeModeProvider.set(mode);
     app.setAttribute(Qt::WA_DontShowOnScreen);
     app.resize(size);
     app.show();
@@ -235,7 +235,7 @@ class PerformanceScreenTest : public QObject {
     QCOMPARE(lines.size(), static_cast<qsizetype>(run.map.size()) + 3);
     QVERIFY(QDir().mkpath(f.path("maps")));
     f.dialogs.answers = {f.path("maps")};
-    f.state.performance.performanceExportFieldsProvider.set({PerformanceMapField::efficiency});
+    f.state.run.performance.performanceExportFieldsProvider.set({PerformanceMapField::efficiency});
     QTest::mouseClick(f.exports().imagesButton(), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !f.exports().isBusy(); }, 60000));
     QFile png(f.path("maps/map_efficiency_pct.png"));
@@ -260,7 +260,7 @@ class PerformanceScreenTest : public QObject {
     QCOMPARE(f.run().value().phase, PerfRunPhase::done);
     QVERIFY(!f.screen->cancelDialog());
     QVERIFY(!dialog || !dialog->isVisible());
-    QVERIFY(!f.state.simulationCancelProvider.value());
+    QVERIFY(!f.state.run.simulationCancelProvider.value());
     QVERIFY(f.screen->resultPage()->map()->painter()->note().isEmpty());
   }
 
@@ -276,9 +276,9 @@ class PerformanceScreenTest : public QObject {
     auto* screen = qobject_cast<PerformanceScreen*>(app.home()->pages()->widget(HomeScreen::kPerformanceTab));
     QVERIFY(screen);
     app.home()->setTabIndex(0);
-    state.performance.performanceRunProvider.solve();
-    QCOMPARE(state.performance.performanceRunProvider.value().phase, PerfRunPhase::running);
-    state.performance.performanceRunProvider.set(doneWith(smallMap()));
+    state.run.performance.performanceRunProvider.solve();
+    QCOMPARE(state.run.performance.performanceRunProvider.value().phase, PerfRunPhase::running);
+    state.run.performance.performanceRunProvider.set(doneWith(smallMap()));
     QCOMPARE(screen->page(), PerformancePage::result);
     QCOMPARE(app.home()->tabIndex(), 0);  // the window stays where it was
   }
@@ -289,22 +289,24 @@ class PerformanceScreenTest : public QObject {
     Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
     ScriptedDialogs dialogs;
     AppState state{prefs, std::make_shared<LocalEngine>(), nullptr, &dialogs};
-    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
-    state.performance.performanceConfigProvider.set(
+    state.design.meshProvider.set(
+        MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
+    state.run.performance.performanceConfigProvider.set(
         PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 60, 3},
                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
                                       .speedRange = SweepRange{1000, 3000, 3}}));
     QWidget window;
     window.resize(1280, 800);
-    auto* screen = new PerformanceScreen(state, &window);
+    auto* screen =
+        new PerformanceScreen(state.design, state.run.performance, state.session.projectServiceProvider, &window);
     screen->setGeometry(window.rect());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
     QCOMPARE(screen->drivePage()->pointCount()->value(), QStringLiteral("9"));
     QTest::mouseClick(screen->drivePage()->solveButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return state.performance.performanceRunProvider.value().phase != PerfRunPhase::running; },
+    QVERIFY(waitFor([&] { return state.run.performance.performanceRunProvider.value().phase != PerfRunPhase::running; },
                     240000));
-    const PerformanceRunState& run = state.performance.performanceRunProvider.value();
+    const PerformanceRunState& run = state.run.performance.performanceRunProvider.value();
     QVERIFY2(run.phase == PerfRunPhase::done, qPrintable(run.error.value_or(QStringLiteral("not done"))));
     QCOMPARE(screen->page(), PerformancePage::result);
     QVERIFY(!run.map.empty());
@@ -337,8 +339,8 @@ class PerformanceScreenTest : public QObject {
         for (const PerformanceMapField field :
              {PerformanceMapField::efficiency, PerformanceMapField::totalLoss, PerformanceMapField::iRms}) {
           AppFixture af(size, dark ? ThemeMode::dark : ThemeMode::light);
-          af.env.state.performance.performanceRunProvider.set(run);
-          af.env.state.performance.performanceMapFieldProvider.set(field);
+          af.env.state.run.performance.performanceRunProvider.set(run);
+          af.env.state.run.performance.performanceMapFieldProvider.set(field);
           ContourMap* m = af.fixture.screen->resultPage()->map();
           const bool right = field != PerformanceMapField::totalLoss;
           QTest::mouseClick(m, Qt::LeftButton, {},
@@ -356,8 +358,8 @@ class PerformanceScreenTest : public QObject {
 
     AppColors::setPalette(AppPalette::dark());
     ResultPtr single;
-    auto stream = state.simulationRunnerProvider->runWithProgress(
-        state.requestPayloadProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
+    auto stream = state.run.simulationRunner->runWithProgress(
+        state.run.requestPayloadProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
     bool ended = false;
     QObject::connect(stream.get(), &RunStream::finished, [&] { ended = true; });
     QObject::connect(stream.get(), &RunStream::failed, [&](const RunFailure&) { ended = true; });
@@ -431,7 +433,7 @@ class PerformanceScreenTest : public QObject {
         {"map_total_loss_readout_top",
          [](Fixture& f) {
            f.run().set(doneWith(smallMap()));
-           f.state.performance.performanceMapFieldProvider.set(PerformanceMapField::totalLoss);
+           f.state.run.performance.performanceMapFieldProvider.set(PerformanceMapField::totalLoss);
            ContourMap* m = f.screen->resultPage()->map();
            QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(m->width() / 3, 30));
          }},

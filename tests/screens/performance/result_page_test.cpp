@@ -32,7 +32,7 @@ class ResultPageTest : public QObject {
 
     // Another output: the cell and the map's unit follow.
     chooseEntry(map.output(), 10);
-    QCOMPARE(f.state.performance.performanceMapFieldProvider.value(), PerformanceMapField::totalLoss);
+    QCOMPARE(f.state.run.performance.performanceMapFieldProvider.value(), PerformanceMapField::totalLoss);
     QCOMPARE(map.map()->painter()->field(), PerformanceMapField::totalLoss);
     QCOMPARE(map.map()->painter()->unit(), QStringLiteral("W"));
     QCOMPARE(map.output()->button()->shownText(), QStringLiteral("Total loss (W)"));

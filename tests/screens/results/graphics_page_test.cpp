@@ -156,10 +156,11 @@ class GraphicsPageTest : public QObject {
       return std::vector<double>{};
     };
     const auto before = terminalOf();
-    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.windingTempC = 150}));
+    f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 150}));
     f.settle();
     QVERIFY(terminalOf() != before);
-    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
+    f.state.design.operatingProvider.set(
+        f.state.design.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
     f.settle();
     QCOMPARE(f.screen().findChild<GraphicsPage*>()->blockCount(), 4);
   }

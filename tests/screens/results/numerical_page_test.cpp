@@ -47,7 +47,7 @@ class NumericalPageTest : public QObject {
     QTest::mouseClick(page->chip(NumericalCategory::winding), Qt::LeftButton);
     f.settle();
     const QString before = page->table()->sections()[0].rows[0].value;
-    f.state.operatingProvider.set(f.state.operatingProvider.value().copyWith({.windingTempC = 120}));
+    f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 120}));
     f.settle();
     page = f.screen().findChild<NumericalPage*>();
     QVERIFY(page->table()->sections()[0].rows[0].value != before);

@@ -119,7 +119,7 @@ class ResultsScreenTest : public QObject {
     f.run();  // a new run drops the pages at once
     QCOMPARE(f.screen.currentView(), ResultsScreen::View::progress);
     QVERIFY(!f.viewer());
-    f.state.simulationProvider.cancel();
+    f.state.run.simulationController.cancel();
     QCOMPARE(f.screen.currentView(), ResultsScreen::View::empty);
     QVERIFY(!f.screen.result());
   }
@@ -131,17 +131,17 @@ class ResultsScreenTest : public QObject {
     f.run();
     f.finish(fieldResult(skewed));
     // Choosing sector 2 asks through the viewer; the screen stores it and the frame returns to 0.
-    f.state.frameIndexProvider.set(5);
+    f.state.run.frameIndexProvider.set(5);
     QCOMPARE(f.viewer()->shownFrameIndex(), 5);
     f.viewer()->sectorDropdown()->setFocus();
     QTest::keyClick(f.viewer()->sectorDropdown(), Qt::Key_Down);
     QCOMPARE(f.screen.viewState().sectorIndex, 1);
-    QCOMPARE(f.state.frameIndexProvider.value(), 0);
+    QCOMPARE(f.state.run.frameIndexProvider.value(), 0);
     QCOMPARE(&f.viewer()->frames(), &(*f.screen.result()->sectorFieldFrames)[1]);
     // A stored index past the frames: the last one shows, the cell keeps its value.
-    f.state.frameIndexProvider.set(40);
+    f.state.run.frameIndexProvider.set(40);
     QCOMPARE(f.viewer()->shownFrameIndex(), 7);
-    QCOMPARE(f.state.frameIndexProvider.value(), 40);
+    QCOMPARE(f.state.run.frameIndexProvider.value(), 40);
     f.screen.choosePage(ResultsPage::graphics);
     f.screen.viewState().category = NumericalCategory::losses;
 
@@ -235,15 +235,15 @@ class ResultsScreenTest : public QObject {
   // Nothing on this screen changes the design.
   void designCellsUntouched() {
     Fixture f;
-    const Geometry g = f.state.geometryProvider.value();
-    const MeshOptions m = f.state.meshProvider.value();
+    const Geometry g = f.state.design.geometryProvider.value();
+    const MeshOptions m = f.state.design.meshProvider.value();
     f.run();
     f.finish(fieldResult());
     f.viewer()->chooseQuantity(FieldQuantity::mur);
     f.viewer()->tapField(QPointF(200, 200));
     f.viewer()->slider()->setValue(2000);
-    QVERIFY(f.state.geometryProvider.value() == g);
-    QVERIFY(f.state.meshProvider.value() == m);
+    QVERIFY(f.state.design.geometryProvider.value() == g);
+    QVERIFY(f.state.design.meshProvider.value() == m);
   }
 
   // The real local engine on a coarse mesh: Run switches to Results, one
@@ -257,15 +257,16 @@ class ResultsScreenTest : public QObject {
     app.setAttribute(Qt::WA_DontShowOnScreen);
     app.resize(1280, 800);
     app.show();
-    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
+    state.design.meshProvider.set(
+        MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
     HomeScreen& home = *app.home();
     home.setTabIndex(0);
     home.setTabIndex(HomeScreen::kResultsTab);
     QTest::mouseClick(home.runButton(), Qt::LeftButton);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::running);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::running);
     home.setTabIndex(0);  // the finished run brings Results back
-    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 120000);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
+    QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 120000);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::done);
     QCOMPARE(home.tabIndex(), HomeScreen::kResultsTab);
     auto* screen = qobject_cast<ResultsScreen*>(home.pages()->widget(HomeScreen::kResultsTab));
     QVERIFY(screen);
@@ -275,7 +276,7 @@ class ResultsScreenTest : public QObject {
     const double top = largestB(viewer->frames());
     QVERIFY(top > 0.2);
     QCOMPARE(viewer->fieldView()->colourBarTop(), QString::fromStdString(formatFixed(top, 2)) + QStringLiteral(" T"));
-    defaultResult_ = state.simulationProvider.value().result;
+    defaultResult_ = state.run.simulationController.value().result;
   }
 
   // The real local engine on a coarse mesh, on the Numerical and Graphics
@@ -289,11 +290,12 @@ class ResultsScreenTest : public QObject {
     app.setAttribute(Qt::WA_DontShowOnScreen);
     app.resize(1280, 800);
     app.show();
-    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
-    state.simulationProvider.run();
-    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 120000);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
-    const ResultPtr result = state.simulationProvider.value().result;
+    state.design.meshProvider.set(
+        MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}));
+    state.run.simulationController.run();
+    QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 120000);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::done);
+    const ResultPtr result = state.run.simulationController.value().result;
     auto* screen = qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab));
     screen->choosePage(ResultsPage::numerical);
     ResultsWindow::settle();
@@ -314,7 +316,7 @@ class ResultsScreenTest : public QObject {
     for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
       for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         app.resize(size);
-        state.themeModeProvider.set(mode);
+        state.session.themeModeProvider.set(mode);
         ResultsWindow::settle();
         app.home()->setTabIndex(HomeScreen::kResultsTab);
         qobject_cast<ResultsScreen*>(app.home()->pages()->widget(HomeScreen::kResultsTab))
@@ -404,12 +406,12 @@ class ResultsScreenTest : public QObject {
           AppState state(prefs, runner);
           CorvaneApp app(state);
           QCoreApplication::processEvents();
-          state.themeModeProvider.set(mode);
+          state.session.themeModeProvider.set(mode);
           app.setAttribute(Qt::WA_DontShowOnScreen);
           app.resize(size);
           app.show();
           app.home()->setTabIndex(HomeScreen::kResultsTab);
-          if (shot.state != State::empty) state.simulationProvider.run();
+          if (shot.state != State::empty) state.run.simulationController.run();
           if (shot.state == State::progress50) runner->last->deliverProgress(0.5);
           if (shot.state == State::failure) runner->last->endWith(RunFailure::error(longMessage));
           if (shot.state == State::result) runner->last->deliverResult(shot.result);
@@ -441,12 +443,13 @@ class ResultsScreenTest : public QObject {
     AppState state(prefs, std::make_shared<LocalEngine>());
     CorvaneApp app(state);
     QCoreApplication::processEvents();
-    state.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 120, .airgapRadialLayers = 48, .rotorSteps = 2}));
-    state.simulationProvider.run();
-    QTRY_VERIFY_WITH_TIMEOUT(state.simulationProvider.value().phase != RunPhase::running, 3600000);
-    QCOMPARE(state.simulationProvider.value().phase, RunPhase::done);
+    state.design.meshProvider.set(
+        MeshOptions{}.copyWith({.radialLayers = 120, .airgapRadialLayers = 48, .rotorSteps = 2}));
+    state.run.simulationController.run();
+    QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 3600000);
+    QCOMPARE(state.run.simulationController.value().phase, RunPhase::done);
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      state.themeModeProvider.set(mode);
+      state.session.themeModeProvider.set(mode);
       app.setAttribute(Qt::WA_DontShowOnScreen);
       app.resize(1280, 800);
       app.show();

@@ -24,7 +24,8 @@ class DatabasePageTest : public QObject {
     // A grade limited to 80 degC: three temperatures.
     for (const MagnetGrade& g : magnetGrades()) {
       if (g.maxOperatingTempC == 80) {
-        f.state.machineMaterialsProvider.set(f.state.machineMaterialsProvider.value().copyWith({.magnetKey = g.key}));
+        f.state.design.machineMaterialsProvider.set(
+            f.state.design.machineMaterialsProvider.value().copyWith({.magnetKey = g.key}));
         f.settle();
         QCOMPARE(int(f.find<InteractiveLineChart>("magnetChart")->config().series.size()), 6);
         break;
@@ -36,7 +37,7 @@ class DatabasePageTest : public QObject {
     Fixture f;
     f.page(SetupPage::database);
     clickSegment(f.find<QWidget>("matKind"), 1);
-    const MachineMaterials before = f.state.machineMaterialsProvider.value();
+    const MachineMaterials before = f.state.design.machineMaterialsProvider.value();
     const auto bhBefore = f.find<InteractiveLineChart>("steelBhChart")->config().series;
     int other = 0;
     while (steelGrades()[other].key == before.statorSteelKey) ++other;
@@ -44,7 +45,7 @@ class DatabasePageTest : public QObject {
     pick->openMenu();
     pick->menu()->actions()[other]->trigger();
     f.settle();
-    QCOMPARE(f.state.machineMaterialsProvider.value(), before);  // nothing written
+    QCOMPARE(f.state.design.machineMaterialsProvider.value(), before);  // nothing written
     QVERIFY(f.find<InteractiveLineChart>("steelBhChart")->config().series != bhBefore);
     QCOMPARE(f.find<ReadoutField>("statorAssigned")->value(),
              QString::fromStdString(steelByKey(before.statorSteelKey).label));
@@ -68,7 +69,7 @@ class DatabasePageTest : public QObject {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       for (QSize size : {QSize(1280, 800), QSize(700, 800)}) {
         Fixture f(size);
-        f.state.themeModeProvider.set(mode);
+        f.state.session.themeModeProvider.set(mode);
         f.settle();
         f.home().setTabIndex(3);  // a brightness flip rebuilt the window
         f.settle();

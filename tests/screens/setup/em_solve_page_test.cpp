@@ -69,11 +69,11 @@ class EmSolvePageTest : public QObject {
          .expected = 480},
     };
     for (const Case& c : cases) {
-      f.state.meshProvider.set(c.start);
+      f.state.design.meshProvider.set(c.start);
       f.settle();
       auto* s = f.find<StepperRow>(c.stepper);
       click(c.plus ? s->plusButton() : s->minusButton());
-      QCOMPARE(f.state.meshProvider.value().*(c.field), c.expected);
+      QCOMPARE(f.state.design.meshProvider.value().*(c.field), c.expected);
     }
   }
 };

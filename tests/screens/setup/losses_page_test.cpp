@@ -16,8 +16,8 @@ class LossesPageTest : public QObject {
     clickSegment(f.find<QWidget>("lossSubPage"), 1);
     auto* front = f.find<InteractiveLineChart>("frontBearingChart");
     QVERIFY(front && front->isVisibleTo(&f.setup()));
-    const Geometry& g = f.state.geometryProvider.value();
-    const LossesSettings& l = f.state.lossesProvider.value();
+    const Geometry& g = f.state.design.geometryProvider.value();
+    const LossesSettings& l = f.state.design.lossesProvider.value();
     const std::vector<double> speeds = speedSamples(l.bearingGraphMaxSpeedRpm);
     const double fractions[4] = {0, 2.5, 5, 10};
     for (int i = 0; i < 4; ++i) {
@@ -31,7 +31,7 @@ class LossesPageTest : public QObject {
     // A held result sets the reference torque by magnitude.
     SimulationResult result = SimulationResult::fromJson(corvane::testing::validResultJson());
     result.summary.avgTorqueNm = -12.3;
-    f.state.simulationProvider.run();
+    f.state.run.simulationController.run();
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>(result));
     f.settle();
     QCOMPARE(f.find<ReadoutField>("referenceTorque")->value(), QStringLiteral("12.30 N·m"));
@@ -41,24 +41,25 @@ class LossesPageTest : public QObject {
     Fixture f;
     f.page(SetupPage::losses);
     clickSegment(f.find<QWidget>("lossSubPage"), 1);
-    f.state.lossesProvider.set(
-        f.state.lossesProvider.value().copyWith({.bearingLossFront = false, .bearingLossRear = false}));
+    f.state.design.lossesProvider.set(
+        f.state.design.lossesProvider.value().copyWith({.bearingLossFront = false, .bearingLossRear = false}));
     f.settle();
     auto* front = f.find<InteractiveLineChart>("frontBearingChart");
     auto* rear = f.find<InteractiveLineChart>("rearBearingChart");
     QVERIFY(!front->isVisibleTo(&f.setup()) && !rear->isVisibleTo(&f.setup()));
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.bearingLossRear = true}));
+    f.state.design.lossesProvider.set(f.state.design.lossesProvider.value().copyWith({.bearingLossRear = true}));
     f.settle();
     QVERIFY(!front->isVisibleTo(&f.setup()) && rear->isVisibleTo(&f.setup()));
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.bearingLossFront = true}));
+    f.state.design.lossesProvider.set(f.state.design.lossesProvider.value().copyWith({.bearingLossFront = true}));
     f.settle();
     const auto rearBefore = rear->config().series;
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.bearingLoadMultiplierFront = 2.0}));
+    f.state.design.lossesProvider.set(
+        f.state.design.lossesProvider.value().copyWith({.bearingLoadMultiplierFront = 2.0}));
     f.settle();
     QCOMPARE(rear->config().series, rearBefore);
     QVERIFY(front->config().series != rearBefore);
     // A maximum speed of 0: one point per series.
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.bearingGraphMaxSpeedRpm = 0}));
+    f.state.design.lossesProvider.set(f.state.design.lossesProvider.value().copyWith({.bearingGraphMaxSpeedRpm = 0}));
     f.settle();
     for (const LineSeries& s : front->config().series) QCOMPARE(int(s.xs.size()), 1);
   }
@@ -67,12 +68,12 @@ class LossesPageTest : public QObject {
     Fixture f;
     f.page(SetupPage::losses);
     clickSegment(f.find<QWidget>("lossSubPage"), 1);
-    Geometry g = f.state.geometryProvider.value();
+    Geometry g = f.state.design.geometryProvider.value();
     g.rotorInnerDmm = 10;
-    f.state.geometryProvider.set(g);
+    f.state.design.geometryProvider.set(g);
     f.settle();
     auto* front = f.find<InteractiveLineChart>("frontBearingChart");
-    const LossesSettings& l = f.state.lossesProvider.value();
+    const LossesSettings& l = f.state.design.lossesProvider.value();
     const std::vector<double> speeds = speedSamples(l.bearingGraphMaxSpeedRpm);
     QCOMPARE(front->config().series[3].ys,
              bearingLossCurveW(l.bearingType, speeds, 10, 1.0, 25, g.rShaft() * 0.001, f.op().bearingTempC, 10));
@@ -86,12 +87,12 @@ class LossesPageTest : public QObject {
     QVERIFY(chart->isVisibleTo(&f.setup()));  // whatever the enable switch says
     QCOMPARE(int(chart->config().series.size()), 4);
     const auto before = chart->config().series;
-    f.state.lossesProvider.set(f.state.lossesProvider.value().copyWith({.windageLossMultiplier = 2.0}));
+    f.state.design.lossesProvider.set(f.state.design.lossesProvider.value().copyWith({.windageLossMultiplier = 2.0}));
     f.settle();
     for (int i = 0; i < 4; ++i)
       for (std::size_t j = 0; j < before[i].ys.size(); ++j)
         QCOMPARE(chart->config().series[i].ys[j], before[i].ys[j] * 2.0);
-    f.state.operatingProvider.set(f.op().copyWith({.bearingTempC = 25}));
+    f.state.design.operatingProvider.set(f.op().copyWith({.bearingTempC = 25}));
     f.settle();
     QCOMPARE(chart->config().series[1].label, QStringLiteral("25 °C"));
     QCOMPARE(chart->config().series[2].label, QStringLiteral("25 °C"));

@@ -47,13 +47,15 @@ class SetupScreenTest : public QObject {
          .sub = -1,
          .setUp =
              [](Fixture& f) {
-               f.state.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance}));
+               f.state.design.operatingProvider.set(f.op().copyWith({.currentMode = CurrentMode::phaseAdvance}));
              }},
         {.name = "study_open",
          .page = SetupPage::study,
          .sub = -1,
          .setUp =
-             [](Fixture& f) { f.state.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit})); }},
+             [](Fixture& f) {
+               f.state.design.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit}));
+             }},
         {.name = "em_solve", .page = SetupPage::emSolve, .sub = -1, .setUp = [](Fixture&) {}},
         {.name = "losses_em", .page = SetupPage::losses, .sub = 0, .setUp = [](Fixture&) {}},
         {.name = "losses_bearing",
@@ -69,7 +71,7 @@ class SetupScreenTest : public QObject {
         {.name = "weight_no_stack",
          .page = SetupPage::weight,
          .sub = -1,
-         .setUp = [](Fixture& f) { f.state.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = 0.0})); }},
+         .setUp = [](Fixture& f) { f.state.design.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = 0.0})); }},
         {.name = "materials_magnet", .page = SetupPage::database, .sub = 0, .setUp = [](Fixture&) {}},
         {.name = "materials_core", .page = SetupPage::database, .sub = 1, .setUp = [](Fixture&) {}},
         {.name = "materials_conductor", .page = SetupPage::database, .sub = 2, .setUp = [](Fixture&) {}},
@@ -78,7 +80,7 @@ class SetupScreenTest : public QObject {
       for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         for (const Case& c : cases) {
           Fixture f(size);
-          f.state.themeModeProvider.set(mode);
+          f.state.session.themeModeProvider.set(mode);
           f.settle();
           f.home().setTabIndex(3);  // a brightness flip rebuilt the window
           f.settle();

@@ -50,9 +50,9 @@ class StudyPageTest : public QObject {
     auto* density = f.find<ReadoutField>("currentDensity");
     QVERIFY(density->value().endsWith(QStringLiteral(" A/mm²")));
     QCOMPARE(density->value(),
-             QString::number(*f.state.currentDensityProvider.value(), 'f', 2) + QStringLiteral(" A/mm²"));
-    f.state.coilConfigProvider.set(
-        f.state.coilConfigProvider.value().copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0}));
+             QString::number(*f.state.design.currentDensityProvider.value(), 'f', 2) + QStringLiteral(" A/mm²"));
+    f.state.design.coilConfigProvider.set(
+        f.state.design.coilConfigProvider.value().copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0}));
     f.settle();
     QCOMPARE(density->value(), QStringLiteral("\u2014"));
   }

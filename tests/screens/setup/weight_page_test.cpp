@@ -20,15 +20,16 @@ class WeightPageTest : public QObject {
     const double copper = massOf("massWinding");
     const double total = f.find<ReadoutField>("totalMass")->value().chopped(3).toDouble();
     const double magnets = massOf("massMagnets");
-    f.state.machineMaterialsProvider.set(
-        f.state.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum", .magnetKey = "N35"}));
+    f.state.design.machineMaterialsProvider.set(
+        f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum", .magnetKey = "N35"}));
     f.settle();
     QVERIFY(std::fabs(massOf("massWinding") - copper * 2700 / 8960) < 0.002);
     QVERIFY(std::fabs(f.find<ReadoutField>("totalMass")->value().chopped(3).toDouble() -
                       (total - copper + massOf("massWinding"))) < 0.002);
     QCOMPARE(massOf("massMagnets"), magnets);
     // An unknown key shows no entry; the masses use the fallback grade.
-    f.state.machineMaterialsProvider.set(f.state.machineMaterialsProvider.value().copyWith({.statorSteelKey = "x"}));
+    f.state.design.machineMaterialsProvider.set(
+        f.state.design.machineMaterialsProvider.value().copyWith({.statorSteelKey = "x"}));
     f.settle();
     QCOMPARE(f.find<DropdownFieldBase>("materialStatorCore")->button()->selectedIndex(), -1);
   }
@@ -39,7 +40,7 @@ class WeightPageTest : public QObject {
     Fixture f;
     f.page(SetupPage::weight);
     for (double stack : {0.0, -0.0}) {
-      f.state.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = stack}));
+      f.state.design.geometryProvider.set(Geometry{}.copyWith({.stackLengthMm = stack}));
       f.settle();
       QCOMPARE(f.find<QLabel>("massWinding")->text(), QStringLiteral("\u2014"));
       QCOMPARE(f.find<ReadoutField>("totalMass")->value(), QStringLiteral("\u2014"));

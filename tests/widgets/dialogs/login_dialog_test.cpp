@@ -61,9 +61,9 @@ class LoginDialogTest : public QObject {
     if (!detail.isEmpty())
       env.server.script("POST", "/auth/login",
                         ScriptedReply{401, QByteArray("{\"detail\":") + jsonString(detail) + "}"});
-    const QString before = env.state->resolvedApiBase;
+    const QString before = env.state->session.resolvedApiBase;
     bool answered = false, answer = true;
-    showLoginDialog(env.home(), *env.state, [&](bool ok) {
+    showLoginDialog(env.home(), env.state->session, [&](bool ok) {
       answered = true;
       answer = ok;
     });
@@ -77,12 +77,12 @@ class LoginDialogTest : public QObject {
     if (!banner.isEmpty()) QCOMPARE(bannerText(errorBanner), banner);
     auto* label = errorBanner->findChild<QLabel*>(QStringLiteral("bannerText"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(env.state->resolvedApiBase, base.isEmpty() ? before : base);
+    QCOMPARE(env.state->session.resolvedApiBase, base.isEmpty() ? before : base);
     QCOMPARE(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint"))),
-             QStringLiteral("Default: ") + env.state->resolvedApiBase +
+             QStringLiteral("Default: ") + env.state->session.resolvedApiBase +
                  QStringLiteral(". Change only for a custom backend."));
     QCOMPARE(!env.server.requestsTo("/auth/login").empty(), loginSent);
-    QVERIFY(!env.state->cloud.authProvider.value().signedIn());
+    QVERIFY(!env.state->session.authProvider.value().signedIn());
     // "Register" flips the mode, clears the banner and keeps the typed texts.
     QTest::mouseClick(d->modeButton(), Qt::LeftButton);
     QCOMPARE(d->title(), QStringLiteral("Create account"));
@@ -96,10 +96,10 @@ class LoginDialogTest : public QObject {
 
   void emptyAddressBecomesTheLoopbackServer() {
     DialogEnv env;
-    showLoginDialog(env.home(), *env.state, {});
+    showLoginDialog(env.home(), env.state->session, {});
     auto* d = DialogEnv::waitDialog<LoginDialog>();
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("   "));
-    QCOMPARE(env.state->resolvedApiBase, QStringLiteral("http://127.0.0.1:8000"));
+    QCOMPARE(env.state->session.resolvedApiBase, QStringLiteral("http://127.0.0.1:8000"));
     QVERIFY(bannerText(d->findChild<BannerMessage*>(QStringLiteral("serverHint")))
                 .contains(QStringLiteral("http://127.0.0.1:8000")));
     QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 60000));
@@ -112,7 +112,7 @@ class LoginDialogTest : public QObject {
   // within the sign-in's. The first sign-in goes through all the same.
   void firstSignInAfterTheServerStartsSucceeds() {
     DialogEnv env;
-    showLoginDialog(env.home(), *env.state, {});
+    showLoginDialog(env.home(), env.state->session, {});
     auto* d = DialogEnv::waitDialog<LoginDialog>();
     // Started just before the sign-in, on 127.0.0.1 at a port of its own;
     // it stops when the test ends.
@@ -124,7 +124,7 @@ class LoginDialogTest : public QObject {
     starting.script("GET", "/health", ScriptedReply{200, "{}", "application/json", firstAnswerMs}, 1);
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), starting.base());
     QVERIFY(QTest::qWaitFor([&] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000));
-    QVERIFY(env.state->cloud.authProvider.value().signedIn());
+    QVERIFY(env.state->session.authProvider.value().signedIn());
     QCOMPARE(starting.requestsTo("/health").size(), std::size_t(1));
     QCOMPARE(starting.requestsTo("/auth/login").size(), std::size_t(1));
   }
@@ -132,7 +132,7 @@ class LoginDialogTest : public QObject {
   void busyDialogIgnoresEscCloseAndItsButtons() {
     DialogEnv env;
     env.server.script("GET", "/health", ScriptedReply{200, "{}", "application/json", 600});
-    showLoginDialog(env.home(), *env.state, {});
+    showLoginDialog(env.home(), env.state->session, {});
     auto* d = DialogEnv::waitDialog<LoginDialog>();
     screenshot(d, QStringLiteral("login_idle_dark"));
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
@@ -144,7 +144,7 @@ class LoginDialogTest : public QObject {
     d->reject();
     QVERIFY(d->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000));
-    QVERIFY(env.state->cloud.authProvider.value().signedIn());
+    QVERIFY(env.state->session.authProvider.value().signedIn());
   }
 
   void enterSignsInFromEveryField() {
@@ -203,7 +203,7 @@ class LoginDialogTest : public QObject {
     };
     for (const Row& row : rows) {
       DialogEnv env;
-      showLoginDialog(env.home(), *env.state, {});
+      showLoginDialog(env.home(), env.state->session, {});
       auto* d = DialogEnv::waitDialog<LoginDialog>();
       QVERIFY(d);
       if (row.registering) QTest::mouseClick(d->modeButton(), Qt::LeftButton);
@@ -213,11 +213,11 @@ class LoginDialogTest : public QObject {
       field->setFocus();
       QTest::keyClick(field, Qt::Key_Return);
       if (row.signedIn) {
-        QVERIFY2(QTest::qWaitFor([&] { return env.state->cloud.authProvider.value().signedIn(); }, 60000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000), row.name);
         QVERIFY2(QTest::qWaitFor([] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000), row.name);
       } else {
         QTest::qWait(100);
-        QVERIFY2(!env.state->cloud.authProvider.value().signedIn(), row.name);
+        QVERIFY2(!env.state->session.authProvider.value().signedIn(), row.name);
         QVERIFY2(d->isVisible() && !d->isBusy(), row.name);
         QVERIFY2(env.server.requestsTo("/health").empty(), row.name);
         QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>(QString::fromLatin1(row.focusedAt)));
@@ -228,13 +228,13 @@ class LoginDialogTest : public QObject {
   void ensureLoggedInOpensTheDialogOnlyWhenSignedOut() {
     DialogEnv env;
     bool got = false;
-    ensureLoggedIn(env.home(), *env.state, [&](bool ok) { got = ok; });
+    ensureLoggedIn(env.home(), env.state->session, [&](bool ok) { got = ok; });
     QVERIFY(DialogEnv::waitDialog<LoginDialog>(QString(), 60000));
     DialogEnv::closeDialogs();
     QVERIFY(!got);
     QVERIFY(env.signIn());
     got = false;
-    ensureLoggedIn(env.home(), *env.state, [&](bool ok) { got = ok; });
+    ensureLoggedIn(env.home(), env.state->session, [&](bool ok) { got = ok; });
     QVERIFY(got);  // at once, without a dialog
     QVERIFY(!DialogEnv::dialog<LoginDialog>());
   }

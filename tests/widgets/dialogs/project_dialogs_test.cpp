@@ -80,7 +80,7 @@ class ProjectDialogsTest : public QObject {
     DialogEnv env;
     QVERIFY(env.signIn());
     std::optional<Outcome<bool>> result;
-    saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { result.emplace(o); });
+    saveCurrentProject(env.home(), env.state->session, [&](Outcome<bool> o) { result.emplace(o); });
     auto* d = DialogEnv::waitDialog(QStringLiteral("projectNameDialog"));
     QVERIFY(d);
     auto* field = d->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
@@ -96,7 +96,7 @@ class ProjectDialogsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
     QVERIFY(result->ok());
     QCOMPARE(result->value(), saved);
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, name);
+    QCOMPARE(env.state->session.projectMetaProvider.value().name, name);
     const auto posts = env.server.requestsTo("/projects");
     const bool uploaded =
         std::any_of(posts.begin(), posts.end(), [](const RecordedRequest& r) { return r.method == "POST"; });
@@ -113,7 +113,7 @@ class ProjectDialogsTest : public QObject {
     QVERIFY(env.signIn());
     for (int round = 0; round < 2; ++round) {
       std::optional<Outcome<bool>> result;
-      saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { result.emplace(o); });
+      saveCurrentProject(env.home(), env.state->session, [&](Outcome<bool> o) { result.emplace(o); });
       QVERIFY(DialogEnv::answerName(QStringLiteral("Stator A")));
       QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
       QVERIFY(result->ok() && result->value());
@@ -125,17 +125,17 @@ class ProjectDialogsTest : public QObject {
     }
     QCOMPARE(posts, 1);
     QCOMPARE(puts, 1);
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::optional<int>(1));
+    QCOMPARE(env.state->session.projectMetaProvider.value().cloudId, std::optional<int>(1));
     // A refused upload keeps the typed name and the identifier.
     env.server.script("PUT", "/projects/1", ScriptedReply{500, R"({"detail":"Disk full"})"});
     std::optional<Outcome<bool>> failed;
-    saveCurrentProject(env.home(), *env.state, [&](Outcome<bool> o) { failed.emplace(o); });
+    saveCurrentProject(env.home(), env.state->session, [&](Outcome<bool> o) { failed.emplace(o); });
     QVERIFY(DialogEnv::answerName(QStringLiteral("Stator C")));
     QVERIFY(QTest::qWaitFor([&] { return failed.has_value(); }, 60000));
     QVERIFY(!failed->ok());
     QCOMPARE(failed->errorText(), QStringLiteral("Disk full"));
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().name, QStringLiteral("Stator C"));
-    QCOMPARE(env.state->cloud.projectMetaProvider.value().cloudId, std::optional<int>(1));
+    QCOMPARE(env.state->session.projectMetaProvider.value().name, QStringLiteral("Stator C"));
+    QCOMPARE(env.state->session.projectMetaProvider.value().cloudId, std::optional<int>(1));
   }
 
   void clickOutsideDismissesNameAndDeleteDialogs() {
