@@ -1,6 +1,6 @@
 #include "providers/app_state.h"
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "models/material_db.h"
 #include "providers/api_base.h"
 
@@ -36,20 +36,18 @@ AppState::AppState(Preferences& prefs, std::shared_ptr<SimulationRunner> runner,
           },
           {&geometryProvider, &windingConfigProvider, &coilResultProvider, &machineMaterialsProvider, &emSolveProvider,
            &coilConfigProvider}),
-      requestPayloadProvider(
+      runInputProvider(
           [this] {
-            return buildRequestPayload(geometryProvider.value(), windingConfigProvider.value(),
-                                       coilConfigProvider.value(), machineMaterialsProvider.value(),
-                                       operatingProvider.value(), meshProvider.value(), emSolveProvider.value(),
-                                       lossesProvider.value());
+            return std::make_shared<const RunInput>(
+                RunInput::of({geometryProvider.value(), windingConfigProvider.value(), coilConfigProvider.value(),
+                              machineMaterialsProvider.value(), operatingProvider.value(), meshProvider.value(),
+                              emSolveProvider.value(), lossesProvider.value()}));
           },
           {&coilConfigProvider, &windingConfigProvider, &operatingProvider, &emSolveProvider, &lossesProvider,
            &machineMaterialsProvider, &geometryProvider, &meshProvider}),
       simulationRunnerProvider(std::move(runner)),
-      simulationProvider(
-          {&simulationCancelProvider, [this] { return simulationRunnerProvider; },
-           [this] { return withLocalDesign(requestPayloadProvider.value(), machineMaterialsProvider.value()); },
-           [this] { return resolvedApiBase; }}),
+      simulationProvider({&simulationCancelProvider, [this] { return simulationRunnerProvider; },
+                          [this] { return runInputProvider.value(); }, [this] { return resolvedApiBase; }}),
       themeModeProvider(prefs),
       resolvedApiBase(initApiBase(prefs)),
       cloud(*this, performance, credentials ? *credentials : sessionCredentials_, dialogs ? *dialogs : noDialogs_) {}

@@ -8,6 +8,7 @@
 
 #include "logic/coil_logic.h"
 #include "logic/design_calculations.h"
+#include "logic/run_input_ptr.h"
 #include "logic/weights_logic.h"
 #include "logic/winding_logic.h"
 #include "models/json.h"
@@ -55,7 +56,8 @@ class AppState {
   DerivedCell<std::optional<double>> currentDensityProvider;  // A/mm^2
   DerivedCell<CoilResult> coilResultProvider;
   DerivedCell<WeightResult> weightsProvider;
-  DerivedCell<Json> requestPayloadProvider;
+  // The input of a run of the current design, built once per change of a record.
+  DerivedCell<RunInputPtr> runInputProvider;
 
   // The single run.
   SimulationCancelNotifier simulationCancelProvider;

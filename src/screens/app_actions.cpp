@@ -254,7 +254,8 @@ void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDon
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const ResultPtr result = state.simulationProvider.value().result;
     if (!result) return finish(done, false);
-    const QByteArray bytes = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state))));
+    const QByteArray bytes =
+        csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state, *result))));
     share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }

@@ -81,21 +81,21 @@ std::vector<Design> sweepDesigns() {
   return points;
 }
 
-Json payloadOf(const Design& d) {
-  return withLocalDesign(buildRequestPayload(d.geometry, d.winding, d.coil, d.materials, d.op, d.mesh, d.em, d.losses),
-                         d.materials);
+RunInputPtr inputOf(const Design& d) {
+  return std::make_shared<const RunInput>(
+      RunInput::of({d.geometry, d.winding, d.coil, d.materials, d.op, d.mesh, d.em, d.losses}));
 }
 
 // The points solved as the worker solves one job of them.
 std::vector<PointOutcome> solveAsWorker(const std::vector<Design>& designs, wp::ResultDetail detail) {
-  std::vector<Json> payloads;
-  for (const Design& d : designs) payloads.push_back(payloadOf(d));
-  const std::string frame = wp::encodeJob(detail, payloads);
+  std::vector<RunInputPtr> inputs;
+  for (const Design& d : designs) inputs.push_back(inputOf(d));
+  const std::string frame = wp::encodeJob(detail, inputs);
   const auto job = wp::decodeJob(std::string_view(frame).substr(wp::kHeaderBytes));
   std::vector<PointOutcome> out(designs.size());
   if (!job) return out;
   runNativePoints(
-      job->payloads, job->detail, {}, [] {}, [&](std::size_t k, PointOutcome o) { out[k] = std::move(o); });
+      job->inputs, job->detail, {}, [] {}, [&](std::size_t k, PointOutcome o) { out[k] = std::move(o); });
   return out;
 }
 
@@ -156,7 +156,7 @@ std::vector<testing::RequestText> remoteRequests() {
                   {"metric wire", metric}};
   std::vector<testing::RequestText> out;
   for (const auto& m : machines) {
-    const std::string text = writeJson(withoutLocalDesign(payloadOf(m.design)), JsonLayout::compact);
+    const std::string text = writeJson(requestPayloadOf(*inputOf(m.design)), JsonLayout::compact);
     out.push_back({m.name, text.size(), fnv1a(text.data(), text.size())});
   }
   return out;

@@ -15,6 +15,7 @@
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "providers/app_state.h"
+#include "screens/results/numerical_page.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
@@ -174,8 +175,9 @@ void GraphicsPage::rebuildBlocks() {
 
   const ResultsViewState& view = screen_.viewState();
   const AppState& s = screen_.state();
-  const std::vector<Quantity> quantities =
-      buildQuantities(*result_, s.operatingProvider.value(), s.coilResultProvider.value(), view);
+  // The run's own operating point and coil, whatever the cells hold now.
+  const RunCoil run = runCoilOf(runInputOf(s, *result_));
+  const std::vector<Quantity> quantities = buildQuantities(*result_, run.op, run.coil, view);
   const bool freq = view.domain == ResultsDomain::frequency;
   for (const Quantity& q : quantities) {
     if (q.series.empty() && !q.isAirgap) continue;

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "logic/run_input.h"
 #include "models/material_db.h"
 #include "providers/app_state.h"
 #include "screens/results/results_page_frame.h"
@@ -19,12 +20,22 @@
 
 namespace corvane {
 
-NumericalInputs numericalInputsOf(const AppState& s) {
-  NumericalInputs in{s.operatingProvider.value(), s.coilResultProvider.value(),
-                     s.windingConfigProvider.value().connection, s.currentDensityProvider.value()};
-  const MachineMaterials& m = s.machineMaterialsProvider.value();
-  const SteelGrade& stator = steelByKey(m.statorSteelKey);
-  const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
+const RunInput& runInputOf(const AppState& state, const SimulationResult& result) {
+  return result.runInput ? *result.runInput : *state.runInputProvider.value();
+}
+
+RunCoil runCoilOf(const RunInput& run) {
+  return {run.operatingPoint, computeCoil(run.coil, run.conductor, run.geometry, run.winding,
+                                          run.emSolve.endWindingLengthMultiplier, run.operatingPoint.windingTempC)};
+}
+
+NumericalInputs numericalInputsOf(const AppState& state, const SimulationResult& result) {
+  const RunInput& run = runInputOf(state, result);
+  RunCoil rc = runCoilOf(run);
+  NumericalInputs in{std::move(rc.op), std::move(rc.coil), run.winding.connection,
+                     designCurrentDensity(run.operatingPoint, run.coil, run.winding)};
+  const SteelGrade& stator = run.statorSteel;
+  const SteelGrade& rotor = run.rotorSteel;
   if (stator.lossCurves.empty())
     in.steelsWithoutLossData.push_back(QStringLiteral("stator steel %1").arg(QString::fromStdString(stator.label)));
   if (rotor.lossCurves.empty())
@@ -79,7 +90,7 @@ void NumericalPage::refresh() {
   const NumericalCategory c = screen_.viewState().category;
   for (int i = 0; i < kNumericalCategoryCount; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
   note_->setVisible(c == NumericalCategory::voltage);
-  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.state()));
+  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.state(), *result_));
   if (!card_ || cardCategory_ != c) {
     delete card_;
     table_ = new MetricTable(std::move(sections));

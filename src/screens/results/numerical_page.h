@@ -19,10 +19,21 @@ class MetricTable;
 class SectionCard;
 
 class AppState;
+struct RunInput;
 
-// What the numerical page reads from the cells besides the result; the
-// results CSV export reads the same.
-NumericalInputs numericalInputsOf(const AppState& state);
+// The input `result` was solved with; the current design's for a result
+// that keeps none.
+const RunInput& runInputOf(const AppState& state, const SimulationResult& result);
+// The design values of the run the numerical page shows besides the result,
+// from the input it was solved with (runInputOf); the results CSV export
+// reads the same.
+NumericalInputs numericalInputsOf(const AppState& state, const SimulationResult& result);
+// The operating point and coil of that input, which the waveforms read.
+struct RunCoil {
+  OperatingPoint op;
+  CoilResult coil;
+};
+RunCoil runCoilOf(const RunInput& run);
 
 class NumericalPage : public QWidget {
   Q_OBJECT

@@ -357,7 +357,7 @@ class PerformanceScreenTest : public QObject {
     AppColors::setPalette(AppPalette::dark());
     ResultPtr single;
     auto stream = state.simulationRunnerProvider->runWithProgress(
-        state.requestPayloadProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
+        state.runInputProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
     bool ended = false;
     QObject::connect(stream.get(), &RunStream::finished, [&] { ended = true; });
     QObject::connect(stream.get(), &RunStream::failed, [&](const RunFailure&) { ended = true; });
