@@ -1,31 +1,31 @@
 #pragma once
 // What the benchmarks of the default analysis share: the default design's
-// request and solver input, the repeat count from the command line, and the
+// run input and solver input, the repeat count from the command line, and the
 // summaries of a series of wall times.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
-#include "logic/request_payload.h"
-#include "services/fea_input_data.h"
+#include "logic/fea_input_data.h"
+#include "logic/run_input.h"
 #include "services/halvik_binding.h"
 #include "solver/halvik.h"
 
 namespace corvane::bench {
 
-// The default design as the application sends it, and the solver's record of it.
+// The default design's run input as the application builds it, and the
+// solver's record of it.
 struct DefaultAnalysis {
-  Json payload;
+  RunInputPtr payload;
   FeaInputData data;
   FeaInput input{};
 };
 
 inline DefaultAnalysis defaultAnalysis() {
   DefaultAnalysis d;
-  d.payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
-                                  MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-  d.data = FeaInputData::fromPayload(d.payload);
+  d.payload = std::make_shared<const RunInput>(RunInput::of({}));
+  d.data = d.payload->fea;
   fillFeaInput(d.input, d.data);
   return d;
 }

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     const bool full = job.detail == wp::ResultDetail::full;
     if (full) widenOutputPipe();
     runNativePoints(
-        job.payloads, job.detail,
+        job.inputs, job.detail,
         [full](double fraction) {
           if (full) send(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&fraction), sizeof fraction));
         },

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int repeats = repeatsArgument(argc, argv, 5);
   const DefaultAnalysis d = defaultAnalysis();
-  const Json& payload = d.payload;
+  const RunInputPtr& payload = d.payload;
   FeaInput input = d.input;
 
   LocalEngine engine;

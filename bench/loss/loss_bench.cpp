@@ -34,7 +34,7 @@ SteelReading readingOf(const SteelGrade& g, double k) {
   return SteelReading::of(b, hAm, k);
 }
 
-SolvedField readField(void* h, const FeaInputData& in, const IronGrades& irons) {
+SolvedField readField(void* h, const FeaInputData& in, const RunInput& irons) {
   SolvedField f;
   f.nSteps = fea_n_steps(h);
   f.nElems = fea_n_elems(h);
@@ -64,8 +64,8 @@ SolvedField readField(void* h, const FeaInputData& in, const IronGrades& irons) 
     fea_get_az(h, static_cast<int32_t>(k), s.az.data() + k * N);
   }
   f.sectors.push_back(std::move(s));
-  f.statorSteel = readingOf(*irons.stator, in.stackingFactor);
-  f.rotorSteel = readingOf(*irons.rotor, in.stackingFactor);
+  f.statorSteel = readingOf(irons.statorSteel, in.stackingFactor);
+  f.rotorSteel = readingOf(irons.rotorSteel, in.stackingFactor);
   return f;
 }
 
@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fea_run rejected the default design\n");
       return 1;
     }
-    const SimulationResult r = assembleResult(api, h, AnalysisRequest::fromPayload(d.payload));
+    const SimulationResult r = assembleResult(api, h, AnalysisRequest::of(*d.payload));
     whole.push_back(msSince(t0));
     sink += r.summary.efficiencyPct;
     figuresOf = r.summary;
 
     for (int again = 0; again < 5; ++again) {
       t0 = std::chrono::steady_clock::now();
-      const SolvedField field = readField(h, d.data, ironGradesOf(d.payload));
+      const SolvedField field = readField(h, d.data, *d.payload);
       read.push_back(msSince(t0));
       auto t1 = std::chrono::steady_clock::now();
       const FieldLossSpectra spectra = analyseFieldLosses(field);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       t1 = std::chrono::steady_clock::now();
       SimulationSummary s = r.summary;
       Waveforms w = r.waveforms;
-      assembleLossFigures(s, w, spectra, RequestLossSettings::fromPayload(d.payload, d.data), d.data, false);
+      assembleLossFigures(s, w, spectra, RequestLossSettings::of(*d.payload), d.data, false);
       figures.push_back(msSince(t1));
       losses.push_back(msSince(t0));
       sink += s.coreLossW;

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "services/local_engine.h"
 #include "services/result_wire.h"
 #include "fea_records.h"
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
   const auto [outerNodes, outerElems] = meshCounts(solver_test::outer_rotor_input(), 120, 48);
 
   // Real field values (the default mesh), for the length of their text.
-  const Json payload =
-      buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
-                          MeshOptions{}.copyWith({.rotorSteps = 6}), EmSolveSettings{}, LossesSettings{});
+  RunDesign design;
+  design.mesh = MeshOptions{}.copyWith({.rotorSteps = 6});
+  const RunInputPtr payload = std::make_shared<const RunInput>(RunInput::of(design));
   LocalEngine engine;
   ResultPtr result;
   bool ended = false;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "logic/performance_logic.h"
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "providers/performance_providers.h"
 #include "services/local_engine.h"
 
@@ -38,9 +38,9 @@ double median(std::vector<double> v) {
 class SingleRunsOnly : public SimulationRunner {
  public:
   explicit SingleRunsOnly(std::shared_ptr<LocalEngine> engine) : engine_(std::move(engine)) {}
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override {
-    return engine_->runWithProgress(payload, std::move(onResult), std::move(isCancelled));
+    return engine_->runWithProgress(std::move(payload), std::move(onResult), std::move(isCancelled));
   }
 
  private:
@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
   const bool compare = argc > 6 && std::strcmp(argv[6], "compare") == 0;
   const MeshOptions mesh =
       coarse ? MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8}) : MeshOptions{};
-  const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                           OperatingPoint{}, mesh, EmSolveSettings{}, LossesSettings{});
+  RunDesign design;
+  design.mesh = mesh;
+  const RunInputPtr payload = std::make_shared<const RunInput>(RunInput::of(design));
   // Currents the pre-filter keeps at a 400 V bus (the design's phase
   // resistance allows some 75 A).
   const PerformanceConfig config =

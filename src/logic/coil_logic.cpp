@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -88,23 +88,10 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   return r;
 }
 
-double computePhaseResistanceFromRequest(const Json& payload) {
-  const payload_read::PayloadDesign d = payload_read::design(payload);
-  const Json& oj = payload_read::section(payload, "operating_point");
-  const double defaultTempC = OperatingPoint{}.windingTempC;
-  const double tempC = json_read::present(oj, "winding_temp_c")
-                           ? payload_read::number(oj, "winding_temp_c", defaultTempC)
-                           : payload_read::number(oj, "temperature_c", defaultTempC);
-
-  std::string conductorKey = MachineMaterials{}.windingKey;
-  if (const Json* mats = payload_read::optionalSection(payload, "materials")) {
-    if (const Json* wind = payload_read::optionalSection(*mats, "winding")) {
-      conductorKey = json_read::optionalString(*wind, "key", conductorKey);
-    }
-  }
-  const double r =
-      computeCoil(d.coil, conductorByKey(conductorKey), d.geometry, d.winding, d.endWindingMultiplier, tempC)
-          .phaseResistance;
+double phaseResistanceOf(const RunInput& input) {
+  const double r = computeCoil(input.coil, input.conductor, input.geometry, input.winding,
+                               input.emSolve.endWindingLengthMultiplier, input.operatingPoint.windingTempC)
+                       .phaseResistance;
   return std::isfinite(r) ? r : 0.0;
 }
 

@@ -14,6 +14,8 @@
 
 namespace corvane {
 
+struct RunInput;
+
 struct WindingMetrics {
   double lineResistance = 0.0;    // Ohm, between two line terminals
   double totalWireLengthM = 0.0;  // m, conductor length of one phase
@@ -48,13 +50,10 @@ struct CoilResult {
 CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, const Geometry& geometry,
                        const WindingConfig& winding, double endWindingMultiplier, double windingTempC);
 
-// The phase resistance (Ohm) of the design a request payload describes; 0,
-// "no resistance known" (no copper loss, no resistive limit), when it has no
-// finite value.
-// "geometry", "winding" and "operating_point" must be objects; "materials" and
-// "em_solve" may be missing. Throws JsonTypeError for a missing section or a
-// value of the wrong kind.
-double computePhaseResistanceFromRequest(const Json& payload);
+// The phase resistance (Ohm) of a run's design at its winding temperature;
+// 0, "no resistance known" (no copper loss, no resistive limit), when it has
+// no finite value.
+double phaseResistanceOf(const RunInput& input);
 
 // Three-phase copper loss (W) of a peak phase current (A) in a phase
 // resistance (Ohm): 3 (I / sqrt 2)^2 R, 0 unless both are positive.

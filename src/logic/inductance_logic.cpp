@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "logic/packing_logic.h"
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "logic/winding_logic.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
@@ -122,9 +122,8 @@ AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Ge
   return r;
 }
 
-AnalyticalInductances computeAnalyticalLeakagesFromRequest(const Json& payload) {
-  const payload_read::PayloadDesign d = payload_read::design(payload);
-  return computeAnalyticalLeakages(d.coil, d.geometry, d.winding, d.endWindingMultiplier);
+AnalyticalInductances analyticalLeakagesOf(const RunInput& input) {
+  return computeAnalyticalLeakages(input.coil, input.geometry, input.winding, input.emSolve.endWindingLengthMultiplier);
 }
 
 }  // namespace corvane

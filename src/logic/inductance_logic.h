@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+struct RunInput;
+
 struct AnalyticalInductances {
   double endWindingH = 0.0;
   double harmonicH = 0.0;
@@ -16,10 +18,8 @@ struct AnalyticalInductances {
   friend bool operator==(const AnalyticalInductances&, const AnalyticalInductances&) = default;
 };
 
-// The leakages of the design a request payload describes. "geometry" and
-// "winding" must be objects, "em_solve" an object when present; a value of the
-// wrong kind throws JsonTypeError.
-AnalyticalInductances computeAnalyticalLeakagesFromRequest(const Json& payload);
+// The leakages of a run's design.
+AnalyticalInductances analyticalLeakagesOf(const RunInput& input);
 
 // `endWindingMultiplier` scales the end-winding inductance.
 AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Geometry& geometry,

@@ -208,33 +208,6 @@ bool preFilterSweepPoint(const PerformanceConfig& config, const SweepPoint& poin
   return true;
 }
 
-Json payloadForPoint(const Json& payload, const SweepPoint& point) {
-  Json out = payload.is_object() ? payload : Json::object();
-  auto it = out.find("operating_point");
-  if (it == out.end()) {
-    out["operating_point"] = Json::object();
-    it = out.find("operating_point");
-  } else if (!it->is_object()) {
-    *it = Json::object();
-  }
-  Json& op = *it;
-  op["study_type"] = "load";
-  op["speed_rpm"] = point.speedRpm;
-  op["current_mode"] = "idiq";
-  op["id_a"] = point.idA;
-  op["iq_a"] = point.iqA;
-  op["phase_advance_deg"] = 0;
-  return out;
-}
-
-double phaseResistanceFromPayload(const Json& payload) {
-  try {
-    return computePhaseResistanceFromRequest(payload);
-  } catch (...) {
-    return 0.0;
-  }
-}
-
 bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV) {
   double v = summary.peakFundTerminalLineV;
   if (!(v > 0.0)) v = summary.peakFundEmfLineV;

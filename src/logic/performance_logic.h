@@ -1,7 +1,7 @@
 #pragma once
 // The performance sweep's pure logic: the operating points a sweep setting
 // generates, the cheap test that drops points before they are solved, the
-// request payload of one point, the test on a solved point and the reduction
+// test on a solved point and the reduction
 // of the solved points to the map over speed and torque.
 //
 // Current convention: positive id weakens the magnet field. The motoring
@@ -63,15 +63,6 @@ long long countSweepPoints(const PerformanceConfig& config);
 // and a resistive voltage drop within the peak phase-voltage limit.
 bool preFilterSweepPoint(const PerformanceConfig& config, const SweepPoint& point, double phaseResistanceOhm,
                          double dcBusVoltageV);
-
-// A copy of `payload` whose operating point is the given point in d/q mode
-// (keys kept in place). `payload` must be an object; a missing or non-map
-// operating point is replaced by a map of the point's keys.
-Json payloadForPoint(const Json& payload, const SweepPoint& point);
-
-// The phase resistance (Ohm) of the design in `payload`; 0 when it cannot be
-// computed.
-double phaseResistanceFromPayload(const Json& payload);
 
 // Whether a solved point may enter the map: within the peak line-voltage
 // limit and the DC current limit.

@@ -62,6 +62,7 @@ struct SteelGrade {
   double saturationBT = 0.0;
   std::vector<BhPoint> bhCurve;  // strictly ascending in b and h, first point (0, 0)
   LossCurveMap lossCurves;       // empty for grades without loss data
+  friend bool operator==(const SteelGrade&, const SteelGrade&) = default;
 };
 
 struct MagnetGrade {
@@ -75,6 +76,7 @@ struct MagnetGrade {
   double recoilMuR = 0.0;
   double maxOperatingTempC = 0.0;
   double conductivitySM = 0.0;  // S/m
+  friend bool operator==(const MagnetGrade&, const MagnetGrade&) = default;
 
   // Remanence (T) at `tempC` degC: br20 * (1 + alpha/100 * (T - 20)).
   double brAt(double tempC) const;
@@ -92,6 +94,7 @@ struct ConductorGrade {
   double densityKgM3 = 0.0;
   double resistivity20OhmM = 0.0;  // Ohm m at 20 degC
   double tempCoeffPerK = 0.0;      // 1/K
+  friend bool operator==(const ConductorGrade&, const ConductorGrade&) = default;
 };
 
 // The tables in library order (the order the materials screens list).

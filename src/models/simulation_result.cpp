@@ -275,6 +275,12 @@ double differential(double incremental, double total, double endWinding, double 
 
 }  // namespace
 
+bool operator==(const SimulationResult& a, const SimulationResult& b) {
+  return a.summary == b.summary && a.waveforms == b.waveforms && a.mesh == b.mesh && a.fieldFrames == b.fieldFrames &&
+         a.sectorFieldFrames == b.sectorFieldFrames && a.airgapAngleDeg == b.airgapAngleDeg &&
+         a.airgapBrT == b.airgapBrT && a.airgapBtT == b.airgapBtT && a.parkGammaRad == b.parkGammaRad;
+}
+
 float toFloat32(double v) {
   if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
   // Halfway between the largest float and 2^128 (where the next float would

@@ -13,6 +13,7 @@
 // finished result can be moved into a std::shared_ptr<const SimulationResult>
 // and shared read-only.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "solver/region_codes.h"  // RegionCode of the mesh's elements
 
 namespace corvane {
+
+struct RunInput;  // logic/run_input.h
 
 // The 38 scalar results of one solution (and the local run's own figures below). A key that is absent or null in the
 // JSON form reads as 0.0.
@@ -144,8 +147,16 @@ struct SimulationResult {
   std::optional<std::vector<double>> airgapBrT;
   std::optional<std::vector<double>> airgapBtT;
   double parkGammaRad = 0.0;  // electrical angle of the rotor d axis at the first step
+  // The input the result was solved with, set by the runner that ran it; the
+  // read-outs that need a design value of the run read it here, so that an
+  // edit after the run never changes what the run shows. Null for a result
+  // read from outside on its own (a server answer before its runner took it,
+  // a file). Not part of any wire form.
+  std::shared_ptr<const RunInput> runInput;
 
-  friend bool operator==(const SimulationResult&, const SimulationResult&) = default;
+  // The figures: two results are equal when everything but the input they
+  // keep is.
+  friend bool operator==(const SimulationResult& a, const SimulationResult& b);
 
   // Parses a result received from outside (a server answer), which is not
   // trusted: besides the types, every count, length and index is checked

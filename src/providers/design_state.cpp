@@ -1,6 +1,7 @@
 #include "providers/design_state.h"
 
 #include "logic/design_calculations.h"
+#include "logic/run_input.h"
 #include "models/material_db.h"
 
 namespace corvane {
@@ -33,5 +34,11 @@ DesignState::DesignState()
           },
           {&geometryProvider, &windingConfigProvider, &coilResultProvider, &machineMaterialsProvider, &emSolveProvider,
            &coilConfigProvider}) {}
+
+RunDesign DesignState::runDesign() const {
+  return {geometryProvider.value(),         windingConfigProvider.value(), coilConfigProvider.value(),
+          machineMaterialsProvider.value(), operatingProvider.value(),     meshProvider.value(),
+          emSolveProvider.value(),          lossesProvider.value()};
+}
 
 }  // namespace corvane

@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+struct RunDesign;  // logic/run_input.h
+
 class DesignState {
  public:
   DesignState();
@@ -39,6 +41,9 @@ class DesignState {
   DerivedCell<std::optional<double>> currentDensityProvider;  // A/mm^2
   DerivedCell<CoilResult> coilResultProvider;
   DerivedCell<WeightResult> weightsProvider;
+
+  // The records a run reads, as the cells hold them now.
+  RunDesign runDesign() const;
 };
 
 }  // namespace corvane

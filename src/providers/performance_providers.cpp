@@ -4,14 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <map>
 
 #include <QThread>
 
 #include "logic/design_calculations.h"
-#include "logic/request_payload.h"
+#include "logic/coil_logic.h"
+#include "logic/run_input.h"
 #include "models/field_limits.h"
 #include "providers/design_state.h"
 #include "providers/run_state.h"
@@ -29,18 +29,6 @@ ResultPtr summaryOnly(const ResultPtr& full) {
   slim.summary = full->summary;
   slim.parkGammaRad = full->parkGammaRad;
   return std::make_shared<const SimulationResult>(std::move(slim));
-}
-
-// The operating point of the sweep's request; the record's defaults when the
-// request has none that can be read (each point replaces it whole).
-OperatingPoint operatingPointOf(const Json& payload) {
-  const auto it = payload.find("operating_point");
-  if (it == payload.end() || !it->is_object()) return {};
-  try {
-    return OperatingPoint::fromJson(*it);
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 // "The sweep plans 7600000 points, more than the 100000 one sweep may solve".
@@ -139,12 +127,11 @@ void PerformanceRunController::solve() {
   stop();
   config_ = wiring_.config();
   dcBusVoltageV_ = wiring_.dcBusVoltageV();
-  payload_ = wiring_.payload();
-  if (!payload_.is_object()) payload_ = Json::object();
-  operatingPoint_ = operatingPointOf(payload_);
+  input_ = wiring_.input();
+  if (!input_) input_ = std::make_shared<const RunInput>(RunInput::of({}));
   const int workers = wiring_.workerCount ? wiring_.workerCount() : 1;
   workers_ = workers > 1 ? static_cast<std::size_t>(workers) : 1;
-  const double resistance = phaseResistanceFromPayload(payload_);
+  const double resistance = phaseResistanceOf(*input_);
 
   // Counted before anything is made for the points: a plan over the limit
   // ends here, its count said.
@@ -240,18 +227,16 @@ void PerformanceRunController::fill() {
 }
 
 void PerformanceRunController::startJob(std::size_t job) {
-  std::vector<Json> payloads;
-  payloads.reserve(jobs_[job].points.size());
+  std::vector<RunInputPtr> inputs;
+  inputs.reserve(jobs_[job].points.size());
   for (std::size_t i : jobs_[job].points) {
-    // The point's speed and currents go through the operating-point record,
-    // whose JSON form replaces the request's section in its place.
-    Json payload = payload_;
-    payload["operating_point"] = sweepOperatingPoint(operatingPoint_, points_[i]).toJson();
-    payloads.push_back(std::move(payload));
+    // A copy of the design's input with the point's speed and currents.
+    inputs.push_back(std::make_shared<const RunInput>(
+        input_->withOperatingPoint(sweepOperatingPoint(input_->operatingPoint, points_[i]))));
   }
   jobs_[job].underWay = true;
   ++underWay_;
-  session_->submit(job, std::move(payloads));
+  session_->submit(job, std::move(inputs));
 }
 
 void PerformanceRunController::jobPointEnded(std::size_t job) {
@@ -365,10 +350,7 @@ int sweepWorkerCount(const Preferences& prefs) {
 
 PerformanceState::PerformanceState(const DesignState& design, RunState& run, Preferences& prefs)
     : performanceRunProvider({&run.simulationCancelProvider, [&run] { return run.simulationRunner; },
-                              [&design, &run] {
-                                return withLocalDesign(run.requestPayloadProvider.value(),
-                                                       design.machineMaterialsProvider.value());
-                              },
+                              [&run] { return run.runInputProvider.value(); },
                               [this] { return performanceConfigProvider.value(); },
                               [&design] { return design.operatingProvider.value().dcBusVoltageV; },
                               [&prefs] { return sweepWorkerCount(prefs); }}),

@@ -4,7 +4,8 @@
 // and its export.
 //
 // A sweep solves its points through the same runner as a single run, each
-// with the point's own payload, on up to the worker count of workers at once.
+// with the point's own input (a copy of the design's at the point's speed and
+// currents), on up to the worker count of workers at once.
 // A runner that can keep workers for a whole sweep (SweepRunner) gets the
 // points that differ only in speed as one job, which solves their field once;
 // any other runner solves each point as a run of its own. Whatever the
@@ -24,7 +25,7 @@
 
 #include "logic/performance_logic.h"
 #include "models/design_config.h"
-#include "models/json.h"
+#include "logic/run_input_ptr.h"
 #include "models/performance_config.h"
 #include "providers/run_handle.h"
 #include "providers/simulation_providers.h"
@@ -85,7 +86,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;             // simulationCancelProvider; not owned
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // the runner in use
-    std::function<Json()> payload;                              // the request with its local design section
+    std::function<RunInputPtr()> input;                         // the run input of the current design
     std::function<PerformanceConfig()> config;                  // performanceConfigProvider
     std::function<double()> dcBusVoltageV;                      // of the operating-point cell
     // Points solved at once; none or below 1: one after another.
@@ -144,8 +145,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // The sweep under way, read once at its start.
   PerformanceConfig config_;
   double dcBusVoltageV_ = 0.0;
-  Json payload_;
-  OperatingPoint operatingPoint_;  // of payload_, moved to each point
+  RunInputPtr input_;  // each point is a copy at its own operating point
   std::shared_ptr<SimulationRunner> runner_;
   std::unique_ptr<SweepSession> session_;
   std::size_t workers_ = 1;
@@ -169,9 +169,9 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
 };
 
 // The sweep's cells, built on the design (the DC-bus voltage) and the run
-// part of the state (the runner, the payload and the shared cancel flag), with
-// the worker count from the preferences. Not owned: all three outlive it. Used
-// on the UI thread only.
+// part of the state (the runner, the run input and the shared cancel flag),
+// with the worker count from the preferences. Not owned: all three outlive it.
+// Used on the UI thread only.
 class PerformanceState {
  public:
   PerformanceState(const DesignState& design, RunState& run, Preferences& prefs);

@@ -2,13 +2,13 @@
 
 namespace corvane {
 
-void RunHandle::open(SimulationRunner& runner, const Json& payload, std::function<void(ResultPtr)> onResult,
+void RunHandle::open(SimulationRunner& runner, RunInputPtr input, std::function<void(ResultPtr)> onResult,
                      const QObject* listener) {
   detach();
   cancelToken_ = std::make_shared<bool>(false);
   listener_ = listener;
   auto token = cancelToken_;
-  stream_ = runner.runWithProgress(payload, std::move(onResult), [token] { return *token; });
+  stream_ = runner.runWithProgress(std::move(input), std::move(onResult), [token] { return *token; });
 }
 
 void RunHandle::raiseCancel() {
@@ -29,11 +29,11 @@ void RunHandle::detach() {
   stream_.release()->deleteLater();
 }
 
-void SingleRunSweep::submit(std::size_t job, std::vector<Json> payloads) {
-  if (closed_ || payloads.empty() || runs_.contains(job)) return;
+void SingleRunSweep::submit(std::size_t job, std::vector<RunInputPtr> inputs) {
+  if (closed_ || inputs.empty() || runs_.contains(job)) return;
   Run& run = runs_[job];
   run.handle.open(
-      *runner_, payloads.front(),
+      *runner_, inputs.front(),
       [this, job](ResultPtr r) {
         if (auto it = runs_.find(job); it != runs_.end()) it->second.result = std::move(r);
       },

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 
-#include "models/json.h"
 #include "services/simulation_runner.h"
 #include "services/sweep_runner.h"
 
@@ -16,10 +15,10 @@ namespace corvane {
 
 class RunHandle {
  public:
-  // Asks `runner` for a run of `payload` under a fresh token, which is what the
+  // Asks `runner` for a run of `input` under a fresh token, which is what the
   // run's cancellation query reads. Nothing starts until start(); the holder
   // connects to stream() in between. Whatever the handle held before is let go.
-  void open(SimulationRunner& runner, const Json& payload, std::function<void(ResultPtr)> onResult,
+  void open(SimulationRunner& runner, RunInputPtr input, std::function<void(ResultPtr)> onResult,
             const QObject* listener);
   void start() { stream_->start(); }
 
@@ -56,8 +55,8 @@ class SingleRunSweep final : public SweepSession {
       : runner_(std::move(runner)), events_(std::move(events)) {}
   ~SingleRunSweep() override { close(); }
 
-  // Only the first payload is solved: a job of this session holds one point.
-  void submit(std::size_t job, std::vector<Json> payloads) override;
+  // Only the first input is solved: a job of this session holds one point.
+  void submit(std::size_t job, std::vector<RunInputPtr> inputs) override;
   void abort(std::size_t job) override;
   void close() override;
 

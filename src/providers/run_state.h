@@ -1,6 +1,6 @@
 #pragma once
-// The run part of the application's state: the request built from the design
-// records, the single run (its cancel flag, the runner in use, its
+// The run part of the application's state: the run input built from the
+// design records, the single run (its cancel flag, the runner in use, its
 // controller and the field frame on display) and the performance sweep.
 // Created once inside the AppState (or by a test), after the design part it
 // reads; used on the UI thread only.
@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "models/json.h"
+#include "logic/run_input_ptr.h"
 #include "providers/performance_providers.h"
 #include "providers/simulation_providers.h"
 #include "providers/state.h"
@@ -29,8 +29,8 @@ class RunState {
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
-  // The analysis request of the current design.
-  DerivedCell<Json> requestPayloadProvider;
+  // The input of a run of the current design, built once per change of a record.
+  DerivedCell<RunInputPtr> runInputProvider;
 
   // The single run.
   SimulationCancelNotifier simulationCancelProvider;

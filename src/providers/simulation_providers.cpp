@@ -36,13 +36,13 @@ SimulationController::~SimulationController() { run_.detach(); }
 void SimulationController::run() {
   run_.detach();
   const auto runner = wiring_.runner();
-  const Json payload = wiring_.payload();
+  RunInputPtr input = wiring_.input();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
   set({RunPhase::running, 0.0, nullptr, std::nullopt});
 
   pendingResult_.reset();
   run_.open(
-      *runner, payload, [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
+      *runner, std::move(input), [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
   connect(run_.stream(), &RunStream::progress, this, &SimulationController::onProgress);
   connect(run_.stream(), &RunStream::finished, this, &SimulationController::onFinished);
   connect(run_.stream(), &RunStream::failed, this, &SimulationController::onFailed);

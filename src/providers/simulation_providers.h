@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include "models/json.h"
 #include "providers/run_handle.h"
 #include "providers/state.h"
 #include "services/simulation_runner.h"
@@ -54,7 +53,7 @@ class SimulationController : public StateCell<SimulationState> {
   struct Wiring {
     SimulationCancelNotifier* cancelFlag = nullptr;
     std::function<std::shared_ptr<SimulationRunner>()> runner;  // the runner in use
-    std::function<Json()> payload;                              // the request with its local design section
+    std::function<RunInputPtr()> input;                         // the run input of the current design
     std::function<QString()> apiBase;                           // for the connection message
   };
   explicit SimulationController(Wiring wiring, QObject* parent = nullptr);

@@ -255,7 +255,7 @@ void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDon
     const ResultPtr result = state.run.simulationController.value().result;
     if (!result) return finish(done, false);
     const QByteArray bytes =
-        csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state.design))));
+        csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state.design, *result))));
     share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }

@@ -120,7 +120,8 @@ QPointer<QNetworkReply> ApiClient::status(const QString& taskId, QObject* contex
       done);
 }
 
-QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* context, Done<ResultPtr> done) const {
+QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* context, Done<ResultPtr> done,
+                                          RunInputPtr solvedWith) const {
   if (refuseTaskId(taskId, context, [done](std::exception_ptr e) { done(Outcome<ResultPtr>::failure(e)); })) {
     return nullptr;
   }
@@ -181,8 +182,10 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
   };
   runInBackground<ResultPtr>(
       context,
-      [stream]() -> ResultPtr {
-        return std::make_shared<const SimulationResult>(readResultAnswer(stream->in(), kMaxAnswerDepth));
+      [stream, solvedWith]() -> ResultPtr {
+        auto r = std::make_shared<SimulationResult>(readResultAnswer(stream->in(), kMaxAnswerDepth));
+        r->runInput = solvedWith;
+        return r;
       },
       [join, settle](Outcome<ResultPtr> o) {
         join->read = std::move(o);
@@ -199,18 +202,18 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
   return join->reply;
 }
 
-std::unique_ptr<RunStream> ApiClient::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+std::unique_ptr<RunStream> ApiClient::runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                                       std::function<bool()> isCancelled) {
-  // The server gets the request alone, never what only a local run reads.
-  return std::make_unique<RemoteRun>(*this, withoutLocalDesign(payload), std::move(onResult), std::move(isCancelled));
+  return std::make_unique<RemoteRun>(*this, std::move(input), std::move(onResult), std::move(isCancelled));
 }
 
 // --- RemoteRun -------------------------------------------------------------------------
 
-RemoteRun::RemoteRun(ApiClient client, Json payload, std::function<void(ResultPtr)> onResult,
+RemoteRun::RemoteRun(ApiClient client, RunInputPtr input, std::function<void(ResultPtr)> onResult,
                      std::function<bool()> isCancelled)
     : client_(std::move(client)),
-      payload_(std::move(payload)),
+      input_(std::move(input)),
+      payload_(input_ ? requestPayloadOf(*input_) : Json::object()),
       onResult_(std::move(onResult)),
       isCancelled_(std::move(isCancelled)) {
   pause_.setSingleShot(true);
@@ -263,13 +266,16 @@ void RemoteRun::onStatus(const Json& status) {
 
   const std::string& s = state.get_ref<const std::string&>();
   if (s == "done") {
-    inFlight_ = client_.result(taskId_, this, [this](Outcome<ResultPtr> r) {
-      inFlight_ = nullptr;
-      if (ended_) return;
-      if (!r.ok()) return fail(r.error());
-      if (onResult_) onResult_(r.value());
-      end(std::nullopt);
-    });
+    inFlight_ = client_.result(
+        taskId_, this,
+        [this](Outcome<ResultPtr> r) {
+          inFlight_ = nullptr;
+          if (ended_) return;
+          if (!r.ok()) return fail(r.error());
+          if (onResult_) onResult_(r.value());
+          end(std::nullopt);
+        },
+        input_);
     return;
   }
   if (s == "error") {

@@ -82,10 +82,13 @@ class ApiClient : public SimulationRunner {
   // GET /simulation/<id>/status; 200 gives the status object. A task id that
   // is empty or a dot segment fails at once (type error), as in result().
   QPointer<QNetworkReply> status(const QString& taskId, QObject* context, Done<Json> done) const;
-  // GET /simulation/<id>/result; 200 gives the checked SimulationResult under "result".
-  QPointer<QNetworkReply> result(const QString& taskId, QObject* context, Done<ResultPtr> done) const;
+  // GET /simulation/<id>/result; 200 gives the checked SimulationResult under
+  // "result", keeping `solvedWith` as its run input.
+  QPointer<QNetworkReply> result(const QString& taskId, QObject* context, Done<ResultPtr> done,
+                                 RunInputPtr solvedWith = nullptr) const;
 
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  // Submits the request of `input` (requestPayloadOf, request_payload.h).
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override;
 
  private:
@@ -102,7 +105,8 @@ class ApiClient : public SimulationRunner {
 class RemoteRun : public RunStream {
   Q_OBJECT
  public:
-  RemoteRun(ApiClient client, Json payload, std::function<void(ResultPtr)> onResult, std::function<bool()> isCancelled);
+  RemoteRun(ApiClient client, RunInputPtr input, std::function<void(ResultPtr)> onResult,
+            std::function<bool()> isCancelled);
   ~RemoteRun() override;
 
   void start() override;
@@ -118,7 +122,8 @@ class RemoteRun : public RunStream {
   void end(std::optional<RunFailure> failure, bool notify = true);
 
   ApiClient client_;
-  Json payload_;
+  RunInputPtr input_;
+  Json payload_;  // the request of input_
   std::function<void(ResultPtr)> onResult_;
   std::function<bool()> isCancelled_;
   QString taskId_;

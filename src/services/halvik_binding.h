@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "services/fea_input_data.h"
+#include "logic/fea_input_data.h"
 
 #include "solver/halvik.h"
 

@@ -11,7 +11,6 @@
 #include <QThread>
 
 #include "services/background.h"
-#include "services/fea_input_data.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 
@@ -73,17 +72,14 @@ QString startFailedText(const QString& program, const QProcess& process) {
   return QStringLiteral("Cannot start the solver worker %1: %2").arg(program, process.errorString());
 }
 
-// Why the solver cannot take `payload`: the conversion's text when a section
-// or a value the solver needs is missing or not a number; nothing when it
-// can. The worker reads the payload whole (analysis_request.h); this is the
-// part of that reading the solver input needs, done before a worker exists.
-std::optional<QString> refusalOf(const Json& payload) {
-  try {
-    FeaInputData::fromPayload(payload);
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
+const QString kNoInputText = QStringLiteral("The run has no input to solve");
+
+// The result the worker sent, keeping the input it was solved with.
+ResultPtr decodedResult(std::string_view body, const ResultCounts& counts, RunInputPtr input) {
+  auto result = std::make_shared<SimulationResult>(decodeResult(body));
+  if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
+  result->runInput = std::move(input);
+  return result;
 }
 
 // --- The workers of one sweep ---------------------------------------------------------
@@ -100,7 +96,7 @@ class LocalSweep final : public SweepSession {
   }
   ~LocalSweep() override { close(); }
 
-  void submit(std::size_t job, std::vector<Json> payloads) override;
+  void submit(std::size_t job, std::vector<RunInputPtr> inputs) override;
   void abort(std::size_t job) override;
   void close() override;
 
@@ -110,6 +106,7 @@ class LocalSweep final : public SweepSession {
     std::string buffer;
     std::optional<ResultCounts> counts;  // reported just before the next result
     std::optional<std::size_t> job;      // the job under way
+    std::vector<RunInputPtr> inputs;     // its points' inputs
     std::size_t points = 0;              // points of that job
     std::size_t reported = 0;            // points of it reported so far
   };
@@ -175,17 +172,13 @@ LocalSweep::WorkerPtr LocalSweep::startWorker() {
   return w;
 }
 
-void LocalSweep::submit(std::size_t job, std::vector<Json> payloads) {
+void LocalSweep::submit(std::size_t job, std::vector<RunInputPtr> inputs) {
   if (closed_) return;
-  // A malformed payload fails here, before it reaches a worker.
-  std::optional<QString> refused;
-  for (const Json& payload : payloads) {
-    refused = refusalOf(payload);
-    if (refused) break;
-  }
-  if (refused || payloads.empty()) {
-    const std::size_t n = payloads.size();
-    const QString text = refused.value_or(QString());
+  // A point without an input fails here, before it reaches a worker.
+  const bool missing = std::find(inputs.begin(), inputs.end(), nullptr) != inputs.end();
+  if (missing || inputs.empty()) {
+    const std::size_t n = inputs.size();
+    const QString text = missing ? kNoInputText : QString();
     QMetaObject::invokeMethod(
         this,
         [this, job, n, text] {
@@ -197,11 +190,12 @@ void LocalSweep::submit(std::size_t job, std::vector<Json> payloads) {
   const WorkerPtr w = idleWorker();
   if (!w) return;  // more jobs than workers: the caller's mistake
   w->job = job;
-  w->points = payloads.size();
+  w->points = inputs.size();
+  w->inputs = inputs;
   w->reported = 0;
   w->counts.reset();
   if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
-  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, payloads);
+  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, inputs);
   w->process->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
@@ -294,9 +288,8 @@ void LocalSweep::readFrames(const WorkerPtr& w) {
         ResultPtr result;
         try {
           // No mesh and no fields: a few kilobytes, read here at once.
-          auto r = std::make_shared<const SimulationResult>(decodeResult(frame->body));
-          if (resultCounts(*r) != *w->counts) throw WireFormatError("solver result: counts do not match");
-          result = std::move(r);
+          result =
+              decodedResult(frame->body, *w->counts, w->reported < w->inputs.size() ? w->inputs[w->reported] : nullptr);
         } catch (const std::exception& e) {
           return failWorker(w, QString::fromUtf8(e.what()));
         }
@@ -337,9 +330,9 @@ QString LocalEngine::defaultWorkerProgram() {
 
 QString LocalEngine::program() const { return workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_; }
 
-std::unique_ptr<RunStream> LocalEngine::runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+std::unique_ptr<RunStream> LocalEngine::runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                                         std::function<bool()> isCancelled) {
-  return std::make_unique<LocalRun>(singleRuns_, payload, std::move(onResult), std::move(isCancelled));
+  return std::make_unique<LocalRun>(singleRuns_, std::move(input), std::move(onResult), std::move(isCancelled));
 }
 
 std::unique_ptr<SweepSession> LocalEngine::openSweep(std::size_t workers, SweepSession::Events events) {
@@ -431,10 +424,10 @@ void SingleRunWorkers::keepResultBuffer(std::shared_ptr<std::string> buffer) {
 
 // --- One single run ---------------------------------------------------------------------
 
-LocalRun::LocalRun(std::weak_ptr<SingleRunWorkers> workers, Json payload, std::function<void(ResultPtr)> onResult,
+LocalRun::LocalRun(std::weak_ptr<SingleRunWorkers> workers, RunInputPtr input, std::function<void(ResultPtr)> onResult,
                    std::function<bool()> isCancelled)
     : workers_(std::move(workers)),
-      payload_(std::move(payload)),
+      input_(std::move(input)),
       onResult_(std::move(onResult)),
       isCancelled_(std::move(isCancelled)) {
   if (const auto w = workers_.lock()) program_ = w->program();
@@ -450,9 +443,8 @@ void LocalRun::listen() {
 
 void LocalRun::start() {
   if (process_ || ended_) return;
-  // Checked on this thread: a malformed payload fails before a worker is asked.
-  if (const std::optional<QString> refused = refusalOf(payload_)) {
-    end(RunFailure::error(*refused), Worker::kept);
+  if (!input_) {
+    end(RunFailure::error(kNoInputText), Worker::kept);
     return;
   }
   const auto workers = workers_.lock();
@@ -472,7 +464,7 @@ void LocalRun::start() {
   }
   // Written now, delivered by the event loop once the pipe is open. The
   // input stays open: the worker ends itself when it closes.
-  const std::string job = wp::encodeJob(wp::ResultDetail::full, {payload_});
+  const std::string job = wp::encodeJob(wp::ResultDetail::full, std::vector<RunInputPtr>{input_});
   process_->write(job.data(), static_cast<qint64>(job.size()));
 }
 
@@ -585,12 +577,7 @@ void LocalRun::takeResult() {
   std::shared_ptr<const std::string> body = result_;
   const ResultCounts counts = *counts_;
   runInBackground<ResultPtr>(
-      this,
-      [body, counts]() -> ResultPtr {
-        auto result = std::make_shared<const SimulationResult>(decodeResult(*body));
-        if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
-        return result;
-      },
+      this, [body, counts, input = input_]() -> ResultPtr { return decodedResult(*body, counts, input); },
       [this](Outcome<ResultPtr> r) {
         decoding_ = false;
         if (const auto workers = workers_.lock()) workers->keepResultBuffer(std::move(result_));

@@ -73,7 +73,7 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
   std::uint64_t singleRunWorkersStarted() const { return singleRuns_->started(); }
   bool hasIdleSingleRunWorker() const { return singleRuns_->hasIdle(); }
 
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override;
   // Points that differ only in speed go to one worker as one job, which
   // solves their field once. Each worker solves on cores / workers threads
@@ -97,7 +97,7 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
 class LocalRun : public RunStream {
   Q_OBJECT
  public:
-  LocalRun(std::weak_ptr<SingleRunWorkers> workers, Json payload, std::function<void(ResultPtr)> onResult,
+  LocalRun(std::weak_ptr<SingleRunWorkers> workers, RunInputPtr input, std::function<void(ResultPtr)> onResult,
            std::function<bool()> isCancelled);
   ~LocalRun() override;
 
@@ -127,7 +127,7 @@ class LocalRun : public RunStream {
 
   std::weak_ptr<SingleRunWorkers> workers_;
   QString program_;
-  Json payload_;
+  RunInputPtr input_;
   std::function<void(ResultPtr)> onResult_;
   std::function<bool()> isCancelled_;
   QProcess* process_ = nullptr;

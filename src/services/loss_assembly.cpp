@@ -1,71 +1,37 @@
 #include "services/loss_assembly.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "logic/bearing_loss.h"
 #include "logic/machine_rules.h"
 #include "logic/power_flow.h"
-#include "logic/request_payload.h"
 #include "logic/windage_loss.h"
 #include "models/design_config.h"
 #include "models/geometry.h"
-#include "models/material_db.h"
 #include "models/numeric.h"
 
 namespace corvane {
-namespace {
-
-using payload_read::optionalSection;
-
-std::string gradeName(const Json* materials, const char* entry, const std::string& fallback) {
-  if (!materials) return fallback;
-  const Json* grade = optionalSection(*materials, entry);
-  if (!grade) return fallback;
-  return json_read::textOrNothing(*grade, "name").value_or(fallback);
-}
-
-// The record of a request section, its defaults when the section is absent.
-template <class Record>
-Record sectionOr(const Json& payload, const char* key) {
-  const Json* json = optionalSection(payload, key);
-  return json ? Record::fromJson(*json) : Record{};
-}
-
-}  // namespace
-
-RequestLossSettings RequestLossSettings::fromPayload(const Json& payload, const FeaInputData& input) {
+RequestLossSettings RequestLossSettings::of(const RunInput& input) {
   RequestLossSettings r;
-  const Json* materials = optionalSection(payload, "materials");
-  const std::string statorKey = gradeName(materials, "steel", "");
-  // The rotor grade travels in the local section of the request; a request
-  // without it solves the rotor on the stator's grade, and so loses it.
-  const std::string localRotor = localRotorSteelKey(payload);
-  const std::string rotorKey = localRotor.empty() ? statorKey : localRotor;
-  const SteelGrade& stator = steelByKey(statorKey);
-  const SteelGrade& rotor = steelByKey(rotorKey);
-  r.statorLaw = fitCoreLossLaw(stator.lossCurves);
-  r.rotorLaw = fitCoreLossLaw(rotor.lossCurves);
-  r.statorDensityKgM3 = stator.densityKgM3;
-  r.rotorDensityKgM3 = rotor.densityKgM3;
-  if (materials) {
-    if (const Json* magnet = optionalSection(*materials, "magnet"))
-      r.magnetConductivitySM = json_read::optionalDouble(*magnet, "conductivity_s_m", 0.0);
-  }
-  r.stackingFactor = input.stackingFactor;
-  r.stackLengthM = input.stackLengthM;
-  r.losses = sectionOr<LossesSettings>(payload, "losses");
-
-  const OperatingPoint op = sectionOr<OperatingPoint>(payload, "operating_point");
-  r.bearingTempC = op.bearingTempC;
-  r.dcBusVoltageV = op.dcBusVoltageV;
+  r.statorLaw = fitCoreLossLaw(input.statorSteel.lossCurves);
+  r.rotorLaw = fitCoreLossLaw(input.rotorSteel.lossCurves);
+  r.statorDensityKgM3 = input.statorSteel.densityKgM3;
+  r.rotorDensityKgM3 = input.rotorSteel.densityKgM3;
+  r.magnetConductivitySM = input.magnet.conductivitySM;
+  r.stackingFactor = input.fea.stackingFactor;
+  r.stackLengthM = input.fea.stackLengthM;
+  r.losses = input.losses;
+  r.bearingTempC = input.operatingPoint.bearingTempC;
+  r.dcBusVoltageV = input.operatingPoint.dcBusVoltageV;
 
   // The bearing and windage inputs the Losses page draws its curves with.
-  const Geometry g = sectionOr<Geometry>(payload, "geometry");
+  const Geometry& g = input.geometry;
   r.boreMm = g.rotorInnerDmm;
   r.bearingOutsideMm = std::max(1.8 * g.rotorInnerDmm, 25.0);
   r.leverRadiusM = g.rShaft() * 0.001;
   r.rotorOdM = 2 * g.rRotorOuter() * 0.001;
-  r.airgapM = g.airgapMm * 0.001;
+  r.airgapM = input.fea.airgapM;
   return r;
 }
 

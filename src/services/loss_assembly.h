@@ -2,20 +2,19 @@
 // The speed-dependent figures of a local analysis: iron, magnet, bearing and
 // windage loss, shaft torque, input and output power, efficiency, DC-bus
 // current, and the regional flux densities, from the field's loss spectra and
-// the request's settings.
+// the run's settings.
 #include "logic/field_loss.h"
 #include "models/design_config.h"
-#include "models/json.h"
 #include "models/simulation_result.h"
-#include "services/fea_input_data.h"
+#include "logic/fea_input_data.h"
+#include "logic/run_input.h"
 
 namespace corvane {
 
-// The loss settings a request carries, read once: the stator and rotor
+// The loss settings of a run, built once from its input: the stator and rotor
 // grades' laws and densities, the magnets' conductivity, the Losses page's
 // switches and multipliers, the bearing and windage inputs and the bus
-// voltage. The rotor grade is the one the request's local section names (the
-// stator's when it names none); a grade without loss tables gives an empty law.
+// voltage. A grade without loss tables gives an empty law.
 struct RequestLossSettings {
   CoreLossLaw statorLaw, rotorLaw;
   double statorDensityKgM3 = 0, rotorDensityKgM3 = 0;
@@ -28,8 +27,7 @@ struct RequestLossSettings {
   double boreMm = 0, bearingOutsideMm = 25, leverRadiusM = 0;
   double rotorOdM = 0, airgapM = 0;
 
-  // Throws JsonTypeError for a section of the wrong type.
-  static RequestLossSettings fromPayload(const Json& payload, const FeaInputData& input);
+  static RequestLossSettings of(const RunInput& input);
   // What the iron and magnet losses need at a speed; the laws are lent from
   // this record, which must outlive the result.
   FieldLossSettings fieldLossSettings(double speedRpm, int polePairs) const;

@@ -44,9 +44,9 @@ NativeSolution::~NativeSolution() {
 NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
-  fillFeaInput(*record, request.input);
-  const BhArrays stator = BhArrays::of(*request.irons.stator);
-  const BhArrays rotor = BhArrays::of(*request.irons.rotor);
+  fillFeaInput(*record, request.run.fea);
+  const BhArrays stator = BhArrays::of(request.run.statorSteel);
+  const BhArrays rotor = BhArrays::of(request.run.rotorSteel);
   NativeSolution solution(
       api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
                    rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,

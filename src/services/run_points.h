@@ -20,23 +20,19 @@ struct PointOutcome {
   std::string error;
 };
 
-// Whether two requests give the same field: the same iron grades and solver
-// inputs identical in everything but the speed, which sets only the EMF's
-// time scale, the time axis and the speed-dependent losses.
-bool sameField(const AnalysisRequest& a, const AnalysisRequest& b);
-
-// Reads each point's payload once (AnalysisRequest) and solves the points in
-// order. A point whose request gives the same field as the point before it
-// (sameField) reuses that point's solution: the solver's speed-dependent
-// series are re-derived at its speed and the result is assembled with its
-// own request, so that it is identical to a separate run of the point. A
-// point with the field of a solve that failed fails with the same text
-// without solving again; a payload that cannot be read fails with the
-// reader's text. `onFieldSolved` is called after every field solve that
+// Reads each point's run input from its wire form once (RunInput::fromJson),
+// builds its request from it (AnalysisRequest::of) and solves the points in
+// order. A point whose input gives the same field as the point before it
+// (sameField, run_input.h) reuses that point's solution: the solver's
+// speed-dependent series are re-derived at its speed and the result is
+// assembled with its own request, so that it is identical to a separate run
+// of the point. A point with the field of a solve that failed fails with the
+// same text without solving again; an input that cannot be read fails with
+// the reader's text. `onFieldSolved` is called after every field solve that
 // gave a solution, `deliver` with each point's outcome in point order as
 // soon as it is known. With summaryAndWaveforms the results keep only the
 // summary, the waveforms and the Park angle.
-void runNativePoints(const std::vector<Json>& payloads, worker_protocol::ResultDetail detail,
+void runNativePoints(const std::vector<Json>& inputs, worker_protocol::ResultDetail detail,
                      const std::function<void(double)>& onProgress, const std::function<void()>& onFieldSolved,
                      const std::function<void(std::size_t, PointOutcome)>& deliver);
 

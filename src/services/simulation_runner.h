@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "models/json.h"
+#include "logic/run_input_ptr.h"
 #include "models/result_ptr.h"
 
 namespace corvane {
@@ -45,10 +45,11 @@ class RunStream : public QObject {
 class SimulationRunner {
  public:
   virtual ~SimulationRunner() = default;
-  // `onResult` receives the result before the stream ends normally;
+  // A run of `input` (not null). `onResult` receives the result, which keeps
+  // `input` (SimulationResult::runInput), before the stream ends normally;
   // `isCancelled` is asked after each message and ends the stream with a
   // cancellation when it answers yes.
-  virtual std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  virtual std::unique_ptr<RunStream> runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                                      std::function<bool()> isCancelled) = 0;
 };
 

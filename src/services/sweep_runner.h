@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-#include "models/json.h"
 #include "services/simulation_runner.h"
 
 namespace corvane {
@@ -29,9 +28,10 @@ class SweepSession : public QObject {
 
   using QObject::QObject;
   // Starts job `job` (a number of the caller's choosing, unique in the
-  // session) of the points whose payloads are given, in point order. The
-  // caller keeps no more jobs under way than the session has workers.
-  virtual void submit(std::size_t job, std::vector<Json> payloads) = 0;
+  // session) of the points whose inputs (none null) are given, in point
+  // order. The caller keeps no more jobs under way than the session has
+  // workers.
+  virtual void submit(std::size_t job, std::vector<RunInputPtr> inputs) = 0;
   // Stops the job at once; its remaining points are not reported.
   virtual void abort(std::size_t job) = 0;
   // Ends every worker at once.

@@ -7,10 +7,10 @@
 // wanted: the worker ends itself as soon as it reads the end of its input, so
 // that it never outlives the application):
 //   'J' job: the detail of the results (1 byte, ResultDetail), the number of
-//       points (uint32), then for each point the length of its request
-//       payload (uint64) and the payload as compact JSON, which the worker
-//       reads once into its typed records (analysis_request.h). A job is
-//       sent only to a worker that has finished the one before.
+//       points (uint32), then for each point the length of its run input's
+//       wire form (uint64) and that form as compact JSON, which the worker
+//       reads once into the typed input (run_input.h). A job is sent only to
+//       a worker that has finished the one before.
 // Worker -> application (standard output), for each job:
 //   'P' progress: one double, the fraction solved (0..1), for full results;
 //   'F' a field solution was computed (empty body), once per distinct field;
@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "logic/run_input.h"
 #include "models/json.h"
 #include "services/result_wire.h"
 
@@ -44,8 +45,8 @@ inline constexpr std::size_t kHeaderBytes = 1 + sizeof(std::uint64_t);
 inline constexpr std::size_t kCountsBytes = 5 * sizeof(std::uint64_t);
 // An error text or a message this side does not know: a few lines at most.
 inline constexpr std::uint64_t kMaxTextFrameBytes = 64 * 1024;
-// The longest job a worker takes: far beyond the payloads of any sweep of
-// one current point.
+// The longest job a worker takes: far beyond the inputs of any sweep of one
+// current point.
 inline constexpr std::uint64_t kMaxJobBytes = 256ULL * 1024 * 1024;
 
 // What a job's results hold.
@@ -84,21 +85,29 @@ inline std::string frame(char tag, std::string_view body) {
 
 struct Job {
   ResultDetail detail = ResultDetail::full;
-  std::vector<Json> payloads;  // one request payload per point
+  std::vector<Json> inputs;  // one run input's wire form per point
 };
 
 // The whole 'J' frame of a job.
-inline std::string encodeJob(ResultDetail detail, const std::vector<Json>& payloads) {
+inline std::string encodeJob(ResultDetail detail, const std::vector<Json>& inputs) {
   std::string body(1, static_cast<char>(detail));
-  const auto n = static_cast<std::uint32_t>(payloads.size());
+  const auto n = static_cast<std::uint32_t>(inputs.size());
   body.append(reinterpret_cast<const char*>(&n), sizeof n);
-  for (const Json& payload : payloads) {
-    const std::string json = writeJson(payload, JsonLayout::compact);
+  for (const Json& input : inputs) {
+    const std::string json = writeJson(input, JsonLayout::compact);
     const std::uint64_t length = json.size();
     body.append(reinterpret_cast<const char*>(&length), sizeof length);
     body += json;
   }
   return frame(kJob, body);
+}
+
+// The same, of the points' inputs (none null), each in its wire form.
+inline std::string encodeJob(ResultDetail detail, const std::vector<RunInputPtr>& inputs) {
+  std::vector<Json> forms;
+  forms.reserve(inputs.size());
+  for (const RunInputPtr& input : inputs) forms.push_back(input->toJson());
+  return encodeJob(detail, forms);
 }
 
 // The job in a 'J' body; nothing when the body is not a complete job.
@@ -117,12 +126,12 @@ inline std::optional<Job> decodeJob(std::string_view body) {
   job.detail = static_cast<ResultDetail>(detail);
   // Each point takes at least its length.
   if (n > (body.size() - at) / sizeof(std::uint64_t)) return std::nullopt;
-  job.payloads.reserve(n);
+  job.inputs.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint64_t length = 0;
     if (!take(&length, sizeof length) || length > body.size() - at) return std::nullopt;
     try {
-      job.payloads.push_back(parseJson(body.substr(at, static_cast<std::size_t>(length))));
+      job.inputs.push_back(parseJson(body.substr(at, static_cast<std::size_t>(length))));
     } catch (const std::exception&) {
       return std::nullopt;
     }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "models/awg.h"
 #include "models/numeric.h"
 
@@ -19,11 +19,6 @@ const ConductorGrade& copper() { return conductorByKey("copper"); }
 CoilResult coilOf(const CoilConfig& coil = {}, const Geometry& g = {}, const WindingConfig& w = {},
                   double tempC = 25.0) {
   return computeCoil(coil, copper(), g, w, 1.0, tempC);
-}
-
-Json defaultPayload() {
-  return buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
-                             MeshOptions{}, EmSolveSettings{}, LossesSettings{});
 }
 
 // Published bare diameters of the American wire gauge (mm).
@@ -192,8 +187,8 @@ TEST(CopperLoss, ThreePhasesOfTheRmsCurrent) {
   EXPECT_EQ(copperLossW(std::nan(""), 0.1), 0.0);
 }
 
-TEST(ResistanceFromRequest, AgreesWithTheCoilOfTheSameDesign) {
-  EXPECT_NEAR(computePhaseResistanceFromRequest(defaultPayload()), coilOf().phaseResistance, 1e-15);
+TEST(ResistanceOfRun, AgreesWithTheCoilOfTheSameDesign) {
+  EXPECT_EQ(phaseResistanceOf(RunInput::of({})), coilOf().phaseResistance);
 
   // A metric wire, two paths, a single layer, an outer rotor, aluminium, 80 degC.
   const Geometry g = Geometry{}.copyWith({.topology = MotorTopology::outerRotor, .slots = 36, .polePairs = 3});
@@ -207,69 +202,8 @@ TEST(ResistanceFromRequest, AgreesWithTheCoilOfTheSameDesign) {
   m.windingKey = "aluminum";
   const OperatingPoint op = OperatingPoint{}.copyWith({.windingTempC = 80.0});
   const EmSolveSettings em = EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = 1.3});
-  const Json payload = buildRequestPayload(g, w, c, m, op, MeshOptions{}, em, LossesSettings{});
-  const double expected = computeCoil(c, conductorByKey("aluminum"), g, w, 1.3, 80.0).phaseResistance;
-  EXPECT_NEAR(computePhaseResistanceFromRequest(payload), expected, expected * 1e-12);
-}
-
-TEST(ResistanceFromRequest, FallbacksForMissingValues) {
-  const double base = coilOf().phaseResistance;
-  Json minimal = {{"geometry", Json::object()}, {"winding", Json::object()}, {"operating_point", Json::object()}};
-  // No materials: copper. Defaults everywhere: the default design.
-  EXPECT_NEAR(computePhaseResistanceFromRequest(minimal), base, 1e-15);
-
-  Json p = defaultPayload();
-  p["materials"].erase("winding");
-  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
-
-  p = defaultPayload();
-  p["materials"]["winding"]["key"] = "aluminum";
-  p["operating_point"]["winding_temp_c"] = 20.0;
-  EXPECT_NEAR(computePhaseResistanceFromRequest(p) / coilOf({}, {}, {}, 20.0).phaseResistance, 2.82 / 1.72, 1e-12);
-
-  p = defaultPayload();
-  p["winding"]["wire_diameter_mm"] = 0;
-  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
-
-  p = defaultPayload();
-  p["operating_point"].erase("winding_temp_c");
-  p["operating_point"]["temperature_c"] = 120.0;
-  EXPECT_NEAR(computePhaseResistanceFromRequest(p), coilOf({}, {}, {}, 120.0).phaseResistance, 1e-15);
-
-  p = defaultPayload();
-  p["winding"]["parallel_paths"] = 0;
-  EXPECT_NEAR(computePhaseResistanceFromRequest(p), base, 1e-15);
-}
-
-TEST(ResistanceFromRequest, WrongKindsFail) {
-  auto without = [](const char* section) {
-    Json p = defaultPayload();
-    p.erase(section);
-    return p;
-  };
-  auto with = [](const char* section, const char* key, Json value) {
-    Json p = defaultPayload();
-    p[section][key] = std::move(value);
-    return p;
-  };
-  const Json bad[] = {
-      without("geometry"),
-      without("winding"),
-      without("operating_point"),
-      with("geometry", "slots", "24"),
-      with("winding", "separator", 3),
-      with("winding", "turns_per_coil", 1e12),
-      with("operating_point", "winding_temp_c", true),
-      with("materials", "winding", 5),
-      with("em_solve", "end_winding_length_multiplier", "x"),
-      Json::array(),
-  };
-  for (const Json& payload : bad) {
-    SCOPED_TRACE(payload.dump());
-    EXPECT_THROW(computePhaseResistanceFromRequest(payload), JsonTypeError);
-  }
-  // A real where an integer is kept is truncated.
-  EXPECT_NEAR(computePhaseResistanceFromRequest(with("geometry", "slots", 24.9)), coilOf().phaseResistance, 1e-15);
+  const RunInput run = RunInput::of({g, w, c, m, op, MeshOptions{}, em, LossesSettings{}});
+  EXPECT_EQ(phaseResistanceOf(run), computeCoil(c, conductorByKey("aluminum"), g, w, 1.3, 80.0).phaseResistance);
 }
 
 // A figure whose computation divides by zero or overflows is nothing (NaN,
@@ -331,11 +265,10 @@ TEST(ComputeCoil, FiguresWithoutAValueAreNothing) {
 }
 
 // A resistance without a value reaches the run as "no resistance known".
-TEST(ResistanceFromRequest, NoValueIsNoResistance) {
-  const Json payload = buildRequestPayload(
-      Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
-      EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = 1e308}), LossesSettings{});
-  EXPECT_EQ(computePhaseResistanceFromRequest(payload), 0.0);
+TEST(ResistanceOfRun, NoValueIsNoResistance) {
+  RunDesign d;
+  d.emSolve = EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = 1e308});
+  EXPECT_EQ(phaseResistanceOf(RunInput::of(d)), 0.0);
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "logic/packing_logic.h"
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 
 namespace corvane {
 namespace {
 
-Json payloadOf(const Geometry& g, const WindingConfig& w, const CoilConfig& c, double multiplier = 1.0) {
-  return buildRequestPayload(g, w, c, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
-                             EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = multiplier}), LossesSettings{});
+RunInput runOf(const Geometry& g, const WindingConfig& w, const CoilConfig& c, double multiplier = 1.0) {
+  return RunInput::of({g, w, c, MachineMaterials{}, OperatingPoint{}, MeshOptions{},
+                       EmSolveSettings{}.copyWith({.endWindingLengthMultiplier = multiplier}), LossesSettings{}});
 }
 
 void expectSame(const AnalyticalInductances& a, const AnalyticalInductances& b) {
@@ -81,17 +81,7 @@ TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
   EXPECT_NEAR(slotCuboidAreaM2(g), slot.area() * 1e-6, 1e-18);
 }
 
-TEST(LeakagesFromRequest, EmptySectionsGiveTheDefaultDesign) {
-  const Json p = {{"geometry", Json::object()}, {"winding", Json::object()}};
-  const AnalyticalInductances a = computeAnalyticalLeakagesFromRequest(p);
-  expectSame(a, computeAnalyticalLeakages(CoilConfig{}, Geometry{}, WindingConfig{}, 1.0));
-  EXPECT_NEAR(a.totalH, a.endWindingH + a.harmonicH + a.slotH, 1e-18);
-  EXPECT_GT(a.slotH, 0);
-  EXPECT_GT(a.harmonicH, 0);
-  EXPECT_GT(a.endWindingH, 0);
-}
-
-TEST(LeakagesFromRequest, RebuildsTheDesignOfTheRecords) {
+TEST(LeakagesOfRun, AreThoseOfItsRecords) {
   struct Case {
     const char* name;
     Geometry g;
@@ -134,61 +124,31 @@ TEST(LeakagesFromRequest, RebuildsTheDesignOfTheRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expectSame(computeAnalyticalLeakagesFromRequest(payloadOf(c.g, c.w, c.c, c.multiplier)),
+    expectSame(analyticalLeakagesOf(runOf(c.g, c.w, c.c, c.multiplier)),
                computeAnalyticalLeakages(c.c, c.g, c.w, c.multiplier));
   }
   // The outer rotor really moves the slot.
-  EXPECT_NE(computeAnalyticalLeakagesFromRequest(payloadOf(cases[1].g, {}, {})).slotH,
-            computeAnalyticalLeakagesFromRequest(payloadOf({}, {}, {})).slotH);
+  EXPECT_NE(analyticalLeakagesOf(runOf(cases[1].g, {}, {})).slotH, analyticalLeakagesOf(runOf({}, {}, {})).slotH);
 }
 
-TEST(LeakagesFromRequest, NumbersAreConverted) {
-  Json p = {{"geometry", {{"slots", 24.9}}}, {"winding", {{"wire_diameter_mm", 1.08}, {"insulation_mm", 0.04}}}};
-  const CoilConfig metric = CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 1.08 - 0.08});
-  expectSame(computeAnalyticalLeakagesFromRequest(p), computeAnalyticalLeakages(metric, Geometry{}, {}, 1.0));
-  EXPECT_NEAR(metric.conductorDiaMm, 1.0, 1e-12);
-
-  Json gauge = {{"geometry", Json::object()}, {"winding", {{"wire_diameter_mm", 0}, {"awg", 30}}}};
-  expectSame(computeAnalyticalLeakagesFromRequest(gauge),
-             computeAnalyticalLeakages(CoilConfig{}.copyWith({.awg = 30}), Geometry{}, {}, 1.0));
-
-  Json nulls = {{"geometry", {{"slots", nullptr}}}, {"winding", {{"separator", nullptr}}}, {"em_solve", nullptr}};
-  expectSame(computeAnalyticalLeakagesFromRequest(nulls), computeAnalyticalLeakages({}, {}, {}, 1.0));
-}
-
-TEST(LeakagesFromRequest, WrongKindsFail) {
-  const Json ok = {{"geometry", Json::object()}, {"winding", Json::object()}};
-  auto with = [&](const char* section, Json value) {
-    Json p = ok;
-    p[section] = std::move(value);
-    return p;
+TEST(LeakagesOfRun, DegenerateDesignsStayFinite) {
+  struct Case {
+    Geometry g;
+    WindingConfig w;
+    CoilConfig c;
   };
-  const Json bad[] = {
-      Json{{"winding", Json::object()}},
-      Json{{"geometry", Json::object()}},
-      with("geometry", Json::array()),
-      with("em_solve", 1.0),
-      with("geometry", {{"airgap_mm", "0.8"}}),
-      with("winding", {{"separator", 1}}),
-      with("winding", {{"turns_per_coil", 1e300}}),
-      with("em_solve", {{"end_winding_length_multiplier", false}}),
+  const Case cases[] = {
+      {Geometry{}.copyWith({.slots = 0, .polePairs = 0}), WindingConfig{}.copyWith({.parallelPaths = -3}),
+       CoilConfig{}.copyWith({.turnsPerCoil = 0})},
+      {Geometry{}.copyWith({.slots = -24}), WindingConfig{}.copyWith({.coilPitch = -6}), {}},
+      {Geometry{}.copyWith({.slots = 2147483647}), {}, {}},
+      {Geometry{}.copyWith({.toothDepthMm = 0, .toothTipDepthMm = 5}),
+       {},
+       CoilConfig{}.copyWith({.subConductors = 2147483647})},
   };
-  for (const Json& p : bad) {
-    SCOPED_TRACE(p.dump());
-    EXPECT_THROW(computeAnalyticalLeakagesFromRequest(p), JsonTypeError);
-  }
-}
-
-TEST(LeakagesFromRequest, DegenerateDesignsStayFinite) {
-  const Json cases[] = {
-      {{"geometry", {{"slots", 0}, {"pole_pairs", 0}}}, {"winding", {{"parallel_paths", -3}, {"turns_per_coil", 0}}}},
-      {{"geometry", {{"slots", -24}}}, {"winding", {{"coil_pitch", -6}}}},
-      {{"geometry", {{"slots", 2147483647}}}, {"winding", Json::object()}},
-      {{"geometry", {{"tooth_depth_mm", 0}, {"tooth_tip_depth_mm", 5}}}, {"winding", {{"sub_conductors", 2147483647}}}},
-  };
-  for (const Json& p : cases) {
-    SCOPED_TRACE(p.dump());
-    const AnalyticalInductances a = computeAnalyticalLeakagesFromRequest(p);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const AnalyticalInductances a = analyticalLeakagesOf(runOf(cases[i].g, cases[i].w, cases[i].c));
     EXPECT_TRUE(std::isfinite(a.slotH));
     EXPECT_TRUE(std::isfinite(a.harmonicH));
     EXPECT_FALSE(std::isnan(a.endWindingH));

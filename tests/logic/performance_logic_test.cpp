@@ -16,11 +16,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 PerformanceConfig config(const PerformanceConfigChanges& c) { return PerformanceConfig{}.copyWith(c); }
 
-Json defaultPayload() {
-  return buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
-                             MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-}
-
 // A solved point whose summary has the given torque and figures; the rest 0.
 RawSweepResult solved(double speed, double torque, double iq = 10.0, double efficiency = 90.0, double iRms = 0.0,
                       double peak = 10.0) {
@@ -186,47 +181,6 @@ TEST(PreFilter, CopperLossAndVoltageLimits) {
   const double limit = c.maxPeakPhaseVoltageV(400);
   EXPECT_TRUE(preFilterSweepPoint(c.copyWith({.maxDcCurrentA = 1e9}), {0, 0, 1, limit}, 1.0, 400));
   EXPECT_FALSE(preFilterSweepPoint(c.copyWith({.maxDcCurrentA = 1e9}), {0, 0, 1, limit * 1.000001}, 1.0, 400));
-}
-
-TEST(PointPayload, ReplacesTheOperatingPointInPlace) {
-  const Json payload = defaultPayload();
-  const Json before = payload;
-  const Json p = payloadForPoint(payload, {2500, 12.5, 30, 32.5});
-  EXPECT_EQ(payload, before);  // the input is left alone
-
-  std::vector<std::string> sections, opKeys, opKeysBefore;
-  for (auto it = p.begin(); it != p.end(); ++it) sections.push_back(it.key());
-  EXPECT_EQ(sections, (std::vector<std::string>{"geometry", "materials", "winding", "operating_point", "mesh",
-                                                "em_solve", "losses"}));
-  for (auto it = p["operating_point"].begin(); it != p["operating_point"].end(); ++it) opKeys.push_back(it.key());
-  for (auto it = before["operating_point"].begin(); it != before["operating_point"].end(); ++it) {
-    opKeysBefore.push_back(it.key());
-  }
-  EXPECT_EQ(opKeys, opKeysBefore);
-  const Json& op = p["operating_point"];
-  EXPECT_EQ(op["study_type"], "load");
-  EXPECT_EQ(op["speed_rpm"], 2500.0);
-  EXPECT_EQ(op["current_mode"], "idiq");
-  EXPECT_EQ(op["id_a"], 12.5);
-  EXPECT_EQ(op["iq_a"], 30.0);
-  EXPECT_TRUE(op["phase_advance_deg"].is_number_integer());
-  EXPECT_EQ(op["phase_advance_deg"], 0);
-  EXPECT_EQ(op["dc_bus_voltage_v"], before["operating_point"]["dc_bus_voltage_v"]);
-  EXPECT_EQ(p["geometry"], before["geometry"]);
-
-  // Total on a payload without an operating-point map.
-  EXPECT_EQ(payloadForPoint(Json::object(), {1, 2, 3, 4})["operating_point"]["iq_a"], 3.0);
-  EXPECT_EQ(payloadForPoint(Json::array(), {1, 2, 3, 4})["operating_point"]["id_a"], 2.0);
-}
-
-TEST(PointPayload, PhaseResistance) {
-  const Json payload = defaultPayload();
-  EXPECT_EQ(phaseResistanceFromPayload(payload), computePhaseResistanceFromRequest(payload));
-  EXPECT_GT(phaseResistanceFromPayload(payload), 0.0);
-  Json broken = payload;
-  broken.erase("winding");
-  EXPECT_EQ(phaseResistanceFromPayload(broken), 0.0);
-  EXPECT_EQ(phaseResistanceFromPayload(Json("text")), 0.0);
 }
 
 TEST(PostFilter, LineVoltageAndDcCurrent) {

@@ -120,24 +120,5 @@ TEST(RequestPayload, UnknownSteelSendsTheFallbackAndRotorSteelIsNotSent) {
   EXPECT_EQ(aluminium.payload()["materials"]["winding"]["key"], "aluminum");
 }
 
-TEST(RequestPayload, LocalDesignSectionComesAndGoesWhole) {
-  const Json request = Design{}.payload();
-  const MachineMaterials m = MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"});
-  const Json local = withLocalDesign(request, m);
-  EXPECT_EQ(localRotorSteelKey(local), "Hiperco50");
-  EXPECT_EQ(local.size(), request.size() + 1);
-  EXPECT_EQ(withoutLocalDesign(local), request);
-  // Added again, it replaces the one there.
-  const Json again = withLocalDesign(local, MachineMaterials{});
-  EXPECT_EQ(localRotorSteelKey(again), MachineMaterials{}.rotorSteelKey);
-  EXPECT_EQ(again.size(), local.size());
-  // None, or not a text: no key.
-  EXPECT_EQ(localRotorSteelKey(request), "");
-  Json odd = request;
-  odd[kLocalDesignSection] = Json{{"rotor_steel_key", 3}};
-  EXPECT_EQ(localRotorSteelKey(odd), "");
-  EXPECT_EQ(localRotorSteelKey(Json::array()), "");
-}
-
 }  // namespace
 }  // namespace corvane

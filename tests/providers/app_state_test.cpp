@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "models/numeric.h"
+#include "logic/run_input.h"
 #include "providers/app_state.h"
 #include "services/local_engine.h"
 
@@ -53,11 +54,11 @@ class AppStateTest : public QObject {
 
   void derivedCellsFollowEdits() {
     Fixture f;
-    QSignalSpy payloadSpy(&f.app.run.requestPayloadProvider, &Cell::changed);
-    QCOMPARE(f.app.run.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 40);
+    QSignalSpy inputSpy(&f.app.run.runInputProvider, &Cell::changed);
+    QCOMPARE(f.app.run.runInputProvider.value()->fea.rotorSteps, 40);
     f.app.design.meshProvider.set(MeshOptions{}.copyWith({.rotorSteps = 12}));
-    QCOMPARE(payloadSpy.count(), 1);
-    QCOMPARE(f.app.run.requestPayloadProvider.value()["mesh"]["rotor_steps"].get<int>(), 12);
+    QCOMPARE(inputSpy.count(), 1);
+    QCOMPARE(f.app.run.runInputProvider.value()->fea.rotorSteps, 12);
     const double massBefore = f.app.design.weightsProvider.value().totalKg();
     f.app.design.geometryProvider.update(f.app.design.geometryProvider.value().copyWith({.stackLengthMm = 100.0}));
     QVERIFY(f.app.design.weightsProvider.value().totalKg() > massBefore);

@@ -12,7 +12,9 @@
 
 #include "../support/scripted_runner.h"
 #include "logic/design_calculations.h"
+#include "logic/coil_logic.h"
 #include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
 
@@ -37,10 +39,9 @@ PerformanceConfig tenSpeeds() {
                                        .speedRange = SweepRange{1000, 10000, 10}});
 }
 
-Json defaultPayload() {
-  return buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{}, OperatingPoint{},
-                             MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-}
+RunInputPtr defaultInput() { return std::make_shared<const RunInput>(RunInput::of({})); }
+
+Json defaultPayload() { return requestPayloadOf(*defaultInput()); }
 
 struct Fixture {
   SimulationCancelNotifier cancel;
@@ -48,10 +49,10 @@ struct Fixture {
   PerformanceConfig config = tenSpeeds();
   double dcBus = 400.0;
   int workers = 1;
-  PerformanceRunController sweep{{&cancel, [this] { return runner; }, [] { return defaultPayload(); },
+  PerformanceRunController sweep{{&cancel, [this] { return runner; }, [] { return defaultInput(); },
                                   [this] { return config; }, [this] { return dcBus; }, [this] { return workers; }}};
   SimulationController single{
-      {&cancel, [this] { return runner; }, [] { return defaultPayload(); }, [] { return QString(); }}};
+      {&cancel, [this] { return runner; }, [] { return defaultInput(); }, [] { return QString(); }}};
 
   // The points being solved, by point index (runs start in point order).
   std::vector<std::size_t> inFlight() const {
@@ -104,7 +105,8 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
  public:
   struct Job {
     std::size_t id;
-    std::vector<Json> payloads;
+    std::vector<RunInputPtr> inputs;
+    std::vector<Json> payloads;  // their requests, to read their values by key
     std::size_t reported = 0;
     bool aborted = false;
   };
@@ -116,8 +118,10 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
     ~Session() override {
       if (runner_) runner_->session = nullptr;
     }
-    void submit(std::size_t job, std::vector<Json> payloads) override {
-      runner_->jobs.push_back({job, std::move(payloads)});
+    void submit(std::size_t job, std::vector<RunInputPtr> inputs) override {
+      std::vector<Json> payloads;
+      for (const RunInputPtr& input : inputs) payloads.push_back(requestPayloadOf(*input));
+      runner_->jobs.push_back({job, std::move(inputs), std::move(payloads)});
       runner_->mostUnderWay = std::max(runner_->mostUnderWay, runner_->underWay());
     }
     void abort(std::size_t job) override {
@@ -260,7 +264,7 @@ class PerformanceControllerTest : public QObject {
     Fixture f;
     // Phase limit at 400 V DC: 400 * 0.95 / sqrt 3 = 219.4 V; with the default
     // design's resistance (about 2.9 Ohm) only the lower currents pass.
-    const double r = phaseResistanceFromPayload(defaultPayload());
+    const double r = phaseResistanceOf(*defaultInput());
     QVERIFY(r > 0);
     f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 200, 20},
                                              .phaseAdvanceRange = SweepRange{0, 0, 1},
@@ -629,13 +633,15 @@ class PerformanceControllerTest : public QObject {
     const OperatingPoint op = OperatingPoint::fromJson(point["operating_point"]);
     QCOMPARE(op, sweepOperatingPoint(OperatingPoint{}, {.speedRpm = 1000.0, .idA = op.idA, .iqA = 20.0}));
     QCOMPARE(op.idA, 0.0);
+    // The point's input is the design's copied at the point.
+    QVERIFY(*f.runner->last->input == defaultInput()->withOperatingPoint(op));
     f.sweep.cancel();
   }
 
-  // A local run solves the rotor iron on the rotor's grade, which the request
-  // does not name: both controllers hand the runner the request with the
-  // design's rotor grade beside it, and nothing else changes.
-  void runsCarryTheRotorGradeBesideTheRequest() {
+  // A local run solves the rotor iron on the rotor's grade, which the
+  // server's request does not name: both controllers hand the runner the
+  // design's input, its grades resolved.
+  void runsCarryTheDesignsGrades() {
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("prefs.ini"));
     auto runner = std::make_shared<ScriptedRunner>();
@@ -644,12 +650,11 @@ class PerformanceControllerTest : public QObject {
     app.design.machineMaterialsProvider.set(
         app.design.machineMaterialsProvider.value().copyWith({.rotorSteelKey = "Hiperco50"}));
     app.run.simulationController.run();
-    const Json single = runner->last->payload;
-    QCOMPARE(localRotorSteelKey(single), std::string("Hiperco50"));
-    QVERIFY(withoutLocalDesign(single) == app.run.requestPayloadProvider.value());
+    QCOMPARE(runner->last->input, app.run.runInputProvider.value());
+    QCOMPARE(runner->last->input->rotorSteel, steelByKey("Hiperco50"));
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    QCOMPARE(localRotorSteelKey(runner->last->payload), std::string("Hiperco50"));
+    QCOMPARE(runner->last->input->rotorSteel, steelByKey("Hiperco50"));
     perf.performanceRunProvider.cancel();
     app.run.simulationController.cancel();
   }
@@ -676,7 +681,7 @@ class PerformanceControllerTest : public QObject {
     perf.performanceConfigProvider.set(c.copyWith({.speedRange = SweepRange{0, 1, 2}}));
     QCOMPARE(perf.performancePointCountProvider.value(), 32);
 
-    // The sweep reads the DC-bus voltage and the payload of the design cells
+    // The sweep reads the DC-bus voltage and the run input of the design cells
     // and raises the shared flag cell on cancel.
     app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 1.0}));
     perf.performanceConfigProvider.set(c);
@@ -685,7 +690,7 @@ class PerformanceControllerTest : public QObject {
     app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
     perf.performanceRunProvider.solve();
     QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    QVERIFY(runner->last->payload["geometry"] == app.run.requestPayloadProvider.value()["geometry"]);
+    QVERIFY(runner->last->input->geometry == app.run.runInputProvider.value()->geometry);
     QSignalSpy flag(&app.run.simulationCancelProvider, &Cell::changed);
     perf.performanceRunProvider.cancel();
     QVERIFY(flag.count() >= 2);  // raised, then cleared at the end

@@ -15,7 +15,9 @@
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
 #include "services/local_engine.h"
-#include "services/fea_input_data.h"
+#include "logic/coil_logic.h"
+#include "logic/design_calculations.h"
+#include "logic/run_input.h"
 
 #include <unistd.h>
 
@@ -44,10 +46,10 @@ struct Fixture {
 class FailingNthRunner : public SimulationRunner {
  public:
   explicit FailingNthRunner(int failing) : failing_(failing) {}
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override {
     LocalEngine& engine = ++started_ == failing_ ? mute_ : real_;
-    return engine.runWithProgress(payload, std::move(onResult), std::move(isCancelled));
+    return engine.runWithProgress(std::move(payload), std::move(onResult), std::move(isCancelled));
   }
 
  private:
@@ -62,9 +64,9 @@ class FailingNthRunner : public SimulationRunner {
 class SingleRunsOf : public SimulationRunner {
  public:
   explicit SingleRunsOf(std::shared_ptr<LocalEngine> engine) : engine_(std::move(engine)) {}
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr payload, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override {
-    return engine_->runWithProgress(payload, std::move(onResult), std::move(isCancelled));
+    return engine_->runWithProgress(std::move(payload), std::move(onResult), std::move(isCancelled));
   }
 
  private:
@@ -113,7 +115,13 @@ struct RunOutcome {
   std::optional<RunFailure> failure;
 };
 
-RunOutcome runOnce(SimulationRunner& runner, const Json& payload) {
+// The input of a sweep point: the design's at the point's speed and currents.
+RunInputPtr pointInput(const RunInputPtr& design, const SweepPoint& point) {
+  return std::make_shared<const RunInput>(
+      design->withOperatingPoint(sweepOperatingPoint(design->operatingPoint, point)));
+}
+
+RunOutcome runOnce(SimulationRunner& runner, RunInputPtr payload) {
   RunOutcome out;
   bool ended = false;
   auto run = runner.runWithProgress(
@@ -154,17 +162,17 @@ class PerformanceSweepTest : public QObject {
     const double amplitude = 40.0, advance = 30.0, speed = 1500.0;
     f.app.design.operatingProvider.set(f.app.design.operatingProvider.value().copyWith(
         {.speedRpm = speed, .currentMode = CurrentMode::phaseAdvance, .iqA = amplitude, .phaseAdvanceDeg = advance}));
-    const Json single = f.app.run.requestPayloadProvider.value();
+    const RunInputPtr single = f.app.run.runInputProvider.value();
 
     const auto points =
         generateSweepPoints(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{amplitude, amplitude, 1},
                                                           .phaseAdvanceRange = SweepRange{advance, advance, 1},
                                                           .speedRange = SweepRange{speed, speed, 1}}));
     QCOMPARE(points.size(), std::size_t{1});
-    const Json point = payloadForPoint(single, points[0]);
+    const RunInputPtr point = pointInput(single, points[0]);
 
-    const FeaInputData a = FeaInputData::fromPayload(single);
-    FeaInputData b = FeaInputData::fromPayload(point);
+    const FeaInputData a = single->fea;
+    FeaInputData b = point->fea;
     QVERIFY(a.idA > 0);  // the advance weakens the field in both
     QCOMPARE(b.idA, a.idA);
     QCOMPARE(b.iqA, a.iqA);
@@ -236,7 +244,7 @@ class PerformanceSweepTest : public QObject {
       LocalEngine engine;
       const auto points = generateSweepPoints(kThreeByThree);
       for (std::size_t j = 0; j < 4; ++j) {
-        const RunOutcome o = runOnce(engine, payloadForPoint(f.app.run.requestPayloadProvider.value(), points[j]));
+        const RunOutcome o = runOnce(engine, pointInput(f.app.run.runInputProvider.value(), points[j]));
         QVERIFY2(o.result, o.failure ? qPrintable(o.failure->message) : "no result");
         firstFour.push_back({points[j], o.result});
       }
@@ -310,14 +318,14 @@ class PerformanceSweepTest : public QObject {
     Fixture f;
     {
       LocalEngine engine;
-      const RunOutcome probe = runOnce(engine, f.app.run.requestPayloadProvider.value());
+      const RunOutcome probe = runOnce(engine, f.app.run.runInputProvider.value());
       QVERIFY2(!probe.failure && probe.result, probe.failure ? qPrintable(probe.failure->message) : "no result");
       if (sweepTorqueNm(probe.result->summary) == 0.0) QSKIP("the field solver does not solve yet");
     }
     // Two speeds x 10, 50 and 90 A at no advance. With the default design's
     // phase resistance (about 2.9 Ohm) 90 A needs more than the 219 V phase
     // limit of a 400 V bus, so the pre-filter removes those points.
-    const double r = phaseResistanceFromPayload(f.app.run.requestPayloadProvider.value());
+    const double r = phaseResistanceOf(*f.app.run.runInputProvider.value());
     const PerformanceConfig config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 90, 3},
                                                                    .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                    .speedRange = SweepRange{500, 1500, 2}});

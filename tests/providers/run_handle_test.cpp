@@ -26,7 +26,7 @@ struct Heard {
 
   void listen(RunHandle& handle, ScriptedRunner& runner, const QObject* listener) {
     handle.open(
-        runner, Json::object(), [this](ResultPtr) { ++results; }, listener);
+        runner, std::make_shared<const RunInput>(RunInput::of({})), [this](ResultPtr) { ++results; }, listener);
     QObject::connect(handle.stream(), &RunStream::progress, listener, [this](double) { ++progress; });
     QObject::connect(handle.stream(), &RunStream::finished, listener, [this] { ++finished; });
     QObject::connect(handle.stream(), &RunStream::failed, listener,
@@ -43,7 +43,12 @@ struct Report {
   friend bool operator==(const Report&, const Report&) = default;
 };
 
-Json pointPayload(int n) { return Json{{"point", n}}; }
+// The input of point `n`: the default design at n rpm.
+RunInputPtr pointPayload(int n) {
+  RunDesign d;
+  d.operatingPoint.speedRpm = n;
+  return std::make_shared<const RunInput>(RunInput::of(d));
+}
 
 }  // namespace
 
@@ -137,7 +142,7 @@ class RunHandleTest : public QObject {
 
     session->submit(1, {pointPayload(10), pointPayload(11)});
     QCOMPARE(runner->runs, 1);
-    QVERIFY(runner->lastPayload == pointPayload(10));
+    QCOMPARE(runner->lastInput->operatingPoint.speedRpm, 10.0);
     ScriptedRun* one = runner->last;
     session->submit(1, {pointPayload(12)});
     session->submit(2, {});

@@ -15,10 +15,8 @@ namespace {
 struct Fixture {
   SimulationCancelNotifier cancel;
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
-  SimulationController controller{{&cancel, [this] { return runner; },
-                                   [] {
-                                     return Json::object({{"geometry", Json::object()}});
-                                   },
+  RunInputPtr input = std::make_shared<const RunInput>(RunInput::of({}));
+  SimulationController controller{{&cancel, [this] { return runner; }, [this] { return input; },
                                    [] { return QStringLiteral("http://127.0.0.1:8000"); }}};
 };
 
@@ -42,7 +40,8 @@ class SimulationControllerTest : public QObject {
     f.runner->last->deliverResult(result);
     QCOMPARE(f.controller.value().phase, RunPhase::done);
     QCOMPARE(f.controller.value().progress, 1.0);
-    QCOMPARE(f.controller.value().result, result);
+    QVERIFY(*f.controller.value().result == *result);
+    QCOMPARE(f.controller.value().result->runInput, f.input);  // the result keeps what it was solved with
     QCOMPARE(spy.count(), 3);
   }
 
@@ -117,10 +116,10 @@ class SimulationControllerTest : public QObject {
     }
   }
 
-  void runReadsThePayloadOnce() {
+  void runReadsTheInputOnce() {
     Fixture f;
     f.controller.run();
-    QVERIFY(f.runner->lastPayload == Json::object({{"geometry", Json::object()}}));
+    QCOMPARE(f.runner->lastInput, f.input);
     QCOMPARE(runPhaseText(RunPhase::cancelled), QStringLiteral("RunPhase.cancelled"));
   }
 };

@@ -353,8 +353,8 @@ class AppActionsTest : public QObject {
         {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
         {.item = "Results (CSV)",
          .file = "fea_results.csv",
-         .expected =
-             csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(env.state->design)))),
+         .expected = csvBytes(
+             exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(env.state->design, *result)))),
          .success = {}},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "services/run_native.h"
 
 using namespace corvane;
@@ -20,9 +20,9 @@ struct Curve {
 // The default design at its first rotor step only: the airgap curve is taken
 // there, so the other steps would only cost time.
 Curve airgapCurve(const MeshOptions& mesh) {
-  const Json payload = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                           OperatingPoint{}, mesh, EmSolveSettings{}, LossesSettings{});
-  const SimulationResult r = runNative(AnalysisRequest::fromPayload(payload), {});
+  RunDesign d;
+  d.mesh = mesh;
+  const SimulationResult r = runNative(AnalysisRequest::of(RunInput::of(d)), {});
   if (!r.airgapAngleDeg || !r.airgapBrT || !r.airgapBtT) return {};
   return {*r.airgapAngleDeg, *r.airgapBrT, *r.airgapBtT};
 }

@@ -27,7 +27,7 @@ struct RunWatch {
   bool cancelled = false;
   std::unique_ptr<RunStream> stream;
 
-  void start(ApiClient& client, const Json& payload = Json{{"geometry", Json::object()}}) {
+  void start(ApiClient& client, RunInputPtr payload = std::make_shared<const RunInput>(RunInput::of({}))) {
     stream = client.runWithProgress(
         payload, [this](ResultPtr r) { results.push_back(std::move(r)); }, [this] { return cancelled; });
     QObject::connect(stream.get(), &RunStream::progress, [this](double p) { progress.push_back(p); });
@@ -131,14 +131,18 @@ class ApiClientTest : public QObject {
     QCOMPARE(sent[0].body, QByteArray(R"({"geometry":{"slots":24,"bore":55.0},"name":"x"})"));
   }
 
-  void aRemoteRunSendsTheRequestAlone() {
+  void aRemoteRunSendsTheRequestOfItsInput() {
     ApiTestServer server;
     ApiClient client(server.base(), QStringLiteral("abc"));
-    const Json request = {{"geometry", {{"slots", 24}}}};
+    RunDesign d;
+    d.materials = MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"});
+    const auto input = std::make_shared<const RunInput>(RunInput::of(d));
     RunWatch w;
-    w.start(client, withLocalDesign(request, MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"})));
+    w.start(client, input);
     QVERIFY(QTest::qWaitFor([&] { return !server.requestsTo("/simulation/run").empty(); }, 60000));
-    QCOMPARE(server.requestsTo("/simulation/run")[0].body, QByteArray(R"({"geometry":{"slots":24}})"));
+    // The server's request alone: the rotor grade is not part of it.
+    QCOMPARE(server.requestsTo("/simulation/run")[0].body,
+             QByteArray::fromStdString(writeJson(requestPayloadOf(RunInput::of({})), JsonLayout::compact)));
   }
 
   void refusedAndMalformedAnswers() {
@@ -528,12 +532,14 @@ class ApiClientTest : public QObject {
     server.taskResult = validResultJson();
     auto client = std::make_shared<ApiClient>(server.base());
     SimulationCancelNotifier cancel;
+    const auto input = std::make_shared<const RunInput>(RunInput::of({}));
     SimulationController controller(
-        {&cancel, [client] { return client; }, [] { return Json::object(); }, [&] { return server.base(); }});
+        {&cancel, [client] { return client; }, [input] { return input; }, [&] { return server.base(); }});
     controller.run();
     QVERIFY(QTest::qWaitFor([&] { return controller.value().phase != RunPhase::running; }, 60000));
     QCOMPARE(controller.value().phase, RunPhase::done);
     QVERIFY(controller.value().result != nullptr);
+    QCOMPARE(controller.value().result->runInput, input);  // kept with the server's result
   }
 };
 

@@ -112,7 +112,7 @@ HalvikApi fakeApi() {
 // values chosen by the test.
 AnalysisRequest request() {
   AnalysisRequest r;
-  FeaInputData& in = r.input;
+  FeaInputData& in = r.run.fea;
   in.slots = 24;
   in.polePairs = 2;
   in.statorInnerDm = 0.1;
@@ -201,7 +201,7 @@ class FeaAssembleTest : public QObject {
     for (const auto& c : cases) {
       FakeSolution s;
       AnalysisRequest q = request();
-      q.input.speedRpm = c.speedRpm;
+      q.run.fea.speedRpm = c.speedRpm;
       const SimulationResult r = assembleResult(fakeApi(), &s, q);
       QVERIFY2(r.waveforms.timeS.size() == 4, c.name);
       for (std::size_t k = 0; k < 4; ++k) QVERIFY2(r.waveforms.timeS[k] == static_cast<double>(k) * c.step, c.name);
@@ -230,8 +230,8 @@ class FeaAssembleTest : public QObject {
     FakeSolution s;
     s.gamma = 1e-13;  // below 1e-12: the angle comes from the first flux values
     AnalysisRequest q = request();
-    q.openCircuit = true;
-    q.input.idA = q.input.iqA = q.input.currentA = 0;
+    q.run.operatingPoint.studyType = StudyType::openCircuit;
+    q.run.fea.idA = q.run.fea.iqA = q.run.fea.currentA = 0;
     const SimulationResult r = assembleResult(fakeApi(), &s, q);
     QCOMPARE(r.parkGammaRad, parkGammaFromPhaseFlux(s.flux(0, 0), s.flux(1, 0), s.flux(2, 0)));
     QCOMPARE(r.summary.iRmsA, 0.0);
@@ -250,7 +250,7 @@ class FeaAssembleTest : public QObject {
     for (double m : {2.0, -0.5}) {
       FakeSolution s;
       AnalysisRequest q = request();
-      q.endEffectsTorqueMultiplier = m;
+      q.run.emSolve.endEffectsTorqueMultiplier = m;
       const SimulationResult r = assembleResult(fakeApi(), &s, q);
       QCOMPARE(r.summary.avgTorqueNm, 2.5 * m);
       QCOMPARE(r.summary.peakTorqueNm, 3.0 * std::fabs(m));
@@ -263,7 +263,7 @@ class FeaAssembleTest : public QObject {
     for (int polePairs : {2, 5}) {
       FakeSolution s;
       AnalysisRequest q = request();
-      q.input.polePairs = polePairs;
+      q.run.fea.polePairs = polePairs;
       const SimulationResult r = assembleResult(fakeApi(), &s, q);
       const std::vector<double> bx{1.0, 1.0, 1.0}, by{0.0, 0.0, 0.0};
       const AirgapSamples expected =

@@ -23,7 +23,8 @@
 #include "../support/child_processes.h"
 #include "../support/watchdogs.h"
 #include "logic/performance_logic.h"
-#include "logic/request_payload.h"
+#include "logic/design_calculations.h"
+#include "logic/run_input.h"
 #include "providers/simulation_providers.h"
 #include "services/local_engine.h"
 #include "services/result_wire.h"
@@ -39,9 +40,9 @@ namespace wp = corvane::worker_protocol;
 
 namespace {
 
-Json payloadFor(const Geometry& g = {}, const OperatingPoint& op = {}, const MeshOptions& mesh = {}) {
-  return buildRequestPayload(g, WindingConfig{}, CoilConfig{}, MachineMaterials{}, op, mesh, EmSolveSettings{},
-                             LossesSettings{});
+RunInputPtr payloadFor(const Geometry& g = {}, const OperatingPoint& op = {}, const MeshOptions& mesh = {}) {
+  return std::make_shared<const RunInput>(RunInput::of(
+      {g, WindingConfig{}, CoilConfig{}, MachineMaterials{}, op, mesh, EmSolveSettings{}, LossesSettings{}}));
 }
 
 struct RunOutcome {
@@ -51,7 +52,7 @@ struct RunOutcome {
   bool ended = false;
 };
 
-RunOutcome runToEnd(SimulationRunner& runner, const Json& payload, int timeoutMs = 120000) {
+RunOutcome runToEnd(SimulationRunner& runner, RunInputPtr payload, int timeoutMs = 120000) {
   RunOutcome out;
   auto run = runner.runWithProgress(
       payload, [&](ResultPtr r) { out.result = std::move(r); }, [] { return false; });
@@ -104,9 +105,11 @@ struct SessionLog {
 
 const MeshOptions kCoarse = MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8});
 
-// The payload of the default design on a coarse mesh at one operating point.
-Json pointPayload(double speedRpm, double idA, double iqA) {
-  return payloadForPoint(payloadFor({}, {}, kCoarse), {speedRpm, idA, iqA, std::hypot(idA, iqA)});
+// The input of the default design on a coarse mesh at one operating point.
+RunInputPtr pointPayload(double speedRpm, double idA, double iqA) {
+  const RunInputPtr base = payloadFor({}, {}, kCoarse);
+  return std::make_shared<const RunInput>(
+      base->withOperatingPoint(sweepOperatingPoint(base->operatingPoint, {speedRpm, idA, iqA, std::hypot(idA, iqA)})));
 }
 
 // A field of /proc/<pid>/stat after the command name (field 3 is the state).
@@ -147,9 +150,11 @@ class LocalEngineTest : public QObject {
  private Q_SLOTS:
   void defaultDesignRunsToAResult() {
     LocalEngine engine;
-    const RunOutcome out = runToEnd(engine, payloadFor());
+    const RunInputPtr input = payloadFor();
+    const RunOutcome out = runToEnd(engine, input);
     QVERIFY2(!out.failure, out.failure ? qPrintable(out.failure->message) : "");
     QVERIFY(out.result);
+    QCOMPARE(out.result->runInput, input);  // the result keeps what it was solved with
     const SimulationResult& r = *out.result;
     QCOMPARE(r.waveforms.angleElecRad.size(), std::size_t{40});
     QCOMPARE(r.fieldFrames.size(), std::size_t{40});
@@ -191,13 +196,11 @@ class LocalEngineTest : public QObject {
     QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
   }
 
-  void malformedPayloadFailsBeforeAWorker() {
-    Json p = payloadFor();
-    p["geometry"].erase("slots");
+  void runWithoutAnInputFailsBeforeAWorker() {
     LocalEngine engine("/nonexistent/worker");  // would fail differently if it were started
-    const RunOutcome out = runToEnd(engine, p);
+    const RunOutcome out = runToEnd(engine, nullptr);
     QVERIFY(out.failure);
-    QVERIFY2(out.failure->message.contains("slots"), qPrintable(out.failure->message));
+    QVERIFY2(out.failure->message.contains("no input"), qPrintable(out.failure->message));
   }
 
   void missingLibraryIsReportedEveryTime() {
@@ -364,8 +367,8 @@ class LocalEngineTest : public QObject {
   // follows another gives the result of a run in a worker of its own, bit
   // for bit.
   void singleRunsReuseTheWarmWorker() {
-    const Json coarse = payloadFor({}, {}, kCoarse);
-    const Json rejected = payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000}));
+    const RunInputPtr coarse = payloadFor({}, {}, kCoarse);
+    const RunInputPtr rejected = payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000}));
     std::string cold;
     {
       LocalEngine fresh;  // the worker of a single run, started for it
@@ -379,7 +382,7 @@ class LocalEngineTest : public QObject {
       engine.warmUp();
       const std::vector<int> warm = corvane::testing::childPids();
       QCOMPARE(warm.size(), std::size_t{1});
-      for (const Json* payload : {&coarse, &rejected, &coarse, &coarse}) {
+      for (const RunInputPtr* payload : {&coarse, &rejected, &coarse, &coarse}) {
         const RunOutcome out = runToEnd(engine, *payload);
         if (payload == &rejected) {
           QVERIFY(out.failure);
@@ -451,7 +454,7 @@ class LocalEngineTest : public QObject {
   // speed's result is the separate run at that speed: every summary figure
   // and every waveform sample, with no mesh or field frames.
   void sweepJobSharesOneFieldAcrossSpeeds() {
-    const std::vector<std::vector<Json>> jobs = {
+    const std::vector<std::vector<RunInputPtr>> jobs = {
         {pointPayload(0, -5, 20), pointPayload(750, -5, 20), pointPayload(1500, -5, 20), pointPayload(6000, -5, 20)},
         {pointPayload(1000, 0, 35), pointPayload(3000, 0, 35)},
     };

@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "logic/waveform_logic.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
@@ -26,14 +26,14 @@ struct Design {
   EmSolveSettings em;
 };
 
-Json payloadOf(const Design& d) {
-  return buildRequestPayload(d.geometry, WindingConfig{}, CoilConfig{}, d.materials, d.op, d.mesh, d.em, d.losses);
+RunInput inputOf(const Design& d) {
+  return RunInput::of({d.geometry, WindingConfig{}, CoilConfig{}, d.materials, d.op, d.mesh, d.em, d.losses});
 }
 
 // One solver run, freed on every path.
 class Solved {
  public:
-  explicit Solved(const Design& d) : api_(halvikApi()), input_(FeaInputData::fromPayload(payloadOf(d))) {
+  explicit Solved(const Design& d) : api_(halvikApi()), input_(inputOf(d).fea) {
     auto record = std::make_unique<FeaInput>();
     fillFeaInput(*record, input_);
     handle_ = api_.feaRun(record.get(), nullptr, nullptr);
@@ -46,9 +46,9 @@ class Solved {
   bool ok() const { return handle_ != nullptr; }
   // The result of this solution assembled with another design's settings
   // (its speed and loss settings; the currents must be the solved ones).
-  SimulationResult assemble(const Design& d) const { return assemble(payloadOf(d)); }
-  SimulationResult assemble(const Json& payload) const {
-    return assembleResult(api_, handle_, AnalysisRequest::fromPayload(payload));
+  SimulationResult assemble(const Design& d) const { return assemble(inputOf(d)); }
+  SimulationResult assemble(const RunInput& input) const {
+    return assembleResult(api_, handle_, AnalysisRequest::of(input));
   }
 
  private:
@@ -186,6 +186,7 @@ class LossAssemblyTest : public QObject {
     // itself costs a tiny share at no load (the rotor turns with the field).
     Design noData = base;
     noData.materials.statorSteelKey = "Hiperco50";
+    noData.materials.rotorSteelKey = "Hiperco50";
     QCOMPARE(run.assemble(noData).summary.coreLossW, 0.0);
   }
 
@@ -238,9 +239,9 @@ class LossAssemblyTest : public QObject {
       Solved run(d);
       QVERIFY2(run.ok(), c.name);
       const SimulationSummary s = run.assemble(d).summary;
-      Json payload = payloadOf(d);
-      payload = withLocalDesign(payload, d.materials.copyWith({.rotorSteelKey = "Hiperco50"}));  // no loss tables
-      const double statorOnly = run.assemble(payload).summary.coreLossW;
+      Design hiperco = d;
+      hiperco.materials.rotorSteelKey = "Hiperco50";  // no loss tables
+      const double statorOnly = run.assemble(inputOf(hiperco)).summary.coreLossW;
       const double rotor = s.coreLossW - statorOnly;
       QVERIFY2(statorOnly > 0 && rotor > 0 && rotor < c.maxShare * statorOnly && s.magnetLossW > 0,
                qPrintable(QString("%1: rotor %2 W, stator %3 W").arg(c.name).arg(rotor).arg(statorOnly)));
@@ -311,7 +312,7 @@ class LossAssemblyTest : public QObject {
       Design d;
       d.em.stackingFactor = k;
       // Solved as the application solves it: the grade's own table laminated by k.
-      const AnalysisRequest request = AnalysisRequest::fromPayload(payloadOf(d));
+      const AnalysisRequest request = AnalysisRequest::of(inputOf(d));
       const NativeSolution solution = solveNative(request, {});
       const SimulationSummary s = assembleResult(halvikApi(), solution.handle(), request).summary;
       QVERIFY2(s.coreLossW > previous,

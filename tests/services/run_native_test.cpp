@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-#include "logic/request_payload.h"
-#include "services/fea_input_data.h"
+#include "logic/run_input.h"
+#include "logic/fea_input_data.h"
 #include "services/halvik_binding.h"
 #include "services/run_native.h"
 
@@ -17,24 +17,22 @@ using namespace corvane;
 namespace {
 
 // The default design at a saturating current on a coarse mesh.
-Json payloadWith(const MachineMaterials& materials, const EmSolveSettings& em = {}) {
+RunInput inputWith(const MachineMaterials& materials, const EmSolveSettings& em = {}) {
   const OperatingPoint op = OperatingPoint{}.copyWith({.iqA = 60.0});
   const MeshOptions mesh{.radialLayers = 9, .airgapRadialLayers = 2, .angularDivisions = 168, .rotorSteps = 6};
-  return withLocalDesign(
-      buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, materials, op, mesh, em, LossesSettings{}),
-      materials);
+  return RunInput::of({Geometry{}, WindingConfig{}, CoilConfig{}, materials, op, mesh, em, LossesSettings{}});
 }
 
 MachineMaterials steels(const char* stator, const char* rotor) {
   return MachineMaterials{}.copyWith({.statorSteelKey = stator, .rotorSteelKey = rotor});
 }
 
-SimulationResult run(const Json& payload) { return runNative(AnalysisRequest::fromPayload(payload), {}); }
+SimulationResult run(const RunInput& input) { return runNative(AnalysisRequest::of(input), {}); }
 
 // The mean torque of the export called directly with the two grades' tables.
-double directTorque(const Json& payload, const char* stator, const char* rotor) {
+double directTorque(const RunInput& input, const char* stator, const char* rotor) {
   FeaInput in{};
-  fillFeaInput(in, FeaInputData::fromPayload(payload));
+  fillFeaInput(in, input.fea);
   const BhArrays s = BhArrays::of(steelByKey(stator));
   const BhArrays r = BhArrays::of(steelByKey(rotor));
   const HalvikApi& api = halvikApi();
@@ -59,7 +57,7 @@ class RunNativeTest : public QObject {
         {"M19_29G", "M19_29G"}, {"M800_50A", "M800_50A"}, {"Hiperco50", "Hiperco50"}, {"M19_29G", "Hiperco50"}};
     double torque[4] = {};
     for (int i = 0; i < 4; ++i) {
-      const Json p = payloadWith(steels(cases[i].stator, cases[i].rotor));
+      const RunInput p = inputWith(steels(cases[i].stator, cases[i].rotor));
       torque[i] = run(p).summary.avgTorqueNm;
       // Exactly the run of the export given those tables.
       QCOMPARE(torque[i], directTorque(p, cases[i].stator, cases[i].rotor));
@@ -72,8 +70,7 @@ class RunNativeTest : public QObject {
 
   void stackingFactorLowersTheSaturatedFlux() {
     auto fluxPeak = [](double k) {
-      const SimulationResult r =
-          run(payloadWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.stackingFactor = k})));
+      const SimulationResult r = run(inputWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.stackingFactor = k})));
       double peak = 0;
       for (double v : r.waveforms.fluxAWb) peak = std::max(peak, std::fabs(v));
       return peak;
@@ -83,9 +80,9 @@ class RunNativeTest : public QObject {
   }
 
   void endEffectsMultiplierScalesEveryTorque() {
-    const SimulationResult one = run(payloadWith(MachineMaterials{}));
+    const SimulationResult one = run(inputWith(MachineMaterials{}));
     const SimulationResult scaled =
-        run(payloadWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.endEffectsTorqueMultiplier = 0.9})));
+        run(inputWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.endEffectsTorqueMultiplier = 0.9})));
     QCOMPARE(scaled.summary.avgTorqueNm, one.summary.avgTorqueNm * 0.9);
     QCOMPARE(scaled.summary.peakTorqueNm, one.summary.peakTorqueNm * 0.9);
     QCOMPARE(scaled.waveforms.torqueNm.size(), one.waveforms.torqueNm.size());

@@ -1,57 +1,20 @@
-// The worker's points of one job without the solver: which requests share a
-// field, and a point whose payload cannot be read failing alone, in point
-// order, without a solve.
+// The worker's points of one job without the solver: a point whose input
+// cannot be read fails alone, in point order, without a solve. (Which inputs
+// share a field is the run input's own test.)
 #include <QTest>
 
-#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "services/run_points.h"
 
 using namespace corvane;
 
-namespace {
-
-Json payloadOf(const OperatingPoint& op = {}, const MachineMaterials& materials = {}) {
-  return withLocalDesign(buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, materials, op, MeshOptions{},
-                                             EmSolveSettings{}, LossesSettings{}),
-                         materials);
-}
-
-AnalysisRequest read(const Json& payload) { return AnalysisRequest::fromPayload(payload); }
-
-}  // namespace
-
 class RunPointsTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void onlyTheSpeedMayDiffer() {
-    const AnalysisRequest base = read(payloadOf());
-    const struct {
-      const char* name;
-      AnalysisRequest other;
-      bool same;
-    } cases[] = {
-        {.name = "itself", .other = base, .same = true},
-        {.name = "another speed", .other = read(payloadOf(OperatingPoint{}.copyWith({.speedRpm = 500}))), .same = true},
-        {.name = "another current", .other = read(payloadOf(OperatingPoint{}.copyWith({.iqA = 25}))), .same = false},
-        {.name = "another rotor grade",
-         .other = read(payloadOf({}, MachineMaterials{}.copyWith({.rotorSteelKey = "Hiperco50"}))),
-         .same = false},
-    };
-    for (const auto& c : cases) {
-      QVERIFY2(sameField(base, c.other) == c.same, c.name);
-      QVERIFY2(sameField(c.other, base) == c.same, c.name);
-    }
-    // A zero of the other sign is another input.
-    AnalysisRequest negativeZero = base;
-    negativeZero.input.idA = -0.0;
-    QVERIFY(base.input.idA == 0.0 && !std::signbit(base.input.idA));
-    QVERIFY(!sameField(base, negativeZero));
-  }
-
   void unreadablePointsFailAloneInOrder() {
-    Json noSlots = payloadOf();
+    Json noSlots = RunInput::of({}).toJson();
     noSlots["geometry"].erase("slots");
-    Json noMesh = payloadOf();
+    Json noMesh = RunInput::of({}).toJson();
     noMesh.erase("mesh");
     std::vector<std::pair<std::size_t, PointOutcome>> delivered;
     int solves = 0;

@@ -20,28 +20,31 @@ class WorkerProtocolTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void jobsGoWhole() {
-    const Json design = buildRequestPayload(Geometry{}, WindingConfig{}, CoilConfig{}, MachineMaterials{},
-                                            OperatingPoint{}, MeshOptions{}, EmSolveSettings{}, LossesSettings{});
-    Json other = design;
-    other["operating_point"]["speed_rpm"] = 1234.5;
-    const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, {design, other});
+    const auto input = std::make_shared<const RunInput>(RunInput::of({}));
+    const auto otherInput = std::make_shared<const RunInput>(
+        input->withOperatingPoint(input->operatingPoint.copyWith({.speedRpm = 1234.5})));
+    const Json design = input->toJson();
+    const Json other = otherInput->toJson();
+    const std::string frame =
+        wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, std::vector<RunInputPtr>{input, otherInput});
     QCOMPARE(frame[0], wp::kJob);
     const auto job = wp::decodeJob(bodyOf(frame));
     QVERIFY(job);
     QCOMPARE(job->detail, wp::ResultDetail::summaryAndWaveforms);
-    QCOMPARE(job->payloads.size(), std::size_t{2});
-    QVERIFY(job->payloads[0] == design);
-    QVERIFY(job->payloads[1] == other);
+    QCOMPARE(job->inputs.size(), std::size_t{2});
+    QVERIFY(job->inputs[0] == design);
+    QVERIFY(job->inputs[1] == other);
     // Integers stay integers, reals reals, keys in their order.
-    QVERIFY(job->payloads[0]["geometry"]["slots"].is_number_integer());
-    QCOMPARE(writeJson(job->payloads[1], JsonLayout::compact), writeJson(other, JsonLayout::compact));
+    QVERIFY(job->inputs[0]["geometry"]["slots"].is_number_integer());
+    QCOMPARE(writeJson(job->inputs[1], JsonLayout::compact), writeJson(other, JsonLayout::compact));
+    QVERIFY(RunInput::fromJson(job->inputs[1]) == *otherInput);
 
-    const auto none = wp::decodeJob(bodyOf(wp::encodeJob(wp::ResultDetail::full, {})));
-    QVERIFY(none && none->payloads.empty() && none->detail == wp::ResultDetail::full);
+    const auto none = wp::decodeJob(bodyOf(wp::encodeJob(wp::ResultDetail::full, std::vector<Json>{})));
+    QVERIFY(none && none->inputs.empty() && none->detail == wp::ResultDetail::full);
   }
 
   void brokenBodiesAreRefused() {
-    const std::string body = bodyOf(wp::encodeJob(wp::ResultDetail::full, {Json::object({{"a", 1}})}));
+    const std::string body = bodyOf(wp::encodeJob(wp::ResultDetail::full, std::vector<Json>{Json::object({{"a", 1}})}));
     std::string unknownDetail = body;
     unknownDetail[0] = 7;
     std::string tooMany = body;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "services/simulation_runner.h"
 
 namespace corvane::testing {
@@ -22,9 +24,10 @@ class ScriptedRunner;
 // A run whose events the test fires by hand.
 class ScriptedRun : public RunStream {
  public:
-  ScriptedRun(ScriptedRunner& runner, Json request, std::function<void(ResultPtr)> onResult,
+  ScriptedRun(ScriptedRunner& runner, RunInputPtr runInput, std::function<void(ResultPtr)> onResult,
               std::function<bool()> isCancelled)
-      : payload(std::move(request)),
+      : input(std::move(runInput)),
+        payload(input ? requestPayloadOf(*input) : Json()),
         runner_(runner),
         onResult_(std::move(onResult)),
         isCancelled_(std::move(isCancelled)) {}
@@ -42,8 +45,14 @@ class ScriptedRun : public RunStream {
     if (cancelled()) return endWith(RunFailure::cancelled());
     Q_EMIT progress(p);
   }
+  // The result arrives keeping the run's input, as a runner hands it over.
   void deliverResult(ResultPtr r) {
     if (cancelled()) return endWith(RunFailure::cancelled());
+    if (r && r->runInput != input) {
+      auto kept = std::make_shared<SimulationResult>(*r);
+      kept->runInput = input;
+      r = std::move(kept);
+    }
     if (r) onResult_(std::move(r));
     markEnded();
     Q_EMIT finished();
@@ -53,7 +62,8 @@ class ScriptedRun : public RunStream {
     Q_EMIT failed(f);
   }
 
-  Json payload;
+  RunInputPtr input;
+  Json payload;  // the request of `input`, to read its values by key
   bool started = false;
   bool ended = false;
   bool unsubscribed = false;
@@ -71,10 +81,10 @@ class ScriptedRunner : public SimulationRunner {
  public:
   explicit ScriptedRunner(CancelQuery cancelQuery = CancelQuery::asked) : query(cancelQuery) {}
 
-  std::unique_ptr<RunStream> runWithProgress(const Json& payload, std::function<void(ResultPtr)> onResult,
+  std::unique_ptr<RunStream> runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override {
-    lastPayload = payload;
-    auto run = std::make_unique<ScriptedRun>(*this, payload, std::move(onResult), std::move(isCancelled));
+    lastInput = input;
+    auto run = std::make_unique<ScriptedRun>(*this, std::move(input), std::move(onResult), std::move(isCancelled));
     last = run.get();
     all.push_back(run.get());
     ++runs;
@@ -83,7 +93,7 @@ class ScriptedRunner : public SimulationRunner {
 
   const CancelQuery query;
   ScriptedRun* last = nullptr;
-  Json lastPayload;
+  RunInputPtr lastInput;
   int runs = 0;
   // Every run handed out, in order; not owned, valid until the event loop
   // deletes them.

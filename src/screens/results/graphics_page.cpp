@@ -15,6 +15,7 @@
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "providers/design_state.h"
+#include "screens/results/numerical_page.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
@@ -173,9 +174,9 @@ void GraphicsPage::rebuildBlocks() {
   };
 
   const ResultsViewState& view = screen_.viewState();
-  const DesignState& design = screen_.design();
-  const std::vector<Quantity> quantities =
-      buildQuantities(*result_, design.operatingProvider.value(), design.coilResultProvider.value(), view);
+  // The run's own operating point and coil, whatever the cells hold now.
+  const RunCoil run = runCoilOf(*runInputOf(screen_.design(), *result_));
+  const std::vector<Quantity> quantities = buildQuantities(*result_, run.op, run.coil, view);
   const bool freq = view.domain == ResultsDomain::frequency;
   for (const Quantity& q : quantities) {
     if (q.series.empty() && !q.isAirgap) continue;

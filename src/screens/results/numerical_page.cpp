@@ -6,6 +6,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "logic/coil_logic.h"
+#include "logic/design_calculations.h"
+#include "logic/run_input.h"
 #include "models/material_db.h"
 #include "providers/design_state.h"
 #include "screens/results/results_page_frame.h"
@@ -19,12 +22,24 @@
 
 namespace corvane {
 
-NumericalInputs numericalInputsOf(const DesignState& design) {
-  NumericalInputs in{design.operatingProvider.value(), design.coilResultProvider.value(),
-                     design.windingConfigProvider.value().connection, design.currentDensityProvider.value()};
-  const MachineMaterials& m = design.machineMaterialsProvider.value();
-  const SteelGrade& stator = steelByKey(m.statorSteelKey);
-  const SteelGrade& rotor = steelByKey(m.rotorSteelKey);
+RunInputPtr runInputOf(const DesignState& design, const SimulationResult& result) {
+  if (result.runInput) return result.runInput;
+  return std::make_shared<const RunInput>(RunInput::of(design.runDesign()));
+}
+
+RunCoil runCoilOf(const RunInput& run) {
+  return {run.operatingPoint, computeCoil(run.coil, run.conductor, run.geometry, run.winding,
+                                          run.emSolve.endWindingLengthMultiplier, run.operatingPoint.windingTempC)};
+}
+
+NumericalInputs numericalInputsOf(const DesignState& design, const SimulationResult& result) {
+  const RunInputPtr input = runInputOf(design, result);
+  const RunInput& run = *input;
+  RunCoil rc = runCoilOf(run);
+  NumericalInputs in{std::move(rc.op), std::move(rc.coil), run.winding.connection,
+                     designCurrentDensity(run.operatingPoint, run.coil, run.winding)};
+  const SteelGrade& stator = run.statorSteel;
+  const SteelGrade& rotor = run.rotorSteel;
   if (stator.lossCurves.empty())
     in.steelsWithoutLossData.push_back(QStringLiteral("stator steel %1").arg(QString::fromStdString(stator.label)));
   if (rotor.lossCurves.empty())
@@ -79,7 +94,7 @@ void NumericalPage::refresh() {
   const NumericalCategory c = screen_.viewState().category;
   for (int i = 0; i < kNumericalCategoryCount; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
   note_->setVisible(c == NumericalCategory::voltage);
-  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.design()));
+  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.design(), *result_));
   if (!card_ || cardCategory_ != c) {
     delete card_;
     table_ = new MetricTable(std::move(sections));

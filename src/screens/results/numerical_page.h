@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "logic/run_input_ptr.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
 
@@ -20,9 +21,19 @@ class SectionCard;
 
 class DesignState;
 
-// What the numerical page reads from the cells besides the result; the
-// results CSV export reads the same.
-NumericalInputs numericalInputsOf(const DesignState& design);
+// The input `result` was solved with; for a result that keeps none, the input
+// of the design's records as they are now.
+RunInputPtr runInputOf(const DesignState& design, const SimulationResult& result);
+// The design values of the run the numerical page shows besides the result,
+// from the input it was solved with (runInputOf); the results CSV export
+// reads the same.
+NumericalInputs numericalInputsOf(const DesignState& design, const SimulationResult& result);
+// The operating point and coil of that input, which the waveforms read.
+struct RunCoil {
+  OperatingPoint op;
+  CoilResult coil;
+};
+RunCoil runCoilOf(const RunInput& run);
 
 class NumericalPage : public QWidget {
   Q_OBJECT

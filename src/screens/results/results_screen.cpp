@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "logic/field_quantities.h"
+#include "logic/run_input.h"
 #include "providers/design_state.h"
 #include "providers/run_state.h"
+#include "screens/results/numerical_page.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/progress_ring.h"
 #include "models/number_text.h"
@@ -210,13 +212,14 @@ void ResultsScreen::restoreView(const ResultsViewState& view) {
 FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) {
   FeaFieldViewerProps p;
   p.result = shown_;
-  const MachineMaterials& materials = design_.machineMaterialsProvider.value();
-  p.steelGrade = steelByKey(materials.statorSteelKey);
-  p.rotorSteelGrade = steelByKey(materials.rotorSteelKey);
-  p.stackingFactor = design_.emSolveProvider.value().stackingFactor;
-  const MagnetGrade& magnet = magnetByKey(materials.magnetKey);
-  p.magnetMuR = magnet.recoilMuR;
-  p.magnetConductivity = magnet.conductivitySM;
+  // The grades and stacking factor the shown field was solved with: a grade
+  // chosen after the run does not recolour it.
+  const RunInputPtr run = shown_ ? runInputOf(design_, *shown_) : run_.runInputProvider.value();
+  p.steelGrade = run->statorSteel;
+  p.rotorSteelGrade = run->rotorSteel;
+  p.stackingFactor = run->emSolve.stackingFactor;
+  p.magnetMuR = run->magnet.recoilMuR;
+  p.magnetConductivity = run->magnet.conductivitySM;
   p.viewerHeight = viewerHeight;
   p.sectorIndex = view_.sectorIndex;
   // The frame list that bounds the stored frame index; the cell keeps its value.

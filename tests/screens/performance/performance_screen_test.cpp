@@ -359,7 +359,7 @@ class PerformanceScreenTest : public QObject {
     AppColors::setPalette(AppPalette::dark());
     ResultPtr single;
     auto stream = state.run.simulationRunner->runWithProgress(
-        state.run.requestPayloadProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
+        state.run.runInputProvider.value(), [&](ResultPtr r) { single = std::move(r); }, [] { return false; });
     bool ended = false;
     QObject::connect(stream.get(), &RunStream::finished, [&] { ended = true; });
     QObject::connect(stream.get(), &RunStream::failed, [&](const RunFailure&) { ended = true; });

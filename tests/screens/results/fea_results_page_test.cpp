@@ -47,6 +47,31 @@ class FeaResultsPageTest : public QObject {
       }
     }
   }
+
+  // The viewer's µr and |H| read the grades the shown field was solved with:
+  // another stator grade chosen after the run leaves the map as it was until
+  // the next run, which solves on the new grade.
+  void anEditAfterTheRunKeepsTheRunsMap() {
+    Fixture f;
+    f.run();
+    f.finish(fieldResult());
+    f.viewer()->chooseQuantity(FieldQuantity::mur);
+    QApplication::processEvents();
+    const std::vector<float> solved = *f.viewer()->shownValues();
+    const std::string solvedGrade = f.viewer()->props().steelGrade.key;
+
+    f.state.design.machineMaterialsProvider.set(
+        f.state.design.machineMaterialsProvider.value().copyWith({.statorSteelKey = "M800_50A"}));
+    QApplication::processEvents();
+    QCOMPARE(f.viewer()->props().steelGrade.key, solvedGrade);
+    QVERIFY(*f.viewer()->shownValues() == solved);
+
+    f.run();
+    f.finish(fieldResult());
+    QApplication::processEvents();
+    QCOMPARE(f.viewer()->props().steelGrade.key, std::string("M800_50A"));
+    QVERIFY(*f.viewer()->shownValues() != solved);  // the grade does reach the map
+  }
 };
 
 QTEST_MAIN(FeaResultsPageTest)

@@ -155,13 +155,19 @@ class GraphicsPageTest : public QObject {
         if (c->data().unit == QStringLiteral("V")) return c->data().series[0].values;
       return std::vector<double>{};
     };
+    // An edit shows once the next run has solved it: until then the page
+    // is the run's own.
     const auto before = terminalOf();
     f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 150}));
     f.settle();
+    QVERIFY(terminalOf() == before);
+    f.finish(makeResult());
     QVERIFY(terminalOf() != before);
     f.state.design.operatingProvider.set(
         f.state.design.operatingProvider.value().copyWith({.studyType = StudyType::openCircuit}));
     f.settle();
+    QCOMPARE(f.screen().findChild<GraphicsPage*>()->blockCount(), 5);
+    f.finish(makeResult());
     QCOMPARE(f.screen().findChild<GraphicsPage*>()->blockCount(), 4);
   }
 

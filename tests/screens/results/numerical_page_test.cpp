@@ -43,13 +43,17 @@ class NumericalPageTest : public QObject {
       QVERIFY(!page->table()->sections().empty());
       QCOMPARE(chipRects(), rects);
     }
-    // An edit after the run changes the Winding category.
+    // An edit after the run leaves the Winding category as the run had it;
+    // the next run shows the edited design.
     QTest::mouseClick(page->chip(NumericalCategory::winding), Qt::LeftButton);
     f.settle();
     const QString before = page->table()->sections()[0].rows[0].value;
     f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 120}));
     f.settle();
     page = f.screen().findChild<NumericalPage*>();
+    QCOMPARE(page->table()->sections()[0].rows[0].value, before);
+    f.finish(f.state.run.simulationController.value().result);
+    page = f.numerical();
     QVERIFY(page->table()->sections()[0].rows[0].value != before);
   }
 

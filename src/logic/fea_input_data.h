@@ -1,12 +1,10 @@
 #pragma once
-// The flat solver input of a request payload: read by the worker as part of
-// the whole request (analysis_request.h), and on the UI thread as a check,
-// so that a malformed payload fails before any worker exists.
-#include "models/json.h"
+// The flat solver input of a run: derived from the design records and their
+// grades by the run's input (run_input.h), which the worker solves.
 
 namespace corvane {
 
-// Every value the solver takes from a payload, once: its type, its name here
+// Every value the solver takes from a run's input, once: its type, its name here
 // and the FeaInput field it fills (halvik_binding.cpp).
 #define CORVANE_FEA_INPUT_FIELDS(X)                   \
   X(double, statorOuterDm, stator_outer_d_m)          \
@@ -48,29 +46,15 @@ namespace corvane {
   X(double, rotorOuterDm, rotor_outer_d_m)            \
   X(double, skewInterSectorAngleDeg, skew_step_deg)
 
-// Everything the solver needs from a payload, as plain numbers: lengths in
-// metres, angles in degrees, currents in amperes peak, speed in rpm. Built only
-// by fromPayload.
+// Everything the solver needs, as plain numbers: lengths in metres, angles in
+// degrees, currents in amperes peak, speed in rpm. Built only by RunInput.
 struct FeaInputData {
 #define CORVANE_FEA_INPUT_MEMBER(type, name, solverField) type name = 0;
   CORVANE_FEA_INPUT_FIELDS(CORVANE_FEA_INPUT_MEMBER)
 #undef CORVANE_FEA_INPUT_MEMBER
 
+  // Numerically: 0.0 equals -0.0, and a NaN makes an input unequal to itself.
   friend bool operator==(const FeaInputData&, const FeaInputData&) = default;
-
-  // Throws JsonTypeError when a section or a value without default is missing
-  // or not a number. In phase-advance mode amplitude A and advance beta give
-  // id = +A sin(beta), iq = A cos(beta): positive id weakens the magnet field,
-  // the convention of the solver and of the performance sweep.
-  static FeaInputData fromPayload(const Json& payload);
 };
-
-// Whether the operating-point section of a request asks for an open-circuit
-// study ("study_type" "open_circuit"); any other study is a load study.
-bool openCircuitStudy(const Json& operatingPoint);
-
-// 19 + 5 reals and 14 whole numbers, without padding: two inputs are compared
-// byte for byte (run_points.h).
-static_assert(sizeof(FeaInputData) == 24 * sizeof(double) + 14 * sizeof(int));
 
 }  // namespace corvane

@@ -1,0 +1,285 @@
+#include "logic/run_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "logic/design_calculations.h"
+#include "models/numeric.h"
+#include "models/record_fields.h"
+
+namespace corvane {
+namespace {
+
+using json_read::asDouble;
+using json_read::asInt;
+
+// --- The solver input ------------------------------------------------------------------
+
+// Every length converted from millimetres once, here, on its way to the solver.
+constexpr double kMetresPerMm = 0.001;
+
+void setCurrents(FeaInputData& f, const OperatingPoint& op) {
+  if (op.studyType == StudyType::openCircuit) {
+    f.idA = 0.0;
+    f.iqA = 0.0;
+    f.currentA = 0.0;
+  } else if (op.currentMode == CurrentMode::phaseAdvance) {
+    const double amplitude = op.iqA;
+    const double beta = op.phaseAdvanceDeg * kPi / 180.0;
+    f.iqA = amplitude * std::cos(beta);
+    f.idA = amplitude * std::sin(beta);
+    f.currentA = std::fabs(amplitude);
+  } else {
+    f.idA = op.idA;
+    f.iqA = op.iqA;
+    f.currentA = std::sqrt(f.idA * f.idA + f.iqA * f.iqA);
+  }
+}
+
+int magnetTypeCode(MagnetType t) {
+  switch (t) {
+    case MagnetType::radial:
+      return 1;
+    case MagnetType::flat:
+      return 2;
+    default:
+      return 0;  // breadloaf, and the kinds the solver draws as one
+  }
+}
+
+FeaInputData solverInputOf(const RunInput& r) {
+  const Geometry& g = r.geometry;
+  const OperatingPoint& op = r.operatingPoint;
+  FeaInputData f;
+  f.slots = g.slots;
+  f.polePairs = g.polePairs;
+  setCurrents(f, op);
+  f.layers = r.winding.layers == WindingLayers::double_ ? 2 : 1;
+  f.coilPitch = r.winding.coilPitch;
+  if (f.coilPitch < 1) f.coilPitch = derivedCoilPitch(f.slots, f.polePairs, r.winding.layers);
+
+  f.statorOuterDm = g.effectiveStatorOuterDmm() * kMetresPerMm;
+  f.statorInnerDm = g.statorInnerDmm * kMetresPerMm;
+  f.toothDepthM = g.toothDepthMm * kMetresPerMm;
+  f.slotOpeningM = g.slotOpeningMm * kMetresPerMm;
+  f.airgapM = g.airgapMm * kMetresPerMm;
+  f.magnetHeightM = g.magnetHeightMm * kMetresPerMm;
+  f.stackLengthM = g.stackLengthMm * kMetresPerMm;
+  f.toothWidthM = g.toothWidthMm * kMetresPerMm;
+  f.toothTipDepthM = g.toothTipDepthMm * kMetresPerMm;
+  f.rotorInnerDm = g.rotorInnerDmm * kMetresPerMm;
+  f.rotorOuterDm = g.rotorOuterDmm * kMetresPerMm;
+  f.magnetArcDeg = g.magnetArcDeg;
+  f.magnetReduction = g.magnetReduction;
+  f.magnetType = magnetTypeCode(g.magnetType);
+  f.outerRotor = g.isOuterRotor() ? 1 : 0;
+  f.skewSectors = g.skewSectors;
+  f.skewInterSectorAngleDeg = g.skewInterSectorAngleDeg;
+
+  f.speedRpm = op.speedRpm;
+  f.temperatureC = op.windingTempC;
+  f.turnsPerCoil = r.coil.turnsPerCoil;
+  f.parallelPaths = std::max(r.winding.parallelPaths, 1);
+
+  f.steelMuR = r.statorSteel.initialMuR;
+  f.steelNonlinear = 1;
+  f.remanenceT = r.magnet.brAt(op.magnetTempC);
+  f.recoilMuR = r.magnet.recoilMuR;
+
+  f.radialLayers = r.mesh.radialLayers;
+  f.angularDivisions = r.mesh.angularDivisions;
+  f.rotorSteps = r.mesh.rotorSteps;
+  f.airgapRadialLayers = r.mesh.airgapRadialLayers;
+  f.stackingFactor = r.emSolve.stackingFactor;
+  f.coreLossMultiplier = r.losses.coreLossMultiplier;
+  return f;
+}
+
+// --- The wire form's rules ---------------------------------------------------------------
+
+const Json& objectAt(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_object()) throw JsonTypeError(key, "a JSON object");
+  return *it;
+}
+
+const Json& arrayAt(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_array()) throw JsonTypeError(key, "a list");
+  return *it;
+}
+
+// A design record in its own JSON form.
+struct Record {
+  template <typename T>
+  static void read(RunInput&, T& member, const Json& obj, const char* key) {
+    member = T::fromJson(objectAt(obj, key));
+  }
+  template <typename T>
+  static void write(const RunInput&, const T& member, Json& obj, const char* key) {
+    obj[key] = member.toJson();
+  }
+};
+
+// A table of (x, y) points as a list of pairs.
+template <typename P>
+Json pointsJson(const std::vector<P>& points, double P::*x, double P::*y) {
+  Json list = Json::array();
+  for (const P& p : points) list.push_back(Json::array({p.*x, p.*y}));
+  return list;
+}
+
+template <typename P>
+std::vector<P> readPoints(const Json& list, const char* key, double P::*x, double P::*y) {
+  std::vector<P> points;
+  points.reserve(list.size());
+  for (const Json& item : list) {
+    if (!item.is_array() || item.size() != 2) throw JsonTypeError(key, "a list of number pairs");
+    P p;
+    p.*x = asDouble(item[0], key);
+    p.*y = asDouble(item[1], key);
+    points.push_back(p);
+  }
+  return points;
+}
+
+Json gradeJson(const SteelGrade& s) {
+  Json j = Json::object();
+  j["key"] = s.key;
+  j["label"] = s.label;
+  j["density_kg_m3"] = s.densityKgM3;
+  j["initial_mu_r"] = s.initialMuR;
+  j["saturation_b_t"] = s.saturationBT;
+  j["bh_curve"] = pointsJson(s.bhCurve, &BhPoint::b, &BhPoint::h);
+  Json curves = Json::array();
+  for (const auto& [frequencyHz, points] : s.lossCurves) {
+    curves.push_back(Json::array({frequencyHz, pointsJson(points, &LossPoint::b, &LossPoint::p)}));
+  }
+  j["loss_curves"] = std::move(curves);
+  return j;
+}
+
+void readGrade(SteelGrade& s, const Json& j) {
+  s.key = json_read::optionalString(j, "key", "");
+  s.label = json_read::optionalString(j, "label", "");
+  s.densityKgM3 = json_read::requiredDouble(j, "density_kg_m3");
+  s.initialMuR = json_read::requiredDouble(j, "initial_mu_r");
+  s.saturationBT = json_read::requiredDouble(j, "saturation_b_t");
+  s.bhCurve = readPoints(arrayAt(j, "bh_curve"), "bh_curve", &BhPoint::b, &BhPoint::h);
+  s.lossCurves.clear();
+  for (const Json& curve : arrayAt(j, "loss_curves")) {
+    if (!curve.is_array() || curve.size() != 2 || !curve[1].is_array()) {
+      throw JsonTypeError("loss_curves", "a list of [frequency, points]");
+    }
+    s.lossCurves.emplace_back(asInt(curve[0], "loss_curves"),
+                              readPoints(curve[1], "loss_curves", &LossPoint::b, &LossPoint::p));
+  }
+}
+
+Json gradeJson(const MagnetGrade& m) {
+  Json j = Json::object();
+  j["key"] = m.key;
+  j["label"] = m.label;
+  j["density_kg_m3"] = m.densityKgM3;
+  j["br20_t"] = m.br20T;
+  j["alpha_br_pct_per_k"] = m.alphaBrPctPerK;
+  j["hcb20_ka_m"] = m.hcb20KAm;
+  j["hcj20_ka_m"] = m.hcj20KAm;
+  j["recoil_mu_r"] = m.recoilMuR;
+  j["max_operating_temp_c"] = m.maxOperatingTempC;
+  j["conductivity_s_m"] = m.conductivitySM;
+  return j;
+}
+
+void readGrade(MagnetGrade& m, const Json& j) {
+  using json_read::requiredDouble;
+  m.key = json_read::optionalString(j, "key", "");
+  m.label = json_read::optionalString(j, "label", "");
+  m.densityKgM3 = requiredDouble(j, "density_kg_m3");
+  m.br20T = requiredDouble(j, "br20_t");
+  m.alphaBrPctPerK = requiredDouble(j, "alpha_br_pct_per_k");
+  m.hcb20KAm = requiredDouble(j, "hcb20_ka_m");
+  m.hcj20KAm = requiredDouble(j, "hcj20_ka_m");
+  m.recoilMuR = requiredDouble(j, "recoil_mu_r");
+  m.maxOperatingTempC = requiredDouble(j, "max_operating_temp_c");
+  m.conductivitySM = requiredDouble(j, "conductivity_s_m");
+}
+
+Json gradeJson(const ConductorGrade& c) {
+  Json j = Json::object();
+  j["key"] = c.key;
+  j["label"] = c.label;
+  j["density_kg_m3"] = c.densityKgM3;
+  j["resistivity20_ohm_m"] = c.resistivity20OhmM;
+  j["temp_coeff_per_k"] = c.tempCoeffPerK;
+  return j;
+}
+
+void readGrade(ConductorGrade& c, const Json& j) {
+  c.key = json_read::optionalString(j, "key", "");
+  c.label = json_read::optionalString(j, "label", "");
+  c.densityKgM3 = json_read::requiredDouble(j, "density_kg_m3");
+  c.resistivity20OhmM = json_read::requiredDouble(j, "resistivity20_ohm_m");
+  c.tempCoeffPerK = json_read::requiredDouble(j, "temp_coeff_per_k");
+}
+
+// A library grade with every value and table it holds.
+struct Grade {
+  template <typename T>
+  static void read(RunInput&, T& member, const Json& obj, const char* key) {
+    readGrade(member, objectAt(obj, key));
+  }
+  template <typename T>
+  static void write(const RunInput&, const T& member, Json& obj, const char* key) {
+    obj[key] = gradeJson(member);
+  }
+};
+
+}  // namespace
+
+RunInput RunInput::of(const RunDesign& d) {
+  RunInput r;
+  r.geometry = d.geometry;
+  r.winding = d.winding;
+  r.coil = d.coil;
+  r.materials = d.materials;
+  r.operatingPoint = d.operatingPoint;
+  r.mesh = d.mesh;
+  r.emSolve = d.emSolve;
+  r.losses = d.losses;
+  r.statorSteel = steelByKey(d.materials.statorSteelKey);
+  r.rotorSteel = steelByKey(d.materials.rotorSteelKey);
+  r.magnet = magnetByKey(d.materials.magnetKey);
+  r.conductor = conductorByKey(d.materials.windingKey);
+  r.fea = solverInputOf(r);
+  return r;
+}
+
+RunInput RunInput::withOperatingPoint(const OperatingPoint& op) const {
+  RunInput r = *this;
+  r.operatingPoint = op;
+  r.fea = solverInputOf(r);
+  return r;
+}
+
+FieldPart RunInput::fieldPart() const {
+  FieldPart f{fea, statorSteel.bhCurve, rotorSteel.bhCurve};
+  f.solverInput.speedRpm = 0.0;
+  return f;
+}
+
+Json RunInput::toJson() const {
+  Json j = Json::object();
+  CORVANE_RUN_INPUT_FIELDS(CORVANE_RECORD_WRITE)
+  return j;
+}
+
+RunInput RunInput::fromJson(const Json& json) {
+  json_read::object(json, "run input");
+  RunInput r;
+  CORVANE_RUN_INPUT_FIELDS(CORVANE_RECORD_READ)
+  r.fea = solverInputOf(r);
+  return r;
+}
+
+}  // namespace corvane
