@@ -321,12 +321,18 @@ class LocalEngineTest : public QObject {
   }
 
   // A cancelled real run ends its solver process; the fresh worker left
-  // behind gives the next run its result.
+  // behind gives the next run its result. The cancelled run is one of many
+  // seconds (a fine mesh over many steps), so that it is still solving when
+  // its first progress is seen, however fast the machine; the next is coarse.
   void cancellingARealRunEndsTheSolver() {
     SimulationCancelNotifier flag;
     auto engine = std::make_shared<LocalEngine>();
-    SimulationController controller(
-        {&flag, [engine] { return engine; }, [] { return payloadFor({}, {}, kCoarse); }, [] { return QString(); }});
+    const MeshOptions longRun =
+        MeshOptions{}.copyWith({.radialLayers = 64, .angularDivisions = 240, .rotorSteps = 120});
+    auto longNext = std::make_shared<bool>(true);
+    SimulationController controller({&flag, [engine] { return engine; },
+                                     [longNext, longRun] { return payloadFor({}, {}, *longNext ? longRun : kCoarse); },
+                                     [] { return QString(); }});
     controller.run();
     QTRY_VERIFY_WITH_TIMEOUT(controller.value().progress > 0.0, 60000);
     const std::vector<int> solving = corvane::testing::childPids();
@@ -336,6 +342,7 @@ class LocalEngineTest : public QObject {
     QCOMPARE(childrenSettledAt(1), 1);
     QVERIFY(ended(solving[0]));  // the solver's process, its CPU time and memory are gone
     QVERIFY(engine->hasIdleSingleRunWorker());
+    *longNext = false;
     controller.run();
     QTRY_VERIFY_WITH_TIMEOUT(controller.value().phase != RunPhase::running, 120000);
     QCOMPARE(controller.value().phase, RunPhase::done);
