@@ -62,7 +62,9 @@ bool radii_resolvable(const MachineGeometry& g, const MachineRadii& r);
 enum GeometryFit : int32_t {
   FIT_OK = 0,
   // The slot bottom reaches the stator's back (inner rotor: the stator outer
-  // circle; outer rotor: its inner circle) or beyond it: no yoke is left.
+  // circle) or beyond it, so that no yoke is left; an outer rotor's slot
+  // bottom lies beyond its inner circle, or short of it by no more than
+  // MIN_BAND_WIDTH (ending on the circle itself is its usual form).
   FIT_NO_STATOR_YOKE = 1,
   // The slot does not lie in the stator: a tooth depth or tooth-tip depth
   // below 0 puts the coil or the opening in the airgap.

@@ -33,7 +33,8 @@ inline const RequestText kRemoteRequests[] = {
 
 inline const SolvedFigures kSolvedFigures[] = {
     {"default design", 1785740, 0x1f028c79d415f87dULL, 0x0dd4c77c64eb5b70ULL, 15.630589727315661, 1856.2992695875212},
-    {"outer rotor", 0, 0x436d18a9a972c4d1ULL, 0x0000000000000000ULL, 0, 0},
+    {"outer rotor", 12307348, 0x5812830bffa2a577ULL, 0xa9edc6b4a99961a5ULL, -1.4263321065910439e-07,
+     353.86745079505999},
     {"skewed machine", 2625476, 0x6abf4bd96cb442ffULL, 0x26867f4bdd175ca9ULL, 20.397967712744077, 4924.927283836485},
     {"sweep point 1", 1108, 0x49fed1c40aab677aULL, 0xf6bd4487599c0628ULL, 18.502200754660294, 2733.019623276411},
     {"sweep point 2", 1108, 0x8beeec57b62d725cULL, 0x28b00e3111067c34ULL, 18.502200754660294, 2969.2122862924589},

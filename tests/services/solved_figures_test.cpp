@@ -43,9 +43,9 @@ struct Design {
 
 Design defaultDesign() { return {}; }
 
-// Other grades on both irons, an open circuit, the windage loss on. The
-// solver refuses it (its stator, slot bottoms on the inner circle, has no
-// yoke): what is checked is that it still fails with the same text.
+// Other grades on both irons, an open circuit, the windage loss on. Its
+// stator is teeth alone, the slots ending on its inner circle, as the
+// window draws every outer rotor.
 Design outerRotorDesign() {
   Design d;
   d.geometry = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});

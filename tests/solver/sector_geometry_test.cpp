@@ -196,6 +196,8 @@ TEST(SectorGeometry, PartsThatDoNotFitAreNamed) {
       {"slot bottom on the stator back", false, [](FeaInput& in) { in.tooth_depth_m = 0.0225; }, FIT_NO_STATOR_YOKE},
       {"yoke of 20 nm", false, [](FeaInput& in) { in.tooth_depth_m = 0.0225 - 2e-8; }, FIT_OK},
       {"outer slot bottom past the stator", true, [](FeaInput& in) { in.tooth_depth_m = 0.03; }, FIT_NO_STATOR_YOKE},
+      {"outer slot bottoms on the inner circle", true, [](FeaInput& in) { in.tooth_depth_m = 0.025; }, FIT_OK},
+      {"outer yoke of 5 nm", true, [](FeaInput& in) { in.tooth_depth_m = 0.025 - 5e-9; }, FIT_NO_STATOR_YOKE},
       {"tooth depth and magnet arc both wrong", false,
        [](FeaInput& in) {
          in.tooth_depth_m = 1.0;

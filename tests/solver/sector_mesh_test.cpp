@@ -478,19 +478,28 @@ TEST(SectorMesh, EstimateBoundsThePointCount) {
     bool outer;
     double arc_deg;  // 0: the design's own
     double gap_m;    // 0: the design's own
+    double tooth_m;  // 0: the design's own
   };
   const Case cases[] = {
-      {.what = "default", .outer = false, .arc_deg = 0, .gap_m = 0},
-      {.what = "magnet arc 0.2 deg", .outer = false, .arc_deg = 0.2, .gap_m = 0},
-      {.what = "gap 50 um", .outer = false, .arc_deg = 0, .gap_m = 5e-5},
-      {.what = "outer rotor", .outer = true, .arc_deg = 0, .gap_m = 0},
-      {.what = "outer rotor, magnet arc 0.2 deg", .outer = true, .arc_deg = 0.2, .gap_m = 0},
-      {.what = "outer rotor, gap 0.2 mm", .outer = true, .arc_deg = 0, .gap_m = 2e-4},
+      {.what = "default", .outer = false, .arc_deg = 0, .gap_m = 0, .tooth_m = 0},
+      {.what = "magnet arc 0.2 deg", .outer = false, .arc_deg = 0.2, .gap_m = 0, .tooth_m = 0},
+      {.what = "gap 50 um", .outer = false, .arc_deg = 0, .gap_m = 5e-5, .tooth_m = 0},
+      {.what = "outer rotor", .outer = true, .arc_deg = 0, .gap_m = 0, .tooth_m = 0},
+      {.what = "outer rotor, magnet arc 0.2 deg", .outer = true, .arc_deg = 0.2, .gap_m = 0, .tooth_m = 0},
+      {.what = "outer rotor, gap 0.2 mm", .outer = true, .arc_deg = 0, .gap_m = 2e-4, .tooth_m = 0},
+      // The window's outer rotor: a stator of teeth, the slots open on its
+      // inner circle.
+      {.what = "outer rotor, slot bottoms on the inner circle",
+       .outer = true,
+       .arc_deg = 0,
+       .gap_m = 0,
+       .tooth_m = 0.025},
   };
   for (const Case& c : cases) {
     FeaInput in = c.outer ? solver_test::outer_rotor_input() : solver_test::default_input();
     if (c.arc_deg > 0) in.magnet_arc_deg = c.arc_deg;
     if (c.gap_m > 0) in.airgap_m = c.gap_m;
+    if (c.tooth_m > 0) in.tooth_depth_m = c.tooth_m;
     Built b;
     b.g = machine_geometry_from_input(in);
     MeshEstimate est;

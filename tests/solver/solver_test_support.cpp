@@ -136,6 +136,11 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
     return !whole && std::fabs(-m.x[i] * std::sin(theta) + m.y[i] * std::cos(theta)) <= 1e-9 &&
            m.x[i] * std::cos(theta) + m.y[i] * std::sin(theta) > 0;
   };
+  // The inner edge is the polygon through the mesh's nodes on the inner
+  // circle: the inner segments' regular polygon, or, where slots end on
+  // that circle (an outer rotor's stator of teeth alone), one with the
+  // slots' bottom corners in it and their bottoms as chords.
+  double inner_fan = 0.0;
   for (const auto& [e, count] : directed) {
     (void)count;
     if (directed.count({e.second, e.first})) continue;
@@ -144,11 +149,12 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
     const bool inner = rad[a] <= r.r_min + 1e-9 && rad[b] <= r.r_min + 1e-9;
     const bool side = (on_side0(a) && on_side0(b)) || (on_side1(a) && on_side1(b));
     if (!outer && !inner && !side) fail("boundary edge inside the sector (hole or gap in the mesh)");
+    if (inner) inner_fan += 0.5 * std::fabs(m.x[a] * m.y[b] - m.x[b] * m.y[a]);
   }
   out.area = area;
   const int no = info.outer_segments, ni = info.inner_segments;
-  out.expected_area =
-      0.5 * no * r.r_max * r.r_max * std::sin(theta / no) - 0.5 * ni * r.r_min * r.r_min * std::sin(theta / ni);
+  const double regular_inner = 0.5 * ni * r.r_min * r.r_min * std::sin(theta / ni);
+  out.expected_area = 0.5 * no * r.r_max * r.r_max * std::sin(theta / no) - (inner_fan > 0 ? inner_fan : regular_inner);
   if (std::fabs(area - out.expected_area) > 1e-9 * out.expected_area) {
     std::ostringstream s;
     s << "area " << area << " differs from the sector's " << out.expected_area;
