@@ -93,11 +93,6 @@ QString ezdxfSummary(const QString& path, int* status) {
   return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
-void shoot(AppEnv& env, const QString& name) {
-  QTest::qWait(30);
-  screenshot(env.app.get(), name);
-}
-
 // The open menus drawn over the window, the first one lowest.
 void shootMenus(AppEnv& env, const QList<QMenu*>& menus, const QString& name) {
   QTest::qWait(30);

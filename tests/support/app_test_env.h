@@ -174,4 +174,10 @@ struct AppEnv : OpenDialogs {
   }
 };
 
+// The window as it stands, as screenshots/<name>.png.
+inline void shoot(AppEnv& env, const QString& name) {
+  QTest::qWait(30);
+  screenshot(env.app.get(), name);
+}
+
 }  // namespace corvane::testing

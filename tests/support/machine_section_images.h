@@ -14,13 +14,14 @@
 #include <QTest>
 
 #include "models/geometry.h"
+#include "models/numeric.h"
 #include "support/machine_geometries.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/painters/painter.h"
 
 namespace corvane::testing::section_images {
 
-constexpr double kPi = 3.14159265358979323846;
+using corvane::kPi;
 
 inline QImage render(const Painter& p, QSize size) { return renderPainterImage(p, size, Qt::transparent); }
 

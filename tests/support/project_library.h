@@ -34,10 +34,4 @@ inline ProjectsScreen* openLibrary(AppEnv& env) {
   return page;
 }
 
-// The window as it stands, as screenshots/<name>.png.
-inline void shoot(AppEnv& env, const QString& name) {
-  QTest::qWait(30);
-  screenshot(env.app.get(), name);
-}
-
 }  // namespace corvane::testing
