@@ -1,7 +1,8 @@
 #pragma once
-// The sign-in state (authProvider) and its owner. The one sign-in service of
-// the application (authServiceProvider) is held by whoever builds this
-// controller and lives as long as it does.
+// The sign-in state and its controller (authController), which signs in,
+// registers, signs out and restores it. The one sign-in service of the
+// application (authServiceProvider) is held by whoever builds this controller
+// and lives as long as it does.
 #include <optional>
 
 #include <QString>
@@ -25,7 +26,7 @@ struct AuthState {
   friend bool operator==(const AuthState&, const AuthState&) = default;
 };
 
-// Owner of authProvider.
+// The sign-in state cell and the controller that changes it.
 class AuthController : public StateCell<AuthState> {
  public:
   // Starts restoring the stored sign-in at once (without waiting for it) and

@@ -349,11 +349,11 @@ int sweepWorkerCount(const Preferences& prefs) {
 // --- PerformanceState ------------------------------------------------------------------------
 
 PerformanceState::PerformanceState(const DesignState& design, RunState& run, Preferences& prefs)
-    : performanceRunProvider({&run.simulationCancelProvider, [&run] { return run.simulationRunner; },
-                              [&run] { return run.runInputProvider.value(); },
-                              [this] { return performanceConfigProvider.value(); },
-                              [&design] { return design.operatingProvider.value().dcBusVoltageV; },
-                              [&prefs] { return sweepWorkerCount(prefs); }}),
+    : performanceRunController({&run.simulationCancelProvider, [&run] { return run.simulationRunner; },
+                                [&run] { return run.runInputProvider.value(); },
+                                [this] { return performanceConfigProvider.value(); },
+                                [&design] { return design.operatingProvider.value().dcBusVoltageV; },
+                                [&prefs] { return sweepWorkerCount(prefs); }}),
       performancePointCountProvider(
           [this] {
             const long long n = countSweepPoints(performanceConfigProvider.value());

@@ -80,7 +80,7 @@ using PerformanceConfigNotifier = StateCell<PerformanceConfig>;
 // The fields chosen for the map export: distinct, in the order given.
 using PerformanceMapFieldList = std::vector<PerformanceMapField>;
 
-// Owner of performanceRunProvider.
+// The sweep: its state cell and the controller that solves, cancels and resets it.
 class PerformanceRunController : public StateCell<PerformanceRunState> {
  public:
   struct Wiring {
@@ -179,7 +179,7 @@ class PerformanceState {
   PerformanceState& operator=(const PerformanceState&) = delete;
 
   PerformanceConfigNotifier performanceConfigProvider;
-  PerformanceRunController performanceRunProvider;
+  PerformanceRunController performanceRunController;
   // Points the settings generate, before the pre-filter.
   DerivedCell<int> performancePointCountProvider;
   StateCell<PerformanceMapField> performanceMapFieldProvider{PerformanceMapField::efficiency};

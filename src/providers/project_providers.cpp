@@ -77,7 +77,7 @@ void applyProjectFile(DesignState& design, RunState& run, ProjectMetaNotifier& m
   meta.setName(QString::fromStdString(file.name));
   meta.setCloudId(file.cloudId);
   run.simulationController.reset();
-  run.performance.performanceRunProvider.reset();
+  run.performance.performanceRunController.reset();
 }
 
 void newBlankProject(DesignState& design, RunState& run, ProjectMetaNotifier& meta) {

@@ -16,9 +16,9 @@ SessionState::SessionState(Preferences& prefs, DesignState& design, RunState& ru
       resolvedApiBase(initApiBase(prefs)),
       http(std::make_shared<HttpClient>()),
       authServiceProvider([this] { return resolvedApiBase; }, http, credentials, prefs),
-      authProvider(authServiceProvider),
+      authController(authServiceProvider),
       projectServiceProvider(authServiceProvider, http, dialogs),
-      cloudProjectsProvider(authProvider, projectServiceProvider),
+      cloudProjectsProvider(authController, projectServiceProvider),
       design_(design),
       run_(run) {}
 
@@ -33,7 +33,7 @@ ProjectFile SessionState::buildProjectFile(const QString& name) const {
 }
 
 QString SessionState::setApiBase(const QString& text) {
-  return corvane::setApiBase(resolvedApiBase, preferences, authProvider, text);
+  return corvane::setApiBase(resolvedApiBase, preferences, authController, text);
 }
 
 void SessionState::checkServer(QObject* context, std::function<void(bool)> done) const {

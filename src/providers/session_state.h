@@ -46,7 +46,7 @@ class SessionState {
 
   std::shared_ptr<HttpClient> http;
   AuthService authServiceProvider;
-  AuthController authProvider;
+  AuthController authController;
   ProjectMetaNotifier projectMetaProvider;
   ProjectService projectServiceProvider;
   CloudProjectsNotifier cloudProjectsProvider;

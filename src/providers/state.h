@@ -2,6 +2,7 @@
 // The application's state cells: small reactive values that live for the
 // whole run of the application, read and assigned on the UI thread only.
 //
+//  - Cell: what every cell is to its watchers, changed() and invalidated().
 //  - StateCell<T>: holds a value; set() replaces it and notifies watchers.
 //  - DerivedCell<T>: computed from other cells it names explicitly; marked
 //    stale when one of them changes, recomputed when read or, while something
@@ -11,18 +12,37 @@
 //    comes from an asynchronous operation (held in a StateCell).
 //
 // Watching is Qt's signal mechanism: connect to Cell::changed.
-#include <concepts>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include <QMetaMethod>
+#include <QObject>
 #include <QString>
 
-#include "providers/cell.h"
-
 namespace corvane {
+
+// The watchable part of every state cell: watchers (screens, anything
+// outside the state scope) connect to changed(). Derived cells listen to
+// invalidated() instead, so that a derived cell reading another does not
+// count as watching it: a chain of derived cells nobody watches stays lazy.
+class Cell : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ Q_SIGNALS:
+  void changed();
+  // The value may have changed: derived cells that read this one go stale.
+  // Emitted before changed().
+  void invalidated();
+
+ protected:
+  // True while something outside the derived cells watches this cell.
+  bool isWatched() const { return isSignalConnected(QMetaMethod::fromSignal(&Cell::changed)); }
+};
 
 template <typename T>
 class StateCell : public Cell {
@@ -69,7 +89,7 @@ class DerivedCell : public Cell {
     }
     std::optional<T> before = std::move(value_);
     refresh();
-    if constexpr (std::equality_comparable<T>) {
+    if constexpr (requires(const T& a, const T& b) { a == b; }) {
       if (before && *before == *value_) return;
     }
     Q_EMIT invalidated();

@@ -110,8 +110,8 @@ void AppActions::newProject(QWidget* context, AppState& state, ActionDone done) 
 }
 
 void AppActions::signInOut(QWidget* context, AppState& state) {
-  if (state.session.authProvider.value().signedIn()) {
-    state.session.authProvider.logout();
+  if (state.session.authController.value().signedIn()) {
+    state.session.authController.logout();
   } else {
     showLoginDialog(context, state.session, {});
   }
@@ -179,7 +179,7 @@ void AppActions::exportFile(QWidget* context, AppState& state, ActionDone done) 
 void AppActions::saveDesign(QWidget* context, AppState& state, ActionDone done) {
   const DesignBaseline* baseline = baselineOf(context);
   const DesignPlace place = baseline ? baseline->place() : DesignPlace::nowhere();
-  if (place.kind == DesignPlace::Kind::cloud && state.session.authProvider.value().signedIn())
+  if (place.kind == DesignPlace::Kind::cloud && state.session.authController.value().signedIn())
     return saveCloud(context, state, std::move(done));
   if (place.kind != DesignPlace::Kind::file || place.path.isEmpty()) return exportFile(context, state, std::move(done));
   // Back into the file it came from, under the name it has.

@@ -32,7 +32,7 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   menu->setStyleSheet(
       QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; font-size: 13px; }"
                      "QMenu::separator { height: 1px; margin: 7px 0px; }"));
-  const auto& auth = state_.session.authProvider.value();
+  const auto& auth = state_.session.authController.value();
   if (auth.signedIn()) {
     // A caption, never a choice.
     auto* caption = new QWidgetAction(menu);

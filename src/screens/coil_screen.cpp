@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
 #include "models/awg.h"
 #include "models/material_db.h"
@@ -85,7 +86,7 @@ CoilScreen::CoilScreen(DesignState& design, QWidget* parent) : QWidget(parent), 
 
   for (Cell* cell : std::initializer_list<Cell*>{&design_.coilConfigProvider, &design_.windingConfigProvider,
                                                  &design_.machineMaterialsProvider, &design_.operatingProvider,
-                                                 &design_.coilResultProvider}) {
+                                                 &design_.coilMass().coilResultProvider}) {
     connect(cell, &Cell::changed, this, &CoilScreen::refresh);
   }
   refresh();
@@ -239,7 +240,7 @@ void CoilScreen::refresh() {
   const WindingConfig& winding = design_.windingConfigProvider.value();
   const ConductorGrade& grade = conductorByKey(design_.machineMaterialsProvider.value().windingKey);
   const double tempC = design_.operatingProvider.value().windingTempC;
-  const CoilResult& result = design_.coilResultProvider.value();
+  const CoilResult& result = design_.coilMass().coilResultProvider.value();
 
   const double bare = coil.bareDiaMm();
   const double wire = bare + 2 * coil.insulationMm;

@@ -65,7 +65,7 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   // Without a platform credential store the sign-in lasts for this session
   // only; say so once, as plain text, when the store turns out unreachable.
-  auto& notice = state_.session.authProvider.noticeProvider;
+  auto& notice = state_.session.authController.noticeProvider;
   auto sayNotice = [this, &notice] {
     if (!notice.value() || noticeShown_ || !home()) return;
     noticeShown_ = true;
@@ -176,8 +176,8 @@ void CorvaneApp::build() {
   home_ = new HomeScreen(state_, setupPage_);
   installMenus(*home_, state_);
   // A running sweep disables the single run's button.
-  home_->watchSweep(&state_.run.performance.performanceRunProvider, [this] {
-    return state_.run.performance.performanceRunProvider.value().phase == PerfRunPhase::running;
+  home_->watchSweep(&state_.run.performance.performanceRunController, [this] {
+    return state_.run.performance.performanceRunController.value().phase == PerfRunPhase::running;
   });
   stack_->setBase(home_);
   home_->show();

@@ -73,7 +73,7 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   addViewMenu();
   addHelpMenu();
 
-  connect(&state_.session.authProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.session.authController, &Cell::changed, this, &DesktopMenuBar::refresh);
   connect(&state_.run.simulationController, &Cell::changed, this, &DesktopMenuBar::refresh);
   connect(&state_.session.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
   refresh();
@@ -220,7 +220,7 @@ QList<QAction*> DesktopMenuBar::shortcutActions() const {
 QString DesktopMenuBar::emailText() const { return email_->isHidden() ? QString() : email_->text(); }
 
 void DesktopMenuBar::refresh() {
-  const auto& auth = state_.session.authProvider.value();
+  const auto& auth = state_.session.authController.value();
   signInOut_->setText(auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"));
   email_->setText(auth.signedIn() ? auth.user->email : QString());
   email_->setHidden(!auth.signedIn());

@@ -128,7 +128,7 @@ ProjectsScreen::ProjectsScreen(AppState& state, SnackBarMessenger after, QWidget
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   column->addLayout(bodyLayout_, 1);
 
-  connect(&state_.session.authProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
+  connect(&state_.session.authController, &Cell::changed, this, &ProjectsScreen::rebuild);
   connect(&state_.session.projectMetaProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
   connect(&state_.session.cloudProjectsProvider, &Cell::changed, this, &ProjectsScreen::rebuild);
   // Messages of the commands that keep the page open float over it.
@@ -170,7 +170,7 @@ void ProjectsScreen::setBusy(bool busy) {
 }
 
 void ProjectsScreen::rebuild() {
-  const bool signedIn = state_.session.authProvider.value().signedIn();
+  const bool signedIn = state_.session.authController.value().signedIn();
   refresh_->setVisible(signedIn);
   refresh_->setEnabled(!busy_);
   // Keep the list where the user scrolled it.
@@ -337,7 +337,7 @@ QWidget* ProjectsScreen::list(const std::vector<CloudProjectSummary>& projects) 
 }
 
 void ProjectsScreen::load() {
-  if (!state_.session.authProvider.value().signedIn()) return;
+  if (!state_.session.authController.value().signedIn()) return;
   state_.session.cloudProjectsProvider.refresh();
 }
 

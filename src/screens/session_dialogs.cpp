@@ -29,9 +29,9 @@ SignInActions signInActions(SessionState& session) {
       done(outcome.ok() ? std::nullopt : std::optional<QString>(authRequestError(outcome.error())));
     };
     if (registering) {
-      session.authProvider.registerUser(user, password, finished);
+      session.authController.registerUser(user, password, finished);
     } else {
-      session.authProvider.login(user, password, finished);
+      session.authController.login(user, password, finished);
     }
   };
   return actions;
@@ -42,7 +42,7 @@ void showLoginDialog(QWidget* parent, SessionState& session, std::function<void(
 }
 
 void ensureLoggedIn(QWidget* parent, SessionState& session, std::function<void(bool)> done) {
-  if (session.authProvider.value().signedIn()) {
+  if (session.authController.value().signedIn()) {
     if (done) done(true);
     return;
   }

@@ -1,6 +1,6 @@
 // The design cells: the layout's effective path count, the current density
 // and the derived cells' updates (the geometry owner's coil-pitch rule is in
-// design_providers_test).
+// geometry_notifier_test).
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +8,7 @@
 #include "models/numeric.h"
 #include "logic/run_input.h"
 #include "providers/app_state.h"
+#include "providers/coil_mass_cells.h"
 #include "services/local_engine.h"
 
 using namespace corvane;
@@ -59,9 +60,9 @@ class AppStateTest : public QObject {
     f.app.design.meshProvider.set(MeshOptions{}.copyWith({.rotorSteps = 12}));
     QCOMPARE(inputSpy.count(), 1);
     QCOMPARE(f.app.run.runInputProvider.value()->fea.rotorSteps, 12);
-    const double massBefore = f.app.design.weightsProvider.value().totalKg();
+    const double massBefore = f.app.design.coilMass().weightsProvider.value().totalKg();
     f.app.design.geometryProvider.update(f.app.design.geometryProvider.value().copyWith({.stackLengthMm = 100.0}));
-    QVERIFY(f.app.design.weightsProvider.value().totalKg() > massBefore);
+    QVERIFY(f.app.design.coilMass().weightsProvider.value().totalKg() > massBefore);
   }
 };
 

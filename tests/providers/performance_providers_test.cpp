@@ -602,11 +602,11 @@ class PerformanceControllerTest : public QObject {
     auto runner = std::make_shared<ScriptedRunner>();
     AppState app(prefs, runner);
     PerformanceState perf(app.design, app.run, prefs);
-    perf.performanceRunProvider.solve();
+    perf.performanceRunController.solve();
     QCOMPARE(runner->live, 2);
-    perf.performanceRunProvider.reset();
+    perf.performanceRunController.reset();
     prefs.setString(kSweepWorkersKey, QStringLiteral("5"));
-    perf.performanceRunProvider.solve();
+    perf.performanceRunController.solve();
     QCOMPARE(runner->live, 5);
   }
 
@@ -652,10 +652,10 @@ class PerformanceControllerTest : public QObject {
     app.run.simulationController.run();
     QCOMPARE(runner->last->input, app.run.runInputProvider.value());
     QCOMPARE(runner->last->input->rotorSteel, steelByKey("Hiperco50"));
-    perf.performanceRunProvider.solve();
-    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    perf.performanceRunController.solve();
+    QCOMPARE(perf.performanceRunController.value().phase, PerfRunPhase::running);
     QCOMPARE(runner->last->input->rotorSteel, steelByKey("Hiperco50"));
-    perf.performanceRunProvider.cancel();
+    perf.performanceRunController.cancel();
     app.run.simulationController.cancel();
   }
 
@@ -669,7 +669,7 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(perf.performanceMapFieldProvider.value(), PerformanceMapField::efficiency);
     QCOMPARE(perf.performanceExportFieldsProvider.value().size(), std::size_t{16});
     QCOMPARE(perf.performanceExportFieldsProvider.value().back(), PerformanceMapField::dcBusCurrent);
-    QCOMPARE(perf.performanceRunProvider.value(), PerformanceRunState::idle());
+    QCOMPARE(perf.performanceRunController.value(), PerformanceRunState::idle());
 
     QSignalSpy count(&perf.performancePointCountProvider, &Cell::changed);
     QCOMPARE(perf.performancePointCountProvider.value(), 96);
@@ -685,18 +685,18 @@ class PerformanceControllerTest : public QObject {
     // and raises the shared flag cell on cancel.
     app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 1.0}));
     perf.performanceConfigProvider.set(c);
-    perf.performanceRunProvider.solve();
-    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::error);  // 1 V passes nothing
+    perf.performanceRunController.solve();
+    QCOMPARE(perf.performanceRunController.value().phase, PerfRunPhase::error);  // 1 V passes nothing
     app.design.operatingProvider.set(app.design.operatingProvider.value().copyWith({.dcBusVoltageV = 400.0}));
-    perf.performanceRunProvider.solve();
-    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::running);
+    perf.performanceRunController.solve();
+    QCOMPARE(perf.performanceRunController.value().phase, PerfRunPhase::running);
     QVERIFY(runner->last->input->geometry == app.run.runInputProvider.value()->geometry);
     QSignalSpy flag(&app.run.simulationCancelProvider, &Cell::changed);
-    perf.performanceRunProvider.cancel();
+    perf.performanceRunController.cancel();
     QVERIFY(flag.count() >= 2);  // raised, then cleared at the end
     QCOMPARE(app.run.simulationCancelProvider.value(), false);
-    QCOMPARE(perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
-    QCOMPARE(performanceProgressText(perf.performanceRunProvider.value()),
+    QCOMPARE(perf.performanceRunController.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(performanceProgressText(perf.performanceRunController.value()),
              QString::fromUtf8("FEA 0/72 \u00B7 skipped 24"));  // the 80 A points exceed the phase voltage
   }
 

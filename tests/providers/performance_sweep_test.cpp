@@ -86,19 +86,19 @@ struct SweepRecord {
 
 SweepRecord recordSweep(Fixture& f, int timeoutMs) {
   SweepRecord rec;
-  QObject::connect(&f.perf.performanceRunProvider, &Cell::changed, [&] {
-    const PerformanceRunState& s = f.perf.performanceRunProvider.value();
+  QObject::connect(&f.perf.performanceRunController, &Cell::changed, [&] {
+    const PerformanceRunState& s = f.perf.performanceRunController.value();
     if (s.phase == PerfRunPhase::running) rec.progressTexts << performanceProgressText(s);
   });
-  f.perf.performanceRunProvider.solve();
+  f.perf.performanceRunController.solve();
   QElapsedTimer t;
   t.start();
-  while (f.perf.performanceRunProvider.value().phase == PerfRunPhase::running && t.elapsed() < timeoutMs) {
+  while (f.perf.performanceRunController.value().phase == PerfRunPhase::running && t.elapsed() < timeoutMs) {
     rec.mostChildren = std::max(rec.mostChildren, livingChildren());
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   }
-  f.perf.performanceRunProvider.disconnect();
-  rec.last = f.perf.performanceRunProvider.value();
+  f.perf.performanceRunController.disconnect();
+  rec.last = f.perf.performanceRunController.value();
   return rec;
 }
 
@@ -200,15 +200,15 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceConfigProvider.set(PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{20, 20, 1},
                                                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                        .speedRange = SweepRange{1000, 2000, 2}}));
-    f.perf.performanceRunProvider.solve();
+    f.perf.performanceRunController.solve();
     QElapsedTimer t;
     t.start();
     while (livingChildren() == 0 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(100);
-    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    f.perf.performanceRunProvider.cancel();
-    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
-    QVERIFY(f.perf.performanceRunProvider.value().done < 2);
+    QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::running);
+    f.perf.performanceRunController.cancel();
+    QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::cancelled);
+    QVERIFY(f.perf.performanceRunController.value().done < 2);
     QCOMPARE(childrenSettledAt(0), 0);
     QCOMPARE(f.app.run.simulationCancelProvider.value(), false);
   }
@@ -275,14 +275,14 @@ class PerformanceSweepTest : public QObject {
                                                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
                                                                        .speedRange = SweepRange{1000, 2000, 2}}));
     f.app.run.simulationController.run();
-    f.perf.performanceRunProvider.solve();
+    f.perf.performanceRunController.solve();
     QElapsedTimer t;
     t.start();
     while (livingChildren() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCOMPARE(livingChildren(), 5);  // four points and the single run
-    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::running);
-    f.perf.performanceRunProvider.cancel();
-    QCOMPARE(f.perf.performanceRunProvider.value().phase, PerfRunPhase::cancelled);
+    QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::running);
+    f.perf.performanceRunController.cancel();
+    QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::cancelled);
     QCOMPARE(childrenSettledAt(1), 1);
     QCOMPARE(f.app.run.simulationController.value().phase, RunPhase::running);
     t.restart();
@@ -334,11 +334,11 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceConfigProvider.set(config);
     QCOMPARE(f.perf.performancePointCountProvider.value(), 6);
 
-    f.perf.performanceRunProvider.solve();
-    QCOMPARE(f.perf.performanceRunProvider.value().total, 4);
-    QCOMPARE(f.perf.performanceRunProvider.value().skipped, 2);
-    QVERIFY(waitWhileRunning(f.perf.performanceRunProvider, 300000));
-    const PerformanceRunState& s = f.perf.performanceRunProvider.value();
+    f.perf.performanceRunController.solve();
+    QCOMPARE(f.perf.performanceRunController.value().total, 4);
+    QCOMPARE(f.perf.performanceRunController.value().skipped, 2);
+    QVERIFY(waitWhileRunning(f.perf.performanceRunController, 300000));
+    const PerformanceRunState& s = f.perf.performanceRunController.value();
     QVERIFY2(s.phase == PerfRunPhase::done, s.error ? qPrintable(*s.error) : qPrintable(perfRunPhaseText(s.phase)));
     QCOMPARE(s.done, 4);
 

@@ -40,7 +40,7 @@ class ProjectProvidersTest : public QObject {
         },
         60000));
     Awaited<void> out;
-    f.session->authProvider.logout(out.done());
+    f.session->authController.logout(out.done());
     QVERIFY(out.wait());
     QVERIFY(f.session->cloudProjectsProvider.value().hasValue());
     QVERIFY(f.session->cloudProjectsProvider.value().data->empty());
@@ -70,7 +70,7 @@ class ProjectProvidersTest : public QObject {
     watch(f.run.performance.performanceConfigProvider, "performance");
     watch(f.session->projectMetaProvider, "meta");
     watch(f.run.simulationController, "run");
-    watch(f.run.performance.performanceRunProvider, "sweep");
+    watch(f.run.performance.performanceRunController, "sweep");
 
     // A different slot count re-derives the pitch first; the file's winding still wins.
     ProjectFile file;
@@ -113,7 +113,7 @@ class ProjectProvidersTest : public QObject {
     f.session->newBlankProject();
     QCOMPARE(f.session->projectMetaProvider.value(), ProjectMeta{});
     QCOMPARE(f.run.simulationController.value(), SimulationState::idle());
-    QCOMPARE(f.run.performance.performanceRunProvider.value(), PerformanceRunState::idle());
+    QCOMPARE(f.run.performance.performanceRunController.value(), PerformanceRunState::idle());
     QCOMPARE(f.session->buildProjectFile(QStringLiteral("Untitled")), ProjectFile{});
     QCOMPARE(f.design.windingConfigProvider.value(), WindingConfig{});
     QCOMPARE(f.run.performance.performanceConfigProvider.value(), PerformanceConfig{});
@@ -143,7 +143,7 @@ class ProjectProvidersTest : public QObject {
     list.refresh(refreshed.done());
     QVERIFY(list.value().isLoading());
     Awaited<void> out;
-    f.session->authProvider.logout(out.done());
+    f.session->authController.logout(out.done());
     QVERIFY(out.wait() && out.ok());
     QVERIFY(list.value().hasValue() && list.value().data->empty());
     QVERIFY(refreshed.wait());

@@ -38,7 +38,7 @@ class AccountsProjectsTest : public QObject {
     QCOMPARE(d->title(), QStringLiteral("Sign in"));
     QCOMPARE(d->serverField()->text(), env.server.base());
     submitLogin(d, QStringLiteral("  ") + kEmail + QStringLiteral(" "), QString::fromLatin1(kPassword));
-    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authController.value().signedIn(); }, 60000));
     QVERIFY(QTest::qWaitFor([] { return AppEnv::dialog<LoginDialog>() == nullptr; }, 60000));
     // Health first, then the sign-in with the name trimmed and the password's blank kept.
     const auto logins = env.server.requestsTo("/auth/login");

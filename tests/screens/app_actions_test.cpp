@@ -136,7 +136,7 @@ class AppActionsTest : public QObject {
     d->userField()->setText(QString::fromLatin1(kEmail));
     d->passwordField()->setText(QString::fromLatin1(kPassword));
     QTest::mouseClick(d->submitButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return env.state->session.authController.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign out")));
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     const QStringList items = overflowItems(env);
@@ -149,7 +149,7 @@ class AppActionsTest : public QObject {
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_in_dark"));
     // Signing out through the QAction.
     env.menuBar()->action(QStringLiteral("Sign out"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authController.value().signedIn(); }, 60000));
     QVERIFY(env.menuBar()->emailText().isEmpty());
   }
 
@@ -239,7 +239,7 @@ class AppActionsTest : public QObject {
     };
     const auto signedOutNameDialog = [](AppEnv& env) {
       return AppEnv::waitDialog(QStringLiteral("projectNameDialog")) != nullptr && !AppEnv::dialog<LoginDialog>() &&
-             !env.state->session.authProvider.value().signedIn();
+             !env.state->session.authController.value().signedIn();
     };
     const Row rows[] = {
         {.item = "New project", .signedIn = false, .light = false, .done = snack("New project started")},
@@ -282,7 +282,7 @@ class AppActionsTest : public QObject {
          .light = false,
          .done =
              [](AppEnv& env) {
-               return QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000);
+               return QTest::qWaitFor([&] { return !env.state->session.authController.value().signedIn(); }, 60000);
              }},
         {.item = "About Corvane", .signedIn = false, .light = false, .done = dialogNamed("aboutDialog")},
         {.item = "Exit",
@@ -426,8 +426,8 @@ class AppActionsTest : public QObject {
     QVERIFY(env.waitSnack(QStringLiteral("Project exported")));
     QCOMPARE(env.dialogs.asked.back().request.suggestedName, QStringLiteral("Rotor A.motproj"));
     // Signed out, reset, then opened again: the same design.
-    env.state->session.authProvider.logout();
-    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
+    env.state->session.authController.logout();
+    QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authController.value().signedIn(); }, 60000));
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("Edit"), QStringLiteral("Reset inputs to defaults")));
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
     env.dialogs.answers.push_back(file);
@@ -552,7 +552,7 @@ class AppActionsTest : public QObject {
     AppEnv env(size);
     if (light) env.state->session.themeModeProvider.set(ThemeMode::light);
     AppEnv::settle();
-    QVERIFY(!env.state->session.authProvider.value().signedIn());
+    QVERIFY(!env.state->session.authController.value().signedIn());
     const auto choose = [&](const QString& item) {
       return env.home()->isWide() ? env.chooseFromMenuBar(QStringLiteral("File"), item) : env.chooseFromOverflow(item);
     };
@@ -616,8 +616,8 @@ class AppActionsTest : public QObject {
         QVERIFY(AppEnv::answerName(QStringLiteral("Stored")));
         QVERIFY(env.waitSnack(QStringLiteral("Project saved to cloud")));
         if (row.from == From::cloudSignedOut) {
-          env.state->session.authProvider.logout();
-          QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authProvider.value().signedIn(); }, 60000));
+          env.state->session.authController.logout();
+          QVERIFY(QTest::qWaitFor([&] { return !env.state->session.authController.value().signedIn(); }, 60000));
         }
       }
       const Geometry edit = env.state->design.geometryProvider.value().copyWith({.slots = 36, .polePairs = 3});

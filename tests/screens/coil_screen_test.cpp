@@ -10,6 +10,7 @@
 
 #include "support/winding_coil_fixture.h"
 #include "models/awg.h"
+#include "providers/coil_mass_cells.h"
 #include "screens/coil_screen.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
@@ -90,7 +91,7 @@ class CoilScreenTest : public QObject {
         f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
     f.settle();
     QCOMPARE(c.resistanceLabel()->text(), QStringLiteral("R phase (Aluminium @ 25°C)"));
-    QCOMPARE(c.resistance()->text(), formatOhm(f.state.design.coilResultProvider.value().phaseResistance));
+    QCOMPARE(c.resistance()->text(), formatOhm(f.state.design.coilMass().coilResultProvider.value().phaseResistance));
   }
 
   // Figures without a value (an overflowing wire fill or resistance) read
@@ -112,7 +113,7 @@ class CoilScreenTest : public QObject {
   void conductorsThatDoNotFit() {
     Fixture f;
     CoilScreen& c = f.coil();
-    QVERIFY(f.state.design.coilResultProvider.value().allFit);
+    QVERIFY(f.state.design.coilMass().coilResultProvider.value().allFit);
     QVERIFY(!c.fitBanner()->isVisibleTo(&c));
     // The banner's room is kept: the inputs below it do not move as it comes
     // and goes, so repeated clicks on a stepper keep landing on it.
@@ -121,7 +122,7 @@ class CoilScreenTest : public QObject {
     const QPoint at = turns->mapTo(&c, QPoint(0, 0));
     f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
-    QVERIFY(!f.state.design.coilResultProvider.value().allFit);
+    QVERIFY(!f.state.design.coilMass().coilResultProvider.value().allFit);
     QVERIFY(c.fitBanner()->isVisibleTo(&c));
     QCOMPARE(turns->mapTo(&c, QPoint(0, 0)), at);
     f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 10, .subConductors = 1}));

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "support/app_test_env.h"
+#include "providers/coil_mass_cells.h"
 #include "models/field_limits.h"
 
 using namespace corvane;
@@ -122,7 +123,7 @@ class HostileProjectsTest : public QObject {
       QVERIFY2(env.state->design.geometryProvider.value().validationError().has_value(), qPrintable(row));
       // Every figure the window derives is a value or "no value", never an
       // infinity or a figure no machine has.
-      const double kg = env.state->design.weightsProvider.value().totalKg();
+      const double kg = env.state->design.coilMass().weightsProvider.value().totalKg();
       QVERIFY2(std::isnan(kg) || (std::isfinite(kg) && std::fabs(kg) < 1e9), qPrintable(row));
       const double q = env.state->design.geometryProvider.value().q();
       QVERIFY2(std::isfinite(q), qPrintable(row));

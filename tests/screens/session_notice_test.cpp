@@ -25,7 +25,7 @@ class SessionNoticeTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!SnackBar::current(app.home()) || SnackBar::current(app.home())->text().isEmpty() ||
             !SnackBar::current(app.home())->isVisible());
-    auto& notice = state.session.authProvider.noticeProvider;
+    auto& notice = state.session.authController.noticeProvider;
     notice.set(QStringLiteral("<b>Sign-in</b> will not be remembered"));
     QCoreApplication::processEvents();
     SnackBarView* bar = SnackBar::current(app.home());

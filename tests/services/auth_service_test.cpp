@@ -273,7 +273,7 @@ class AuthServiceTest : public QObject {
     MemoryCredentialStore store;
     auto app = std::make_unique<AppState>(prefs, nullptr, &store);
     app->session.resolvedApiBase = f.server.base();
-    AuthController& auth = app->session.authProvider;
+    AuthController& auth = app->session.authController;
     QVERIFY(QTest::qWaitFor([&] { return !auth.value().loading; }, 60000));
     Awaited<void> first;
     auth.login(kEmail, kPassword, first.done());
@@ -301,8 +301,8 @@ class AuthServiceTest : public QObject {
     app.reset();
     app = std::make_unique<AppState>(prefs, nullptr, &store);
     app->session.resolvedApiBase = f.server.base();
-    QVERIFY(QTest::qWaitFor([&] { return !app->session.authProvider.value().loading; }, 60000));
-    QCOMPARE(app->session.authProvider.value(), AuthState::signedOut());
+    QVERIFY(QTest::qWaitFor([&] { return !app->session.authController.value().loading; }, 60000));
+    QCOMPARE(app->session.authController.value(), AuthState::signedOut());
     QCOMPARE(f.server.requests.size(), before + 1);
   }
 

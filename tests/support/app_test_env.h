@@ -72,7 +72,7 @@ struct AppEnv : OpenDialogs {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
     state->session.resolvedApiBase = server.base();
-    waitFor([this] { return !state->session.authProvider.value().loading; }, 60000);
+    waitFor([this] { return !state->session.authController.value().loading; }, 60000);
     state->session.themeModeProvider.set(ThemeMode::dark);
     app = std::make_unique<CorvaneApp>(*state);
     app->resize(size);

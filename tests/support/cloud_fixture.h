@@ -41,12 +41,12 @@ struct Fixture {
     session = std::make_unique<SessionState>(prefs, design, run, store, dialogs);
     session->resolvedApiBase = server.base();
     // The restore at start-up has ended; the tests check the state it left.
-    if (!QTest::qWaitFor([this] { return !session->authProvider.value().loading; }, 60000))
+    if (!QTest::qWaitFor([this] { return !session->authController.value().loading; }, 60000))
       qWarning("the sign-in restore did not end within a minute");
   }
   bool signIn() {
     Awaited<void> done;
-    session->authProvider.login(kEmail, kPassword, done.done());
+    session->authController.login(kEmail, kPassword, done.done());
     return done.wait() && done.ok();
   }
   ProjectService& service() { return session->projectServiceProvider; }

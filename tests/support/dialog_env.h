@@ -43,7 +43,7 @@ inline constexpr char kPassword[] = "pw 1";
 // Signs the test user in through the sign-in cell, without a dialog.
 inline bool signInDirectly(AppState& state) {
   bool ended = false, ok = false;
-  state.session.authProvider.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
+  state.session.authController.login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), [&](Outcome<void> o) {
     ended = true;
     ok = o.ok();
   });
@@ -124,7 +124,7 @@ struct DialogEnv : OpenDialogs {
     server.addUser(kEmail, kPassword);
     state = std::make_unique<AppState>(prefs, nullptr);
     state->session.resolvedApiBase = server.base();
-    waitFor([this] { return !state->session.authProvider.value().loading; }, 60000);
+    waitFor([this] { return !state->session.authController.value().loading; }, 60000);
     // As the application does before it builds anything.
     AppColors::setPalette(AppPalette::dark());
     const AppThemeData theme = AppTheme::dark();

@@ -65,7 +65,7 @@ struct PerformanceFixture {
   DrivePage& drive() { return *screen->drivePage(); }
   ExportPage& exports() { return *screen->exportPage(); }
   PerformanceConfig config() const { return state.run.performance.performanceConfigProvider.value(); }
-  PerformanceRunController& run() { return state.run.performance.performanceRunProvider; }
+  PerformanceRunController& run() { return state.run.performance.performanceRunController; }
   QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
  private:

@@ -75,7 +75,7 @@ DrivePage::DrivePage(DesignState& design, PerformanceState& performance, std::fu
 
   PerformanceState& perf = performance_;
   for (Cell* cell : std::initializer_list<Cell*>{&perf.performanceConfigProvider, &design_.operatingProvider,
-                                                 &perf.performancePointCountProvider, &perf.performanceRunProvider,
+                                                 &perf.performancePointCountProvider, &perf.performanceRunController,
                                                  &design_.geometryProvider, &design_.windingLayoutProvider})
     connect(cell, &Cell::changed, this, &DrivePage::refresh);
   refresh();
@@ -244,7 +244,7 @@ void DrivePage::refresh() {
   speed_->setRange(c.speedRange);
   points_->setValue(QString::number(performance_.performancePointCountProvider.value()));
 
-  const PerformanceRunState& run = performance_.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunController.value();
   const bool running = run.phase == PerfRunPhase::running;
   runningBox_->setVisible(running);
   progress_->setValue(run.progress);

@@ -153,7 +153,7 @@ void ExportPage::rebuild() {
 
 void ExportPage::refresh(const MapPointList& map) {
   map_ = map;
-  note_ = performanceMapNote(performance_.performanceRunProvider.value());
+  note_ = performanceMapNote(performance_.performanceRunController.value());
   const bool hasMap = map_ && !map_->empty();
   const QString subtitle = hasMap ? QStringLiteral("%1 map points").arg(static_cast<qulonglong>(map_->size()))
                                   : QStringLiteral("Run Solve on Drive first");

@@ -56,7 +56,7 @@ PerformanceScreen::PerformanceScreen(DesignState& design, PerformanceState& perf
   auto* stack = new QStackedWidget;
   pages_ = stack;
   drive_ = new DrivePage(
-      design, performance_, [this] { performance_.performanceRunProvider.solve(); }, [this] { confirmCancel(); });
+      design, performance_, [this] { performance_.performanceRunController.solve(); }, [this] { confirmCancel(); });
   result_ = new ResultPage(performance_);
   export_ = new ExportPage(performance_, projects);
   stack->addWidget(drive_);
@@ -64,12 +64,12 @@ PerformanceScreen::PerformanceScreen(DesignState& design, PerformanceState& perf
   stack->addWidget(export_);
   l->addWidget(stack, 1);
 
-  const PerformanceRunState& run = performance_.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunController.value();
   lastPhase_ = run.phase;
   map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
   result_->refresh(map_);
   export_->refresh(map_);
-  connect(&performance_.performanceRunProvider, &Cell::changed, this, &PerformanceScreen::runStateChanged);
+  connect(&performance_.performanceRunController, &Cell::changed, this, &PerformanceScreen::runStateChanged);
 }
 
 void PerformanceScreen::setPage(PerformancePage page) {
@@ -79,7 +79,7 @@ void PerformanceScreen::setPage(PerformancePage page) {
 }
 
 void PerformanceScreen::runStateChanged() {
-  const PerformanceRunState& run = performance_.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunController.value();
   if (!map_ || *map_ != run.map) map_ = std::make_shared<const std::vector<PerformanceMapPoint>>(run.map);
   const PerfRunPhase previous = lastPhase_;
   lastPhase_ = run.phase;
@@ -99,7 +99,7 @@ void PerformanceScreen::confirmCancel() {
   QPointer<PerformanceScreen> self(this);
   dialog_ = new CancelSweepDialog(window(), [self](bool yes) {
     // A dismissed dialog counts as no; a screen that has gone does nothing.
-    if (yes && self) self->performance_.performanceRunProvider.cancel();
+    if (yes && self) self->performance_.performanceRunController.cancel();
   });
 }
 

@@ -76,7 +76,7 @@ void ResultPage::refresh(const MapPointList& map) {
   points_ = map;
   const PerformanceMapField field = performance_.performanceMapFieldProvider.value();
   output_->setValue(field);
-  const PerformanceRunState& run = performance_.performanceRunProvider.value();
+  const PerformanceRunState& run = performance_.performanceRunController.value();
   const bool shown = run.phase == PerfRunPhase::done || run.phase == PerfRunPhase::cancelled;
   caption_->setVisible(shown);
   caption_->setText(performanceMapCaption(run));

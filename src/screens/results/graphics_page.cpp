@@ -14,6 +14,7 @@
 
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
+#include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_page_frame.h"
@@ -27,7 +28,6 @@
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"
 #include "widgets/forms/flow_layout.h"
-#include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/text_label.h"
@@ -67,7 +67,7 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
   addScrollClearOfRunButton(column, blocks_);
 
   DesignState& design = screen_.design();
-  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilResultProvider})
+  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilMass().coilResultProvider})
     connect(c, &Cell::changed, this, &GraphicsPage::refresh);
   refresh();
 }

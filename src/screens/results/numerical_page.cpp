@@ -10,6 +10,7 @@
 #include "logic/design_calculations.h"
 #include "logic/run_input.h"
 #include "models/material_db.h"
+#include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
@@ -83,7 +84,7 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
   scroll_->setObjectName(QStringLiteral("numericalScroll"));
 
   DesignState& design = screen_.design();
-  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilResultProvider,
+  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilMass().coilResultProvider,
                                               &design.windingConfigProvider, &design.currentDensityProvider})
     connect(c, &Cell::changed, this, &NumericalPage::refresh);
   refresh();

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "providers/cell.h"
+#include "providers/state.h"
 
 namespace corvane {
 

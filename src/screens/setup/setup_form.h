@@ -11,7 +11,6 @@
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_field.h"
-#include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/section_card.h"
 #include "widgets/painters/icon_glyph.h"

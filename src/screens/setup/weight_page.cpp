@@ -6,6 +6,7 @@
 
 #include "models/material_db.h"
 #include "models/number_text.h"
+#include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
@@ -63,13 +64,13 @@ WeightPage::WeightPage(DesignState& design) : RefreshingPage(design) {
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("Weight & material selection"),
                         QStringLiteral("Material per component and estimated mass"), IconGlyph::scale, body));
-  watch({&design_.machineMaterialsProvider, &design_.weightsProvider});
+  watch({&design_.machineMaterialsProvider, &design_.coilMass().weightsProvider});
   refresh();
 }
 
 void WeightPage::refresh() {
   const MachineMaterials& m = design_.machineMaterialsProvider.value();
-  const WeightResult& w = design_.weightsProvider.value();
+  const WeightResult& w = design_.coilMass().weightsProvider.value();
   const std::string* keys[4] = {&m.statorSteelKey, &m.rotorSteelKey, &m.magnetKey, &m.windingKey};
   for (int i = 0; i < 4; ++i) {
     rows_[i].dropdown->setValue(*keys[i]);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QValidator>
 
+#include "widgets/forms/number_kind.h"
+
 namespace corvane {
 
 // The editor's grammar: blanks at both ends ignored, an optional leading
@@ -21,10 +23,6 @@ std::optional<double> parseNumberText(const QString& text);
 // Why the grammar refuses `text`, in one short line for the editor; empty
 // when it parses.
 QString numberTextRefusal(const QString& text);
-
-// What a field holds: any real number, or a whole number (a count), which
-// refuses a fraction instead of rounding it.
-enum class NumberKind { real, whole };
 
 inline const QString kWholeNumbersOnlyText = QStringLiteral("Whole numbers only");
 

@@ -132,6 +132,8 @@ class NumberBox : public QWidget {
 
 }  // namespace
 
+NumberEditorSheet* NumberField::openSheet() const { return sheet_; }
+
 QString NumberField::format(double value, int decimals) {
   return QString::fromStdString(formatFixedShown(value, qBound(0, decimals, 100)));
 }

@@ -13,9 +13,11 @@
 #include <QWidget>
 
 #include "models/field_limits.h"
-#include "widgets/forms/number_editor_sheet.h"
+#include "widgets/forms/number_kind.h"
 
 namespace corvane {
+
+class NumberEditorSheet;
 
 class NumberField : public QWidget {
   Q_OBJECT
@@ -56,7 +58,7 @@ class NumberField : public QWidget {
   QWidget* valueBox() const { return box_; }
   // Opens the editor (as a tap on the box does); the sheet while it is open.
   NumberEditorSheet* openEditor();
-  NumberEditorSheet* openSheet() const { return sheet_; }
+  NumberEditorSheet* openSheet() const;
 
  private:
   double defaultLargest() const { return decimals_ <= 0 ? 99999 : 9999; }

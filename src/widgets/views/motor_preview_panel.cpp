@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
+#include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
@@ -144,7 +145,7 @@ MotorPreviewPanel::MotorPreviewPanel(DesignState& design, QWidget* parent) : QWi
 
   connect(&design_.geometryProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
-  connect(&design_.weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
+  connect(&design_.coilMass().weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   refresh();
 }
 
@@ -161,7 +162,7 @@ void MotorPreviewPanel::refresh() {
   const bool valid = !g.validationError().has_value();
   drawing_->setPainter(std::make_shared<GeometryRadialPainter>(g, design_.geometrySkewPreviewProvider.value()));
   viewStack_->setCurrentIndex(valid ? 0 : 1);
-  const double totalKg = design_.weightsProvider.value().totalKg();
+  const double totalKg = design_.coilMass().weightsProvider.value().totalKg();
   const QString values[] = {
       g.isOuterRotor() ? QStringLiteral("Outer Rotor") : QStringLiteral("Inner Rotor"),
       QStringLiteral("%1S / %2P").arg(g.slots).arg(2LL * g.polePairs),

@@ -276,9 +276,9 @@ class PerformanceScreenTest : public QObject {
     auto* screen = qobject_cast<PerformanceScreen*>(app.home()->pages()->widget(HomeScreen::kPerformanceTab));
     QVERIFY(screen);
     app.home()->setTabIndex(0);
-    state.run.performance.performanceRunProvider.solve();
-    QCOMPARE(state.run.performance.performanceRunProvider.value().phase, PerfRunPhase::running);
-    state.run.performance.performanceRunProvider.set(doneWith(smallMap()));
+    state.run.performance.performanceRunController.solve();
+    QCOMPARE(state.run.performance.performanceRunController.value().phase, PerfRunPhase::running);
+    state.run.performance.performanceRunController.set(doneWith(smallMap()));
     QCOMPARE(screen->page(), PerformancePage::result);
     QCOMPARE(app.home()->tabIndex(), 0);  // the window stays where it was
   }
@@ -304,9 +304,9 @@ class PerformanceScreenTest : public QObject {
     window.show();
     QCOMPARE(screen->drivePage()->pointCount()->value(), QStringLiteral("9"));
     QTest::mouseClick(screen->drivePage()->solveButton(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return state.run.performance.performanceRunProvider.value().phase != PerfRunPhase::running; },
-                    240000));
-    const PerformanceRunState& run = state.run.performance.performanceRunProvider.value();
+    QVERIFY(waitFor(
+        [&] { return state.run.performance.performanceRunController.value().phase != PerfRunPhase::running; }, 240000));
+    const PerformanceRunState& run = state.run.performance.performanceRunController.value();
     QVERIFY2(run.phase == PerfRunPhase::done, qPrintable(run.error.value_or(QStringLiteral("not done"))));
     QCOMPARE(screen->page(), PerformancePage::result);
     QVERIFY(!run.map.empty());
@@ -339,7 +339,7 @@ class PerformanceScreenTest : public QObject {
         for (const PerformanceMapField field :
              {PerformanceMapField::efficiency, PerformanceMapField::totalLoss, PerformanceMapField::iRms}) {
           AppFixture af(size, dark ? ThemeMode::dark : ThemeMode::light);
-          af.env.state.run.performance.performanceRunProvider.set(run);
+          af.env.state.run.performance.performanceRunController.set(run);
           af.env.state.run.performance.performanceMapFieldProvider.set(field);
           ContourMap* m = af.fixture.screen->resultPage()->map();
           const bool right = field != PerformanceMapField::totalLoss;

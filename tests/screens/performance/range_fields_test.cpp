@@ -10,6 +10,7 @@
 #include "screens/performance/range_fields.h"
 #include "theme/app_fonts.h"
 #include "models/field_limits.h"
+#include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
 
 using namespace corvane;

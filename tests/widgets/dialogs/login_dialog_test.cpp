@@ -82,7 +82,7 @@ class LoginDialogTest : public QObject {
              QStringLiteral("Default: ") + env.state->session.resolvedApiBase +
                  QStringLiteral(". Change only for a custom backend."));
     QCOMPARE(!env.server.requestsTo("/auth/login").empty(), loginSent);
-    QVERIFY(!env.state->session.authProvider.value().signedIn());
+    QVERIFY(!env.state->session.authController.value().signedIn());
     // "Register" flips the mode, clears the banner and keeps the typed texts.
     QTest::mouseClick(d->modeButton(), Qt::LeftButton);
     QCOMPARE(d->title(), QStringLiteral("Create account"));
@@ -124,7 +124,7 @@ class LoginDialogTest : public QObject {
     starting.script("GET", "/health", ScriptedReply{200, "{}", "application/json", firstAnswerMs}, 1);
     submitLogin(d, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), starting.base());
     QVERIFY(QTest::qWaitFor([&] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000));
-    QVERIFY(env.state->session.authProvider.value().signedIn());
+    QVERIFY(env.state->session.authController.value().signedIn());
     QCOMPARE(starting.requestsTo("/health").size(), std::size_t(1));
     QCOMPARE(starting.requestsTo("/auth/login").size(), std::size_t(1));
   }
@@ -144,7 +144,7 @@ class LoginDialogTest : public QObject {
     d->reject();
     QVERIFY(d->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000));
-    QVERIFY(env.state->session.authProvider.value().signedIn());
+    QVERIFY(env.state->session.authController.value().signedIn());
   }
 
   void enterSignsInFromEveryField() {
@@ -213,11 +213,12 @@ class LoginDialogTest : public QObject {
       field->setFocus();
       QTest::keyClick(field, Qt::Key_Return);
       if (row.signedIn) {
-        QVERIFY2(QTest::qWaitFor([&] { return env.state->session.authProvider.value().signedIn(); }, 60000), row.name);
+        QVERIFY2(QTest::qWaitFor([&] { return env.state->session.authController.value().signedIn(); }, 60000),
+                 row.name);
         QVERIFY2(QTest::qWaitFor([] { return DialogEnv::dialog<LoginDialog>() == nullptr; }, 60000), row.name);
       } else {
         QTest::qWait(100);
-        QVERIFY2(!env.state->session.authProvider.value().signedIn(), row.name);
+        QVERIFY2(!env.state->session.authController.value().signedIn(), row.name);
         QVERIFY2(d->isVisible() && !d->isBusy(), row.name);
         QVERIFY2(env.server.requestsTo("/health").empty(), row.name);
         QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>(QString::fromLatin1(row.focusedAt)));

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "logic/design_calculations.h"
-#include "providers/design_providers.h"
+#include "providers/design_state.h"
 
 using namespace corvane;
 
@@ -75,4 +75,4 @@ class DesignProvidersTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(DesignProvidersTest)
-#include "design_providers_test.moc"
+#include "geometry_notifier_test.moc"
