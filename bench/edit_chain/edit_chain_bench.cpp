@@ -9,6 +9,7 @@
 #include "logic/coil_logic.h"
 #include "logic/inductance_logic.h"
 #include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "logic/weights_logic.h"
 #include "logic/winding_logic.h"
 
@@ -16,16 +17,9 @@ namespace {
 
 using namespace corvane;
 
-struct Design {
+// A design of the run's records and the name it is printed under.
+struct Design : RunDesign {
   const char* name = "";
-  Geometry geometry;
-  WindingConfig winding;
-  CoilConfig coil;
-  MachineMaterials materials;
-  OperatingPoint op;
-  MeshOptions mesh;
-  EmSolveSettings em;
-  LossesSettings losses;
 };
 
 // One edit's worth of work; the sink keeps the optimiser from dropping it.
@@ -34,10 +28,13 @@ double runChain(const Design& d) {
   const WindingLayout layout =
       computeWinding(g.slots, g.polePairs, d.winding.coilPitch, d.winding.layers, d.winding.parallelPaths);
   const CoilResult coil = computeCoil(d.coil, conductorByKey(d.materials.windingKey), g, d.winding,
-                                      d.em.endWindingLengthMultiplier, d.op.windingTempC);
-  const WeightResult weights = computeWeights(coil, g, d.materials, d.winding, d.coil.bareDiaMm(), d.em.stackingFactor);
-  const AnalyticalInductances leak = computeAnalyticalLeakages(d.coil, g, d.winding, d.em.endWindingLengthMultiplier);
-  const Json payload = buildRequestPayload(g, d.winding, d.coil, d.materials, d.op, d.mesh, d.em, d.losses);
+                                      d.emSolve.endWindingLengthMultiplier, d.operatingPoint.windingTempC);
+  const WeightResult weights =
+      computeWeights(coil, g, d.materials, d.winding, d.coil.bareDiaMm(), d.emSolve.stackingFactor);
+  const AnalyticalInductances leak =
+      computeAnalyticalLeakages(d.coil, g, d.winding, d.emSolve.endWindingLengthMultiplier);
+  const Json payload =
+      buildRequestPayload(g, d.winding, d.coil, d.materials, d.operatingPoint, d.mesh, d.emSolve, d.losses);
   return layout.kw.at(1) + coil.phaseResistance + weights.totalKg() + leak.totalH +
          static_cast<double>(payload.size()) + static_cast<double>(coil.packs.front().centres.size());
 }
@@ -62,7 +59,7 @@ void measure(const Design& d) {
   }
   std::sort(perEdit.begin(), perEdit.end());
   const CoilResult coil = computeCoil(d.coil, conductorByKey(d.materials.windingKey), d.geometry, d.winding,
-                                      d.em.endWindingLengthMultiplier, d.op.windingTempC);
+                                      d.emSolve.endWindingLengthMultiplier, d.operatingPoint.windingTempC);
   std::size_t placed = 0;
   for (const PackResult& p : coil.packs) placed += p.centres.size();
   std::printf("%-34s %8lld wires/slot, %6zu placed, fit %-3s  median %10.2f us/edit  (min %.2f, max %.2f)  [%g]\n",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "logic/design_calculations.h"
 #include "models/numeric.h"
@@ -143,84 +145,70 @@ std::vector<P> readPoints(const Json& list, const char* key, double P::*x, doubl
   return points;
 }
 
-Json gradeJson(const SteelGrade& s) {
-  Json j = Json::object();
-  j["key"] = s.key;
-  j["label"] = s.label;
-  j["density_kg_m3"] = s.densityKgM3;
-  j["initial_mu_r"] = s.initialMuR;
-  j["saturation_b_t"] = s.saturationBT;
-  j["bh_curve"] = pointsJson(s.bhCurve, &BhPoint::b, &BhPoint::h);
-  Json curves = Json::array();
-  for (const auto& [frequencyHz, points] : s.lossCurves) {
-    curves.push_back(Json::array({frequencyHz, pointsJson(points, &LossPoint::b, &LossPoint::p)}));
-  }
-  j["loss_curves"] = std::move(curves);
-  return j;
-}
+// A grade's numbers as the file holds them, in the file's order after its
+// key and label; a steel's B-H and loss tables follow them.
+template <typename G>
+struct GradeNumbers;
+template <>
+struct GradeNumbers<SteelGrade> {
+  static constexpr std::pair<const char*, double SteelGrade::*> rows[] = {
+      {"density_kg_m3", &SteelGrade::densityKgM3},
+      {"initial_mu_r", &SteelGrade::initialMuR},
+      {"saturation_b_t", &SteelGrade::saturationBT}};
+};
+template <>
+struct GradeNumbers<MagnetGrade> {
+  static constexpr std::pair<const char*, double MagnetGrade::*> rows[] = {
+      {"density_kg_m3", &MagnetGrade::densityKgM3},
+      {"br20_t", &MagnetGrade::br20T},
+      {"alpha_br_pct_per_k", &MagnetGrade::alphaBrPctPerK},
+      {"hcb20_ka_m", &MagnetGrade::hcb20KAm},
+      {"hcj20_ka_m", &MagnetGrade::hcj20KAm},
+      {"recoil_mu_r", &MagnetGrade::recoilMuR},
+      {"max_operating_temp_c", &MagnetGrade::maxOperatingTempC},
+      {"conductivity_s_m", &MagnetGrade::conductivitySM}};
+};
+template <>
+struct GradeNumbers<ConductorGrade> {
+  static constexpr std::pair<const char*, double ConductorGrade::*> rows[] = {
+      {"density_kg_m3", &ConductorGrade::densityKgM3},
+      {"resistivity20_ohm_m", &ConductorGrade::resistivity20OhmM},
+      {"temp_coeff_per_k", &ConductorGrade::tempCoeffPerK}};
+};
 
-void readGrade(SteelGrade& s, const Json& j) {
-  s.key = json_read::optionalString(j, "key", "");
-  s.label = json_read::optionalString(j, "label", "");
-  s.densityKgM3 = json_read::requiredDouble(j, "density_kg_m3");
-  s.initialMuR = json_read::requiredDouble(j, "initial_mu_r");
-  s.saturationBT = json_read::requiredDouble(j, "saturation_b_t");
-  s.bhCurve = readPoints(arrayAt(j, "bh_curve"), "bh_curve", &BhPoint::b, &BhPoint::h);
-  s.lossCurves.clear();
-  for (const Json& curve : arrayAt(j, "loss_curves")) {
-    if (!curve.is_array() || curve.size() != 2 || !curve[1].is_array()) {
-      throw JsonTypeError("loss_curves", "a list of [frequency, points]");
+template <typename G>
+Json gradeJson(const G& g) {
+  Json j = Json::object();
+  j["key"] = g.key;
+  j["label"] = g.label;
+  for (const auto& [key, member] : GradeNumbers<G>::rows) j[key] = g.*member;
+  if constexpr (std::is_same_v<G, SteelGrade>) {
+    j["bh_curve"] = pointsJson(g.bhCurve, &BhPoint::b, &BhPoint::h);
+    Json curves = Json::array();
+    for (const auto& [frequencyHz, points] : g.lossCurves) {
+      curves.push_back(Json::array({frequencyHz, pointsJson(points, &LossPoint::b, &LossPoint::p)}));
     }
-    s.lossCurves.emplace_back(asInt(curve[0], "loss_curves"),
-                              readPoints(curve[1], "loss_curves", &LossPoint::b, &LossPoint::p));
+    j["loss_curves"] = std::move(curves);
   }
-}
-
-Json gradeJson(const MagnetGrade& m) {
-  Json j = Json::object();
-  j["key"] = m.key;
-  j["label"] = m.label;
-  j["density_kg_m3"] = m.densityKgM3;
-  j["br20_t"] = m.br20T;
-  j["alpha_br_pct_per_k"] = m.alphaBrPctPerK;
-  j["hcb20_ka_m"] = m.hcb20KAm;
-  j["hcj20_ka_m"] = m.hcj20KAm;
-  j["recoil_mu_r"] = m.recoilMuR;
-  j["max_operating_temp_c"] = m.maxOperatingTempC;
-  j["conductivity_s_m"] = m.conductivitySM;
   return j;
 }
 
-void readGrade(MagnetGrade& m, const Json& j) {
-  using json_read::requiredDouble;
-  m.key = json_read::optionalString(j, "key", "");
-  m.label = json_read::optionalString(j, "label", "");
-  m.densityKgM3 = requiredDouble(j, "density_kg_m3");
-  m.br20T = requiredDouble(j, "br20_t");
-  m.alphaBrPctPerK = requiredDouble(j, "alpha_br_pct_per_k");
-  m.hcb20KAm = requiredDouble(j, "hcb20_ka_m");
-  m.hcj20KAm = requiredDouble(j, "hcj20_ka_m");
-  m.recoilMuR = requiredDouble(j, "recoil_mu_r");
-  m.maxOperatingTempC = requiredDouble(j, "max_operating_temp_c");
-  m.conductivitySM = requiredDouble(j, "conductivity_s_m");
-}
-
-Json gradeJson(const ConductorGrade& c) {
-  Json j = Json::object();
-  j["key"] = c.key;
-  j["label"] = c.label;
-  j["density_kg_m3"] = c.densityKgM3;
-  j["resistivity20_ohm_m"] = c.resistivity20OhmM;
-  j["temp_coeff_per_k"] = c.tempCoeffPerK;
-  return j;
-}
-
-void readGrade(ConductorGrade& c, const Json& j) {
-  c.key = json_read::optionalString(j, "key", "");
-  c.label = json_read::optionalString(j, "label", "");
-  c.densityKgM3 = json_read::requiredDouble(j, "density_kg_m3");
-  c.resistivity20OhmM = json_read::requiredDouble(j, "resistivity20_ohm_m");
-  c.tempCoeffPerK = json_read::requiredDouble(j, "temp_coeff_per_k");
+template <typename G>
+void readGrade(G& g, const Json& j) {
+  g.key = json_read::optionalString(j, "key", "");
+  g.label = json_read::optionalString(j, "label", "");
+  for (const auto& [key, member] : GradeNumbers<G>::rows) g.*member = json_read::requiredDouble(j, key);
+  if constexpr (std::is_same_v<G, SteelGrade>) {
+    g.bhCurve = readPoints(arrayAt(j, "bh_curve"), "bh_curve", &BhPoint::b, &BhPoint::h);
+    g.lossCurves.clear();
+    for (const Json& curve : arrayAt(j, "loss_curves")) {
+      if (!curve.is_array() || curve.size() != 2 || !curve[1].is_array()) {
+        throw JsonTypeError("loss_curves", "a list of [frequency, points]");
+      }
+      g.lossCurves.emplace_back(asInt(curve[0], "loss_curves"),
+                                readPoints(curve[1], "loss_curves", &LossPoint::b, &LossPoint::p));
+    }
+  }
 }
 
 // A library grade with every value and table it holds.

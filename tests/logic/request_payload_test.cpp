@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/run_input.h"
 #include "models/material_db.h"
 
 namespace corvane {
 namespace {
 
-struct Design {
-  Geometry geometry;
-  WindingConfig winding;
-  CoilConfig coil;
-  MachineMaterials materials;
-  OperatingPoint op;
-  MeshOptions mesh;
-  EmSolveSettings em;
-  LossesSettings losses;
-
-  Json payload() const { return buildRequestPayload(geometry, winding, coil, materials, op, mesh, em, losses); }
-};
+// The request of a design, as the window builds it from the records.
+Json payloadOf(const RunDesign& d) {
+  return buildRequestPayload(d.geometry, d.winding, d.coil, d.materials, d.operatingPoint, d.mesh, d.emSolve, d.losses);
+}
 
 std::vector<std::string> keysOf(const Json& obj) {
   std::vector<std::string> keys;
@@ -27,14 +20,14 @@ std::vector<std::string> keysOf(const Json& obj) {
 }
 
 TEST(RequestPayload, SevenSectionsInOrderFromTheRecords) {
-  const Design d;
-  const Json p = d.payload();
+  const RunDesign d;
+  const Json p = payloadOf(d);
   EXPECT_EQ(keysOf(p), (std::vector<std::string>{"geometry", "materials", "winding", "operating_point", "mesh",
                                                  "em_solve", "losses"}));
   EXPECT_EQ(p["geometry"], d.geometry.toJson());
-  EXPECT_EQ(p["operating_point"], d.op.toJson());
+  EXPECT_EQ(p["operating_point"], d.operatingPoint.toJson());
   EXPECT_EQ(p["mesh"], d.mesh.toJson());
-  EXPECT_EQ(p["em_solve"], d.em.toJson());
+  EXPECT_EQ(p["em_solve"], d.emSolve.toJson());
   EXPECT_EQ(p["losses"], d.losses.toJson());
   EXPECT_EQ(keysOf(p["materials"]), (std::vector<std::string>{"steel", "magnet", "winding"}));
   EXPECT_EQ(keysOf(p["winding"]), (std::vector<std::string>{"turns_per_coil", "parallel_paths", "coil_pitch", "layers",
@@ -43,7 +36,7 @@ TEST(RequestPayload, SevenSectionsInOrderFromTheRecords) {
 }
 
 TEST(RequestPayload, DefaultMaterialsAndWindingText) {
-  const std::string text = writeJson(Design{}.payload(), JsonLayout::compact);
+  const std::string text = writeJson(payloadOf(RunDesign{}), JsonLayout::compact);
   const char* expected[] = {
       R"("materials":{"steel":{"nonlinear":true,"mu_r":5000.0,"name":"M19_29G"},)",
       R"("magnet":{"remanence_t":1.28355,)",
@@ -55,19 +48,19 @@ TEST(RequestPayload, DefaultMaterialsAndWindingText) {
     SCOPED_TRACE(part);
     EXPECT_NE(text.find(part), std::string::npos) << text;
   }
-  const Json p = Design{}.payload();
+  const Json p = payloadOf(RunDesign{});
   EXPECT_TRUE(p["winding"]["layers"].is_number_integer());
   EXPECT_TRUE(p["materials"]["steel"]["mu_r"].is_number_float());
   EXPECT_DOUBLE_EQ(p["materials"]["magnet"]["remanence_t"].get<double>(), 1.29 * (1 - 0.001 * 5));
 }
 
 TEST(RequestPayload, WindingAndCoilVariants) {
-  Design d;
+  RunDesign d;
   d.winding.layers = WindingLayers::single;
   d.winding.connection = WindingConnection::delta;
   d.coil = d.coil.copyWith(
       {.unit = ConductorUnit::metric, .awg = 18, .conductorDiaMm = 0.9, .insulationMm = 0.05, .separator = "vertical"});
-  const Json w = d.payload()["winding"];
+  const Json w = payloadOf(d)["winding"];
   EXPECT_EQ(w["layers"], 1);
   EXPECT_EQ(w["connection"], "delta");
   EXPECT_EQ(w["awg"], 18);
@@ -76,9 +69,10 @@ TEST(RequestPayload, WindingAndCoilVariants) {
 }
 
 TEST(RequestPayload, OpenCircuitSendsNoCurrent) {
-  Design d;
-  d.op = d.op.copyWith({.studyType = StudyType::openCircuit, .idA = -5, .iqA = 30, .phaseAdvanceDeg = 20});
-  const Json op = d.payload()["operating_point"];
+  RunDesign d;
+  d.operatingPoint =
+      d.operatingPoint.copyWith({.studyType = StudyType::openCircuit, .idA = -5, .iqA = 30, .phaseAdvanceDeg = 20});
+  const Json op = payloadOf(d)["operating_point"];
   EXPECT_EQ(op["id_a"], 0.0);
   EXPECT_EQ(op["iq_a"], 0.0);
   EXPECT_EQ(op["phase_advance_deg"], 0.0);
@@ -93,10 +87,10 @@ TEST(RequestPayload, MagnetRemanenceAtTheMagnetTemperature) {
   const Case cases[] = {{"N42UH", 20, "N42UH"}, {"N35", 20, "N35"}, {"N42EH", 150, "N42EH"}, {"XYZ", 20, "N42"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Design d;
+    RunDesign d;
     d.materials.magnetKey = c.key;
-    d.op.magnetTempC = c.tempC;
-    const Json m = d.payload()["materials"]["magnet"];
+    d.operatingPoint.magnetTempC = c.tempC;
+    const Json m = payloadOf(d)["materials"]["magnet"];
     const MagnetGrade& grade = magnetByKey(c.key);
     EXPECT_EQ(m["name"], c.sentKey);
     if (c.tempC == 20)
@@ -107,17 +101,17 @@ TEST(RequestPayload, MagnetRemanenceAtTheMagnetTemperature) {
 }
 
 TEST(RequestPayload, UnknownSteelSendsTheFallbackAndRotorSteelIsNotSent) {
-  Design d;
+  RunDesign d;
   d.materials.statorSteelKey = "nope";
-  const Json s = d.payload()["materials"]["steel"];
+  const Json s = payloadOf(d)["materials"]["steel"];
   EXPECT_EQ(s["name"], "M15_29G");
   EXPECT_EQ(s["mu_r"], 6000.0);
-  Design rotor;
+  RunDesign rotor;
   rotor.materials.rotorSteelKey = "Hiperco50";
-  EXPECT_EQ(rotor.payload(), Design{}.payload());
-  Design aluminium;
+  EXPECT_EQ(payloadOf(rotor), payloadOf(RunDesign{}));
+  RunDesign aluminium;
   aluminium.materials.windingKey = "aluminum";
-  EXPECT_EQ(aluminium.payload()["materials"]["winding"]["key"], "aluminum");
+  EXPECT_EQ(payloadOf(aluminium)["materials"]["winding"]["key"], "aluminum");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/dialog_env.h"
+
 #include "support/app_window.h"
 #include "support/scripted_runner.h"
 #include "providers/app_state.h"
@@ -22,6 +24,7 @@
 #include "widgets/painters/image_render.h"
 
 using namespace corvane;
+using corvane::testing::artefactDir;
 using corvane::testing::ScriptedRunner;
 
 namespace {
@@ -35,12 +38,6 @@ struct Fixture : corvane::testing::AppWindow {
     settle();
   }
 };
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
-}
 
 }  // namespace
 

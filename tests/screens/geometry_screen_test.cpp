@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/dialog_env.h"
+
 #include "support/app_window.h"
 #include "support/machine_geometries.h"
 #include "support/scripted_runner.h"
@@ -73,19 +75,9 @@ struct Fixture : corvane::testing::AppWindow {
   }
 };
 
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
-}
-
+using corvane::testing::artefactDir;
+using corvane::testing::invalidGeometry;
 using corvane::testing::outerRotor;
-
-Geometry invalidGeometry() {
-  Geometry g;
-  g.statorInnerDmm = g.statorOuterDmm + 10;  // the bore outside the stator
-  return g;
-}
 
 }  // namespace
 

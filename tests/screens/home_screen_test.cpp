@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/dialog_env.h"
+#include "support/machine_geometries.h"
+
 #include "support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "services/local_engine.h"
@@ -39,6 +42,8 @@
 #include "widgets/chrome/rail_brand.h"
 
 using namespace corvane;
+using corvane::testing::artefactDir;
+using corvane::testing::invalidGeometry;
 using corvane::testing::ScriptedRun;
 using corvane::testing::ScriptedRunner;
 
@@ -68,18 +73,6 @@ struct Fixture {
     QCoreApplication::processEvents();
   }
 };
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
-}
-
-Geometry invalidGeometry() {
-  Geometry g;
-  g.statorInnerDmm = g.statorOuterDmm + 10;  // the bore outside the stator
-  return g;
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "logic/request_payload.h"
+#include "logic/run_input.h"
 #include "services/result_wire.h"
 #include "services/run_points.h"
 #include "services/worker_protocol.h"
@@ -30,66 +31,53 @@ namespace wp = worker_protocol;
 
 namespace {
 
-struct Design {
-  Geometry geometry;
-  WindingConfig winding;
-  CoilConfig coil;
-  MachineMaterials materials;
-  OperatingPoint op;
-  MeshOptions mesh;
-  EmSolveSettings em;
-  LossesSettings losses;
-};
-
-Design defaultDesign() { return {}; }
+RunDesign defaultDesign() { return {}; }
 
 // Other grades on both irons, an open circuit, the windage loss on. Its
 // stator is teeth alone, the slots ending on its inner circle, as the
 // window draws every outer rotor.
-Design outerRotorDesign() {
-  Design d;
+RunDesign outerRotorDesign() {
+  RunDesign d;
   d.geometry = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});
   d.materials = MachineMaterials{}.copyWith({.statorSteelKey = "M800_50A", .rotorSteelKey = "Hiperco50"});
-  d.op = OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit, .speedRpm = 4500.0, .magnetTempC = 80.0});
+  d.operatingPoint =
+      OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit, .speedRpm = 4500.0, .magnetTempC = 80.0});
   d.losses = LossesSettings{}.copyWith({.windageLossEnable = true});
   return d;
 }
 
 // Three skew sectors 20 degrees apart, driven by phase advance, a stack
 // factor and torque correction of its own, on a coarser mesh.
-Design skewedDesign() {
-  Design d;
+RunDesign skewedDesign() {
+  RunDesign d;
   d.geometry = Geometry{}.copyWith({.skewSectors = 3, .skewInterSectorAngleDeg = 20.0});
-  d.op = OperatingPoint{}.copyWith(
+  d.operatingPoint = OperatingPoint{}.copyWith(
       {.windingTempC = 90.0, .currentMode = CurrentMode::phaseAdvance, .iqA = 30.0, .phaseAdvanceDeg = 25.0});
   d.mesh = MeshOptions{}.copyWith({.radialLayers = 16, .rotorSteps = 20});
-  d.em = EmSolveSettings{}.copyWith({.stackingFactor = 0.95, .endEffectsTorqueMultiplier = 0.98});
+  d.emSolve = EmSolveSettings{}.copyWith({.stackingFactor = 0.95, .endEffectsTorqueMultiplier = 0.98});
   return d;
 }
 
 // The points of a sweep on a coarse mesh: two currents, each at two speeds.
-std::vector<Design> sweepDesigns() {
-  std::vector<Design> points;
+std::vector<RunDesign> sweepDesigns() {
+  std::vector<RunDesign> points;
   for (const double idA : {0.0, -10.0}) {
     for (const double speed : {1000.0, 5000.0}) {
-      Design d;
+      RunDesign d;
       d.mesh = MeshOptions{.radialLayers = 9, .airgapRadialLayers = 2, .angularDivisions = 168, .rotorSteps = 8};
-      d.op = OperatingPoint{}.copyWith({.speedRpm = speed, .idA = idA, .iqA = 25.0});
+      d.operatingPoint = OperatingPoint{}.copyWith({.speedRpm = speed, .idA = idA, .iqA = 25.0});
       points.push_back(d);
     }
   }
   return points;
 }
 
-RunInputPtr inputOf(const Design& d) {
-  return std::make_shared<const RunInput>(
-      RunInput::of({d.geometry, d.winding, d.coil, d.materials, d.op, d.mesh, d.em, d.losses}));
-}
+RunInputPtr inputOf(const RunDesign& d) { return std::make_shared<const RunInput>(RunInput::of(d)); }
 
 // The points solved as the worker solves one job of them.
-std::vector<PointOutcome> solveAsWorker(const std::vector<Design>& designs, wp::ResultDetail detail) {
+std::vector<PointOutcome> solveAsWorker(const std::vector<RunDesign>& designs, wp::ResultDetail detail) {
   std::vector<RunInputPtr> inputs;
-  for (const Design& d : designs) inputs.push_back(inputOf(d));
+  for (const RunDesign& d : designs) inputs.push_back(inputOf(d));
   const std::string frame = wp::encodeJob(detail, inputs);
   const auto job = wp::decodeJob(std::string_view(frame).substr(wp::kHeaderBytes));
   std::vector<PointOutcome> out(designs.size());
@@ -127,7 +115,7 @@ std::vector<testing::SolvedFigures> solvedFigures() {
   std::vector<testing::SolvedFigures> figures;
   const struct {
     const char* name;
-    Design design;
+    RunDesign design;
   } machines[] = {
       {"default design", defaultDesign()}, {"outer rotor", outerRotorDesign()}, {"skewed machine", skewedDesign()}};
   for (const auto& m : machines) {
@@ -145,11 +133,11 @@ std::vector<testing::SolvedFigures> solvedFigures() {
 
 // The request a server gets for each machine, as the text sent.
 std::vector<testing::RequestText> remoteRequests() {
-  Design metric = defaultDesign();
+  RunDesign metric = defaultDesign();
   metric.coil = CoilConfig{}.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 0.71});
   const struct {
     const char* name;
-    Design design;
+    RunDesign design;
   } machines[] = {{"default design", defaultDesign()},
                   {"outer rotor", outerRotorDesign()},
                   {"skewed machine", skewedDesign()},

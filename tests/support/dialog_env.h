@@ -144,6 +144,14 @@ struct DialogEnv : OpenDialogs {
   bool signIn() { return signInDirectly(*state); }
 };
 
+// The folder beside the test program that screenshots are written to,
+// made when missing.
+inline QString artefactDir() {
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+  QDir().mkpath(path);
+  return path;
+}
+
 // Renders `w` (a whole window or a dialog) to build/screenshots/<name>.png.
 inline void screenshot(QWidget* w, const QString& name) {
   if (!w) return;

@@ -28,4 +28,11 @@ void addOnBothRotors(std::vector<Geometry>& out, Change change) {
   out.push_back(o);
 }
 
+// A geometry whose bore lies outside its stator: one no form can hold.
+inline Geometry invalidGeometry() {
+  Geometry g;
+  g.statorInnerDmm = g.statorOuterDmm + 10;
+  return g;
+}
+
 }  // namespace corvane::testing

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/dialog_env.h"
 #include <QTimer>
 
 #include "support/performance_fixture.h"
@@ -74,12 +76,6 @@ struct AppFixture {
     fixture.screen = qobject_cast<PerformanceScreen*>(app.home()->pages()->widget(HomeScreen::kPerformanceTab));
   }
 };
-
-QString artefactDir() {
-  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-  QDir().mkpath(path);
-  return path;
-}
 
 }  // namespace
 
