@@ -40,6 +40,11 @@ constexpr double kPi = std::numbers::pi;
 // geometry instead of failing half-way.
 constexpr double kMaxResultDoubles = 268435456.0;
 
+// Unknowns from which the open-circuit solve factorises on the pool's
+// threads. Below it a factorisation takes about a millisecond, and
+// starting threads for each would cost more than it saves.
+constexpr int32_t PARALLEL_FACTOR_MIN_DOF = 20000;
+
 // Memory the private parts of the pool's workspaces may take together: a
 // quarter of the machine's physical memory (400 MiB where it cannot be
 // read). A larger mesh gets fewer threads (never fewer than one). Results
@@ -250,6 +255,8 @@ class FieldAnalysis {
  public:
   FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
   ~FieldAnalysis() {
+    stop_pool();  // joins the pool on every way out
+    workers_.clear();
     std::free(pot_);
     for (MaterialRecord& m : materials_)
       if (m.nonlinear != 0) material_free_tables(&m);
@@ -270,7 +277,10 @@ class FieldAnalysis {
     }
     if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
     find_torque_annulus();
-    if (!find_park_angle()) return nullptr;
+    if (!start_pool()) return nullptr;
+    const bool open_circuit = find_park_angle();
+    open_circuit_done(open_circuit);
+    if (!open_circuit) return nullptr;
     if (!solve_positions(progress, user)) return nullptr;
     sum_sectors_of_each_step();
     average_skew_sectors();
@@ -345,6 +355,10 @@ class FieldAnalysis {
   bool find_park_angle();
   const OpenCircuit* kept_open_circuit(double centre) const;
   void keep_open_circuit(double centre, const SolveTally& tally);
+  bool start_pool();
+  void pool_thread(int32_t index);
+  void open_circuit_done(bool solved);
+  void stop_pool();
   bool solve_positions(FeaProgressCallback progress, void* user);
   void sum_sectors_of_each_step();
   void average_skew_sectors();
@@ -408,6 +422,20 @@ class FieldAnalysis {
   std::vector<SolveTally> item_tally_;
   std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
   std::atomic<int32_t> next_chain_{0};
+  // The pool: its workers (one slot per thread, the first the caller's
+  // when there is no pool), its threads, how many are still running and
+  // how many made their worker, and whether the open-circuit solve they
+  // wait for is done.
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::thread> pool_;
+  std::atomic<int32_t> running_{0};
+  std::atomic<int32_t> ready_threads_{0};
+  int32_t pool_threads_ = 1;  // threads the pool was planned with
+  enum OpenCircuitState : int32_t { OPEN_CIRCUIT_PENDING, OPEN_CIRCUIT_SOLVED, OPEN_CIRCUIT_FAILED };
+  OpenCircuitState open_circuit_state_ = OPEN_CIRCUIT_PENDING;  // under mutex_
+  // A copy of the first workspace's record (never released through it):
+  // its structure is what the clones share.
+  FieldWorkspace solver_view_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> out_of_memory_{false};  // a chain ended by a failed allocation
   std::mutex mutex_;
@@ -575,7 +603,8 @@ bool FieldAnalysis::allocate_result() {
     r.nodes[2 * i + 1] = geo_->mesh.y[i];
   }
   std::memcpy(r.tris, geo_->mesh.tris, 3 * ne * sizeof(int32_t));
-  std::memcpy(r.regions, geo_->mesh.region, ne * sizeof(int32_t));  // rotor angle 0
+  std::memcpy(r.regions, geo_->mesh.region,
+              ne * sizeof(int32_t));  // rotor angle 0
   r.symmetry = g_;
   r.anti_periodic = geo_->mesh.anti_periodic != 0 ? 1 : 0;
   for (int i = 0; i < 16; ++i) r.sector_offsets[i] = offsets_[i];
@@ -619,15 +648,19 @@ bool FieldAnalysis::find_park_angle() {
     geo_->open_circuit.reset();
     const double zero[3] = {0.0, 0.0, 0.0};
     SolveTally t;
+    // The pool waits for this solve: on a large mesh its factorisations
+    // take the pool's threads (the same factor on any number).
+    if (geo_->mesh.n_dof >= PARALLEL_FACTOR_MIN_DOF) geo_->solver.factor_threads = pool_threads_;
     solve_field_ws(geo_->solver, geo_->mesh, materials_, geo_->grads, settings_, zero, pot_, &t);
+    geo_->solver.factor_threads = 1;
     tally_add(record_->stats.extra, t);
     if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
     const double gm = static_cast<double>(g_);
     double psi[3];
     for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(geo_->mesh, pot_, geom_.stack_length, j) * gm;
     // The amplitude-invariant Clarke transform (the 2/3 scaling of
-    // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi / 3)
-    // it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
+    // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi /
+    // 3) it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
     // (alpha, beta) is the electrical angle g of the magnet flux, and a
     // zero-sequence part common to the three phases (triplen harmonics)
     // cancels out of both. With the same scaling as the Park transform,
@@ -712,17 +745,13 @@ bool FieldAnalysis::prepare_worker(Worker& wk, int32_t index) {
   } else {
     const auto at = static_cast<std::size_t>(index - 1);
     std::vector<std::unique_ptr<OwnedWorkspace>>& clones = geo_->clones;
-    if (clones.size() <= at) {
+    // The slots exist already (start_pool); an earlier run may have filled this one.
+    if (at >= clones.size()) return false;
+    if (!clones[at]) {
       std::unique_ptr<OwnedWorkspace> made(new (std::nothrow) OwnedWorkspace());
-      if (!made || field_workspace_clone(made->w, geo_->solver) != SOLVE_OK) return false;
-      try {
-        clones.resize(at + 1);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
+      if (!made || field_workspace_clone(made->w, solver_view_) != SOLVE_OK) return false;
       clones[at] = std::move(made);
     }
-    if (!clones[at]) return false;
     wk.ws = &clones[at]->w;
   }
   wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
@@ -870,10 +899,13 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
   }
 }
 
-// Every solve after the open-circuit one, on a pool of threads. Progress
-// is reported on the caller's thread, step by step in order, as soon as
-// all sectors of a step and of the steps before it are stored.
-bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
+// Every solve after the open-circuit one, on a pool of threads. The pool
+// starts before the open-circuit solve: each thread makes its workspace
+// and the rotor labels of its worker meanwhile, then waits for the
+// solution every chain starts from. Progress is reported on the caller's
+// thread, step by step in order, as soon as all sectors of a step and of
+// the steps before it are stored.
+bool FieldAnalysis::start_pool() {
   const int64_t total = item_count();
   const auto count = static_cast<std::size_t>(total);
   item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
@@ -891,16 +923,81 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   const double fit = std::floor(pool_budget_bytes() / std::max(per_worker, 1.0));
   threads = std::min(threads, chains_);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
+  pool_threads_ = threads;
 
-  std::vector<std::unique_ptr<Worker>> workers;
+  // Every worker's slot exists before any thread starts, so that the
+  // threads only fill their own.
+  for (int32_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
+  if (geo_->clones.size() < static_cast<std::size_t>(threads - 1))
+    geo_->clones.resize(static_cast<std::size_t>(threads - 1));
+  // The clones copy the structure from this view, taken before the
+  // open-circuit solve starts to work in the first workspace.
+  solver_view_ = geo_->solver;
+  if (!prepare_worker(*workers_[0], 0)) return false;
+  if (threads == 1) return true;
   for (int32_t i = 0; i < threads; ++i) {
-    auto wk = std::make_unique<Worker>();
-    if (!prepare_worker(*wk, i)) {
-      if (i == 0) return false;
-      break;  // fewer threads: the chains are shared among those there are
+    running_.fetch_add(1);
+    try {
+      pool_.emplace_back(&FieldAnalysis::pool_thread, this, i);
+    } catch (...) {
+      running_.fetch_sub(1);
+      break;
     }
-    workers.push_back(std::move(wk));
   }
+  if (pool_.empty()) workers_.resize(1);  // no thread could be started: the caller solves every chain
+  return true;
+}
+
+// One thread of the pool: its worker, then chains until none is left.
+void FieldAnalysis::pool_thread(int32_t index) {
+  try {
+    // Worker 0 was made by the caller; one that cannot be made leaves its
+    // chains to the other threads.
+    const bool ready = index == 0 || prepare_worker(*workers_[static_cast<std::size_t>(index)], index);
+    if (ready) ready_threads_.fetch_add(1);
+    bool solved = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return open_circuit_state_ != OPEN_CIRCUIT_PENDING; });
+      solved = open_circuit_state_ == OPEN_CIRCUIT_SOLVED;
+    }
+    if (ready && solved) {
+      Worker& wk = *workers_[static_cast<std::size_t>(index)];
+      for (;;) {
+        const int32_t c = next_chain_.fetch_add(1);
+        if (c >= chains_ || failed_.load()) break;
+        run_chain(wk, c);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    out_of_memory_.store(true);
+    failed_.store(true);
+  } catch (...) {
+    failed_.store(true);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_.fetch_sub(1);
+  changed_.notify_all();
+}
+
+// Lets the pool go on (`solved`) or end after the open-circuit solve.
+void FieldAnalysis::open_circuit_done(bool solved) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_circuit_state_ = solved ? OPEN_CIRCUIT_SOLVED : OPEN_CIRCUIT_FAILED;
+  }
+  changed_.notify_all();
+}
+
+void FieldAnalysis::stop_pool() {
+  if (open_circuit_state_ == OPEN_CIRCUIT_PENDING) open_circuit_done(false);
+  failed_.store(true);
+  for (std::thread& t : pool_)
+    if (t.joinable()) t.join();
+}
+
+bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
+  const int64_t total = item_count();
   int32_t reported = 0;
   auto report = [&]() {
     // A cancel stops every chain after the solve it is in.
@@ -911,60 +1008,28 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     }
   };
 
-  if (workers.size() == 1) {
+  if (pool_.empty()) {
     // On the caller's thread: progress after every solve that completes a step.
     const std::function<void()> after_item = report;
-    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
+    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers_[0], c, after_item);
+    record_->stats.threads = 1;
   } else {
-    std::atomic<int32_t> running{0};
-    auto body = [&](Worker* wk) {
-      try {
-        for (;;) {
-          const int32_t c = next_chain_.fetch_add(1);
-          if (c >= chains_ || failed_.load()) break;
-          run_chain(*wk, c);
-        }
-      } catch (const std::bad_alloc&) {
-        out_of_memory_.store(true);
-        failed_.store(true);
-      } catch (...) {
-        failed_.store(true);
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      running.fetch_sub(1);
-      changed_.notify_all();
-    };
-    std::vector<std::thread> pool;
-    for (auto& wk : workers) {
-      running.fetch_add(1);
-      try {
-        pool.emplace_back(body, wk.get());
-      } catch (...) {
-        running.fetch_sub(1);
-        break;
-      }
-    }
-    if (pool.empty()) {  // no thread could be started: the caller solves every chain
-      running.fetch_add(1);
-      body(workers[0].get());
-    }
-    record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
     {
       std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
         lock.unlock();
         report();
         lock.lock();
-        if (running.load() == 0) break;
+        if (running_.load() == 0) break;
         // A step finished while progress was being reported is
         // picked up at the latest after this wait.
         changed_.wait_for(lock, std::chrono::milliseconds(20));
       }
     }
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool_) t.join();
     report();
+    record_->stats.threads = std::max(1, ready_threads_.load());
   }
-  if (record_->stats.threads == 0) record_->stats.threads = 1;
   if (cancelled_) return fail(FEA_RUN_CANCELLED);
   if (failed_.load()) {
     // The first failed solve in list order names the cause, whichever
