@@ -1,7 +1,9 @@
 // Field-solve benchmark: whole analyses on the default design (load point),
-// its open-circuit case and a fine mesh, each solved three ways side by side
+// its open-circuit case and a fine mesh, each solved four ways side by side
 // in one run: the reference path (Jacobi CG, one warm-started sequence), the
-// direct solve on one thread, and the direct solve on every core. Prints
+// direct solve on one thread, the direct solve on every core, and the same
+// on a geometry cache that an earlier run of the design at another current
+// filled (a sweep's later points: no mesh, set-up or open-circuit solve). Prints
 // the problem size, the solver effort and the wall times (median over
 // repeated runs) with the speed-up over the reference. Not part of the tests.
 //
@@ -28,6 +30,9 @@ namespace {
 struct Path {
   const char* name;
   FeaRunOptions options;
+  // Runs on one geometry cache, filled first by an untimed run of the same
+  // design at another current, as a sweep's later points find it.
+  bool cached = false;
 };
 
 struct Figures {
@@ -39,6 +44,7 @@ struct Figures {
   double cg_per_linear = 0;
   int nodes = 0, dof = 0, steps = 0, solves = 0, unconverged = 0, threads = 0;
   double avg_torque = 0, ld = 0, lq = 0;
+  int reused = 0;  // geometry and open circuit taken from the cache (0, 1 or 2)
 };
 
 double median(std::vector<double> v) {
@@ -47,14 +53,25 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-Figures measure(const FeaInput& in, const FeaRunOptions& opt, int runs) {
+Figures measure(const FeaInput& in, FeaRunOptions opt, int runs, bool cached) {
   Figures f;
   std::vector<double> ms;
+  FeaGeometryCache* cache = cached ? geometry_cache_new() : nullptr;
+  if (cache != nullptr) {
+    opt.geometry_cache = cache;
+    FeaInput other = in;
+    other.iq_a = 0.5 * in.iq_a;
+    other.id_a = in.id_a - 1.0;
+    fea_free(run_field_analysis(other, nullptr, nullptr, opt));
+  }
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     FeaResult* r = run_field_analysis(in, nullptr, nullptr, opt);
     const auto t1 = std::chrono::steady_clock::now();
-    if (r == nullptr) return f;
+    if (r == nullptr) {
+      geometry_cache_free(cache);
+      return f;
+    }
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     const FeaRunStats& s = *fea_run_stats(r);
     f.nodes = r->n_nodes;
@@ -70,8 +87,10 @@ Figures measure(const FeaInput& in, const FeaRunOptions& opt, int runs) {
     f.ld = r->ld_incremental;
     f.lq = r->lq_incremental;
     f.per_linear_ms = linear;  // replaced by the time below
+    f.reused = s.geometry_reused + s.open_circuit_reused;
     fea_free(r);
   }
+  geometry_cache_free(cache);
   f.ok = true;
   f.total_ms = median(ms);
   // Every solve is charged its share: the total over the solves of the
@@ -89,7 +108,8 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
   one.threads = 1;
   FeaRunOptions all;
   all.threads = 0;
-  const Path paths[] = {{"CG reference", cg}, {"direct, 1 thread", one}, {"direct, all cores", all}};
+  const Path paths[] = {
+      {"CG reference", cg}, {"direct, 1 thread", one}, {"direct, all cores", all}, {"all cores, cached", all, true}};
   std::printf("%s (%d core(s))\n", name, cores);
   double ref_ms = 0;
   for (const Path& p : paths) {
@@ -98,7 +118,7 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
       std::printf("  %-18s skipped\n", p.name);
       continue;
     }
-    const Figures f = measure(in, p.options, n);
+    const Figures f = measure(in, p.options, n, p.cached);
     if (!f.ok) {
       std::printf("  %-18s no result\n", p.name);
       continue;
@@ -110,6 +130,7 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
         p.name, f.threads, n, f.total_ms, f.per_position_ms, f.per_linear_ms, f.newton_per_position);
     if (f.cg_per_linear > 0) std::printf("  CG/linear solve %.0f", f.cg_per_linear);
     if (ref_ms > 0 && p.options.linear_solver != LINEAR_CG) std::printf("  speed-up %.1fx", ref_ms / f.total_ms);
+    if (p.cached) std::printf("  reused %s", f.reused == 2 ? "geometry and open circuit" : "not all");
     std::printf("\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.6g N m  Ld %.6g H  Lq %.6g H\n",
                 "", f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
     std::printf("figure: %s | %s | %.1f ms\n", name, p.name, f.total_ms);

@@ -57,6 +57,10 @@ struct HalvikApi {
   void (*getMagnetPieces)(void*, std::int32_t*) = nullptr;
   std::int32_t (*setSpeed)(void*, double) = nullptr;
   void (*setThreadLimit)(std::int32_t) = nullptr;
+  void* (*cacheNew)() = nullptr;
+  void (*cacheFree)(void*) = nullptr;
+  void* (*runCached)(void*, const FeaInput*, const double*, const double*, std::int32_t, const double*, const double*,
+                     std::int32_t, FeaProgressCallback, FeaCancelCallback, void*) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the

@@ -16,6 +16,33 @@ extern "C" void progressTrampoline(double fraction, void* user) {
   if (onProgress && *onProgress) (*onProgress)(fraction);
 }
 
+// The solver's cache of the last geometry this process solved, so that the
+// next run of the same design (a sweep's next current point, a single run
+// after only the currents changed) reuses its mesh, matrix analysis and
+// open-circuit solve. The library compares every run's input with what it
+// holds and rebuilds whatever differs, and a run on another thread while
+// one uses it goes without it, so it never changes a result. Null when the
+// library could not make one: the runs then build everything themselves.
+class ProcessGeometryCache {
+ public:
+  explicit ProcessGeometryCache(const HalvikApi& api) : cache_(api.cacheNew()), free_(api.cacheFree) {}
+  ~ProcessGeometryCache() {
+    if (cache_ != nullptr) free_(cache_);
+  }
+  ProcessGeometryCache(const ProcessGeometryCache&) = delete;
+  ProcessGeometryCache& operator=(const ProcessGeometryCache&) = delete;
+  void* get() const { return cache_; }
+
+ private:
+  void* cache_;  // owned
+  void (*free_)(void*);
+};
+
+void* processGeometryCache(const HalvikApi& api) {
+  static ProcessGeometryCache cache(api);
+  return cache.get();
+}
+
 }  // namespace
 
 BhArrays BhArrays::of(const SteelGrade& grade) {
@@ -47,11 +74,11 @@ NativeSolution solveNative(const AnalysisRequest& request, const std::function<v
   fillFeaInput(*record, request.run.fea);
   const BhArrays stator = BhArrays::of(request.run.statorSteel);
   const BhArrays rotor = BhArrays::of(request.run.rotorSteel);
-  NativeSolution solution(
-      api.feaRunBh(record.get(), stator.b.data(), stator.h.data(), static_cast<std::int32_t>(stator.b.size()),
-                   rotor.b.data(), rotor.h.data(), static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline,
-                   const_cast<std::function<void(double)>*>(&onProgress)),
-      api.feaFree);
+  NativeSolution solution(api.runCached(processGeometryCache(api), record.get(), stator.b.data(), stator.h.data(),
+                                        static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
+                                        static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline, nullptr,
+                                        const_cast<std::function<void(double)>*>(&onProgress)),
+                          api.feaFree);
   if (!solution.handle()) throw FeaException(kSolverRejectedMessage);
   return solution;
 }

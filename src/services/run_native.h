@@ -43,6 +43,9 @@ class NativeSolution {
 
 // Runs the solver on the request's input, the stator and rotor iron on the
 // B-H curves of its iron grades, laminated by the input's stacking factor.
+// The process keeps what the solver built for the last geometry (its mesh,
+// matrix analysis and open-circuit solve) and a run of the same geometry
+// reuses it, with the same result as a run that builds everything.
 // `onProgress` receives the solver's fraction after each rotor step. Throws
 // FeaException (halvik_binding.h) with the text the user sees when the
 // solver gives no result.

@@ -303,6 +303,7 @@ SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int3
 SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w = from;  // the structure, by pointer
   w.owns_structure = false;
+  w.factor_threads = 1;
   w.matrix.values = nullptr;
   w.rhs = w.x = w.dx = nullptr;
   w.factor = LdlFactor{};
@@ -434,7 +435,8 @@ SolveStatus solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol
   if (w.factorisation == FACTOR_SUPERNODAL) {
     if (refactorise) {
       ++t.factorisations;
-      const auto st = static_cast<FactorStatus>(chol_factorise(w.chol, w.matrix, w.chol_factor));
+      const auto st =
+          static_cast<FactorStatus>(chol_factorise_threads(w.chol, w.matrix, w.chol_factor, w.factor_threads));
       if (st != FACTOR_OK) return solve_status_of(st);
     }
     return solve_status_of(static_cast<FactorStatus>(chol_solve(w.chol, w.chol_factor, w.rhs, sol)));

@@ -197,9 +197,13 @@ struct FieldWorkspace {
   CholAnalysis chol;                 // supernodal: shared analysis
   CholFactor chol_factor;            // supernodal: own factor
   CgWorkspace cg;                    // CG path: own work vectors
-  double* rhs = nullptr;             // [n_dof]
-  double* x = nullptr;               // [n_dof]
-  double* dx = nullptr;              // [n_dof]
+  // Threads of each supernodal factorisation (chol_factorise_threads): 1
+  // while the workspace solves beside others, more for a solve that runs
+  // alone. The factor is the same.
+  int32_t factor_threads = 1;
+  double* rhs = nullptr;  // [n_dof]
+  double* x = nullptr;    // [n_dof]
+  double* dx = nullptr;   // [n_dof]
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its

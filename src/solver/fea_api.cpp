@@ -230,4 +230,48 @@ HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
 
 HALVIK_API void fea_set_thread_limit(int32_t n) { set_process_thread_limit(n); }
 
+HALVIK_API void* fea_cache_new(void) {
+  try {
+    return geometry_cache_new();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+HALVIK_API void fea_cache_free(void* cache) {
+  if (geometry_cache_is_one(cache)) geometry_cache_free(static_cast<FeaGeometryCache*>(cache));
+}
+
+HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double* stator_b_t,
+                                const double* stator_h_a_m, int32_t stator_points, const double* rotor_b_t,
+                                const double* rotor_h_a_m, int32_t rotor_points, FeaProgressCallback progress,
+                                FeaCancelCallback cancel, void* user) {
+  if (!input || (cache != nullptr && !geometry_cache_is_one(cache))) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    return nullptr;
+  }
+  // No tables at all is the built-in curve; one table, or a bad one, is refused before any meshing.
+  const bool tables = stator_points != 0 || rotor_points != 0;
+  const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
+  const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
+  if (tables && (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
+                 !corvane::stackingFactorUsable(input->stacking_factor))) {
+    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    return nullptr;
+  }
+  try {
+    FeaRunOptions options;
+    if (tables) {
+      options.stator_iron = &stator;
+      options.rotor_iron = &rotor;
+    }
+    options.cancel = cancel;
+    options.cancel_user = user;
+    options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
+    return run_field_analysis(*input, progress, user, options);
+  } catch (...) {
+    return nullptr;  // the analysis recorded the cause
+  }
+}
+
 }  // extern "C"

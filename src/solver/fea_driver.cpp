@@ -40,6 +40,11 @@ constexpr double kPi = std::numbers::pi;
 // geometry instead of failing half-way.
 constexpr double kMaxResultDoubles = 268435456.0;
 
+// Unknowns from which the open-circuit solve factorises on the pool's
+// threads. Below it a factorisation takes about a millisecond, and
+// starting threads for each would cost more than it saves.
+constexpr int32_t PARALLEL_FACTOR_MIN_DOF = 20000;
+
 // Memory the private parts of the pool's workspaces may take together: a
 // quarter of the machine's physical memory (400 MiB where it cannot be
 // read). A larger mesh gets fewer threads (never fewer than one). Results
@@ -64,13 +69,170 @@ struct SolveItem {
   int32_t sector;
 };
 
+// A workspace that releases itself.
+struct OwnedWorkspace {
+  FieldWorkspace w;
+  OwnedWorkspace() = default;
+  OwnedWorkspace(const OwnedWorkspace&) = delete;
+  OwnedWorkspace& operator=(const OwnedWorkspace&) = delete;
+  ~OwnedWorkspace() { field_workspace_free(&w); }
+};
+
+// Bitwise equality of two reals, so that -0.0 and 0.0 (which a mesher may
+// treat apart) never count as the same input.
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What the mesh, the winding assignment and the matrix structure are built
+// from: the decoded geometry, the mesh settings, the winding and the
+// sector it is solved on, and the linear solver the structure serves.
+struct GeometryKey {
+  MachineGeometry geom{};
+  RunSettings run{};      // skew_sectors is not part of it (the offsets only turn the rotor)
+  DriveSettings drive{};  // speed and currents are not part of it
+  int32_t symmetry = 0;
+  int32_t linear_solver = LINEAR_DIRECT;
+  int32_t factorisation = FACTOR_AUTO;
+};
+
+bool same_geometry(const GeometryKey& a, const GeometryKey& b) {
+  const MachineGeometry& g = a.geom;
+  const MachineGeometry& h = b.geom;
+  return same_bits(g.stator_outer_d, h.stator_outer_d) && same_bits(g.stator_inner_d, h.stator_inner_d) &&
+         same_bits(g.tooth_depth, h.tooth_depth) && same_bits(g.slot_opening, h.slot_opening) &&
+         same_bits(g.tooth_width, h.tooth_width) && same_bits(g.tooth_tip_depth, h.tooth_tip_depth) &&
+         same_bits(g.tip_chamfer_angle, h.tip_chamfer_angle) && same_bits(g.magnet_arc_deg, h.magnet_arc_deg) &&
+         same_bits(g.airgap, h.airgap) && same_bits(g.magnet_height, h.magnet_height) &&
+         same_bits(g.magnet_reduction, h.magnet_reduction) && g.magnet_type == h.magnet_type &&
+         same_bits(g.stack_length, h.stack_length) && g.pole_pairs == h.pole_pairs && g.slots == h.slots &&
+         same_bits(g.shaft_d, h.shaft_d) && same_bits(g.rotor_outer_d, h.rotor_outer_d) &&
+         g.outer_rotor == h.outer_rotor && a.run.radial_layers == b.run.radial_layers &&
+         a.run.angular_divisions == b.run.angular_divisions && a.run.airgap_layers == b.run.airgap_layers &&
+         a.run.rotor_steps == b.run.rotor_steps && a.drive.turns_per_coil == b.drive.turns_per_coil &&
+         a.drive.coil_pitch == b.drive.coil_pitch && a.drive.layers == b.drive.layers &&
+         a.drive.parallel_paths == b.drive.parallel_paths && a.symmetry == b.symmetry &&
+         a.linear_solver == b.linear_solver && a.factorisation == b.factorisation;
+}
+
+// A material as the open-circuit solve read it, tables copied.
+struct MaterialCopy {
+  int32_t nonlinear = 0;
+  double mu_r = 0.0;
+  double remanence = 0.0;
+  std::vector<double> b, h;
+};
+
+bool same_material(const MaterialCopy& c, const MaterialRecord& m) {
+  if (c.nonlinear != m.nonlinear || !same_bits(c.mu_r, m.mu_r) || !same_bits(c.remanence, m.remanence)) return false;
+  const std::size_t n = m.nonlinear != 0 && m.n_points > 0 ? static_cast<std::size_t>(m.n_points) : 0;
+  if (c.b.size() != n || c.h.size() != n) return false;
+  return n == 0 || (std::memcmp(c.b.data(), m.b_table, n * sizeof(double)) == 0 &&
+                    std::memcmp(c.h.data(), m.h_table, n * sizeof(double)) == 0);
+}
+
+MaterialCopy copy_material(const MaterialRecord& m) {
+  MaterialCopy c;
+  c.nonlinear = m.nonlinear;
+  c.mu_r = m.mu_r;
+  c.remanence = m.remanence;
+  if (m.nonlinear != 0 && m.n_points > 0) {
+    c.b.assign(m.b_table, m.b_table + m.n_points);
+    c.h.assign(m.h_table, m.h_table + m.n_points);
+  }
+  return c;
+}
+
+bool same_settings(const SolverSettings& a, const SolverSettings& b) {
+  return a.max_newton_iterations == b.max_newton_iterations && same_bits(a.newton_tolerance, b.newton_tolerance) &&
+         a.max_cg_iterations == b.max_cg_iterations && same_bits(a.cg_tolerance, b.cg_tolerance) &&
+         same_bits(a.relaxation, b.relaxation) && same_bits(a.newton_local_tolerance, b.newton_local_tolerance) &&
+         a.linear_solver == b.linear_solver && a.step_rule == b.step_rule && a.max_step_halvings == b.max_step_halvings;
+}
+
+// The open-circuit solve of one geometry: what it was solved with and
+// what it gave.
+struct OpenCircuit {
+  MaterialCopy materials[corvane::kRegionCount];
+  double rotor_angle = 0.0;  // the skew span's centre
+  SolverSettings settings{};
+  std::vector<double> pot;  // [n_nodes] the solution
+  double park_gamma = 0.0;
+  SolveTally tally;
+};
+
+// The parts of a run that depend on the geometry alone. Built by a run and
+// released with it, or kept in a cache for the next run.
+struct PreparedGeometry {
+  GeometryKey key;
+  SectorMesh mesh{};
+  // The rotor-side labels as built (rotor angle 0). A rotor turn keeps the
+  // label of an element it cannot classify, so every run starts from these.
+  std::vector<int32_t> region0;
+  std::vector<double> mag_x0, mag_y0;
+  ElementGradient* grads = nullptr;
+  FieldWorkspace solver;  // the first chain's, which solves the open circuit
+  bool solver_ready = false;
+  std::vector<std::unique_ptr<OwnedWorkspace>> clones;  // the other threads', sharing its structure
+  std::unique_ptr<OpenCircuit> open_circuit;
+
+  PreparedGeometry() = default;
+  PreparedGeometry(const PreparedGeometry&) = delete;
+  PreparedGeometry& operator=(const PreparedGeometry&) = delete;
+  ~PreparedGeometry() {
+    clones.clear();  // before the structure they share
+    field_workspace_free(&solver);
+    std::free(grads);
+    free_sector_mesh(&mesh);
+  }
+
+  // The labels back at rotor angle 0, as built.
+  void restore_labels() {
+    const auto ne = static_cast<std::size_t>(mesh.n_elems);
+    if (ne == 0) return;
+    std::memcpy(mesh.region, region0.data(), ne * sizeof(int32_t));
+    std::memcpy(mesh.mag_x, mag_x0.data(), ne * sizeof(double));
+    std::memcpy(mesh.mag_y, mag_y0.data(), ne * sizeof(double));
+  }
+  void keep_labels() {
+    const auto ne = static_cast<std::size_t>(mesh.n_elems);
+    region0.assign(mesh.region, mesh.region + ne);
+    mag_x0.assign(mesh.mag_x, mesh.mag_x + ne);
+    mag_y0.assign(mesh.mag_y, mesh.mag_y + ne);
+  }
+};
+
+constexpr std::uint64_t kCacheMagic = 0x6861'6c76'6967'656fULL;
+
+}  // namespace
+
+struct FeaGeometryCache {
+  std::uint64_t magic = kCacheMagic;  // first, so that a foreign pointer is told apart
+  std::mutex busy;                    // held by the run that uses the cache
+  std::unique_ptr<PreparedGeometry> prepared;
+};
+
+FeaGeometryCache* geometry_cache_new() { return new (std::nothrow) FeaGeometryCache(); }
+
+void geometry_cache_free(FeaGeometryCache* cache) {
+  if (cache == nullptr) return;
+  cache->magic = 0;
+  delete cache;
+}
+
+bool geometry_cache_is_one(const void* p) {
+  if (p == nullptr) return false;
+  std::uint64_t magic = 0;
+  std::memcpy(&magic, p, sizeof magic);
+  return magic == kCacheMagic;
+}
+
+namespace {
+
 // What one thread needs to run chains: a workspace (its own, or the run's),
 // the rotor-side labels of the mesh (which every rotor turn rewrites) and
 // the potential carried along the chain.
 struct Worker {
-  FieldWorkspace own;
-  FieldWorkspace* ws = nullptr;
-  SectorMesh mesh{};  // the run's mesh with the three label arrays below
+  FieldWorkspace* ws = nullptr;  // the prepared geometry's
+  SectorMesh mesh{};             // the run's mesh with the three label arrays below
   int32_t* region = nullptr;
   double* mag_x = nullptr;
   double* mag_y = nullptr;
@@ -80,7 +242,6 @@ struct Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() {
-    field_workspace_free(&own);
     std::free(region);
     std::free(mag_x);
     std::free(mag_y);
@@ -94,12 +255,11 @@ class FieldAnalysis {
  public:
   FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
   ~FieldAnalysis() {
-    field_workspace_free(&solver_);
+    stop_pool();  // joins the pool on every way out
+    workers_.clear();
     std::free(pot_);
-    std::free(grads_);
     for (MaterialRecord& m : materials_)
       if (m.nonlinear != 0) material_free_tables(&m);
-    free_sector_mesh(&mesh_);
     if (record_ != nullptr) result_free(&record_->result);
   }
   FieldAnalysis(const FieldAnalysis&) = delete;
@@ -107,9 +267,20 @@ class FieldAnalysis {
 
   // The result, or null with status() naming the cause.
   FeaResult* run(FeaProgressCallback progress, void* user) {
+    // A cache another run holds is left to it: this run builds its own parts.
+    if (options_.geometry_cache != nullptr) {
+      std::unique_lock<std::mutex> lock(options_.geometry_cache->busy, std::try_to_lock);
+      if (lock.owns_lock()) {
+        cache_lock_ = std::move(lock);
+        cache_ = options_.geometry_cache;
+      }
+    }
     if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
     find_torque_annulus();
-    if (!find_park_angle()) return nullptr;
+    if (!start_pool()) return nullptr;
+    const bool open_circuit = find_park_angle();
+    open_circuit_done(open_circuit);
+    if (!open_circuit) return nullptr;
     if (!solve_positions(progress, user)) return nullptr;
     sum_sectors_of_each_step();
     average_skew_sectors();
@@ -176,11 +347,18 @@ class FieldAnalysis {
   }
   bool decode();
   bool mesh_and_wind();
+  bool build_geometry(const GeometryKey& key);
   bool set_up_materials();
   bool set_up_solver();
   bool allocate_result();
   void find_torque_annulus();
   bool find_park_angle();
+  const OpenCircuit* kept_open_circuit(double centre) const;
+  void keep_open_circuit(double centre, const SolveTally& tally);
+  bool start_pool();
+  void pool_thread(int32_t index);
+  void open_circuit_done(bool solved);
+  void stop_pool();
   bool solve_positions(FeaProgressCallback progress, void* user);
   void sum_sectors_of_each_step();
   void average_skew_sectors();
@@ -196,7 +374,7 @@ class FieldAnalysis {
   // Parts of solve_positions.
   int64_t item_count() const { return static_cast<int64_t>(solved_steps_ + 4) * n_sec_; }
   SolveItem item_at(int64_t j) const;
-  bool prepare_worker(Worker& wk, bool first);
+  bool prepare_worker(Worker& wk, int32_t index);
   // Sets chain_begin_ for chains_ chains.
   void split_into_chains();
   // Runs one chain; `after_item` (may be empty) is called after each solve.
@@ -225,11 +403,14 @@ class FieldAnalysis {
   double delta_ = 0.0;       // current step of the inductance solves (A)
   double pairs_[4][2] = {};  // their (id, iq)
 
-  SectorMesh mesh_{};
+  // The geometry's parts: the cache's while it is held, else the run's own.
+  std::unique_ptr<PreparedGeometry> own_geo_;
+  PreparedGeometry* geo_ = nullptr;
+  std::unique_lock<std::mutex> cache_lock_;  // held for the whole run when a cache is used
+  FeaGeometryCache* cache_ = nullptr;
+  bool reused_geometry_ = false;
   MaterialRecord materials_[corvane::kRegionCount];
-  ElementGradient* grads_ = nullptr;
   SolverSettings settings_{};
-  FieldWorkspace solver_;
   double* pot_ = nullptr;  // the open-circuit solution, start of every chain
   FeaResultRecord* record_ = nullptr;
 
@@ -241,6 +422,20 @@ class FieldAnalysis {
   std::vector<SolveTally> item_tally_;
   std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
   std::atomic<int32_t> next_chain_{0};
+  // The pool: its workers (one slot per thread, the first the caller's
+  // when there is no pool), its threads, how many are still running and
+  // how many made their worker, and whether the open-circuit solve they
+  // wait for is done.
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::thread> pool_;
+  std::atomic<int32_t> running_{0};
+  std::atomic<int32_t> ready_threads_{0};
+  int32_t pool_threads_ = 1;  // threads the pool was planned with
+  enum OpenCircuitState : int32_t { OPEN_CIRCUIT_PENDING, OPEN_CIRCUIT_SOLVED, OPEN_CIRCUIT_FAILED };
+  OpenCircuitState open_circuit_state_ = OPEN_CIRCUIT_PENDING;  // under mutex_
+  // A copy of the first workspace's record (never released through it):
+  // its structure is what the clones share.
+  FieldWorkspace solver_view_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> out_of_memory_{false};  // a chain ended by a failed allocation
   std::mutex mutex_;
@@ -269,22 +464,57 @@ bool FieldAnalysis::mesh_and_wind() {
   // The sector holds a whole period of the winding (a single-layer winding
   // may need twice the machine's smallest sector).
   const int32_t symmetry = winding_sector_symmetry(geom_, drive_);
+  GeometryKey key;
+  key.geom = geom_;
+  key.run = settings_run_;
+  key.run.skew_sectors = 0;
+  key.drive = drive_;
+  key.drive.speed_rpm = key.drive.id_a = key.drive.iq_a = 0.0;
+  key.symmetry = symmetry;
+  key.linear_solver = options_.linear_solver;
+  key.factorisation = options_.factorisation;
+  if (cache_ != nullptr && cache_->prepared && same_geometry(cache_->prepared->key, key)) {
+    geo_ = cache_->prepared.get();
+    geo_->restore_labels();
+    reused_geometry_ = true;
+  } else if (!build_geometry(key)) {
+    return false;
+  }
+  const double per_step = static_cast<double>(geo_->mesh.n_nodes) + 3.0 * static_cast<double>(geo_->mesh.n_elems);
+  const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
+  if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
+  g_ = geo_->mesh.symmetry < 1 ? 1 : geo_->mesh.symmetry;
+  return true;
+}
+
+// Meshes and winds the geometry of `key` into the cache (whose old
+// geometry goes first, so that the two are never held at once) or into the
+// run's own parts.
+bool FieldAnalysis::build_geometry(const GeometryKey& key) {
+  if (cache_ != nullptr) cache_->prepared.reset();
   // Parts that do not fit are named before anything is planned (radii
   // that do not nest are left to the mesher's own refusal).
   MachineRadii radii;
   if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii) &&
       geometry_fit(geom_, radii) != FIT_OK)
     return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
+  auto made = std::make_unique<PreparedGeometry>();
+  made->key = key;
   const MeshPoll poll{options_.cancel, options_.cancel_user};
-  const MeshStatus built = build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
-                                             settings_run_.airgap_layers, mesh_, nullptr, symmetry, n_steps_, &poll);
+  const MeshStatus built =
+      build_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.angular_divisions,
+                        settings_run_.airgap_layers, made->mesh, nullptr, key.symmetry, n_steps_, &poll);
   if (built == MESH_CANCELLED) cancelled_ = true;
   if (built != MESH_OK) return fail(run_status_of(built));
-  const double per_step = static_cast<double>(mesh_.n_nodes) + 3.0 * static_cast<double>(mesh_.n_elems);
-  const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
-  if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
-  if (assign_winding(mesh_, geom_, drive_) != WINDING_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
-  g_ = mesh_.symmetry < 1 ? 1 : mesh_.symmetry;
+  if (assign_winding(made->mesh, geom_, drive_) != WINDING_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
+  made->keep_labels();
+  if (cache_ != nullptr) {
+    cache_->prepared = std::move(made);
+    geo_ = cache_->prepared.get();
+  } else {
+    own_geo_ = std::move(made);
+    geo_ = own_geo_.get();
+  }
   return true;
 }
 
@@ -313,8 +543,8 @@ bool FieldAnalysis::set_up_materials() {
 // Gradients, settings and the solver structure, built once and shared by
 // every solve of the run.
 bool FieldAnalysis::set_up_solver() {
-  grads_ = element_gradients(mesh_);
-  if (grads_ == nullptr) return fail(FEA_RUN_OUT_OF_MEMORY);
+  if (geo_->grads == nullptr) geo_->grads = element_gradients(geo_->mesh);
+  if (geo_->grads == nullptr) return fail(FEA_RUN_OUT_OF_MEMORY);
   if (reference_) {
     solver_settings_cg(settings_);
   } else {
@@ -322,23 +552,28 @@ bool FieldAnalysis::set_up_solver() {
   }
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
-  const SolveStatus built = field_workspace_init(solver_, mesh_, settings_.linear_solver, options_.factorisation);
-  return built == SOLVE_OK || fail(run_status_of(built));
+  if (geo_->solver_ready) return true;
+  const SolveStatus built =
+      field_workspace_init(geo_->solver, geo_->mesh, settings_.linear_solver, options_.factorisation);
+  if (built != SOLVE_OK) return fail(run_status_of(built));
+  geo_->solver_ready = true;
+  return true;
 }
 
 bool FieldAnalysis::allocate_result() {
   record_ = static_cast<FeaResultRecord*>(std::calloc(1, sizeof(FeaResultRecord)));
   if (record_ == nullptr) return false;
   FeaResult& r = record_->result;
-  record_->stats.n_dof = mesh_.n_dof;
-  record_->stats.factorisation = solver_.factorisation;
-  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  record_->stats.n_dof = geo_->mesh.n_dof;
+  record_->stats.geometry_reused = reused_geometry_ ? 1 : 0;
+  record_->stats.factorisation = geo_->solver.factorisation;
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   const auto ns = static_cast<std::size_t>(n_steps_);
   const auto nk = static_cast<std::size_t>(n_sec_);
   r.n_steps = n_steps_;
-  r.n_nodes = mesh_.n_nodes;
-  r.n_elems = mesh_.n_elems;
+  r.n_nodes = geo_->mesh.n_nodes;
+  r.n_elems = geo_->mesh.n_elems;
   r.n_skew_sectors = n_sec_;
   r.nodes = alloc_doubles(2 * nn);
   r.tris = static_cast<int32_t*>(std::calloc(3 * ne, sizeof(int32_t)));
@@ -364,21 +599,22 @@ bool FieldAnalysis::allocate_result() {
   pot_ = alloc_doubles(nn);
   if (!ok || pot_ == nullptr) return false;
   for (std::size_t i = 0; i < nn; ++i) {
-    r.nodes[2 * i] = mesh_.x[i];
-    r.nodes[2 * i + 1] = mesh_.y[i];
+    r.nodes[2 * i] = geo_->mesh.x[i];
+    r.nodes[2 * i + 1] = geo_->mesh.y[i];
   }
-  std::memcpy(r.tris, mesh_.tris, 3 * ne * sizeof(int32_t));
-  std::memcpy(r.regions, mesh_.region, ne * sizeof(int32_t));  // rotor angle 0
+  std::memcpy(r.tris, geo_->mesh.tris, 3 * ne * sizeof(int32_t));
+  std::memcpy(r.regions, geo_->mesh.region,
+              ne * sizeof(int32_t));  // rotor angle 0
   r.symmetry = g_;
-  r.anti_periodic = mesh_.anti_periodic != 0 ? 1 : 0;
+  r.anti_periodic = geo_->mesh.anti_periodic != 0 ? 1 : 0;
   for (int i = 0; i < 16; ++i) r.sector_offsets[i] = offsets_[i];
   r.magnet_piece = static_cast<int32_t*>(std::calloc(ne ? ne : 1, sizeof(int32_t)));
   if (r.magnet_piece == nullptr) return false;
   MachineRadii radii;
   const bool radii_ok = compute_radii(geom_, radii);
   for (std::size_t e = 0; e < ne; ++e)
-    r.magnet_piece[e] = radii_ok && mesh_.region[e] == corvane::kRegionMagnet
-                            ? pole_index(geom_, radii, mesh_.centroid_angle[e], nullptr)
+    r.magnet_piece[e] = radii_ok && geo_->mesh.region[e] == corvane::kRegionMagnet
+                            ? pole_index(geom_, radii, geo_->mesh.centroid_angle[e], nullptr)
                             : -1;
   for (int32_t k = 0; k < n_steps_; ++k) r.angle[k] = static_cast<double>(geom_.pole_pairs) * rotor_step_angle(k);
   return true;
@@ -399,25 +635,42 @@ void FieldAnalysis::find_torque_annulus() {
 // centre of the skew span (offset 0 without skew). Its solution is the start
 // of every later solve.
 bool FieldAnalysis::find_park_angle() {
-  const double zero[3] = {0.0, 0.0, 0.0};
-  set_rotor_angle(mesh_, geom_, skew_span_centre(offsets_, n_sec_));
-  SolveTally t;
-  solve_field_ws(solver_, mesh_, materials_, grads_, settings_, zero, pot_, &t);
-  tally_add(record_->stats.extra, t);
-  if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
-  const double gm = static_cast<double>(g_);
-  double psi[3];
-  for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(mesh_, pot_, geom_.stack_length, j) * gm;
-  // The amplitude-invariant Clarke transform (the 2/3 scaling of
-  // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi / 3)
-  // it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
-  // (alpha, beta) is the electrical angle g of the magnet flux, and a
-  // zero-sequence part common to the three phases (triplen harmonics)
-  // cancels out of both. With the same scaling as the Park transform,
-  // park_transform at g puts the whole open-circuit flux on the d axis.
-  const double alpha = 2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
-  const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
-  record_->result.park_gamma = std::atan2(beta, alpha);
+  const double centre = skew_span_centre(offsets_, n_sec_);
+  set_rotor_angle(geo_->mesh, geom_, centre);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  if (const OpenCircuit* kept = kept_open_circuit(centre)) {
+    // The same solve of the same system: its solution, angle and effort.
+    std::memcpy(pot_, kept->pot.data(), nn * sizeof(double));
+    record_->result.park_gamma = kept->park_gamma;
+    tally_add(record_->stats.extra, kept->tally);
+    record_->stats.open_circuit_reused = 1;
+  } else {
+    geo_->open_circuit.reset();
+    const double zero[3] = {0.0, 0.0, 0.0};
+    SolveTally t;
+    // The pool waits for this solve: on a large mesh its factorisations
+    // take the pool's threads (the same factor on any number).
+    if (geo_->mesh.n_dof >= PARALLEL_FACTOR_MIN_DOF) geo_->solver.factor_threads = pool_threads_;
+    solve_field_ws(geo_->solver, geo_->mesh, materials_, geo_->grads, settings_, zero, pot_, &t);
+    geo_->solver.factor_threads = 1;
+    tally_add(record_->stats.extra, t);
+    if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
+    const double gm = static_cast<double>(g_);
+    double psi[3];
+    for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(geo_->mesh, pot_, geom_.stack_length, j) * gm;
+    // The amplitude-invariant Clarke transform (the 2/3 scaling of
+    // park_transform): for balanced flux linkages psi_j = Psi cos(g - j 2 pi /
+    // 3) it gives alpha = Psi cos g and beta = Psi sin g, so the angle of
+    // (alpha, beta) is the electrical angle g of the magnet flux, and a
+    // zero-sequence part common to the three phases (triplen harmonics)
+    // cancels out of both. With the same scaling as the Park transform,
+    // park_transform at g puts the whole open-circuit flux on the d axis.
+    const double alpha =
+        2.0 / 3.0 * (psi[0] + std::cos(-2.0 * kPi / 3.0) * psi[1] + std::cos(2.0 * kPi / 3.0) * psi[2]);
+    const double beta = -2.0 / 3.0 * (std::sin(-2.0 * kPi / 3.0) * psi[1] + std::sin(2.0 * kPi / 3.0) * psi[2]);
+    record_->result.park_gamma = std::atan2(beta, alpha);
+    if (cache_ != nullptr) keep_open_circuit(centre, t);
+  }
 
   // Current step of the central differences Ld, Lq = dpsi / di. Their error
   // has two parts: the curvature of the saturating psi(i), relative
@@ -433,6 +686,34 @@ bool FieldAnalysis::find_park_angle() {
                               {drive_.id_a, drive_.iq_a - delta_}};
   std::memcpy(pairs_, pairs, sizeof pairs_);
   return true;
+}
+
+// The open-circuit solution an earlier run of this geometry left, when it
+// was solved with the same materials, rotor angle and settings; else null.
+const OpenCircuit* FieldAnalysis::kept_open_circuit(double centre) const {
+  const OpenCircuit* oc = geo_->open_circuit.get();
+  if (oc == nullptr || !same_bits(oc->rotor_angle, centre) || !same_settings(oc->settings, settings_)) return nullptr;
+  for (int code = 0; code < corvane::kRegionCount; ++code)
+    if (!same_material(oc->materials[code], materials_[code])) return nullptr;
+  if (oc->pot.size() != static_cast<std::size_t>(geo_->mesh.n_nodes)) return nullptr;
+  return oc;
+}
+
+// Keeps this run's open-circuit solve for the next run of the geometry. A
+// copy that cannot be made is not kept.
+void FieldAnalysis::keep_open_circuit(double centre, const SolveTally& tally) {
+  try {
+    auto oc = std::make_unique<OpenCircuit>();
+    for (int code = 0; code < corvane::kRegionCount; ++code) oc->materials[code] = copy_material(materials_[code]);
+    oc->rotor_angle = centre;
+    oc->settings = settings_;
+    oc->pot.assign(pot_, pot_ + geo_->mesh.n_nodes);
+    oc->park_gamma = record_->result.park_gamma;
+    oc->tally = tally;
+    geo_->open_circuit = std::move(oc);
+  } catch (const std::bad_alloc&) {
+    geo_->open_circuit.reset();
+  }
 }
 
 // The list of solves after the open-circuit one. The reference method
@@ -454,21 +735,31 @@ SolveItem FieldAnalysis::item_at(int64_t j) const {
   return {true, static_cast<int32_t>(j / n), static_cast<int32_t>(j % n)};
 }
 
-bool FieldAnalysis::prepare_worker(Worker& wk, bool first) {
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
-  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-  if (first) {
-    wk.ws = &solver_;
+// Worker `index` solves with the first workspace (index 0) or with clone
+// index - 1 of it, made here unless an earlier run of the geometry left it.
+bool FieldAnalysis::prepare_worker(Worker& wk, int32_t index) {
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  if (index == 0) {
+    wk.ws = &geo_->solver;
   } else {
-    if (field_workspace_clone(wk.own, solver_) != SOLVE_OK) return false;
-    wk.ws = &wk.own;
+    const auto at = static_cast<std::size_t>(index - 1);
+    std::vector<std::unique_ptr<OwnedWorkspace>>& clones = geo_->clones;
+    // The slots exist already (start_pool); an earlier run may have filled this one.
+    if (at >= clones.size()) return false;
+    if (!clones[at]) {
+      std::unique_ptr<OwnedWorkspace> made(new (std::nothrow) OwnedWorkspace());
+      if (!made || field_workspace_clone(made->w, solver_view_) != SOLVE_OK) return false;
+      clones[at] = std::move(made);
+    }
+    wk.ws = &clones[at]->w;
   }
   wk.region = static_cast<int32_t*>(std::malloc((ne ? ne : 1) * sizeof(int32_t)));
   wk.mag_x = alloc_doubles(ne);
   wk.mag_y = alloc_doubles(ne);
   wk.pot = alloc_doubles(nn);
   if (wk.region == nullptr || wk.mag_x == nullptr || wk.mag_y == nullptr || wk.pot == nullptr) return false;
-  wk.mesh = mesh_;
+  wk.mesh = geo_->mesh;
   wk.mesh.region = wk.region;
   wk.mesh.mag_x = wk.mag_x;
   wk.mesh.mag_y = wk.mag_y;
@@ -502,13 +793,13 @@ void FieldAnalysis::split_into_chains() {
 void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
   const int64_t begin = chain_begin_[static_cast<std::size_t>(chain)];
   const int64_t end = chain_begin_[static_cast<std::size_t>(chain) + 1];
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   // Every chain starts from the open-circuit state: its solution and the
   // rotor labels it was solved with.
-  std::memcpy(wk.pot, pot_, static_cast<std::size_t>(mesh_.n_nodes) * sizeof(double));
-  std::memcpy(wk.region, mesh_.region, ne * sizeof(int32_t));
-  std::memcpy(wk.mag_x, mesh_.mag_x, ne * sizeof(double));
-  std::memcpy(wk.mag_y, mesh_.mag_y, ne * sizeof(double));
+  std::memcpy(wk.pot, pot_, static_cast<std::size_t>(geo_->mesh.n_nodes) * sizeof(double));
+  std::memcpy(wk.region, geo_->mesh.region, ne * sizeof(int32_t));
+  std::memcpy(wk.mag_x, geo_->mesh.mag_x, ne * sizeof(double));
+  std::memcpy(wk.mag_y, geo_->mesh.mag_y, ne * sizeof(double));
   for (int64_t j = begin; j < end && !failed_.load(); ++j) {
     run_item(wk, j);
     if (after_item) after_item();
@@ -531,7 +822,7 @@ void FieldAnalysis::run_item(Worker& wk, int64_t j) {
     set_rotor_angle(wk.mesh, geom_, 0.0 + offsets_[it.sector]);
   }
   SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
-  solve_field_ws(*wk.ws, wk.mesh, materials_, grads_, settings_, cur, wk.pot, &t);
+  solve_field_ws(*wk.ws, wk.mesh, materials_, geo_->grads, settings_, cur, wk.pot, &t);
   if (t.failed != 0) {
     failed_.store(true);
     return;
@@ -544,7 +835,7 @@ void FieldAnalysis::run_item(Worker& wk, int64_t j) {
     std::memcpy(&item_flux_[3 * row], flux, sizeof flux);
     return;
   }
-  const double torque = torque_sign_ * airgap_torque(wk.mesh, grads_, wk.pot, r1_, r2_, len_s_) * gm;
+  const double torque = torque_sign_ * airgap_torque(wk.mesh, geo_->grads, wk.pot, r1_, r2_, len_s_) * gm;
   store_step(wk, it.index, it.sector, torque, flux);
   if (solved_steps_ < n_steps_) mirror_step(it.index, it.sector);
 }
@@ -562,15 +853,15 @@ void FieldAnalysis::store_step(const Worker& wk, int32_t k, int32_t sector, doub
   const std::size_t row = static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
   item_torque_[row] = torque;
   std::memcpy(&item_flux_[3 * row], flux, 3 * sizeof(double));
-  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   const std::size_t out_row = frame_row(k, sector, n);
   double* az = n > 1 ? r.sector_az : r.az;
   double* bx = n > 1 ? r.sector_bx : r.bx;
   double* by = n > 1 ? r.sector_by : r.by;
   double* bm = n > 1 ? r.sector_bmag : r.bmag;
   std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
-  element_flux_density(wk.mesh, grads_, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
+  element_flux_density(wk.mesh, geo_->grads, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
   if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_.notify_all();
@@ -588,8 +879,8 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
       static_cast<std::size_t>(km) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
   item_torque_[mrow] = item_torque_[row];
   for (int p = 0; p < 3; ++p) item_flux_[3 * mrow + p] = -item_flux_[3 * row + p];
-  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   const std::size_t from = frame_row(k, sector, n);
   const std::size_t to = frame_row(km, sector, n);
   double* az = n > 1 ? r.sector_az : r.az;
@@ -608,10 +899,13 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
   }
 }
 
-// Every solve after the open-circuit one, on a pool of threads. Progress
-// is reported on the caller's thread, step by step in order, as soon as
-// all sectors of a step and of the steps before it are stored.
-bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
+// Every solve after the open-circuit one, on a pool of threads. The pool
+// starts before the open-circuit solve: each thread makes its workspace
+// and the rotor labels of its worker meanwhile, then waits for the
+// solution every chain starts from. Progress is reported on the caller's
+// thread, step by step in order, as soon as all sectors of a step and of
+// the steps before it are stored.
+bool FieldAnalysis::start_pool() {
   const int64_t total = item_count();
   const auto count = static_cast<std::size_t>(total);
   item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
@@ -624,21 +918,86 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
 
   int32_t threads = options_.threads;
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const double per_worker = field_workspace_clone_bytes(solver_) + static_cast<double>(mesh_.n_elems) * 20.0 +
-                            static_cast<double>(mesh_.n_nodes) * 8.0;
+  const double per_worker = field_workspace_clone_bytes(geo_->solver) + static_cast<double>(geo_->mesh.n_elems) * 20.0 +
+                            static_cast<double>(geo_->mesh.n_nodes) * 8.0;
   const double fit = std::floor(pool_budget_bytes() / std::max(per_worker, 1.0));
   threads = std::min(threads, chains_);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
+  pool_threads_ = threads;
 
-  std::vector<std::unique_ptr<Worker>> workers;
+  // Every worker's slot exists before any thread starts, so that the
+  // threads only fill their own.
+  for (int32_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
+  if (geo_->clones.size() < static_cast<std::size_t>(threads - 1))
+    geo_->clones.resize(static_cast<std::size_t>(threads - 1));
+  // The clones copy the structure from this view, taken before the
+  // open-circuit solve starts to work in the first workspace.
+  solver_view_ = geo_->solver;
+  if (!prepare_worker(*workers_[0], 0)) return false;
+  if (threads == 1) return true;
   for (int32_t i = 0; i < threads; ++i) {
-    auto wk = std::make_unique<Worker>();
-    if (!prepare_worker(*wk, i == 0)) {
-      if (i == 0) return false;
-      break;  // fewer threads: the chains are shared among those there are
+    running_.fetch_add(1);
+    try {
+      pool_.emplace_back(&FieldAnalysis::pool_thread, this, i);
+    } catch (...) {
+      running_.fetch_sub(1);
+      break;
     }
-    workers.push_back(std::move(wk));
   }
+  if (pool_.empty()) workers_.resize(1);  // no thread could be started: the caller solves every chain
+  return true;
+}
+
+// One thread of the pool: its worker, then chains until none is left.
+void FieldAnalysis::pool_thread(int32_t index) {
+  try {
+    // Worker 0 was made by the caller; one that cannot be made leaves its
+    // chains to the other threads.
+    const bool ready = index == 0 || prepare_worker(*workers_[static_cast<std::size_t>(index)], index);
+    if (ready) ready_threads_.fetch_add(1);
+    bool solved = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return open_circuit_state_ != OPEN_CIRCUIT_PENDING; });
+      solved = open_circuit_state_ == OPEN_CIRCUIT_SOLVED;
+    }
+    if (ready && solved) {
+      Worker& wk = *workers_[static_cast<std::size_t>(index)];
+      for (;;) {
+        const int32_t c = next_chain_.fetch_add(1);
+        if (c >= chains_ || failed_.load()) break;
+        run_chain(wk, c);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    out_of_memory_.store(true);
+    failed_.store(true);
+  } catch (...) {
+    failed_.store(true);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_.fetch_sub(1);
+  changed_.notify_all();
+}
+
+// Lets the pool go on (`solved`) or end after the open-circuit solve.
+void FieldAnalysis::open_circuit_done(bool solved) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_circuit_state_ = solved ? OPEN_CIRCUIT_SOLVED : OPEN_CIRCUIT_FAILED;
+  }
+  changed_.notify_all();
+}
+
+void FieldAnalysis::stop_pool() {
+  if (open_circuit_state_ == OPEN_CIRCUIT_PENDING) open_circuit_done(false);
+  failed_.store(true);
+  for (std::thread& t : pool_)
+    if (t.joinable()) t.join();
+}
+
+bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
+  const int64_t total = item_count();
   int32_t reported = 0;
   auto report = [&]() {
     // A cancel stops every chain after the solve it is in.
@@ -649,60 +1008,28 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     }
   };
 
-  if (workers.size() == 1) {
+  if (pool_.empty()) {
     // On the caller's thread: progress after every solve that completes a step.
     const std::function<void()> after_item = report;
-    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers[0], c, after_item);
+    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers_[0], c, after_item);
+    record_->stats.threads = 1;
   } else {
-    std::atomic<int32_t> running{0};
-    auto body = [&](Worker* wk) {
-      try {
-        for (;;) {
-          const int32_t c = next_chain_.fetch_add(1);
-          if (c >= chains_ || failed_.load()) break;
-          run_chain(*wk, c);
-        }
-      } catch (const std::bad_alloc&) {
-        out_of_memory_.store(true);
-        failed_.store(true);
-      } catch (...) {
-        failed_.store(true);
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      running.fetch_sub(1);
-      changed_.notify_all();
-    };
-    std::vector<std::thread> pool;
-    for (auto& wk : workers) {
-      running.fetch_add(1);
-      try {
-        pool.emplace_back(body, wk.get());
-      } catch (...) {
-        running.fetch_sub(1);
-        break;
-      }
-    }
-    if (pool.empty()) {  // no thread could be started: the caller solves every chain
-      running.fetch_add(1);
-      body(workers[0].get());
-    }
-    record_->stats.threads = static_cast<int32_t>(pool.empty() ? 1 : pool.size());
     {
       std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
         lock.unlock();
         report();
         lock.lock();
-        if (running.load() == 0) break;
+        if (running_.load() == 0) break;
         // A step finished while progress was being reported is
         // picked up at the latest after this wait.
         changed_.wait_for(lock, std::chrono::milliseconds(20));
       }
     }
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool_) t.join();
     report();
+    record_->stats.threads = std::max(1, ready_threads_.load());
   }
-  if (record_->stats.threads == 0) record_->stats.threads = 1;
   if (cancelled_) return fail(FEA_RUN_CANCELLED);
   if (failed_.load()) {
     // The first failed solve in list order names the cause, whichever
@@ -749,8 +1076,8 @@ void FieldAnalysis::sum_sectors_of_each_step() {
 void FieldAnalysis::average_skew_sectors() {
   if (n_sec_ <= 1) return;
   FeaResult& r = record_->result;
-  const auto nn = static_cast<std::size_t>(mesh_.n_nodes);
-  const auto ne = static_cast<std::size_t>(mesh_.n_elems);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   const auto nk = static_cast<std::size_t>(n_sec_);
   const double inv = static_cast<double>(n_sec_);
   for (int32_t k = 0; k < n_steps_; ++k) {

@@ -40,6 +40,11 @@ struct FeaRunStats {
   // the effort count the solves alone.
   SolveTally steps;
   SolveTally extra;
+  // 1 when the run took its mesh, gradients and matrix structure from a
+  // geometry cache instead of building them, and when it took the
+  // open-circuit solution from there as well; else 0.
+  int32_t geometry_reused;
+  int32_t open_circuit_reused;
 };
 
 // Which rotor steps a run solves.
@@ -87,6 +92,27 @@ enum FeaRunStatus : int32_t {
   FEA_RUN_CANCELLED = 10,
 };
 
+// What a run keeps of one geometry for the next run of the same geometry:
+// the sector mesh with its winding, the element gradients, the matrix
+// structure and its symbolic analysis, the pool's workspaces, and the
+// open-circuit solution with the materials and solver settings it was
+// solved with. None of it depends on the currents. A run compares the
+// decoded geometry, mesh and winding settings of its own input (and, for
+// the open-circuit solution, its materials, skew centre and settings) with
+// what the cache holds, bit for bit, reuses what matches and rebuilds the
+// rest in its place, so a cache never changes a result. A run that finds
+// the cache in use by another run solves without it.
+struct FeaGeometryCache;
+
+// A new, empty cache (null when memory runs out); released by
+// geometry_cache_free (null is ignored).
+FeaGeometryCache* geometry_cache_new();
+void geometry_cache_free(FeaGeometryCache* cache);
+// True when `p` is a cache made by geometry_cache_new and not yet freed (a
+// foreign or released pointer is refused rather than used; the check reads
+// the first eight bytes behind `p`).
+bool geometry_cache_is_one(const void* p);
+
 // Internal settings of a run, never part of the C interface.
 struct FeaRunOptions {
   // LINEAR_DIRECT with the local Newton test (the default), or LINEAR_CG
@@ -120,6 +146,9 @@ struct FeaRunOptions {
   // ends the run with FEA_RUN_CANCELLED.
   FeaCancelCallback cancel = nullptr;
   void* cancel_user = nullptr;
+  // What the run may take from an earlier run of the same geometry and
+  // leaves for the next (may be null; not owned; see FeaGeometryCache).
+  FeaGeometryCache* geometry_cache = nullptr;
 };
 
 // The block behind a result handle: the fixed-layout public record first

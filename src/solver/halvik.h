@@ -218,6 +218,36 @@ HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out);
  * or a speed that is not finite, which fea_run would have rejected. */
 HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm);
 
+/* A cache of what a run keeps of one geometry for the next run of the same
+ * geometry: the sector mesh and winding, the structure and symbolic
+ * analysis of the sparse factorisation, the solver's workspaces, and the
+ * open-circuit solve that fixes the Park angle (which does not depend on
+ * the currents). For a caller that solves one design at many currents.
+ * fea_cache_new returns an empty cache (null when memory runs out); the
+ * caller releases it with fea_cache_free (null, or a pointer that is not a
+ * cache, is ignored), after every run that uses it has returned. Results never depend on a cache. */
+HALVIK_API void* fea_cache_new(void);
+HALVIK_API void fea_cache_free(void* cache);
+
+/* Runs the analysis as fea_run_cancellable does (stator_points and
+ * rotor_points both 0, the tables then unread) or as fea_run_bh does (both
+ * tables given, checked as fea_run_bh checks them), polling `cancel` (may
+ * be null), with a cache (may be null: a run without one). The run compares
+ * its input with what the cache holds, field by field and bit for bit:
+ * what was built for the same geometry, mesh and winding settings is
+ * reused, and the open-circuit solve too when the irons, the magnet, the
+ * skew sectors' centre and the solver settings are also the same; anything
+ * else is built anew and replaces the cache's content (a run that fails
+ * may leave the cache empty). Every figure is the one the same run without
+ * a cache gives, bit for bit. A cache in use by a run on another thread is
+ * left alone: the run goes on without it. A pointer that is not a cache
+ * from fea_cache_new gives no handle. The result handle does not refer to
+ * the cache; release it with fea_free as any other. */
+HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double* stator_b_t,
+                                const double* stator_h_a_m, int32_t stator_points, const double* rotor_b_t,
+                                const double* rotor_h_a_m, int32_t rotor_points, FeaProgressCallback progress,
+                                FeaCancelCallback cancel, void* user);
+
 /* The most threads every later run in this process solves its rotor
  * positions on: n >= 1 at most n (and no more than the hardware has), 0 or
  * below (the default) as many as the hardware has. For a caller that runs

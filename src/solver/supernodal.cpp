@@ -7,12 +7,15 @@
 
 #include <Eigen/Core>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -591,51 +594,118 @@ CHOL_KERNEL bool factor_panel(double* d, int32_t cols, int32_t rows) {
 // children's blocks were, for s's parent. The children are added in stack
 // order and every sum is taken in the same order on every call: the factor
 // does not depend on the thread that computes it.
+// The stack of update blocks of one pass of the factorisation: the blocks
+// waiting for their parent, the supernode of each, and the front of the
+// supernode being factorised. Not owned.
+struct UpdateStack {
+  double* front;
+  double* stack;
+  int32_t* pending;
+  int32_t count = 0;  // blocks on the stack
+  int64_t top = 0;    // doubles of the stack in use
+};
+
+// One supernode of the factorisation (see factorise_supernodes), on `st`.
+template <int W>
+CHOL_KERNEL int factorise_one(const CholAnalysis& s, const CsrMatrix& a, double* const x, UpdateStack& st,
+                              const int32_t sn) {
+  const int32_t* const rows = s.rows;
+  const int32_t k1 = s.super[sn], k2 = s.super[sn + 1], nscol = k2 - k1;
+  const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
+  const int64_t nb_packed = static_cast<int64_t>(nb) * (nb + 1) / 2;
+  double* const block = x + s.value_start[sn];
+  std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
+  for (int32_t p = s.lower_p[k1]; p < s.lower_p[k2]; ++p) block[s.lower_at[p]] += a.values[s.lower_from[p]];
+  double* const front = st.front;
+  std::fill(front, front + nb_packed, 0.0);
+  const Packed<double> front_columns{front, nb};
+
+  // Extend-add of the children's blocks, the last pushed first.
+  while (st.count > 0) {
+    const int32_t c = st.pending[st.count - 1];
+    const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
+    if (below >= s.row_start[c + 1] || s.column_super[rows[below]] != sn) break;
+    const int32_t nbc = s.row_start[c + 1] - below;
+    --st.count;
+    st.top -= static_cast<int64_t>(nbc) * (nbc + 1) / 2;
+    const Packed<const double> u{st.stack + st.top, nbc};
+    const int32_t* const place = s.below_place + below;
+    for (int32_t j = 0; j < nbc; ++j) {
+      const double* uj = u.column(j);
+      const int32_t pj = place[j];
+      // Rows of column j at and below the diagonal: their places in s
+      // ascend from pj, in s's block for a column of s, else in the
+      // front, whose rows and columns start after s's columns.
+      double* const target =
+          pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
+      for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
+    }
+  }
+
+  if (!factor_panel<W>(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
+  if (nb == 0) return CHOL_OK;
+  if (st.top + nb_packed > s.max_stack || st.count >= s.max_pending) return CHOL_NO_MEMORY;
+  schur_update<W>(front, st.stack + st.top, nb, block + nscol, nsrow, nscol);
+  st.top += nb_packed;
+  st.pending[st.count++] = sn;
+  return CHOL_OK;
+}
+
+// Multifrontal supernodal factorisation, supernode by supernode in
+// postorder, with the kernels of width W. Supernode s is assembled from the
+// permuted matrix's columns; the update block of each child c (its Schur
+// complement, a packed lower triangle over c's rows below its diagonal
+// block, all of them rows of s) is added in through each row's place in s:
+// the part in s's columns into s's block, the rest into s's own update
+// block (the front), which starts at zero. Then s's block is factorised
+// and front - L21 L21^T is written straight onto the stack, where the
+// children's blocks were, for s's parent. The children are added in stack
+// order and every sum is taken in the same order on every call: the factor
+// does not depend on the thread that computes it.
 template <int W>
 CHOL_KERNEL int factorise_supernodes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
-  const int32_t* const rows = s.rows;
-  double* const x = f.values;
-  int32_t pending = 0;  // blocks on the stack
-  int64_t top = 0;      // doubles of the stack in use
-  for (int32_t sn = 0; sn < s.n_super; ++sn) {
-    const int32_t k1 = s.super[sn], k2 = s.super[sn + 1], nscol = k2 - k1;
-    const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
-    const int64_t nb_packed = static_cast<int64_t>(nb) * (nb + 1) / 2;
-    double* const block = x + s.value_start[sn];
-    std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
-    for (int32_t p = s.lower_p[k1]; p < s.lower_p[k2]; ++p) block[s.lower_at[p]] += a.values[s.lower_from[p]];
-    double* const front = f.front;
-    std::fill(front, front + nb_packed, 0.0);
-    const Packed<double> front_columns{front, nb};
+  UpdateStack st{f.front, f.stack, f.pending};
+  for (int32_t sn = 0; sn < s.n_super; ++sn)
+    if (const int r = factorise_one<W>(s, a, f.values, st, sn); r != CHOL_OK) return r;
+  return CHOL_OK;
+}
 
-    // Extend-add of the children's blocks, the last pushed first.
-    while (pending > 0) {
-      const int32_t c = f.pending[pending - 1];
-      const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
-      if (below >= s.row_start[c + 1] || s.column_super[rows[below]] != sn) break;
-      const int32_t nbc = s.row_start[c + 1] - below;
-      --pending;
-      top -= static_cast<int64_t>(nbc) * (nbc + 1) / 2;
-      const Packed<const double> u{f.stack + top, nbc};
-      const int32_t* const place = s.below_place + below;
-      for (int32_t j = 0; j < nbc; ++j) {
-        const double* uj = u.column(j);
-        const int32_t pj = place[j];
-        // Rows of column j at and below the diagonal: their places in s
-        // ascend from pj, in s's block for a column of s, else in the
-        // front, whose rows and columns start after s's columns.
-        double* const target =
-            pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
-        for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
-      }
+// Supernodes begin .. end - 1 (a whole subtree of the elimination tree, in
+// postorder) on their own stack, which starts empty and ends holding the
+// subtree root's update block alone (none for a root of the tree).
+template <int W>
+CHOL_KERNEL int factorise_subtree(const CholAnalysis& s, const CsrMatrix& a, double* x, UpdateStack& st, int32_t begin,
+                                  int32_t end) {
+  for (int32_t sn = begin; sn < end; ++sn)
+    if (const int r = factorise_one<W>(s, a, x, st, sn); r != CHOL_OK) return r;
+  return CHOL_OK;
+}
+
+// The supernodes above the subtrees factorised apart: in postorder as
+// factorise_supernodes takes them, except that a subtree (subtree_end[sn]
+// > 0 at its first supernode sn) is passed over and its root's update
+// block, done already, is pushed where the root would have pushed it. So
+// every parent finds the same blocks in the same order as in one pass.
+template <int W>
+CHOL_KERNEL int factorise_above(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f, const int32_t* subtree_end,
+                                const int32_t* subtree_of, const std::vector<std::vector<double>>& root_block) {
+  UpdateStack st{f.front, f.stack, f.pending};
+  for (int32_t sn = 0; sn < s.n_super;) {
+    const int32_t end = subtree_end[sn];
+    if (end <= 0) {
+      if (const int r = factorise_one<W>(s, a, f.values, st, sn); r != CHOL_OK) return r;
+      ++sn;
+      continue;
     }
-
-    if (!factor_panel<W>(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
-    if (nb == 0) continue;
-    if (top + nb_packed > s.max_stack || pending >= s.max_pending) return CHOL_NO_MEMORY;
-    schur_update<W>(front, f.stack + top, nb, block + nscol, nsrow, nscol);
-    top += nb_packed;
-    f.pending[pending++] = sn;
+    const std::vector<double>& b = root_block[static_cast<std::size_t>(subtree_of[sn])];
+    if (!b.empty()) {
+      const auto size = static_cast<int64_t>(b.size());
+      if (st.top + size > s.max_stack || st.count >= s.max_pending) return CHOL_NO_MEMORY;
+      std::copy(b.begin(), b.end(), st.stack + st.top);
+      st.top += size;
+      st.pending[st.count++] = end - 1;
+    }
+    sn = end;
   }
   return CHOL_OK;
 }
@@ -646,12 +716,29 @@ CHOL_KERNEL int factorise_supernodes(const CholAnalysis& s, const CsrMatrix& a, 
 int factorise_two_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
   return factorise_supernodes<2>(s, a, f);
 }
+int subtree_two_lanes(const CholAnalysis& s, const CsrMatrix& a, double* x, UpdateStack& st, int32_t begin,
+                      int32_t end) {
+  return factorise_subtree<2>(s, a, x, st, begin, end);
+}
+int above_two_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f, const int32_t* subtree_end,
+                    const int32_t* subtree_of, const std::vector<std::vector<double>>& root_block) {
+  return factorise_above<2>(s, a, f, subtree_end, subtree_of, root_block);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 // Four lanes where the processor has them, chosen at run time: the library is
 // built for the baseline instruction set and runs on any x86-64 processor.
 __attribute__((target("avx2"))) int factorise_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
   return factorise_supernodes<4>(s, a, f);
+}
+__attribute__((target("avx2"))) int subtree_four_lanes(const CholAnalysis& s, const CsrMatrix& a, double* x,
+                                                       UpdateStack& st, int32_t begin, int32_t end) {
+  return factorise_subtree<4>(s, a, x, st, begin, end);
+}
+__attribute__((target("avx2"))) int above_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f,
+                                                     const int32_t* subtree_end, const int32_t* subtree_of,
+                                                     const std::vector<std::vector<double>>& root_block) {
+  return factorise_above<4>(s, a, f, subtree_end, subtree_of, root_block);
 }
 
 bool runs_four_lanes() {
@@ -665,6 +752,14 @@ bool runs_four_lanes() {
 // Elsewhere the two-lane kernels, which give the same bits.
 int factorise_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
   return factorise_supernodes<2>(s, a, f);
+}
+int subtree_four_lanes(const CholAnalysis& s, const CsrMatrix& a, double* x, UpdateStack& st, int32_t begin,
+                       int32_t end) {
+  return factorise_subtree<2>(s, a, x, st, begin, end);
+}
+int above_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f, const int32_t* subtree_end,
+                     const int32_t* subtree_of, const std::vector<std::vector<double>>& root_block) {
+  return factorise_above<2>(s, a, f, subtree_end, subtree_of, root_block);
 }
 bool runs_four_lanes() { return false; }
 #endif
@@ -734,8 +829,10 @@ void chol_factor_free(CholFactor* f) {
   *f = CholFactor{};
 }
 
-int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
-  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
+namespace {
+
+// A row with no non-zero entry gets 1 on its diagonal (see chol_factorise).
+void decouple_empty_rows(CsrMatrix& a) {
   for (int32_t r = 0; r < a.n; ++r) {
     bool empty = true;
     for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1] && empty; ++k) empty = a.values[k] == 0.0;
@@ -743,8 +840,135 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
     const int32_t d = csr_find(a, r, r);
     if (d != CSR_NONE) a.values[d] = 1.0;
   }
+}
+
+// Subtrees of the elimination tree that are factorised apart, each a range
+// first .. root of the postorder, largest work first.
+struct Subtree {
+  int32_t first;
+  int32_t root;
+  double work;
+};
+
+// Cuts the tree from its roots down: a subtree whose work (the dense
+// kernels' operations, nscol nsrow^2 per supernode, summed) exceeds
+// 1 / (4 threads) of the whole is split into its children's subtrees and
+// its own supernode left to the pass above them; the rest are kept whole.
+// Depends on the structure and the thread count alone.
+std::vector<Subtree> plan_subtrees(const CholAnalysis& s, int32_t threads) {
+  const auto ns = static_cast<std::size_t>(s.n_super);
+  std::vector<int32_t> parent(ns), first(ns), child_start(ns + 1, 0), children(ns);
+  std::vector<double> work(ns);
+  for (int32_t sn = 0; sn < s.n_super; ++sn) {
+    parent[sn] = parent_of(s, sn);
+    first[sn] = sn;
+    const double cols = s.super[sn + 1] - s.super[sn];
+    const double rows = s.row_start[sn + 1] - s.row_start[sn];
+    work[sn] = cols * rows * rows;
+  }
+  for (int32_t sn = 0; sn < s.n_super; ++sn) {
+    const int32_t p = parent[sn];
+    if (p < 0) continue;
+    first[p] = std::min(first[p], first[sn]);
+    work[p] += work[sn];
+    ++child_start[static_cast<std::size_t>(p) + 1];
+  }
+  double total = 0.0;
+  for (int32_t sn = 0; sn < s.n_super; ++sn)
+    if (parent[sn] < 0) total += work[sn];
+  for (std::size_t k = 0; k < ns; ++k) child_start[k + 1] += child_start[k];
+  std::vector<int32_t> fill(child_start.begin(), child_start.end() - 1);
+  for (int32_t sn = 0; sn < s.n_super; ++sn)
+    if (parent[sn] >= 0) children[static_cast<std::size_t>(fill[static_cast<std::size_t>(parent[sn])]++)] = sn;
+  const double limit = total / (4.0 * threads);
+  std::vector<int32_t> open;
+  for (int32_t sn = 0; sn < s.n_super; ++sn)
+    if (parent[sn] < 0) open.push_back(sn);
+  std::vector<Subtree> out;
+  while (!open.empty()) {
+    const int32_t sn = open.back();
+    open.pop_back();
+    const auto at = static_cast<std::size_t>(sn);
+    if (work[at] > limit && child_start[at + 1] > child_start[at]) {
+      for (int32_t k = child_start[at]; k < child_start[at + 1]; ++k)
+        open.push_back(children[static_cast<std::size_t>(k)]);
+    } else {
+      out.push_back({first[at], sn, work[at]});
+    }
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Subtree& x, const Subtree& y) { return x.work != y.work ? x.work > y.work : x.root < y.root; });
+  return out;
+}
+
+// The update stack of one thread that factorises subtrees.
+struct SubtreeStack {
+  std::vector<double> front, stack;
+  std::vector<int32_t> pending;
+};
+
+}  // namespace
+
+int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
+  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
+  decouple_empty_rows(a);
   if (f.lanes != 2 && runs_four_lanes()) return factorise_four_lanes(s, a, f);
   return factorise_two_lanes(s, a, f);
+}
+
+int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads) {
+  if (threads <= 1 || s.n_super < 2) return chol_factorise(s, a, f);
+  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
+  decouple_empty_rows(a);
+  const bool four = f.lanes != 2 && runs_four_lanes();
+  try {
+    const std::vector<Subtree> subtrees = plan_subtrees(s, threads);
+    const auto ns = static_cast<std::size_t>(s.n_super);
+    std::vector<int32_t> subtree_end(ns, 0), subtree_of(ns, -1);
+    for (std::size_t k = 0; k < subtrees.size(); ++k) {
+      subtree_end[static_cast<std::size_t>(subtrees[k].first)] = subtrees[k].root + 1;
+      subtree_of[static_cast<std::size_t>(subtrees[k].first)] = static_cast<int32_t>(k);
+    }
+    std::vector<std::vector<double>> root_block(subtrees.size());
+    std::vector<int> status(subtrees.size(), CHOL_OK);
+    std::atomic<std::size_t> next{0};
+    const auto workers = static_cast<std::size_t>(std::min<int64_t>(threads, static_cast<int64_t>(subtrees.size())));
+    std::vector<SubtreeStack> stacks(workers);
+    for (SubtreeStack& t : stacks) {
+      t.front.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_front, 1)));
+      t.stack.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_stack, 1)));
+      t.pending.resize(static_cast<std::size_t>(std::max(s.max_pending, 1)));
+    }
+    auto body = [&](std::size_t w) {
+      SubtreeStack& t = stacks[w];
+      for (;;) {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= subtrees.size()) break;
+        UpdateStack st{t.front.data(), t.stack.data(), t.pending.data()};
+        const Subtree& sub = subtrees[k];
+        const int r = four ? subtree_four_lanes(s, a, f.values, st, sub.first, sub.root + 1)
+                           : subtree_two_lanes(s, a, f.values, st, sub.first, sub.root + 1);
+        status[k] = r;
+        if (r == CHOL_OK) root_block[k].assign(t.stack.begin(), t.stack.begin() + st.top);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t w = 1; w < workers; ++w) {
+      try {
+        pool.emplace_back(body, w);
+      } catch (const std::system_error&) {
+        break;  // the threads there are share the subtrees
+      }
+    }
+    body(0);
+    for (std::thread& t : pool) t.join();
+    for (const int r : status)
+      if (r != CHOL_OK) return r;
+    return four ? above_four_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block)
+                : above_two_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block);
+  } catch (const std::bad_alloc&) {
+    return CHOL_NO_MEMORY;
+  }
 }
 
 namespace {

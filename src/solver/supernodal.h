@@ -123,6 +123,16 @@ void chol_factor_free(CholFactor* f);
 // Allocates nothing: its work arrays are the factor's.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
+// The same factorisation, with the same bits, on up to `threads` threads
+// (started and ended inside the call): disjoint subtrees of the
+// elimination tree are factorised side by side, each on an update stack of
+// its own, and the supernodes above them in one pass that takes each
+// subtree's finished update block where one pass would have made it, so
+// every supernode is computed exactly as chol_factorise computes it.
+// Allocates its threads' stacks (CHOL_NO_MEMORY when it cannot); threads
+// <= 1 is chol_factorise. For one large factorisation with idle cores.
+int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads);
+
 // Solves A x = b with a factor from chol_factorise. b and x hold n doubles
 // and may be the same array. Allocates nothing; CHOL_OK.
 int chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x);

@@ -3,6 +3,7 @@
 // by the end-effects multiplier. In process, through the real solver library.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QTest>
@@ -17,8 +18,8 @@ using namespace corvane;
 namespace {
 
 // The default design at a saturating current on a coarse mesh.
-RunInput inputWith(const MachineMaterials& materials, const EmSolveSettings& em = {}) {
-  const OperatingPoint op = OperatingPoint{}.copyWith({.iqA = 60.0});
+RunInput inputWith(const MachineMaterials& materials, const EmSolveSettings& em = {}, double iqA = 60.0) {
+  const OperatingPoint op = OperatingPoint{}.copyWith({.iqA = iqA});
   const MeshOptions mesh{.radialLayers = 9, .airgapRadialLayers = 2, .angularDivisions = 168, .rotorSteps = 6};
   return RunInput::of({Geometry{}, WindingConfig{}, CoilConfig{}, materials, op, mesh, em, LossesSettings{}});
 }
@@ -91,6 +92,24 @@ class RunNativeTest : public QObject {
     // The field and what comes from it are untouched.
     QCOMPARE(scaled.waveforms.fluxAWb, one.waveforms.fluxAWb);
     QCOMPARE(scaled.summary.torqueRipplePct, one.summary.torqueRipplePct);
+  }
+
+  // Successive runs of one design at other currents (as a sweep's points)
+  // reuse the geometry the process keeps, and each gives the bits of the
+  // export called without it; another design in between is solved as its own.
+  void successiveRunsOfOneDesignGiveThePlainRunsBits() {
+    const struct {
+      const char* steel;
+      double iq;
+    } runs[] = {{"M19_29G", 60.0}, {"M19_29G", 20.0}, {"M800_50A", 20.0}, {"M19_29G", 20.0}, {"M19_29G", 60.0}};
+    for (const auto& r : runs) {
+      const RunInput p = inputWith(steels(r.steel, r.steel), {}, r.iq);
+      const double solved = run(p).summary.avgTorqueNm;
+      const double plain = directTorque(p, r.steel, r.steel);
+      QVERIFY2(
+          std::memcmp(&solved, &plain, sizeof solved) == 0,
+          qPrintable(QStringLiteral("%1 A: %2 against %3").arg(r.iq).arg(solved, 0, 'g', 17).arg(plain, 0, 'g', 17)));
+    }
   }
 };
 

@@ -1,10 +1,10 @@
 /* Loads the solver library at run time, the way the application does, and
- * checks that all 40 exports (the 31 of the interface, the count of
+ * checks that all 43 exports (the 31 of the interface, the count of
  * unconverged solves, the run on the irons' own B-H tables, the four that
- * follow the rotor, the speed of a solved result, the thread limit and the
- * run that polls a cancel)
+ * follow the rotor, the speed of a solved result, the thread limit, the
+ * run that polls a cancel, and the geometry cache with its run)
  * resolve by name and that a run through the
- * resolved pointers returns a usable handle. Usage: solver_dlopen_test PATH */
+ * resolved pointers returns a usable handle, with and without a cache. Usage: solver_dlopen_test PATH */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
@@ -52,11 +52,17 @@ static const char* const kExports[] = {
     "fea_set_speed",
     "fea_set_thread_limit",
     "fea_run_cancellable",
+    "fea_cache_new",
+    "fea_cache_free",
+    "fea_run_cached",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
 typedef void (*free_fn)(void*);
 typedef int32_t (*count_fn)(void*);
+typedef void* (*cache_new_fn)(void);
+typedef void* (*run_cached_fn)(void*, const FeaInput*, const double*, const double*, int32_t, const double*,
+                               const double*, int32_t, FeaProgressCallback, FeaCancelCallback, void*);
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 40) ++failures;
+  if (n != 43) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);
@@ -116,6 +122,29 @@ int main(int argc, char** argv) {
     if (unconverged(NULL) != 0 || (h && unconverged(h) != 0)) {
       fprintf(stderr, "unconverged count wrong\n");
       ++failures;
+    }
+    /* Two runs on one cache: the second reuses the first's geometry and
+     * gives the same figures as the run without it. */
+    cache_new_fn cache_new = (cache_new_fn)dlsym(lib, "fea_cache_new");
+    free_fn cache_free = (free_fn)dlsym(lib, "fea_cache_free");
+    run_cached_fn run_cached = (run_cached_fn)dlsym(lib, "fea_run_cached");
+    void* cache = cache_new ? cache_new() : NULL;
+    typedef double (*scalar_fn)(void*);
+    scalar_fn torque = (scalar_fn)dlsym(lib, "fea_avg_torque");
+    if (!cache || !run_cached || !cache_free || !torque) {
+      fprintf(stderr, "no cache through the loaded library\n");
+      ++failures;
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        void* c = run_cached(cache, &in, NULL, NULL, 0, NULL, NULL, 0, NULL, NULL, NULL);
+        const double cached = torque(c), plain = torque(h);
+        if (!c || !h || memcmp(&cached, &plain, sizeof cached) != 0) {
+          fprintf(stderr, "cached run %d differs from the plain run\n", k);
+          ++failures;
+        }
+        release(c);
+      }
+      cache_free(cache);
     }
     release(h);
   }

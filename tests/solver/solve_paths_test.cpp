@@ -172,6 +172,9 @@ TEST_P(ThreadCounts, GiveBitIdenticalResults) {
   Result one = run(in, direct(1));
   ASSERT_TRUE(one);
   EXPECT_EQ(fea_run_stats(one.get())->threads, 1);
+  if (in.radial_layers >= 60) {  // the large mesh must reach the threaded factorisation
+    ASSERT_GE(fea_run_stats(one.get())->n_dof, 20000);
+  }
   for (int threads : {2, 8}) {
     Result other = run(in, direct(threads));
     ASSERT_TRUE(other);
@@ -206,10 +209,21 @@ FeaInput default_load() {
   return in;
 }
 
+// A mesh large enough for the open-circuit solve to factorise on the
+// pool's threads (PARALLEL_FACTOR_MIN_DOF), over two steps.
+FeaInput large_mesh() {
+  FeaInput in = default_load();
+  in.radial_layers = 64;
+  in.airgap_layers = 24;
+  in.rotor_steps = 2;
+  return in;
+}
+
 INSTANTIATE_TEST_SUITE_P(Designs, ThreadCounts,
                          ::testing::Values(ThreadCase{"default", default_load()}, ThreadCase{"skewed", with_skew()},
                                            // fewer solves (1 + 4) than chains
-                                           ThreadCase{"one_step", coarse(default_load(), 1)}),
+                                           ThreadCase{"one_step", coarse(default_load(), 1)},
+                                           ThreadCase{"large_mesh", large_mesh()}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A single-layer winding whose smallest sector would hold an odd number of

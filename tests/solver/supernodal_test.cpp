@@ -249,3 +249,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return solver_test::pivot_case_name(row.param); });
 
 }  // namespace
+
+namespace {
+
+// The factorisation on several threads gives the bits of the one-pass
+// factorisation for any thread count, on grids whose trees split into
+// many subtrees and on one too small to split; a bad pivot inside a
+// subtree is refused as the one pass refuses it.
+class CholThreads : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CholThreads, GiveTheBitsOfOnePass) {
+  const GridCase c = GetParam();
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  CholFactor one, many;
+  ASSERT_EQ(chol_factor_init(one, s), CHOL_OK);
+  ASSERT_EQ(chol_factor_init(many, s), CHOL_OK);
+  ASSERT_EQ(chol_factorise(s, a, one), CHOL_OK);
+  const auto doubles = static_cast<std::size_t>(s.factor_doubles);
+  for (int threads : {2, 3, 8, 64}) {
+    std::fill(many.values, many.values + doubles, -1.0);
+    ASSERT_EQ(chol_factorise_threads(s, a, many, threads), CHOL_OK) << threads;
+    EXPECT_EQ(std::memcmp(one.values, many.values, doubles * sizeof(double)), 0) << threads;
+  }
+  // A negative diagonal in the first column of the ordering (the first
+  // supernode, a leaf of the tree) is met inside a subtree.
+  const int32_t first = s.perm[0];
+  a.values[csr_find(a, first, first)] = -1.0;
+  EXPECT_EQ(chol_factorise(s, a, one), CHOL_NOT_POSITIVE);
+  EXPECT_EQ(chol_factorise_threads(s, a, many, 4), CHOL_NOT_POSITIVE);
+  chol_factor_free(&one);
+  chol_factor_free(&many);
+  chol_analysis_free(&s);
+  csr_free(&a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, CholThreads,
+                         ::testing::Values(GridCase{3, 2, 0.1}, GridCase{40, 20, 1e-4}, GridCase{90, 70, 1e-5}));
+
+}  // namespace
