@@ -19,10 +19,8 @@
 
 #include <unistd.h>
 
-// The application's own rule for the electrical period, header-only and
-// plain, so that the EMF and the application's time axis cannot disagree.
-#include "../logic/machine_rules.h"
 #include "airgap_band.h"
+#include "electrical_period.h"
 #include "fea_records.h"
 #include "field_post.h"
 #include "material.h"

@@ -768,7 +768,7 @@ bool runs_four_lanes() { return false; }
 
 int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
   out = CholAnalysis{};
-  if (a.n < 0 || a.nnz < 0) return CHOL_NO_MEMORY;
+  if (a.n < 0 || a.nnz < 0) return CHOL_INVALID_INPUT;
   CholAnalysis s;
   s.n = a.n;
   cholmod_common c;
@@ -910,7 +910,7 @@ struct SubtreeStack {
 }  // namespace
 
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
-  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
+  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
   decouple_empty_rows(a);
   if (f.lanes != 2 && runs_four_lanes()) return factorise_four_lanes(s, a, f);
   return factorise_two_lanes(s, a, f);
@@ -918,7 +918,7 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
 
 int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads) {
   if (threads <= 1 || s.n_super < 2) return chol_factorise(s, a, f);
-  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_NO_MEMORY;
+  if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
   decouple_empty_rows(a);
   const bool four = f.lanes != 2 && runs_four_lanes();
   try {

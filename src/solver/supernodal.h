@@ -104,10 +104,13 @@ struct CholFactor {
 inline constexpr FactorStatus CHOL_OK = FACTOR_OK;
 inline constexpr FactorStatus CHOL_NO_MEMORY = FACTOR_NO_MEMORY;  // an allocation failed or a size is out of range
 inline constexpr FactorStatus CHOL_NOT_POSITIVE = FACTOR_NOT_POSITIVE;  // not positive definite (or not finite)
+// a matrix or factor of another size than the analysis, a factor without
+// storage, or a negative size
+inline constexpr FactorStatus CHOL_INVALID_INPUT = FACTOR_INVALID_INPUT;
 
 // Analyses the structure of the symmetric matrix `a` (both triangles
-// stored; the values are not read). CHOL_OK, or CHOL_NO_MEMORY with `out`
-// empty.
+// stored; the values are not read). CHOL_OK, or CHOL_NO_MEMORY or
+// CHOL_INVALID_INPUT (a negative size) with `out` empty.
 int chol_analyse(const CsrMatrix& a, CholAnalysis& out);
 void chol_analysis_free(CholAnalysis* s);
 
@@ -119,8 +122,9 @@ void chol_factor_free(CholFactor* f);
 // analysis). A row with no non-zero entry (a degree of freedom that only
 // degenerate elements touch) decouples: its diagonal is set to 1 in `a`,
 // which leaves its unknown at zero, as ldl_factorise does. CHOL_OK,
-// CHOL_NOT_POSITIVE (the factor must not be used) or CHOL_NO_MEMORY.
-// Allocates nothing: its work arrays are the factor's.
+// CHOL_NOT_POSITIVE (the factor must not be used), CHOL_INVALID_INPUT (a
+// matrix or factor not of the analysis) or CHOL_NO_MEMORY. Allocates
+// nothing: its work arrays are the factor's.
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
 // The same factorisation, with the same bits, on up to `threads` threads

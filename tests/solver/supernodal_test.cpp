@@ -208,6 +208,32 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, CholTiles, ::testing::Values(GridCase{60, 45, 1e-3}, GridCase{90, 70, 1e-5}));
 
+// Arguments that do not belong together are named as such, not as a
+// failed allocation, on one thread and on several.
+TEST(Chol, ArgumentsOfAnotherSizeAreInvalidInput) {
+  CsrMatrix a = make_matrix(4, grid(2, 2, 1.0));
+  CsrMatrix b = make_matrix(9, grid(3, 3, 1.0));
+  CholAnalysis s, sb;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  ASSERT_EQ(chol_analyse(b, sb), CHOL_OK);
+  CholFactor f, unmade;
+  ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
+  for (int32_t threads : {1, 4}) {
+    EXPECT_EQ(chol_factorise_threads(s, b, f, threads), CHOL_INVALID_INPUT) << threads;
+    EXPECT_EQ(chol_factorise_threads(sb, b, f, threads), CHOL_INVALID_INPUT) << threads;  // a factor made for `a`
+    EXPECT_EQ(chol_factorise_threads(s, a, unmade, threads), CHOL_INVALID_INPUT) << threads;
+  }
+  CsrMatrix negative;
+  negative.n = -1;
+  CholAnalysis sn;
+  EXPECT_EQ(chol_analyse(negative, sn), CHOL_INVALID_INPUT);
+  chol_factor_free(&f);
+  chol_analysis_free(&s);
+  chol_analysis_free(&sb);
+  csr_free(&a);
+  csr_free(&b);
+}
+
 class CholPivots : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(CholPivots, RefusesWhatIsNotPositiveDefinite) {
