@@ -238,9 +238,7 @@ HALVIK_API void* fea_cache_new(void) {
   }
 }
 
-HALVIK_API void fea_cache_free(void* cache) {
-  if (geometry_cache_is_one(cache)) geometry_cache_free(static_cast<FeaGeometryCache*>(cache));
-}
+HALVIK_API void fea_cache_free(void* cache) { geometry_cache_free(static_cast<FeaGeometryCache*>(cache)); }
 
 HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double* stator_b_t,
                                 const double* stator_h_a_m, int32_t stator_points, const double* rotor_b_t,

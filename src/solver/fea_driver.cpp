@@ -15,6 +15,7 @@
 #include <new>
 #include <numbers>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
@@ -198,29 +199,45 @@ struct PreparedGeometry {
   }
 };
 
-constexpr std::uint64_t kCacheMagic = 0x6861'6c76'6967'656fULL;
+// The caches handed out and not yet taken back. A caller's pointer is told
+// to be one of them by its address alone, never by reading through it: a
+// foreign or released pointer may point anywhere.
+std::mutex& live_caches_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<const void*>& live_caches() {
+  static std::unordered_set<const void*> set;
+  return set;
+}
 
 }  // namespace
 
 struct FeaGeometryCache {
-  std::uint64_t magic = kCacheMagic;  // first, so that a foreign pointer is told apart
-  std::mutex busy;                    // held by the run that uses the cache
+  std::mutex busy;  // held by the run that uses the cache
   std::unique_ptr<PreparedGeometry> prepared;
 };
 
-FeaGeometryCache* geometry_cache_new() { return new (std::nothrow) FeaGeometryCache(); }
+FeaGeometryCache* geometry_cache_new() {
+  auto cache = std::make_unique<FeaGeometryCache>();
+  const std::lock_guard<std::mutex> lock(live_caches_mutex());
+  live_caches().insert(cache.get());
+  return cache.release();
+}
 
 void geometry_cache_free(FeaGeometryCache* cache) {
   if (cache == nullptr) return;
-  cache->magic = 0;
+  {
+    const std::lock_guard<std::mutex> lock(live_caches_mutex());
+    if (live_caches().erase(cache) == 0) return;  // not one of ours, or released already
+  }
   delete cache;
 }
 
 bool geometry_cache_is_one(const void* p) {
   if (p == nullptr) return false;
-  std::uint64_t magic = 0;
-  std::memcpy(&magic, p, sizeof magic);
-  return magic == kCacheMagic;
+  const std::lock_guard<std::mutex> lock(live_caches_mutex());
+  return live_caches().count(p) != 0;
 }
 
 namespace {

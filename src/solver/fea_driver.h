@@ -104,13 +104,14 @@ enum FeaRunStatus : int32_t {
 // the cache in use by another run solves without it.
 struct FeaGeometryCache;
 
-// A new, empty cache (null when memory runs out); released by
-// geometry_cache_free (null is ignored).
+// A new, empty cache (throws when memory runs out); released by
+// geometry_cache_free (null, a pointer that is not a live cache, or one
+// released already is ignored).
 FeaGeometryCache* geometry_cache_new();
 void geometry_cache_free(FeaGeometryCache* cache);
 // True when `p` is a cache made by geometry_cache_new and not yet freed (a
-// foreign or released pointer is refused rather than used; the check reads
-// the first eight bytes behind `p`).
+// foreign or released pointer is refused rather than used). Told by the
+// address alone: nothing behind `p` is read.
 bool geometry_cache_is_one(const void* p);
 
 // Internal settings of a run, never part of the C interface.

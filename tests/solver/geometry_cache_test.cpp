@@ -326,6 +326,11 @@ TEST(CachedRunExport, TablesAndRefusals) {
             nullptr);
   fea_cache_free(cache);
   fea_cache_free(nullptr);
+  // A released cache is told apart by its address, never read: refused, and
+  // releasing it again is ignored.
+  EXPECT_EQ(fea_run_cached(cache, &in, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
+  fea_cache_free(cache);
 }
 
 }  // namespace
