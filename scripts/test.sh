@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs
 # every test through CTest: first the optimised build, then the sanitizer
-# build of all the code (Qt itself uninstrumented). Each step but the last
-# says how long it took; the test runner's own summary ends the output.
+# build of all the code (Qt itself uninstrumented). The optimised tests run
+# while the sanitizer tree compiles: they wait on timers and sockets much of
+# the time, and the compiler takes the cores they leave. Each step but the
+# last says how long it took; the test runner's own summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {  # name, command...
@@ -14,7 +16,26 @@ step() {  # name, command...
 step "set-up" scripts/setup.sh
 step "format check" scripts/check_format.sh
 step "optimised build" scripts/build.sh release
-step "optimised tests" bash -c 'cd build && ctest --output-on-failure -j "$(nproc)"'
-step "sanitizer build" scripts/build.sh asan
+
+log=build/optimised_tests.log
+opt_start=$SECONDS
+(cd build && ctest --output-on-failure -j "$(nproc)") >"$log" 2>&1 &
+opt_pid=$!
+# The sanitizer build fails the command only after the optimised tests'
+# outcome is shown, so that a failure of either is never hidden.
+asan_rc=0
+step "sanitizer build" scripts/build.sh asan || asan_rc=$?
+opt_rc=0
+wait "$opt_pid" || opt_rc=$?
+cat "$log"
+echo "test command: optimised tests took $((SECONDS - opt_start)) s (beside the sanitizer build)"
+if [ "$opt_rc" -ne 0 ]; then
+  echo "test command: the optimised tests failed" >&2
+  exit "$opt_rc"
+fi
+if [ "$asan_rc" -ne 0 ]; then
+  echo "test command: the sanitizer build failed" >&2
+  exit "$asan_rc"
+fi
 cd build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"

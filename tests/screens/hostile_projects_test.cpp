@@ -89,6 +89,8 @@ class HostileProjectsTest : public QObject {
     const QString keptFile = env.path(QStringLiteral("kept.motproj"));
     QVERIFY(writeFile(keptFile, base));
     const auto openKept = [&] {
+      // The mutant's own "Opened Kept" must not pass for this one.
+      env.dismissSnack();
       env.dialogs.answers.push_back(keptFile);
       return env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")) &&
              env.waitSnack(QStringLiteral("Opened Kept"));
@@ -105,8 +107,9 @@ class HostileProjectsTest : public QObject {
                                    QString::fromStdString(writeJson(m.value, JsonLayout::compact)));
       const QString file = env.path(QStringLiteral("mutant%1.motproj").arg(n++));
       QVERIFY2(writeFile(file, j), qPrintable(row));
-      // The snack of the row before has gone: this row's is its own.
-      QVERIFY2(QTest::qWaitFor([&] { return env.snackText().isEmpty(); }, 60000), qPrintable(row));
+      // The snack of the row before is cleared: this row's is its own.
+      env.dismissSnack();
+      QVERIFY2(env.snackText().isEmpty(), qPrintable(row));
       env.dialogs.answers.push_back(file);
       QVERIFY2(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")), qPrintable(row));
       if (m.refused) {

@@ -169,6 +169,15 @@ struct AppEnv : OpenDialogs {
     }
     return {};
   }
+  // Hides the bar shown, as its own time-out would: a test that needs the
+  // next message to be its own clears the last one instead of waiting out
+  // its seconds.
+  void dismissSnack() const {
+    for (QWidget* host : {static_cast<QWidget*>(home()), static_cast<QWidget*>(projectsPage())}) {
+      if (!host) continue;
+      if (SnackBarView* v = host->findChild<SnackBarView*>()) v->hide();
+    }
+  }
   bool waitSnack(const QString& text, int ms = 60000) {
     return QTest::qWaitFor([&] { return snackText() == text; }, ms);
   }
