@@ -11,17 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
-# Twice as many compile jobs as cores: on a machine other work keeps busy,
-# the scheduler shares the cores among runnable tasks, so a build with only
-# one job per core gets a fraction of them; on an idle machine the extra jobs
-# only wait. Each job may take about 1.5 GB (the largest units under the
-# sanitizers), so the count also stays within the memory available.
-cores=$(nproc)
-mem_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
-jobs=$((2 * cores))
-by_memory=$((mem_kb / 1500000))
-if [ "$by_memory" -lt "$jobs" ]; then jobs=$by_memory; fi
-if [ "$jobs" -lt 1 ]; then jobs=1; fi
+jobs=$(scripts/jobs.sh)
 configure() {  # tree, options...
   local tree=$1
   shift

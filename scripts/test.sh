@@ -18,8 +18,14 @@ step "format check" scripts/check_format.sh
 step "optimised build" scripts/build.sh release
 
 log=build/optimised_tests.log
-opt_start=$SECONDS
-(cd build && ctest --output-on-failure -j "$(nproc)") >"$log" 2>&1 &
+opt_jobs=$(scripts/jobs.sh)
+(
+  cd build
+  start=$SECONDS rc=0
+  ctest --output-on-failure -j "$opt_jobs" || rc=$?
+  echo "test command: optimised tests took $((SECONDS - start)) s (beside the sanitizer build)"
+  exit $rc
+) >"$log" 2>&1 &
 opt_pid=$!
 # The sanitizer build fails the command only after the optimised tests'
 # outcome is shown, so that a failure of either is never hidden.
@@ -28,7 +34,6 @@ step "sanitizer build" scripts/build.sh asan || asan_rc=$?
 opt_rc=0
 wait "$opt_pid" || opt_rc=$?
 cat "$log"
-echo "test command: optimised tests took $((SECONDS - opt_start)) s (beside the sanitizer build)"
 if [ "$opt_rc" -ne 0 ]; then
   echo "test command: the optimised tests failed" >&2
   exit "$opt_rc"
@@ -37,5 +42,6 @@ if [ "$asan_rc" -ne 0 ]; then
   echo "test command: the sanitizer build failed" >&2
   exit "$asan_rc"
 fi
+asan_jobs=$(scripts/jobs.sh)
 cd build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$asan_jobs"
