@@ -155,6 +155,7 @@ void tally_add(SolveTally& into, const SolveTally& one) {
   if (into.failure == SOLVE_OK) into.failure = one.failure;
   into.factorisations += one.factorisations;
   into.step_halvings += one.step_halvings;
+  into.step_extensions += one.step_extensions;
   into.last_ratio = one.last_ratio;
 }
 
@@ -501,8 +502,18 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   // past the minimum along dx (the knee of a B-H curve) is cut back by
   // regula falsi on the slope. Near the answer the full step lands at the
   // minimum and is kept, so Newton converges quadratically there.
-  double slope0 = 0.0;   // r(0) . dx > 0 of the last step
-  double applied = 0.0;  // part of the last dx that x holds
+  //
+  // On a B-H table of straight segments the full step falls short while the
+  // elements in saturation change segment: the energy still falls at
+  // lambda = 1 by a fifth to a third of its first slope, step after step.
+  // There the step is lengthened to where the slope, straight between
+  // lambda 0 and 1, would be zero, by at most kMaxExtension; one more
+  // assembly, no factorisation, and a step too long is cut back as above.
+  constexpr double kExtendFrom = 0.05;    // r(1) . dx above this part of r(0) . dx
+  constexpr double kMaxExtension = 1.25;  // of the full step
+  double slope0 = 0.0;                    // r(0) . dx > 0 of the last step
+  double applied = 0.0;                   // part of the last dx that x holds
+  double last_dn = 0.0, last_dmax = 0.0;  // ||dx|| and max |dx_i| of the step before
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
@@ -510,6 +521,19 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     if (guarded && slope0 > 0.0) {
       double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
       double hi = applied, s_hi = dot(w.rhs, dx, n);
+      if (s_hi > kExtendFrom * slope0 && s_hi < slope0) {
+        const double next = std::fmin(applied * slope0 / (slope0 - s_hi), kMaxExtension * applied);
+        lo = applied;
+        s_lo = s_hi;
+        for (int32_t i = 0; i < n; ++i) x[i] += (next - applied) * dx[i];
+        applied = next;
+        ++t.step_extensions;
+        scatter(mesh, x, pot);
+        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
+        apply_dirichlet_ws(w);
+        hi = next;
+        s_hi = dot(w.rhs, dx, n);
+      }
       for (int32_t cut = 0; cut < s.max_step_halvings && !(s_hi >= -0.5 * slope0); ++cut) {
         // Where the slope, linear between the bracket ends, is zero; kept
         // inside the bracket. A non-finite slope halves the step.
@@ -548,8 +572,25 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     for (int32_t i = 0; i < n; ++i) x[i] += applied * dx[i];
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
-    const bool local_ok = !(s.newton_local_tolerance > 0.0) || dmax <= s.newton_local_tolerance * xmax;
+    const bool local = s.newton_local_tolerance > 0.0;
+    const bool local_ok = !local || dmax <= s.newton_local_tolerance * xmax;
     if (t.last_ratio < s.newton_tolerance && local_ok) return finish(steps, true, SOLVE_OK);
+    // The error left after this step, from the rate at which the steps
+    // shrink: when each is at most q of the one before, what remains beyond
+    // this one is below q / (1 - q) of it. Once the steps fall by half or
+    // more, that bound, not the step itself, is held to the tolerances, both
+    // of them, so that the solve ends a step earlier with the same
+    // guarantee. The guarded rule alone: the damped reference step leaves a
+    // part of every correction undone.
+    if (guarded && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
+      const double q = dn / last_dn, q_local = local ? dmax / last_dmax : 0.0;
+      if (q < 0.5 && q_local < 0.5 && dn * q / (1.0 - q) < s.newton_tolerance * norm &&
+          (!local || dmax * q_local / (1.0 - q_local) <= s.newton_local_tolerance * xmax)) {
+        return finish(steps, true, SOLVE_OK);
+      }
+    }
+    last_dn = dn;
+    last_dmax = dmax;
   }
   return finish(steps, false, SOLVE_OK);
 }

@@ -50,9 +50,11 @@ enum LinearSolver : int32_t {
 enum NewtonStepRule : int32_t {
   // x += relaxation dx, every step (the reference method).
   NEWTON_DAMPED = 0,
-  // x += dx; when the residual at the new iterate is larger than at the
-  // one before, the step is halved (x -= dx / 2, dx / 4, ...) up to
-  // max_step_halvings times before the next Newton system is solved.
+  // x += dx, then along dx: lengthened (by at most a quarter) while the
+  // energy still falls at the full step, cut back by regula falsi on the
+  // energy's slope up to max_step_halvings times when it overshot; the
+  // solve also ends once the shrinking steps bound the error left within
+  // the tolerances (see solve_field_ws).
   NEWTON_GUARDED = 1,
 };
 
@@ -158,6 +160,7 @@ struct SolveTally {
   int32_t unconverged = 0;        // field solves whose Newton test was never met
   int64_t factorisations = 0;     // numeric factorisations (direct path)
   int64_t step_halvings = 0;      // guarded steps cut back because the residual grew
+  int64_t step_extensions = 0;    // guarded steps lengthened because the energy still fell
   int32_t failed = 0;          // field solves stopped by a non-finite value, a failed factorisation or missing memory
   int32_t failure = SOLVE_OK;  // SolveStatus of the first failed solve (in tally_add order)
   double last_ratio = 0;       // ||dx|| / ||x|| of the last Newton test of the last solve
@@ -242,14 +245,20 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 //   2. Picard: assemble (newton 0), boundary rows, solve for x (CG from x);
 //      A_i = dof_sign(i) x[dof(i)];  norm = ||x|| (1 when < 1e-30);
 //   3. for step = 1 .. max_newton_iterations: assemble (Newton), boundary
-//      rows; guarded rule from the second step on: while ||rhs|| (the
-//      residual) exceeds that of the previous iterate and the halvings are
-//      not used up, x -= (lambda / 2) dx with lambda the part of the last
-//      dx still applied, update A and assemble again; norm = ||x||; solve
-//      for dx (CG from 0); x += dx (guarded) or relaxation dx (damped);
-//      update A; stop when ||dx|| / norm < newton_tolerance (norm of x
-//      before the update) and, when the local tolerance is set, max |dx_i|
-//      < local tolerance x max |x_i| (x before the update).
+//      rows; guarded rule from the second step on, with s(lambda) =
+//      r(lambda) . dx along the last step (s(0) = slope0 > 0): while
+//      s(1) > slope0 / 20 the energy still falls, and x moves on to
+//      lambda = min(1 / (1 - s(1) / slope0), 1.25), assembled again; while
+//      s(lambda) < -slope0 / 2 and the halvings are not used up, regula
+//      falsi on s between the bracket's ends, assembled again; norm =
+//      ||x||; solve for dx (CG from 0); x += dx (guarded) or relaxation dx
+//      (damped); update A; stop when ||dx|| / norm < newton_tolerance (norm
+//      of x before the update) and, when the local tolerance is set, max
+//      |dx_i| < local tolerance x max |x_i| (x before the update). The
+//      guarded rule also stops when the step shrank to q < 1/2 of the one
+//      before, globally and at the largest entry alike, and q / (1 - q) of
+//      it, the bound of what the following steps would still add, meets
+//      both tests.
 // When no material of the table is nonlinear, the Newton matrix is the
 // Picard matrix (dnu = 0), so the direct path solves the Newton system
 // with the Picard factor instead of factorising the same matrix again.

@@ -417,6 +417,57 @@ TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
   EXPECT_GT(cuts, 0);
 }
 
+// A solve of the guarded rule may end on the bound of the error its
+// shrinking steps leave rather than on the last step itself: wherever it
+// ended, the field is within both tolerances of the same solve converged to
+// 1e-12. Rotor steps of the default design at load and in overload, each
+// started from the one before as the driver's chains start them, so that
+// the saturated teeth change segment of the B-H table from step to step.
+TEST(SolveField, EndsWithinTheTolerancesOfTheConvergedField) {
+  struct Load {
+    const char* name;
+    double iq_a;
+  };
+  for (const Load load : {Load{"rated", 10.0}, Load{"overload", 40.0}}) {
+    FeaInput in = solver_test::default_input();
+    in.iq_a = load.iq_a;
+    Machine m(in, true);
+    ASSERT_TRUE(m.ok);
+    SolverSettings tight = m.settings;
+    tight.newton_tolerance = 1e-12;
+    tight.newton_local_tolerance = 1e-12;
+    tight.max_newton_iterations = 100;
+    const int p = m.geom.pole_pairs;
+    std::vector<double> pot = m.zero_potential();
+    int64_t extended = 0;
+    for (int k = 0; k < 8; ++k) {
+      const double theta = k / 30.0 * (2 * M_PI / p);
+      double cur[3];
+      phase_currents(p * theta, 0, in.iq_a, cur);
+      set_rotor_angle(m.mesh, m.geom, theta);
+      SolveTally t, tt;
+      solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, pot.data(), &t);
+      ASSERT_EQ(t.unconverged, 0) << load.name << " step " << k;
+      extended += t.step_extensions;
+      std::vector<double> converged = pot;
+      solve_field_ws(m.work, m.mesh, m.mats, m.grads, tight, cur, converged.data(), &tt);
+      ASSERT_EQ(tt.unconverged, 0) << load.name << " step " << k;
+      double diff = 0, norm = 0, diff_max = 0, peak = 0;
+      for (size_t i = 0; i < pot.size(); ++i) {
+        const double d = pot[i] - converged[i];
+        diff += d * d;
+        norm += converged[i] * converged[i];
+        diff_max = std::fmax(diff_max, std::fabs(d));
+        peak = std::fmax(peak, std::fabs(converged[i]));
+      }
+      EXPECT_LT(std::sqrt(diff / norm), m.settings.newton_tolerance) << load.name << " step " << k;
+      EXPECT_LE(diff_max, m.settings.newton_local_tolerance * peak) << load.name << " step " << k;
+    }
+    // The steps were lengthened where the energy still fell.
+    EXPECT_GT(extended, 0) << load.name;
+  }
+}
+
 TEST(SolveField, NonFiniteSourceIsAFailedStateNotGarbage) {
   Machine m(solver_test::default_input(), true);
   ASSERT_TRUE(m.ok);

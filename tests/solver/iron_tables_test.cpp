@@ -115,7 +115,9 @@ uint64_t result_hash(void* h) {
 // at most 3.3e-13 relative when it replaced the up-looking one there, and
 // by at most 3.0e-13 when its multifrontal form, which sums in another
 // order, replaced the left-looking one, and by at most 3.6e-13 when kernels
-// of its own, which sum some blocks in another order, replaced Eigen's.)
+// of its own, which sum some blocks in another order, replaced Eigen's.
+// The lengthened guarded step and the stop on the bound of the error left
+// moved them by at most 2.2e-6 relative, Ld of the default design.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -133,22 +135,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.244c19672ef53p+4,
-     .gamma = 0x1.10395e98e4d35p-2,
-     .ld = 0x1.95222569390cp-9,
-     .lq = 0x1.f6c55e24f2436p-9,
-     .torque0 = 0x1.23ded65383da5p+4,
-     .flux_a0 = 0x1.2a124012648bbp-3,
-     .hash = 0xf1d9a7b7866bc058ull},
+     .avg = 0x1.244c1a29ff704p+4,
+     .gamma = 0x1.10395e98e3e5dp-2,
+     .ld = 0x1.95225fb274cd6p-9,
+     .lq = 0x1.f6c559e46504bp-9,
+     .torque0 = 0x1.23ded78a8265dp+4,
+     .flux_a0 = 0x1.2a1240dcc42d2p-3,
+     .hash = 0xe50e743f92ba2848ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf03818355191p+3,
-     .gamma = 0x1.0d2d02fcea501p-2,
-     .ld = 0x1.be2729ad5acabp-10,
-     .lq = 0x1.7ed163e4c488p-9,
-     .torque0 = 0x1.cebb712d394abp+3,
-     .flux_a0 = 0x1.fefdfd0387cedp-4,
-     .hash = 0x4979ac8c7da23534ull},
+     .avg = 0x1.cf037db3673fdp+3,
+     .gamma = 0x1.0d2d02eabd6a3p-2,
+     .ld = 0x1.be272909c162bp-10,
+     .lq = 0x1.7ed155ee1d556p-9,
+     .torque0 = 0x1.cebb658d14acdp+3,
+     .flux_a0 = 0x1.fefe000aa0602p-4,
+     .hash = 0x45ca8f603a41c040ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

@@ -402,12 +402,34 @@ TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, pot.data(), &t);
     solve_field_ws(m.work, m.mesh, m.mats, m.grads, tight, cur, converged.data(), &tt);
     ASSERT_EQ(t.unconverged, 0);
-    ASSERT_LT(tt.last_ratio, 1e-10);
+    // Converged to 1e-10: its last step, or the bound of what further steps
+    // would add, below it.
+    ASSERT_EQ(tt.unconverged, 0);
     element_flux_density(m.mesh, m.grads, pot.data(), b.data(), b.data() + ne, b.data() + 2 * ne);
     element_flux_density(m.mesh, m.grads, converged.data(), c.data(), c.data() + ne, c.data() + 2 * ne);
     double worst = 0;
     for (int e = 0; e < ne; ++e) worst = std::fmax(worst, std::fabs(b[2 * ne + e] - c[2 * ne + e]));
     EXPECT_LT(worst, 0.02) << "solve " << k;
+  }
+}
+
+// The effort of the default analysis, counted: its rotor steps take at
+// most seven Newton steps each on average, the open circuit and the load
+// point alike (the lengthened guarded step and the stop on the error bound;
+// about 8.3 without them).
+TEST(NewtonEffort, DefaultAnalysisAtMostSevenNewtonStepsPerPosition) {
+  for (const double iq : {0.0, 10.0}) {
+    FeaInput in = solver_test::default_input();
+    in.iq_a = iq;
+    FeaRunOptions options;
+    options.threads = 1;
+    FeaResult* r = run_field_analysis(in, nullptr, nullptr, options);
+    ASSERT_NE(r, nullptr);
+    const FeaRunStats& s = *fea_run_stats(r);
+    ASSERT_GT(s.steps.solves, 0);
+    EXPECT_LE(static_cast<double>(s.steps.newton_steps) / s.steps.solves, 7.0) << "iq " << iq;
+    EXPECT_EQ(fea_run_unconverged(r), 0) << "iq " << iq;
+    fea_free(r);
   }
 }
 
