@@ -504,36 +504,32 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   // minimum and is kept, so Newton converges quadratically there.
   //
   // On a B-H table of straight segments the full step falls short while the
-  // elements in saturation change segment: the energy still falls at
-  // lambda = 1 by a fifth to a third of its first slope, step after step.
-  // There the step is lengthened to where the slope, straight between
-  // lambda 0 and 1, would be zero, by at most kMaxExtension; one more
-  // assembly, no factorisation, and a step too long is cut back as above.
-  constexpr double kExtendFrom = 0.05;    // r(1) . dx above this part of r(0) . dx
+  // elements in saturation change segment: the energy still falls where the
+  // step ended by a fifth to a third of its first slope, step after step.
+  // Then the next step is lengthened as much as this one fell short (to
+  // where the slope, straight between lambda 0 and the end of the step,
+  // would be zero), by at most kMaxExtension. That costs nothing: the next
+  // assembly measures it, and a step too long is cut back as above. Near
+  // the answer the slope at the end of a step vanishes and the steps are
+  // full ones again.
+  constexpr double kExtendFrom = 0.05;    // s at the end of a step above this part of slope0
   constexpr double kMaxExtension = 1.25;  // of the full step
   double slope0 = 0.0;                    // r(0) . dx > 0 of the last step
   double applied = 0.0;                   // part of the last dx that x holds
   double last_dn = 0.0, last_dmax = 0.0;  // ||dx|| and max |dx_i| of the step before
+  double stretch = 1.0;                   // of the next guarded step
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
+    stretch = 1.0;
     if (guarded && slope0 > 0.0) {
       double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
       double hi = applied, s_hi = dot(w.rhs, dx, n);
-      if (s_hi > kExtendFrom * slope0 && s_hi < slope0) {
-        const double next = std::fmin(applied * slope0 / (slope0 - s_hi), kMaxExtension * applied);
-        lo = applied;
-        s_lo = s_hi;
-        for (int32_t i = 0; i < n; ++i) x[i] += (next - applied) * dx[i];
-        applied = next;
-        ++t.step_extensions;
-        scatter(mesh, x, pot);
-        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
-        apply_dirichlet_ws(w);
-        hi = next;
-        s_hi = dot(w.rhs, dx, n);
-      }
+      // Still falling where the step ended: the next step goes as much
+      // further than its full length as this one fell short.
+      if (s_hi > kExtendFrom * slope0 && s_hi < slope0)
+        stretch = std::fmin(std::fmax(applied * slope0 / (slope0 - s_hi), 1.0), kMaxExtension);
       for (int32_t cut = 0; cut < s.max_step_halvings && !(s_hi >= -0.5 * slope0); ++cut) {
         // Where the slope, linear between the bracket ends, is zero; kept
         // inside the bracket. A non-finite slope halves the step.
@@ -568,7 +564,8 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     slope0 = dot(w.rhs, dx, n);
     if (!std::isfinite(slope0)) slope0 = 0.0;
     const double dmax = max_abs(dx, n);
-    applied = guarded ? 1.0 : s.relaxation;
+    applied = guarded ? stretch : s.relaxation;
+    if (applied > 1.0) ++t.step_extensions;
     for (int32_t i = 0; i < n; ++i) x[i] += applied * dx[i];
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
@@ -582,7 +579,8 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     // of them, so that the solve ends a step earlier with the same
     // guarantee. The guarded rule alone: the damped reference step leaves a
     // part of every correction undone.
-    if (guarded && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
+    // A lengthened step moved further than dx: it ends only on the tests above.
+    if (guarded && applied <= 1.0 && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
       const double q = dn / last_dn, q_local = local ? dmax / last_dmax : 0.0;
       if (q < 0.5 && q_local < 0.5 && dn * q / (1.0 - q) < s.newton_tolerance * norm &&
           (!local || dmax * q_local / (1.0 - q_local) <= s.newton_local_tolerance * xmax)) {

@@ -50,9 +50,9 @@ enum LinearSolver : int32_t {
 enum NewtonStepRule : int32_t {
   // x += relaxation dx, every step (the reference method).
   NEWTON_DAMPED = 0,
-  // x += dx, then along dx: lengthened (by at most a quarter) while the
-  // energy still falls at the full step, cut back by regula falsi on the
-  // energy's slope up to max_step_halvings times when it overshot; the
+  // x += lambda dx, lambda 1, or up to 1.25 after a step that fell short
+  // of the energy's minimum along it; cut back by regula falsi on the
+  // energy's slope up to max_step_halvings times when it overshot. The
   // solve also ends once the shrinking steps bound the error left within
   // the tolerances (see solve_field_ws).
   NEWTON_GUARDED = 1,
@@ -246,19 +246,20 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 //      A_i = dof_sign(i) x[dof(i)];  norm = ||x|| (1 when < 1e-30);
 //   3. for step = 1 .. max_newton_iterations: assemble (Newton), boundary
 //      rows; guarded rule from the second step on, with s(lambda) =
-//      r(lambda) . dx along the last step (s(0) = slope0 > 0): while
-//      s(1) > slope0 / 20 the energy still falls, and x moves on to
-//      lambda = min(1 / (1 - s(1) / slope0), 1.25), assembled again; while
-//      s(lambda) < -slope0 / 2 and the halvings are not used up, regula
-//      falsi on s between the bracket's ends, assembled again; norm =
-//      ||x||; solve for dx (CG from 0); x += dx (guarded) or relaxation dx
-//      (damped); update A; stop when ||dx|| / norm < newton_tolerance (norm
-//      of x before the update) and, when the local tolerance is set, max
-//      |dx_i| < local tolerance x max |x_i| (x before the update). The
-//      guarded rule also stops when the step shrank to q < 1/2 of the one
-//      before, globally and at the largest entry alike, and q / (1 - q) of
-//      it, the bound of what the following steps would still add, meets
-//      both tests.
+//      r(lambda) . dx along the last step (s(0) = slope0 > 0) and lambda_1
+//      the part of it applied: while s(lambda) < -slope0 / 2 and the
+//      halvings are not used up, regula falsi on s between the bracket's
+//      ends, assembled again; the stretch of the next step is 1, or when
+//      slope0 > s(lambda_1) > slope0 / 20 (the energy still fell where the
+//      step ended) lambda_1 slope0 / (slope0 - s(lambda_1)) within
+//      [1, 1.25]; norm = ||x||; solve for dx (CG from 0); x += stretch dx
+//      (guarded) or relaxation dx (damped); update A; stop when ||dx|| /
+//      norm < newton_tolerance (norm of x before the update) and, when the
+//      local tolerance is set, max |dx_i| < local tolerance x max |x_i| (x
+//      before the update). After a step of stretch 1 the guarded rule also
+//      stops when the step shrank to q < 1/2 of the one before, globally and
+//      at the largest entry alike, and q / (1 - q) of it, the bound of what
+//      the following steps would still add, meets both tests.
 // When no material of the table is nonlinear, the Newton matrix is the
 // Picard matrix (dnu = 0), so the direct path solves the Newton system
 // with the Picard factor instead of factorising the same matrix again.

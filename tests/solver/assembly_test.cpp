@@ -296,12 +296,13 @@ TEST(SolveField, BoundaryAndAntiPeriodicSidesHoldWhateverTheStart) {
   }
   EXPECT_GT(slaves, 0);
 
-  // Starting again from the solution converges at once to the same field.
+  // Starting again from the solution converges at once to the same field,
+  // within the local tolerance either solve was held to.
   std::vector<double> again = a;
   SolveTally rep2;
   solve_field_ws(m.work, m.mesh, m.mats, m.grads, m.settings, cur, again.data(), &rep2);
   EXPECT_LE(rep2.newton_steps, 2);
-  for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], 1e-4 * amax);
+  for (int i = 0; i < m.mesh.n_nodes; ++i) EXPECT_NEAR(again[i], a[i], m.settings.newton_local_tolerance * amax);
 }
 
 TEST(SolveField, NoNewtonStepsGivesThePicardSolution) {

@@ -117,7 +117,7 @@ uint64_t result_hash(void* h) {
 // order, replaced the left-looking one, and by at most 3.6e-13 when kernels
 // of its own, which sum some blocks in another order, replaced Eigen's.
 // The lengthened guarded step and the stop on the bound of the error left
-// moved them by at most 2.2e-6 relative, Ld of the default design.)
+// moved them by at most 5.9e-6 relative, the default design's Park angle.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -135,22 +135,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.244c1a29ff704p+4,
-     .gamma = 0x1.10395e98e3e5dp-2,
-     .ld = 0x1.95225fb274cd6p-9,
-     .lq = 0x1.f6c559e46504bp-9,
-     .torque0 = 0x1.23ded78a8265dp+4,
-     .flux_a0 = 0x1.2a1240dcc42d2p-3,
-     .hash = 0xe50e743f92ba2848ull},
+     .avg = 0x1.244c230d8f547p+4,
+     .gamma = 0x1.1039c7bcfecb1p-2,
+     .ld = 0x1.9521c2d296bcp-9,
+     .lq = 0x1.f6c59b2b5e4d6p-9,
+     .torque0 = 0x1.23dee0343da74p+4,
+     .flux_a0 = 0x1.2a122a62a713cp-3,
+     .hash = 0xfff7a5bf986d67c8ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf037db3673fdp+3,
-     .gamma = 0x1.0d2d02eabd6a3p-2,
-     .ld = 0x1.be272909c162bp-10,
-     .lq = 0x1.7ed155ee1d556p-9,
-     .torque0 = 0x1.cebb658d14acdp+3,
-     .flux_a0 = 0x1.fefe000aa0602p-4,
-     .hash = 0x45ca8f603a41c040ull},
+     .avg = 0x1.cf038188ef607p+3,
+     .gamma = 0x1.0d2d02fcea455p-2,
+     .ld = 0x1.be2729e45c68p-10,
+     .lq = 0x1.7ed148856cbap-9,
+     .torque0 = 0x1.cebb70e8ffc8p+3,
+     .flux_a0 = 0x1.fefdfd0387bc7p-4,
+     .hash = 0xaca5e866cfeb4568ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
