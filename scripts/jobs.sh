@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Prints how many compile jobs or tests to run at once: twice the cores. On a
+# Prints how many compile jobs to run at once: twice the cores. On a
 # machine other work keeps busy, the scheduler shares the cores among the
 # runnable tasks, so one task per core gets only a fraction of them; on an
 # idle machine the extra tasks only wait their turn. Each task may take about
-# 1.5 GB (the largest units and tests under the sanitizers), so the count
+# 1.5 GB (the largest units under the sanitizers), so the count
 # also stays within the memory available.
 set -euo pipefail
 cores=$(nproc)

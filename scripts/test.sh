@@ -18,11 +18,10 @@ step "format check" scripts/check_format.sh
 step "optimised build" scripts/build.sh release
 
 log=build/optimised_tests.log
-opt_jobs=$(scripts/jobs.sh)
 (
   cd build
   start=$SECONDS rc=0
-  ctest --output-on-failure -j "$opt_jobs" || rc=$?
+  ctest --output-on-failure -j "$(nproc)" || rc=$?
   echo "test command: optimised tests took $((SECONDS - start)) s (beside the sanitizer build)"
   exit $rc
 ) >"$log" 2>&1 &
@@ -42,6 +41,5 @@ if [ "$asan_rc" -ne 0 ]; then
   echo "test command: the sanitizer build failed" >&2
   exit "$asan_rc"
 fi
-asan_jobs=$(scripts/jobs.sh)
 cd build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$asan_jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
