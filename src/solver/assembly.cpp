@@ -517,12 +517,11 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   double slope0 = 0.0;                    // r(0) . dx > 0 of the last step
   double applied = 0.0;                   // part of the last dx that x holds
   double last_dn = 0.0, last_dmax = 0.0;  // ||dx|| and max |dx_i| of the step before
-  double stretch = 1.0;                   // of the next guarded step
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
-    stretch = 1.0;
+    double stretch = 1.0;  // of the step solved below
     if (guarded && slope0 > 0.0) {
       double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
       double hi = applied, s_hi = dot(w.rhs, dx, n);
@@ -577,9 +576,9 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     // this one is below q / (1 - q) of it. Once the steps fall by half or
     // more, that bound, not the step itself, is held to the tolerances, both
     // of them, so that the solve ends a step earlier with the same
-    // guarantee. The guarded rule alone: the damped reference step leaves a
-    // part of every correction undone.
-    // A lengthened step moved further than dx: it ends only on the tests above.
+    // guarantee. The guarded rule alone, after a step of full length: the
+    // damped reference step leaves a part of every correction undone, and a
+    // lengthened one moved further than dx.
     if (guarded && applied <= 1.0 && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
       const double q = dn / last_dn, q_local = local ? dmax / last_dmax : 0.0;
       if (q < 0.5 && q_local < 0.5 && dn * q / (1.0 - q) < s.newton_tolerance * norm &&

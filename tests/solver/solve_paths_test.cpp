@@ -421,15 +421,12 @@ TEST(NewtonEffort, DefaultAnalysisUnderSevenAndAHalfNewtonStepsPerPosition) {
   for (const double iq : {0.0, 10.0}) {
     FeaInput in = solver_test::default_input();
     in.iq_a = iq;
-    FeaRunOptions options;
-    options.threads = 1;
-    FeaResult* r = run_field_analysis(in, nullptr, nullptr, options);
+    const Result r = run(in, direct(1));
     ASSERT_NE(r, nullptr);
-    const FeaRunStats& s = *fea_run_stats(r);
+    const FeaRunStats& s = *fea_run_stats(r.get());
     ASSERT_GT(s.steps.solves, 0);
     EXPECT_LT(static_cast<double>(s.steps.newton_steps) / s.steps.solves, 7.5) << "iq " << iq;
-    EXPECT_EQ(fea_run_unconverged(r), 0) << "iq " << iq;
-    fea_free(r);
+    EXPECT_EQ(fea_run_unconverged(r.get()), 0) << "iq " << iq;
   }
 }
 

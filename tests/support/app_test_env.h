@@ -162,21 +162,23 @@ struct AppEnv : OpenDialogs {
     }
     return nullptr;
   }
-  QString snackText() const {
+  // The bar shown over the window or the projects page, or null.
+  SnackBarView* shownSnack() const {
     for (QWidget* host : {static_cast<QWidget*>(home()), static_cast<QWidget*>(projectsPage())}) {
       if (!host) continue;
-      if (SnackBarView* v = host->findChild<SnackBarView*>(); v && v->isVisible()) return v->text();
+      if (SnackBarView* v = host->findChild<SnackBarView*>(); v && v->isVisible()) return v;
     }
-    return {};
+    return nullptr;
+  }
+  QString snackText() const {
+    const SnackBarView* v = shownSnack();
+    return v ? v->text() : QString();
   }
   // Hides the bar shown, as its own time-out would: a test that needs the
   // next message to be its own clears the last one instead of waiting out
   // its seconds.
   void dismissSnack() const {
-    for (QWidget* host : {static_cast<QWidget*>(home()), static_cast<QWidget*>(projectsPage())}) {
-      if (!host) continue;
-      if (SnackBarView* v = host->findChild<SnackBarView*>()) v->hide();
-    }
+    if (SnackBarView* v = shownSnack()) v->hide();
   }
   bool waitSnack(const QString& text, int ms = 60000) {
     return QTest::qWaitFor([&] { return snackText() == text; }, ms);
