@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format mold
+  build-essential cmake ninja-build pkg-config clang-format mold ccache
   nlohmann-json3-dev libeigen3-dev
   libsuitesparse-dev libmetis-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev

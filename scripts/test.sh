@@ -2,9 +2,13 @@
 # Installs what is missing, checks the formatting, builds everything and runs
 # every test through CTest: first the optimised build, then the sanitizer
 # build of all the code (Qt itself uninstrumented). The optimised tests run
-# while the sanitizer tree compiles: they wait on timers and sockets much of
-# the time, and the compiler takes the cores they leave. Each step but the
-# last says how long it took; the test runner's own summary ends the output.
+# while the sanitizer tree compiles (it takes the test programs' objects
+# from the optimised tree's compiler cache, so it compiles little more than
+# the libraries): they wait on timers and sockets much of the time, and the
+# compiler takes the cores they leave. The sanitizer tests start as soon as
+# their tree is built, beside whatever of the optimised tests is left. Each
+# step says how long it took; the optimised tests' output follows the
+# sanitizer tests' own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {  # name, command...
@@ -30,16 +34,28 @@ opt_pid=$!
 # outcome is shown, so that a failure of either is never hidden.
 asan_rc=0
 step "sanitizer build" scripts/build.sh asan || asan_rc=$?
+asan_tests_rc=0
+if [ "$asan_rc" -eq 0 ]; then
+  start=$SECONDS
+  (cd build-asan &&
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)") ||
+    asan_tests_rc=$?
+  echo "test command: sanitizer tests took $((SECONDS - start)) s"
+fi
 opt_rc=0
 wait "$opt_pid" || opt_rc=$?
+echo "test command: the optimised tests' output follows"
 cat "$log"
-if [ "$opt_rc" -ne 0 ]; then
-  echo "test command: the optimised tests failed" >&2
-  exit "$opt_rc"
-fi
 if [ "$asan_rc" -ne 0 ]; then
   echo "test command: the sanitizer build failed" >&2
   exit "$asan_rc"
 fi
-cd build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
+if [ "$opt_rc" -ne 0 ]; then
+  echo "test command: the optimised tests failed" >&2
+  exit "$opt_rc"
+fi
+if [ "$asan_tests_rc" -ne 0 ]; then
+  echo "test command: the sanitizer tests failed" >&2
+  exit "$asan_tests_rc"
+fi
+echo "test command: every test passed in both builds"

@@ -1,6 +1,7 @@
 #include "models/result_json_reader.h"
 
 #include "../support/result_fixture.h"
+#include "support/build_kind.h"
 
 #include <algorithm>
 #include <fstream>
@@ -426,13 +427,10 @@ TEST(ResultJsonReader, ReadsALargeResultInAboutTwiceItsArrays) {
   const long long arrays = static_cast<long long>(4 * nodes * sizeof(float));
   RecordProperty("peak_growth_mib", std::to_string(growth >> 20));
   RecordProperty("arrays_mib", std::to_string(arrays >> 20));
-#if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer keeps freed blocks in quarantine: the bound is the
   // optimised build's.
-  (void)growth;
-  (void)arrays;
-#else
-  EXPECT_LE(growth, 2 * arrays + (16LL << 20))
-      << "peak grew by " << (growth >> 20) << " MiB for " << (arrays >> 20) << " MiB of arrays";
-#endif
+  if (!corvane::testing::sanitizedBuild()) {
+    EXPECT_LE(growth, 2 * arrays + (16LL << 20))
+        << "peak grew by " << (growth >> 20) << " MiB for " << (arrays >> 20) << " MiB of arrays";
+  }
 }

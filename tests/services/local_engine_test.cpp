@@ -33,9 +33,9 @@
 
 using namespace corvane;
 using corvane::testing::childrenSettledAt;
-using corvane::testing::kPeakMemoryIsTheProgramsOwn;
 using corvane::testing::livingChildren;
 using corvane::testing::PeakMemory;
+using corvane::testing::peakMemoryIsTheProgramsOwn;
 namespace wp = corvane::worker_protocol;
 
 namespace {
@@ -275,7 +275,7 @@ class LocalEngineTest : public QObject {
       QVERIFY2(out.failure, c.name);
       QVERIFY2(out.failure->message.startsWith(QStringLiteral("The solver worker sent a malformed message (") + c.text),
                qPrintable(out.failure->message));
-      QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() < 32 * 1024 * 1024,
+      QVERIFY2(!peakMemoryIsTheProgramsOwn() || memory.growth() < 32 * 1024 * 1024,
                qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
       // The hostile worker is ended; a fresh one waits for the next run.
       QCOMPARE(childrenSettledAt(1), 1);

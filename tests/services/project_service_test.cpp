@@ -208,7 +208,7 @@ class ProjectServiceTest : public QObject {
       // A parsed flat list of one-digit numbers takes 16 bytes for every 2
       // bytes of text: the bound is that many times the cap, plus what any
       // open costs.
-      QVERIFY2(!kPeakMemoryIsTheProgramsOwn || memory.growth() <= (24 + 24) * 1024 * 1024,
+      QVERIFY2(!corvane::testing::peakMemoryIsTheProgramsOwn() || memory.growth() <= (24 + 24) * 1024 * 1024,
                qPrintable(c.path + QStringLiteral(": peak grew by %1 MiB").arg(memory.growth() >> 20)));
       // The file was read and parsed on the pool, never on the UI thread.
       QVERIFY2(projectReadsOnUiThread() == uiReads, qPrintable(c.path));

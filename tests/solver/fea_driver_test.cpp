@@ -18,6 +18,7 @@
 #include "halvik.h"
 #include "logic/winding_logic.h"
 #include "solver_test_support.h"
+#include "support/build_kind.h"
 
 namespace {
 
@@ -449,11 +450,7 @@ INSTANTIATE_TEST_SUITE_P(OddSectors, SingleLayer,
 // Sanitizer builds take the pairs up to 24 slots. Each pair is a case of its
 // own, so that the test runner spreads them over the cores.
 std::vector<WindingCase> feasible_single_layer_pairs() {
-#ifdef NDEBUG
-  const int max_slots = 96;
-#else
-  const int max_slots = 24;
-#endif
+  const int max_slots = corvane::testing::sanitizedBuild() ? 24 : 96;
   std::vector<WindingCase> pairs;
   for (int q = 1; q <= max_slots; ++q)
     for (int p = 1; p < q; ++p) {
@@ -528,9 +525,8 @@ TEST(FeaRun, CoggingCarriesOnlySlottingOrders) {
 // gives a peak-to-peak of 0.3095 N m (cogging_bench agrees). With the stator
 // meshed at the radial step up to the bore, the default mesh gave twice that.
 TEST(FeaRun, CoggingAtTheDefaultMeshIsNearTheConvergedFigure) {
-#ifndef NDEBUG
-  GTEST_SKIP() << "optimised builds only (a 120-step analysis at the default mesh)";
-#endif
+  if (corvane::testing::sanitizedBuild())
+    GTEST_SKIP() << "optimised builds only (a 120-step analysis at the default mesh)";
   constexpr double converged = 0.3095;
   FeaInput in = solver_test::default_input();
   in.rotor_steps = 120;
@@ -540,9 +536,8 @@ TEST(FeaRun, CoggingAtTheDefaultMeshIsNearTheConvergedFigure) {
 }
 
 TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
-#ifndef NDEBUG
-  GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
-#endif
+  if (corvane::testing::sanitizedBuild())
+    GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";
   // No load: the mean torque vanishes against the cogging swing (2.1 %
   // of it on the relabelled fixed mesh).
   Analysis idle(solver_test::default_input());

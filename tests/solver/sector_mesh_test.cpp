@@ -15,6 +15,7 @@
 #include "sector_geometry.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
+#include "support/build_kind.h"
 
 namespace {
 
@@ -251,6 +252,10 @@ class MeshMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(MeshMatrix, ValidSectorMesh) {
   const MatrixCase c = GetParam();
+  // The fine rows run the coarse rows' code on ten to fifty times the points:
+  // under the sanitizers they are the longest cases of all and find nothing
+  // the coarse rows do not.
+  if (corvane::testing::sanitizedBuild() && c.radial >= 64) GTEST_SKIP() << "fine meshes: optimised builds only";
   for (int type : {0, 1, 2}) {
     Built b;
     build(b, design(c.q, c.p, c.outer, type), c.radial, c.airgap);
@@ -565,9 +570,7 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
 // the material. Several seconds optimised, far more under the sanitizers,
 // which the matrix rows above cover with smaller meshes.
 TEST(SectorMesh, OuterRotorFineMesh) {
-#ifndef NDEBUG
-  GTEST_SKIP() << "optimised builds only";
-#endif
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "optimised builds only";
   Built b;
   build(b, solver_test::outer_rotor_input(), 120, 48);
   ASSERT_EQ(b.rc, 0);

@@ -21,6 +21,7 @@
 #include "halvik.h"
 #include "rotor.h"
 #include "solver_test_support.h"
+#include "support/build_kind.h"
 
 namespace {
 
@@ -361,19 +362,13 @@ TEST(SolvePathsProgress, InOrderOnTheCallersThreadWhateverThePool) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // On a fine mesh (136 000 unknowns) the global test ||dx|| / ||x|| alone
 // leaves single elements several hundredths of a tesla from the converged
 // field; the local test keeps every element within 0.02 T. Solved here
 // with the default settings, the open-circuit solve and from it the first
 // rotor step, each compared with the same solve converged to 1e-10.
 TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
-  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "too slow under the sanitizers";
   FeaInput in = solver_test::default_input();
   in.iq_a = 10;
   in.radial_layers = 120;

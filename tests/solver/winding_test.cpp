@@ -13,6 +13,7 @@
 #include "field_post.h"
 #include "logic/winding_logic.h"
 #include "sector_geometry.h"
+#include "support/build_kind.h"
 #include "solver_test_support.h"
 #include "winding.h"
 
@@ -259,15 +260,12 @@ Balance phase_balance(int q, int p, int pitch, int symmetry, int* out_anti = nul
   return out;
 }
 
-#ifdef NDEBUG
-constexpr int kMaxSlots = 96;  // 608 pairs, 392 of them on a doubled sector
-#else
-constexpr int kMaxSlots = 36;  // sanitizer builds: the first 96 pairs
-#endif
+// 608 pairs, 392 of them on a doubled sector; sanitizer builds: the first 96.
+int maxSlots() { return corvane::testing::sanitizedBuild() ? 36 : 96; }
 
 std::vector<std::array<int, 3>> feasible_single_layer_pairs() {
   std::vector<std::array<int, 3>> pairs;
-  for (int q = 1; q <= kMaxSlots; ++q)
+  for (int q = 1; q <= maxSlots(); ++q)
     for (int p = 1; p < q; ++p) {
       if (!corvane::isWindingFeasible(q, p)) continue;
       const int pitch = corvane::singleLayerPitch(q, 2 * p);
@@ -288,8 +286,8 @@ TEST(SingleLayerSector, FeasiblePairsAndTheirDoubledSectors) {
   const auto pairs = feasible_single_layer_pairs();
   int doubled = 0;
   for (auto [q, p, pitch] : pairs) doubled += single_layer_symmetry(q, p) != std::gcd(q, 2 * p);
-  EXPECT_EQ(pairs.size(), kMaxSlots == 96 ? 608u : 96u);
-  EXPECT_EQ(doubled, kMaxSlots == 96 ? 392 : 64);
+  EXPECT_EQ(pairs.size(), maxSlots() == 96 ? 608u : 96u);
+  EXPECT_EQ(doubled, maxSlots() == 96 ? 392 : 64);
   // The smallest sector of the pairs the fault was found on.
   for (auto [q, p, pitch] : {std::array<int, 3>{36, 4, 5}, {18, 4, 1}, {18, 8, 1}})
     EXPECT_GT(phase_balance(q, p, pitch, std::gcd(q, 2 * p)).spread, 0.2) << q << "/" << 2 * p;

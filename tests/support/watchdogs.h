@@ -6,17 +6,15 @@
 
 #include <QFile>
 
+#include "support/build_kind.h"
+
 namespace corvane::testing {
 
 // Under the address sanitizer freed blocks wait in quarantine instead of being
 // used again and every thread's allocator keeps caches of its own: the peak
 // then measures the sanitizer, not the program. Memory bounds are the
 // optimised build's to check.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPeakMemoryIsTheProgramsOwn = false;
-#else
-inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
-#endif
+inline bool peakMemoryIsTheProgramsOwn() { return !sanitizedBuild(); }
 
 // A field of /proc/self/status in bytes (VmHWM: the peak, VmRSS: now).
 inline qint64 procStatusBytes(const char* field) {
