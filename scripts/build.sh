@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build tree.
-#   scripts/build.sh [release|app|asan]
+#   scripts/build.sh [release|tests|benchmarks|app|asan]
 # release: everything, optimised, in build/
+# tests:   everything but the benchmarks, optimised, in build/
+# benchmarks: the benchmarks alone (and what they need), in build/
 # app:     only what the application needs to start (the application, its
 #          solver worker, the solver library and the typefaces), in build/
 # asan:    everything but the benchmarks with address and undefined-behaviour
@@ -11,24 +13,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
-jobs=$(scripts/jobs.sh)
+jobs=${CORVANE_JOBS:-$(scripts/jobs.sh)}  # CORVANE_JOBS: a count of the caller's
 configure() {  # tree, options...
   local tree=$1
   shift
   [ -f "$tree/build.ninja" ] || cmake -S . -B "$tree" -G Ninja "$@" >/dev/null
 }
 case "$kind" in
-  release|app)
+  release|tests|benchmarks|app)
     # Line tables only (-g1): enough for a backtrace and a profiler, and the
     # optimised build spends a quarter less time than with full debug
     # information.
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    if [ "$kind" = app ]; then
-      cmake --build build -j "$jobs" --target corvane
-    else
-      cmake --build build -j "$jobs"
-    fi
+    case "$kind" in
+      app) cmake --build build -j "$jobs" --target corvane ;;
+      tests) cmake --build build -j "$jobs" ;;
+      benchmarks) cmake --build build -j "$jobs" --target benchmarks ;;
+      release) cmake --build build -j "$jobs" && cmake --build build -j "$jobs" --target benchmarks ;;
+    esac
     ;;
   asan)
     # Lightly optimised: unoptimised, the solver's tests under the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints how many compile jobs to run at once: twice the cores. On a
+# Prints how many compile jobs (or tests) to run at once: twice the cores. On a
 # machine other work keeps busy, the scheduler shares the cores among the
 # runnable tasks, so one task per core gets only a fraction of them; on an
 # idle machine the extra tasks only wait their turn. Each task may take about

@@ -8,7 +8,9 @@
 # compiler takes the cores they leave. The sanitizer tests start as soon as
 # their tree is built, beside whatever of the optimised tests is left. Each
 # step says how long it took; the optimised tests' output follows the
-# sanitizer tests' own.
+# sanitizer tests' own. Tests, like compile jobs, run at twice the cores
+# within memory (scripts/jobs.sh): most of them wait on timers, sockets and
+# worker processes, and on a busy machine each task gets a share of a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {  # name, command...
@@ -19,13 +21,14 @@ step() {  # name, command...
 }
 step "set-up" scripts/setup.sh
 step "format check" scripts/check_format.sh
-step "optimised build" scripts/build.sh release
+step "optimised build" scripts/build.sh tests
 
 log=build/optimised_tests.log
+tasks=$(scripts/jobs.sh)
 (
   cd build
   start=$SECONDS rc=0
-  ctest --output-on-failure -j "$(nproc)" || rc=$?
+  ctest --output-on-failure -j "$tasks" || rc=$?
   echo "test command: optimised tests took $((SECONDS - start)) s (beside the sanitizer build)"
   exit $rc
 ) >"$log" 2>&1 &
@@ -34,14 +37,27 @@ opt_pid=$!
 # outcome is shown, so that a failure of either is never hidden.
 asan_rc=0
 step "sanitizer build" scripts/build.sh asan || asan_rc=$?
+# The benchmarks compile beside the sanitizer tests (with half the jobs:
+# those tests take memory of their own); they are built, never run.
+bench_log=build/benchmarks_build.log
+(
+  start=$SECONDS rc=0
+  CORVANE_JOBS=$(((tasks + 1) / 2)) scripts/build.sh benchmarks || rc=$?
+  echo "test command: benchmarks build took $((SECONDS - start)) s (beside the sanitizer tests)"
+  exit $rc
+) >"$bench_log" 2>&1 &
+bench_pid=$!
 asan_tests_rc=0
 if [ "$asan_rc" -eq 0 ]; then
   start=$SECONDS
   (cd build-asan &&
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)") ||
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$tasks") ||
     asan_tests_rc=$?
   echo "test command: sanitizer tests took $((SECONDS - start)) s"
 fi
+bench_rc=0
+wait "$bench_pid" || bench_rc=$?
+if [ "$bench_rc" -ne 0 ]; then cat "$bench_log"; else tail -n 1 "$bench_log"; fi
 opt_rc=0
 wait "$opt_pid" || opt_rc=$?
 echo "test command: the optimised tests' output follows"
@@ -57,5 +73,9 @@ fi
 if [ "$asan_tests_rc" -ne 0 ]; then
   echo "test command: the sanitizer tests failed" >&2
   exit "$asan_tests_rc"
+fi
+if [ "$bench_rc" -ne 0 ]; then
+  echo "test command: the benchmarks build failed" >&2
+  exit "$bench_rc"
 fi
 echo "test command: every test passed in both builds"

@@ -5,7 +5,9 @@
 // action; the sanitizer build runs the same sequence with our code
 // instrumented, so a stray read, a use after free or an unbounded recursion
 // anywhere it reaches ends the test. The actions are counted, not timed: the
-// same seed gives the same sequence on every machine.
+// same seed gives the same sequence on every machine. Each seed is a row of
+// its own, run by the test runner as a test of its own (tests/CMakeLists.txt
+// names the rows), so that the seeds run side by side.
 #include <cstdio>
 #include <random>
 
@@ -22,8 +24,9 @@ using namespace corvane::testing;
 
 namespace {
 
-constexpr unsigned kSeed = 29;
-constexpr int kActions = 10000;
+// Seeds and actions per seed: 10,000 actions in all.
+constexpr unsigned kSeeds[] = {29, 30, 31, 32};
+constexpr int kActions = 2500;
 
 void settle() {
   for (int i = 0; i < 2; ++i) {
@@ -124,10 +127,16 @@ class MonkeyTest : public QObject {
  private Q_SLOTS:
   void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
 
+  void randomActionsLeaveTheWindowAlive_data() {
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : kSeeds) QTest::newRow(qPrintable(QStringLiteral("seed_%1").arg(seed))) << seed;
+  }
+
   void randomActionsLeaveTheWindowAlive() {
+    QFETCH(unsigned, seed);
     AppEnv env;
     QVERIFY(env.signIn());
-    Monkey monkey(env.app.get(), kSeed);
+    Monkey monkey(env.app.get(), seed);
     int reopened = 0;
     for (int i = 0; i < kActions; ++i) {
       const QString action = monkey.act();
