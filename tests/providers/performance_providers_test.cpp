@@ -383,8 +383,17 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(f.sweep.value().map.size(), std::size_t{10});
   }
 
+  void pointsEndingWithinStartDoNotRecurse_data() {
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one_worker") << 1;
+    QTest::newRow("four_workers") << 4;
+  }
+
+  // Its rows run apart (tests/CMakeLists.txt): 40,000 points each.
   void pointsEndingWithinStartDoNotRecurse() {
-    for (int workers : {1, 4}) {
+    CORVANE_SKIP_IF_ROWS_RUN_APART();
+    QFETCH(int, workers);
+    {
       Fixture f;
       f.workers = workers;
       // 200 speeds x 200 currents, each point solved inside start().

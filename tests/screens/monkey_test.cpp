@@ -25,8 +25,8 @@ using namespace corvane::testing;
 namespace {
 
 // Seeds and actions per seed: 10,000 actions in all.
-constexpr unsigned kSeeds[] = {29, 30, 31, 32};
-constexpr int kActions = 2500;
+constexpr unsigned kSeeds[] = {29, 30, 31, 32, 33, 34, 35, 36};
+constexpr int kActions = 1250;
 
 void settle() {
   for (int i = 0; i < 2; ++i) {
@@ -133,6 +133,7 @@ class MonkeyTest : public QObject {
   }
 
   void randomActionsLeaveTheWindowAlive() {
+    CORVANE_SKIP_IF_ROWS_RUN_APART();
     QFETCH(unsigned, seed);
     AppEnv env;
     QVERIFY(env.signIn());

@@ -365,7 +365,17 @@ QString expectedText(const Endpoint& e, Expect expect) {
 class HostileAnswersTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // One row per call, each run by the test runner as a test of its own
+  // (tests/CMakeLists.txt names the rows), so that the calls run side by side.
+  void everyCallSurvivesEveryHostileAnswer_data() {
+    QTest::addColumn<int>("call");
+    const std::vector<Endpoint> calls = endpoints();
+    for (std::size_t i = 0; i < calls.size(); ++i) QTest::newRow(calls[i].name) << static_cast<int>(i);
+  }
+
   void everyCallSurvivesEveryHostileAnswer() {
+    CORVANE_SKIP_IF_ROWS_RUN_APART();
+    QFETCH(int, call);
     // What the first request of a process costs (the network stack, the
     // HTTP thread, the thread pool) is not a row's.
     {
@@ -374,7 +384,8 @@ class HostileAnswersTest : public QObject {
       s.api.submit(Json::object(), &s.context, forward<QString>(warm));
       QVERIFY(warm.waitLive(kHangGuardMs));
     }
-    for (const Endpoint& e : endpoints()) {
+    {
+      const Endpoint e = endpoints()[static_cast<std::size_t>(call)];
       for (const Hostile& h : hostileAnswers()) {
         if (h.largeCapsOnly && e.cap < kLargeCap) continue;
         const QString row = QString::fromLatin1(e.name) + " / " + QString::fromLatin1(h.name);

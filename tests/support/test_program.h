@@ -15,7 +15,17 @@ using TestClassRun = int (*)(int argc, char** argv);
 // Records a test class under its name; true, for a namespace-scope constant.
 bool registerTestClass(const char* name, TestClassRun run);
 
+// A long function whose rows the test runner runs as tests of their own,
+// side by side (CORVANE_TEST_ROWS_<file> in tests/CMakeLists.txt), is
+// skipped in the run of its whole class, which sets CORVANE_ROWS_APART.
+inline bool rowsRunApart() { return qEnvironmentVariableIsSet("CORVANE_ROWS_APART"); }
+
 }  // namespace corvane::testing
+
+#define CORVANE_SKIP_IF_ROWS_RUN_APART()                                                 \
+  do {                                                                                   \
+    if (::corvane::testing::rowsRunApart()) QSKIP("its rows run as tests of their own"); \
+  } while (false)
 
 #define CORVANE_TEST_CLASS_ENTRY(TestObject, ...)                                           \
   namespace {                                                                               \
