@@ -47,6 +47,17 @@ bench_log=build/benchmarks_build.log
   exit $rc
 ) >"$bench_log" 2>&1 &
 bench_pid=$!
+# The test runner starts the longest tests first when it knows their times
+# from a run before; a fresh tree has none, and its longest tests would
+# start last and end the run alone. The optimised tests' times, when they
+# are done, order the sanitizer tests (their names are the same, and what
+# is long in one tree is long in the other).
+opt_costs=build/Testing/Temporary/CTestCostData.txt
+asan_costs=build-asan/Testing/Temporary/CTestCostData.txt
+if ! kill -0 "$opt_pid" 2>/dev/null && [ -f "$opt_costs" ] && [ ! -f "$asan_costs" ]; then
+  mkdir -p "$(dirname "$asan_costs")"
+  cp "$opt_costs" "$asan_costs"
+fi
 asan_tests_rc=0
 if [ "$asan_rc" -eq 0 ]; then
   start=$SECONDS
