@@ -73,20 +73,15 @@ opt_rc=0
 wait "$opt_pid" || opt_rc=$?
 echo "test command: the optimised tests' output follows"
 cat "$log"
-if [ "$asan_rc" -ne 0 ]; then
-  echo "test command: the sanitizer build failed" >&2
-  exit "$asan_rc"
-fi
-if [ "$opt_rc" -ne 0 ]; then
-  echo "test command: the optimised tests failed" >&2
-  exit "$opt_rc"
-fi
-if [ "$asan_tests_rc" -ne 0 ]; then
-  echo "test command: the sanitizer tests failed" >&2
-  exit "$asan_tests_rc"
-fi
-if [ "$bench_rc" -ne 0 ]; then
-  echo "test command: the benchmarks build failed" >&2
-  exit "$bench_rc"
-fi
+# The first failure in the order of the steps is the command's outcome.
+fail_if() {  # exit status, what failed
+  if [ "$1" -ne 0 ]; then
+    echo "test command: $2 failed" >&2
+    exit "$1"
+  fi
+}
+fail_if "$asan_rc" "the sanitizer build"
+fail_if "$opt_rc" "the optimised tests"
+fail_if "$asan_tests_rc" "the sanitizer tests"
+fail_if "$bench_rc" "the benchmarks build"
 echo "test command: every test passed in both builds"
