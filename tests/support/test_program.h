@@ -15,10 +15,15 @@ using TestClassRun = int (*)(int argc, char** argv);
 // Records a test class under its name; true, for a namespace-scope constant.
 bool registerTestClass(const char* name, TestClassRun run);
 
-// A long function whose rows the test runner runs as tests of their own,
-// side by side (CORVANE_TEST_ROWS_<file> in tests/CMakeLists.txt), is
-// skipped in the run of its whole class, which sets CORVANE_ROWS_APART.
-inline bool rowsRunApart() { return qEnvironmentVariableIsSet("CORVANE_ROWS_APART"); }
+// The rows of a long function that the test runner runs as tests of their
+// own, side by side (CORVANE_TEST_ROWS_<file> in tests/CMakeLists.txt), are
+// skipped in the run of their whole class, which names them in
+// CORVANE_ROWS_APART (tags, comma-separated); a row not named there runs
+// with the class, so none is left out.
+inline bool rowsRunApart() {
+  const QByteArray tag = QTest::currentDataTag() ? QByteArray(QTest::currentDataTag()) : QByteArray();
+  return !tag.isEmpty() && qgetenv("CORVANE_ROWS_APART").split(',').contains(tag);
+}
 
 }  // namespace corvane::testing
 
