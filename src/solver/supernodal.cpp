@@ -282,7 +282,15 @@ struct LanesOf<4> {
   typedef Lanes4 type;
 };
 
+// Under the address sanitizer the kernels are left to the compiler: forced
+// inlining there makes a few instrumented functions so large that this one
+// file takes longer to compile than all the others together (every result is
+// the same: no contraction, the same operations in the same order).
+#if defined(__SANITIZE_ADDRESS__)
+#define CHOL_KERNEL inline
+#else
 #define CHOL_KERNEL inline __attribute__((always_inline))
+#endif
 
 template <int W>
 CHOL_KERNEL typename LanesOf<W>::type load(const double* p) {
