@@ -7,9 +7,12 @@
 // the problem size, the solver effort and the wall times (median over
 // repeated runs) with the speed-up over the reference. Not part of the tests.
 //
-// Usage: field_bench [runs] [fine_runs] [fine_cg_runs] [fine_steps]
+// Usage: field_bench [--fresh-heap] [runs] [fine_runs] [fine_cg_runs] [fine_steps]
 //   defaults 5, 1, 0 and 30: the fine mesh runs 30 rotor steps, and its
 //   reference path takes many minutes, so it is skipped unless asked for.
+//   The runs go under the solver worker's heap settings (worker_heap.h), as
+//   the application's runs do; --fresh-heap leaves the allocator's defaults,
+//   under which every run takes its large blocks as fresh pages.
 //   Each path ends with one line "figure: <case> <path> <ms> ms" for
 //   before/after comparisons; the last line is the process's peak memory.
 #include <sys/resource.h>
@@ -18,11 +21,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "fea_driver.h"
 #include "halvik.h"
+#include "services/worker_heap.h"
 #include "solver_test_support.h"
 
 namespace {
@@ -141,11 +146,19 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool fresh_heap = argc > 1 && std::strcmp(argv[1], "--fresh-heap") == 0;
+  if (fresh_heap) {
+    --argc;
+    ++argv;
+  } else {
+    corvane::worker_heap::keepFreedMemory();
+  }
   const int runs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5;  // 0: the fine mesh alone
   const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
   const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
   const int fine_steps = argc > 4 ? std::max(1, std::atoi(argv[4])) : 30;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("heap: %s\n\n", fresh_heap ? "the allocator's defaults" : "the solver worker's (freed memory kept)");
   FeaInput load = solver_test::default_input();
   load.iq_a = 10.0;
   FeaInput open = solver_test::default_input();

@@ -33,7 +33,6 @@
 #endif
 #ifdef __linux__
 #include <fcntl.h>
-#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -44,6 +43,7 @@
 #include "services/halvik_binding.h"
 #include "services/result_wire.h"
 #include "services/run_points.h"
+#include "services/worker_heap.h"
 #include "services/worker_protocol.h"
 
 using namespace corvane;
@@ -102,21 +102,6 @@ void sendResult(const EncodedResult& encoded) {
   flush();
 }
 
-// Free memory a worker keeps between jobs at most; beyond it (after a job on
-// a very fine mesh) the free memory goes back to the system.
-constexpr std::size_t kKeptFreeBytes = 512u << 20;
-
-void keepMemoryWarm() {
-#ifdef __GLIBC__
-  // Large blocks from the heap rather than from mappings of their own (which
-  // are unmapped when freed), and the heap's top never handed back on its
-  // own: freed memory is reused by the next job.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeBytes));
-  mallopt(M_TOP_PAD, 16 << 20);
-#endif
-}
-
 // A larger pipe for a worker that sends field results: fewer hand-overs to
 // the application for a result of many megabytes. Only then, since the
 // system counts every user's pipe memory against one allowance.
@@ -125,13 +110,6 @@ void widenOutputPipe() {
   static bool done = false;
   if (!done) fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   done = true;
-#endif
-}
-
-void releaseSurplusMemory() {
-#ifdef __GLIBC__
-  const struct mallinfo2 info = mallinfo2();
-  if (info.fordblks > kKeptFreeBytes) malloc_trim(kKeptFreeBytes);
 #endif
 }
 
@@ -207,7 +185,7 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) return 0;
 #endif
-  keepMemoryWarm();
+  worker_heap::keepFreedMemory();
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #ifdef _WIN32
@@ -264,6 +242,6 @@ int main(int argc, char** argv) {
             send(wp::kError, e.what());
           }
         });
-    releaseSurplusMemory();
+    worker_heap::releaseSurplus();
   }
 }
