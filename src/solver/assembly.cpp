@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "large_block.h"
 #include "sector_geometry.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 template <typename T>
 T* alloc_array(std::size_t count) {
   if (count == 0) count = 1;
-  return static_cast<T*>(std::malloc(sizeof(T) * count));
+  return static_cast<T*>(large_malloc(sizeof(T) * count));
 }
 
 double norm2(const double* v, int32_t n) {

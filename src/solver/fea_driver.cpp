@@ -24,6 +24,7 @@
 #include "electrical_period.h"
 #include "fea_records.h"
 #include "field_post.h"
+#include "large_block.h"
 #include "material.h"
 #include "rotor.h"
 #include "sector_geometry.h"
@@ -58,7 +59,7 @@ double pool_budget_bytes() {
   return bytes;
 }
 
-double* alloc_doubles(std::size_t n) { return static_cast<double*>(std::calloc(n ? n : 1, sizeof(double))); }
+double* alloc_doubles(std::size_t n) { return static_cast<double*>(large_calloc(n ? n : 1, sizeof(double))); }
 
 // One solve of the list after the open-circuit solve: a rotor step of one
 // skew sector, or one skew sector of one of the four inductance solves.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "large_block.h"
+
 namespace {
 
 using ConstBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
@@ -25,7 +27,7 @@ using ConstBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 template <typename T>
 T* alloc_array(std::size_t count) {
   if (count == 0) count = 1;
-  return static_cast<T*>(std::malloc(sizeof(T) * count));
+  return static_cast<T*>(large_malloc(sizeof(T) * count));
 }
 
 // From this many unknowns up the ordering is nested dissection (METIS),
