@@ -174,6 +174,9 @@ void field_workspace_free(FieldWorkspace* w) {
     std::free(const_cast<int32_t*>(w->bc_diag));
     ldl_analysis_free(&w->ldl);
     chol_analysis_free(&w->chol);
+  } else if (w->owns_analysis) {
+    ldl_analysis_free(&w->ldl);
+    chol_analysis_free(&w->chol);
   }
   std::free(w->matrix.values);
   std::free(w->rhs);
@@ -205,6 +208,15 @@ SolveStatus workspace_own_parts(FieldWorkspace& w) {
 }  // namespace
 
 SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver, int32_t factorisation) {
+  SolveStatus st = field_workspace_init_structure(w, mesh, solver, factorisation);
+  if (st == SOLVE_OK) st = field_workspace_analyse(w);
+  if (st == SOLVE_OK) st = field_workspace_own_parts(w);
+  if (st != SOLVE_OK) field_workspace_free(&w);
+  return st;
+}
+
+SolveStatus field_workspace_init_structure(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver,
+                                           int32_t factorisation) {
   w = FieldWorkspace{};
   if (mesh.n_dof < 0 || mesh.n_elems < 0 || mesh.n_nodes < 0) return SOLVE_INVALID_INPUT;
   if (solver != LINEAR_DIRECT && solver != LINEAR_CG) return SOLVE_INVALID_INPUT;
@@ -291,12 +303,38 @@ SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int3
     }
   }
   std::free(is_bc);
-  SolveStatus st = SOLVE_OK;
-  if (solver == LINEAR_DIRECT) {
-    st =
-        solve_status_of(w.factorisation == FACTOR_SUPERNODAL ? static_cast<FactorStatus>(chol_analyse(w.matrix, w.chol))
-                                                             : ldl_analyse(w.matrix, w.ldl));
-  }
+  return SOLVE_OK;
+}
+
+namespace {
+
+// The analysis of w's structure with `ordering` (the supernodal path's).
+SolveStatus analyse(FieldWorkspace& w, int32_t ordering) {
+  if (w.linear_solver != LINEAR_DIRECT) return SOLVE_OK;
+  return solve_status_of(w.factorisation == FACTOR_SUPERNODAL
+                             ? static_cast<FactorStatus>(chol_analyse(w.matrix, w.chol, ordering))
+                             : ldl_analyse(w.matrix, w.ldl));
+}
+
+}  // namespace
+
+SolveStatus field_workspace_analyse(FieldWorkspace& w) { return analyse(w, CHOL_ORDER_AUTO); }
+
+SolveStatus field_workspace_own_parts(FieldWorkspace& w) { return workspace_own_parts(w); }
+
+SolveStatus field_workspace_stand_in(FieldWorkspace& w, const FieldWorkspace& from) {
+  w = from;  // the structure, by pointer
+  w.owns_structure = false;
+  w.owns_analysis = true;
+  w.factor_threads = 1;
+  w.matrix.values = nullptr;
+  w.rhs = w.x = w.dx = nullptr;
+  w.ldl = LdlAnalysis{};
+  w.factor = LdlFactor{};
+  w.chol = CholAnalysis{};
+  w.chol_factor = CholFactor{};
+  w.cg = CgWorkspace{};
+  SolveStatus st = analyse(w, CHOL_ORDER_MINIMUM_DEGREE);
   if (st == SOLVE_OK) st = workspace_own_parts(w);
   if (st != SOLVE_OK) field_workspace_free(&w);
   return st;
@@ -305,6 +343,7 @@ SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int3
 SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
   w = from;  // the structure, by pointer
   w.owns_structure = false;
+  w.owns_analysis = false;
   w.factor_threads = 1;
   w.matrix.values = nullptr;
   w.rhs = w.x = w.dx = nullptr;

@@ -185,6 +185,7 @@ struct FieldWorkspace {
   int32_t linear_solver = LINEAR_DIRECT;      // the one solver this workspace serves
   int32_t factorisation = FACTOR_UP_LOOKING;  // direct path: FACTOR_UP_LOOKING or FACTOR_SUPERNODAL
   bool owns_structure = false;
+  bool owns_analysis = false;          // a stand-in's (field_workspace_stand_in)
   CsrMatrix matrix;                    // structure shared, values owned
   const int32_t* elem_dof = nullptr;   // [3 n_elems] DOF of each element node
   const double* elem_sign = nullptr;   // [3 n_elems] dof_sign of each element node
@@ -217,6 +218,24 @@ struct FieldWorkspace {
 // solver or factorisation that is none of the above.
 SolveStatus field_workspace_init(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
                                  int32_t factorisation = FACTOR_AUTO);
+// field_workspace_init in three parts, for a caller that analyses on another
+// thread while it solves on a stand-in: the structure (the matrix pattern,
+// the element and boundary lists; SOLVE_OK, or as field_workspace_init with
+// the workspace left empty), the analysis of that structure, which reads
+// nothing but the structure, and the workspace's own values, vectors and
+// factor, which need the analysis. When one of the last two fails
+// (SOLVE_NO_MEMORY) the workspace keeps what was made, for
+// field_workspace_free.
+SolveStatus field_workspace_init_structure(FieldWorkspace& w, const SectorMesh& mesh, int32_t solver = LINEAR_DIRECT,
+                                           int32_t factorisation = FACTOR_AUTO);
+SolveStatus field_workspace_analyse(FieldWorkspace& w);
+SolveStatus field_workspace_own_parts(FieldWorkspace& w);
+// A workspace sharing the structure of `from` (analysed or not; it must
+// outlive the stand-in) with an analysis of its own by minimum degree on the
+// supernodal path, which is much quicker to make than nested dissection,
+// and values, vectors and factor of its own: it solves while `from`'s own
+// analysis is made. SOLVE_OK, or SOLVE_NO_MEMORY (left empty).
+SolveStatus field_workspace_stand_in(FieldWorkspace& w, const FieldWorkspace& from);
 // A workspace sharing the structure of `from` (which must outlive it) with
 // values, vectors and factor of its own. SOLVE_OK, or SOLVE_NO_MEMORY (left
 // empty).

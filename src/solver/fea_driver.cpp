@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <numbers>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -271,6 +272,13 @@ class FieldAnalysis {
  public:
   FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
   ~FieldAnalysis() {
+    if (analysis_pending_) {
+      // A run that ended before the open-circuit solve was through: the
+      // workspace is left empty, for the next run to build again.
+      if (analysis_thread_.joinable()) analysis_thread_.join();
+      field_workspace_free(&stand_in_);
+      field_workspace_free(&geo_->solver);
+    }
     stop_pool();  // joins the pool on every way out
     workers_.clear();
     std::free(pot_);
@@ -293,10 +301,16 @@ class FieldAnalysis {
     }
     if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
     find_torque_annulus();
-    if (!start_pool()) return nullptr;
-    const bool open_circuit = find_park_angle();
-    open_circuit_done(open_circuit);
-    if (!open_circuit) return nullptr;
+    if (analysis_pending_) {
+      // The pool's workspaces copy the analysis: the pool starts once it is made.
+      if (!find_park_angle() || !finish_analysis() || !start_pool()) return nullptr;
+      open_circuit_done(true);
+    } else {
+      if (!start_pool()) return nullptr;
+      const bool open_circuit = find_park_angle();
+      open_circuit_done(open_circuit);
+      if (!open_circuit) return nullptr;
+    }
     if (!solve_positions(progress, user)) return nullptr;
     sum_sectors_of_each_step();
     average_skew_sectors();
@@ -366,6 +380,8 @@ class FieldAnalysis {
   bool build_geometry(const GeometryKey& key);
   bool set_up_materials();
   bool set_up_solver();
+  int32_t requested_threads() const;
+  bool finish_analysis();
   bool allocate_result();
   void find_torque_annulus();
   bool find_park_angle();
@@ -452,6 +468,14 @@ class FieldAnalysis {
   // A copy of the first workspace's record (never released through it):
   // its structure is what the clones share.
   FieldWorkspace solver_view_;
+  // On a mesh ordered by nested dissection, whose analysis takes longer
+  // than the open-circuit solve, the analysis is made on a thread of its own
+  // (set_up_solver) while the open-circuit solve runs on a stand-in: the
+  // same structure, ordered by minimum degree.
+  bool analysis_pending_ = false;  // until finish_analysis
+  std::thread analysis_thread_;    // not started: finish_analysis makes the analysis
+  SolveStatus analysis_status_ = SOLVE_OK;
+  FieldWorkspace stand_in_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> out_of_memory_{false};  // a chain ended by a failed allocation
   std::mutex mutex_;
@@ -569,9 +593,60 @@ bool FieldAnalysis::set_up_solver() {
   if (options_.max_newton_iterations >= 0) settings_.max_newton_iterations = options_.max_newton_iterations;
   if (options_.newton_local_tolerance >= 0.0) settings_.newton_local_tolerance = options_.newton_local_tolerance;
   if (geo_->solver_ready) return true;
-  const SolveStatus built =
-      field_workspace_init(geo_->solver, geo_->mesh, settings_.linear_solver, options_.factorisation);
+  SolveStatus built =
+      field_workspace_init_structure(geo_->solver, geo_->mesh, settings_.linear_solver, options_.factorisation);
   if (built != SOLVE_OK) return fail(run_status_of(built));
+  const FieldWorkspace& w = geo_->solver;
+  if (reference_ || w.linear_solver != LINEAR_DIRECT || w.factorisation != FACTOR_SUPERNODAL ||
+      !chol_orders_by_dissection(w.n_dof)) {
+    built = field_workspace_analyse(geo_->solver);
+    if (built == SOLVE_OK) built = field_workspace_own_parts(geo_->solver);
+    if (built != SOLVE_OK) {
+      field_workspace_free(&geo_->solver);
+      return fail(run_status_of(built));
+    }
+    geo_->solver_ready = true;
+    return true;
+  }
+  // The stand-in copies the structure from this view, taken before the
+  // analysis starts to write into the workspace. On every number of
+  // threads the open circuit is solved on the stand-in, so its figures do
+  // not depend on the number; on one the analysis follows it.
+  const FieldWorkspace view = geo_->solver;
+  analysis_pending_ = true;
+  if (requested_threads() > 1) {
+    try {
+      analysis_thread_ = std::thread([this] { analysis_status_ = field_workspace_analyse(geo_->solver); });
+    } catch (const std::system_error&) {
+      // No thread: finish_analysis makes it on this one.
+    }
+  }
+  built = field_workspace_stand_in(stand_in_, view);
+  if (built != SOLVE_OK) return fail(run_status_of(built));
+  return true;
+}
+
+int32_t FieldAnalysis::requested_threads() const {
+  const auto cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return options_.threads > 0 ? std::min(options_.threads, cores) : cores;
+}
+
+// The analysis made (on this thread when none took it), the stand-in
+// released and the workspace ready for the pool.
+bool FieldAnalysis::finish_analysis() {
+  if (analysis_thread_.joinable()) {
+    analysis_thread_.join();
+  } else {
+    analysis_status_ = field_workspace_analyse(geo_->solver);
+  }
+  analysis_pending_ = false;
+  field_workspace_free(&stand_in_);
+  // Its own parts here, where the pool's memory is taken from.
+  if (analysis_status_ == SOLVE_OK) analysis_status_ = field_workspace_own_parts(geo_->solver);
+  if (analysis_status_ != SOLVE_OK) {
+    field_workspace_free(&geo_->solver);
+    return fail(run_status_of(analysis_status_));
+  }
   geo_->solver_ready = true;
   return true;
 }
@@ -665,10 +740,13 @@ bool FieldAnalysis::find_park_angle() {
     const double zero[3] = {0.0, 0.0, 0.0};
     SolveTally t;
     // The pool waits for this solve: on a large mesh its factorisations
-    // take the pool's threads (the same factor on any number).
-    if (geo_->mesh.n_dof >= PARALLEL_FACTOR_MIN_DOF) geo_->solver.factor_threads = pool_threads_;
-    solve_field_ws(geo_->solver, geo_->mesh, materials_, geo_->grads, settings_, zero, pot_, &t);
-    geo_->solver.factor_threads = 1;
+    // take the pool's threads (the same factor on any number), or all but
+    // the one that makes the analysis while it runs on the stand-in.
+    FieldWorkspace& w = analysis_pending_ ? stand_in_ : geo_->solver;
+    if (geo_->mesh.n_dof >= PARALLEL_FACTOR_MIN_DOF)
+      w.factor_threads = analysis_pending_ ? std::max(1, requested_threads() - 1) : pool_threads_;
+    solve_field_ws(w, geo_->mesh, materials_, geo_->grads, settings_, zero, pot_, &t);
+    w.factor_threads = 1;
     tally_add(record_->stats.extra, t);
     if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
     const double gm = static_cast<double>(g_);

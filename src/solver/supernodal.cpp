@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -40,11 +41,11 @@ constexpr int32_t kNestedDissectionMinDof = 20000;
 // CHOLMOD's state record for the symbolic analysis of an n x n matrix: one
 // ordering (no trial of others), supernodes with CHOLMOD's default
 // amalgamation, postordered, quiet.
-bool start_common(cholmod_common& c, int32_t n) {
+bool start_common(cholmod_common& c, int32_t n, int32_t ordering) {
   if (!cholmod_start(&c)) return false;
   c.print = 0;
   c.nmethods = 1;
-  c.method[0].ordering = n >= kNestedDissectionMinDof ? CHOLMOD_METIS : CHOLMOD_AMD;
+  c.method[0].ordering = ordering == CHOL_ORDER_AUTO && n >= kNestedDissectionMinDof ? CHOLMOD_METIS : CHOLMOD_AMD;
   c.postorder = 1;
   c.supernodal = CHOLMOD_SUPERNODAL;
   c.error_handler = nullptr;
@@ -776,15 +777,29 @@ bool runs_four_lanes() { return false; }
 
 }  // namespace
 
-int chol_analyse(const CsrMatrix& a, CholAnalysis& out) {
+bool chol_orders_by_dissection(int32_t n) { return n >= kNestedDissectionMinDof; }
+
+int chol_analyse(const CsrMatrix& a, CholAnalysis& out, int32_t ordering) {
   out = CholAnalysis{};
   if (a.n < 0 || a.nnz < 0) return CHOL_INVALID_INPUT;
+  if (ordering != CHOL_ORDER_AUTO && ordering != CHOL_ORDER_MINIMUM_DEGREE) return CHOL_INVALID_INPUT;
   CholAnalysis s;
   s.n = a.n;
   cholmod_common c;
-  if (!start_common(c, a.n)) return CHOL_NO_MEMORY;
+  if (!start_common(c, a.n, ordering)) return CHOL_NO_MEMORY;
   cholmod_sparse m = pattern_view(a);
-  cholmod_factor* l = cholmod_analyze(&m, &c);
+  cholmod_factor* l = nullptr;
+  if (c.method[0].ordering == CHOLMOD_METIS) {
+    // METIS reseeds and draws from one random sequence of the process at
+    // every call: two orderings at once would draw from each other's and
+    // come out as the timing has it. One at a time they are the same on
+    // every run.
+    static std::mutex metis;
+    const std::lock_guard<std::mutex> lock(metis);
+    l = cholmod_analyze(&m, &c);
+  } else {
+    l = cholmod_analyze(&m, &c);
+  }
   const bool ok = l != nullptr && c.status >= CHOLMOD_OK && l->is_super && copy_structure(*l, s) &&
                   plan_update_stack(s) && place_rows_below(s) && build_permuted_lower(a, s);
   if (l != nullptr) cholmod_free_factor(&l, &c);

@@ -108,10 +108,26 @@ inline constexpr FactorStatus CHOL_NOT_POSITIVE = FACTOR_NOT_POSITIVE;  // not p
 // storage, or a negative size
 inline constexpr FactorStatus CHOL_INVALID_INPUT = FACTOR_INVALID_INPUT;
 
+// The fill-reducing ordering of an analysis.
+enum CholOrdering : int32_t {
+  // Nested dissection (METIS) from chol_orders_by_dissection's size up,
+  // approximate minimum degree (AMD) below it.
+  CHOL_ORDER_AUTO = 0,
+  // Approximate minimum degree at any size: on a fine mesh a factor with
+  // about 1.6 times the operations of nested dissection, from an analysis
+  // about a quarter as long.
+  CHOL_ORDER_MINIMUM_DEGREE = 1,
+};
+
+// True when CHOL_ORDER_AUTO orders a matrix of n unknowns by nested dissection.
+bool chol_orders_by_dissection(int32_t n);
+
 // Analyses the structure of the symmetric matrix `a` (both triangles
-// stored; the values are not read). CHOL_OK, or CHOL_NO_MEMORY or
-// CHOL_INVALID_INPUT (a negative size) with `out` empty.
-int chol_analyse(const CsrMatrix& a, CholAnalysis& out);
+// stored; the values are not read) with the ordering `ordering`. CHOL_OK,
+// or CHOL_NO_MEMORY or CHOL_INVALID_INPUT (a negative size, an ordering
+// that is none of the above) with `out` empty. Reads `a` only, so analyses
+// of one matrix may run on several threads at once.
+int chol_analyse(const CsrMatrix& a, CholAnalysis& out, int32_t ordering = CHOL_ORDER_AUTO);
 void chol_analysis_free(CholAnalysis* s);
 
 // A factor for the analysis. CHOL_OK or CHOL_NO_MEMORY (empty).

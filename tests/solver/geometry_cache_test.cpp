@@ -116,8 +116,15 @@ std::vector<DesignCase> designs() {
   finer.radial_layers = 20;
   finer.airgap_layers = 4;
   finer.rotor_steps = 4;
+  // Ordered by nested dissection, whose analysis is made beside the first
+  // run's open-circuit solve.
+  FeaInput dissected = load;
+  dissected.radial_layers = 64;
+  dissected.airgap_layers = 24;
+  dissected.rotor_steps = 2;
   return {{"default", load},       {"skewed", skewed},       {"outer_rotor", coarse(solver_test::outer_rotor_input())},
-          {"linear_iron", linear}, {"single_layer", single}, {"supernodal", finer}};
+          {"linear_iron", linear}, {"single_layer", single}, {"supernodal", finer},
+          {"dissected", dissected}};
 }
 
 class CachedRuns : public ::testing::TestWithParam<DesignCase> {};

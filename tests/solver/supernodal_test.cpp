@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "csr_builder.h"
@@ -232,6 +233,66 @@ TEST(Chol, ArgumentsOfAnotherSizeAreInvalidInput) {
   chol_analysis_free(&sb);
   csr_free(&a);
   csr_free(&b);
+}
+
+// A grid above the size that is ordered by nested dissection.
+CsrMatrix dissected_grid() {
+  CsrMatrix a = make_matrix(150 * 140, grid(150, 140, 1e-4));
+  EXPECT_TRUE(chol_orders_by_dissection(a.n));
+  return a;
+}
+
+bool same_analysis(const CholAnalysis& x, const CholAnalysis& y) {
+  return x.n == y.n && x.n_super == y.n_super && x.factor_doubles == y.factor_doubles &&
+         std::equal(x.perm, x.perm + x.n, y.perm);
+}
+
+// The orderings the caller picks: minimum degree on a grid that would be
+// dissected gives another analysis that solves the same system; what is
+// no ordering is refused.
+TEST(Chol, MinimumDegreeOnADissectedGridSolvesTheSameSystem) {
+  CsrMatrix a = dissected_grid();
+  CholAnalysis dissected, degree, none;
+  ASSERT_EQ(chol_analyse(a, dissected), CHOL_OK);
+  ASSERT_EQ(chol_analyse(a, degree, CHOL_ORDER_MINIMUM_DEGREE), CHOL_OK);
+  EXPECT_FALSE(same_analysis(dissected, degree));
+  EXPECT_EQ(chol_analyse(a, none, 7), CHOL_INVALID_INPUT);
+  EXPECT_EQ(none.perm, nullptr);
+  CholFactor f;
+  ASSERT_EQ(chol_factor_init(f, degree), CHOL_OK);
+  ASSERT_EQ(chol_factorise(degree, a, f), CHOL_OK);
+  const std::vector<double> b = grid_rhs(a.n);
+  std::vector<double> x(a.n);
+  ASSERT_EQ(chol_solve(degree, f, b.data(), x.data()), CHOL_OK);
+  expect_up_looking_solution(a, b, x);
+  chol_factor_free(&f);
+  chol_analysis_free(&dissected);
+  chol_analysis_free(&degree);
+  csr_free(&a);
+}
+
+// Analyses of one matrix on several threads at once each give the analysis
+// made alone: the nested dissection draws from the process's one random
+// sequence, which concurrent orderings would share.
+TEST(Chol, ConcurrentAnalysesGiveTheAnalysisMadeAlone) {
+  CsrMatrix a = dissected_grid();
+  CholAnalysis alone;
+  ASSERT_EQ(chol_analyse(a, alone), CHOL_OK);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<CholAnalysis> each(4);
+    std::vector<int> status(each.size(), -1);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < each.size(); ++k)
+      threads.emplace_back([&, k] { status[k] = chol_analyse(a, each[k]); });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < each.size(); ++k) {
+      EXPECT_EQ(status[k], CHOL_OK) << round << " " << k;
+      EXPECT_TRUE(same_analysis(alone, each[k])) << round << " " << k;
+      chol_analysis_free(&each[k]);
+    }
+  }
+  chol_analysis_free(&alone);
+  csr_free(&a);
 }
 
 class CholPivots : public ::testing::TestWithParam<PivotCase> {};
