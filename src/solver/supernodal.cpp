@@ -256,8 +256,8 @@ constexpr int32_t kSmallSolveColumns = 16;
 bool pivot_ok(double pivot) { return pivot > 0.0 && std::isfinite(pivot); }
 
 // The dense kernels of the factorisation, written once for vectors of W
-// doubles and compiled for two widths: the baseline's (two lanes) and, on
-// processors that run it, AVX2's (four). Every entry is computed by the
+// doubles and compiled for three widths: the baseline's (two lanes) and, on
+// processors that run them, AVX2's (four) and AVX-512's (eight). Every entry is computed by the
 // same operations in the same order whatever the width, the remainder
 // loops included: a sum over k taken in k order from zero, then
 // subtracted (no fused multiply-add, no reordering), so the factor has the
@@ -274,6 +274,7 @@ bool pivot_ok(double pivot) { return pivot > 0.0 && std::isfinite(pivot); }
 
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
 template <int W>
 struct LanesOf;
 template <>
@@ -283,6 +284,10 @@ struct LanesOf<2> {
 template <>
 struct LanesOf<4> {
   typedef Lanes4 type;
+};
+template <>
+struct LanesOf<8> {
+  typedef Lanes8 type;
 };
 
 // Under the address sanitizer the kernels are left to the compiler: forced
@@ -308,7 +313,7 @@ CHOL_KERNEL void store(double* p, typename LanesOf<W>::type v) {
 }
 
 // Each lane's number, for the masks of partial stores.
-constexpr double kLaneNumbers[4] = {0.0, 1.0, 2.0, 3.0};
+constexpr double kLaneNumbers[8] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
 
 // v into the rows i0 .. i0 + W - 1 at p + i0 where i >= from; the other
 // rows keep what p holds (the bytes are read and written back).
@@ -752,12 +757,28 @@ __attribute__((target("avx2"))) int above_four_lanes(const CholAnalysis& s, cons
   return factorise_above<4>(s, a, f, subtree_end, subtree_of, root_block);
 }
 
-bool runs_four_lanes() {
-  static const bool yes = [] {
+// Eight lanes (AVX-512) likewise: on the fine mesh a fifth faster than four.
+__attribute__((target("avx512f"))) int factorise_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  return factorise_supernodes<8>(s, a, f);
+}
+__attribute__((target("avx512f"))) int subtree_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, double* x,
+                                                           UpdateStack& st, int32_t begin, int32_t end) {
+  return factorise_subtree<8>(s, a, x, st, begin, end);
+}
+__attribute__((target("avx512f"))) int above_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f,
+                                                         const int32_t* subtree_end, const int32_t* subtree_of,
+                                                         const std::vector<std::vector<double>>& root_block) {
+  return factorise_above<8>(s, a, f, subtree_end, subtree_of, root_block);
+}
+
+// The widest kernels the processor runs: 8, 4 or 2 lanes.
+int32_t widest_lanes() {
+  static const int32_t lanes = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f") != 0) return 8;
+    return __builtin_cpu_supports("avx2") != 0 ? 4 : 2;
   }();
-  return yes;
+  return lanes;
 }
 #else
 // Elsewhere the two-lane kernels, which give the same bits.
@@ -772,8 +793,26 @@ int above_four_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f, c
                      const int32_t* subtree_of, const std::vector<std::vector<double>>& root_block) {
   return factorise_above<2>(s, a, f, subtree_end, subtree_of, root_block);
 }
-bool runs_four_lanes() { return false; }
+int factorise_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f) {
+  return factorise_supernodes<2>(s, a, f);
+}
+int subtree_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, double* x, UpdateStack& st, int32_t begin,
+                        int32_t end) {
+  return factorise_subtree<2>(s, a, x, st, begin, end);
+}
+int above_eight_lanes(const CholAnalysis& s, const CsrMatrix& a, CholFactor& f, const int32_t* subtree_end,
+                      const int32_t* subtree_of, const std::vector<std::vector<double>>& root_block) {
+  return factorise_above<2>(s, a, f, subtree_end, subtree_of, root_block);
+}
+int32_t widest_lanes() { return 2; }
 #endif
+
+// The lanes of f's factorisation: f.lanes where the processor runs it
+// (0 asks for the widest).
+int32_t lanes_of(const CholFactor& f) {
+  const int32_t widest = widest_lanes();
+  return f.lanes == 2 || (f.lanes == 4 && widest >= 4) ? f.lanes : widest;
+}
 
 }  // namespace
 
@@ -937,15 +976,21 @@ struct SubtreeStack {
 int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
   decouple_empty_rows(a);
-  if (f.lanes != 2 && runs_four_lanes()) return factorise_four_lanes(s, a, f);
-  return factorise_two_lanes(s, a, f);
+  switch (lanes_of(f)) {
+    case 8:
+      return factorise_eight_lanes(s, a, f);
+    case 4:
+      return factorise_four_lanes(s, a, f);
+    default:
+      return factorise_two_lanes(s, a, f);
+  }
 }
 
 int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads) {
   if (threads <= 1 || s.n_super < 2) return chol_factorise(s, a, f);
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
   decouple_empty_rows(a);
-  const bool four = f.lanes != 2 && runs_four_lanes();
+  const int32_t lanes = lanes_of(f);
   try {
     const std::vector<Subtree> subtrees = plan_subtrees(s, threads);
     const auto ns = static_cast<std::size_t>(s.n_super);
@@ -971,8 +1016,9 @@ int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, i
         if (k >= subtrees.size()) break;
         UpdateStack st{t.front.data(), t.stack.data(), t.pending.data()};
         const Subtree& sub = subtrees[k];
-        const int r = four ? subtree_four_lanes(s, a, f.values, st, sub.first, sub.root + 1)
-                           : subtree_two_lanes(s, a, f.values, st, sub.first, sub.root + 1);
+        const int r = lanes == 8   ? subtree_eight_lanes(s, a, f.values, st, sub.first, sub.root + 1)
+                      : lanes == 4 ? subtree_four_lanes(s, a, f.values, st, sub.first, sub.root + 1)
+                                   : subtree_two_lanes(s, a, f.values, st, sub.first, sub.root + 1);
         status[k] = r;
         if (r == CHOL_OK) root_block[k].assign(t.stack.begin(), t.stack.begin() + st.top);
       }
@@ -989,8 +1035,9 @@ int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, i
     for (std::thread& t : pool) t.join();
     for (const int r : status)
       if (r != CHOL_OK) return r;
-    return four ? above_four_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block)
-                : above_two_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block);
+    if (lanes == 8) return above_eight_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block);
+    if (lanes == 4) return above_four_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block);
+    return above_two_lanes(s, a, f, subtree_end.data(), subtree_of.data(), root_block);
   } catch (const std::bad_alloc&) {
     return CHOL_NO_MEMORY;
   }

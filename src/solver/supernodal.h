@@ -16,7 +16,7 @@
 // take no lock, start no thread and allocate nothing. They keep each
 // block's sums in registers without packing it first (the blocks of a
 // field-solve mesh are too small to repay a packed copy), and they run on
-// the processor's widest vectors (AVX2 where it has it, the baseline's
+// the processor's widest vectors (AVX-512 or AVX2 where it has them, the baseline's
 // otherwise) with the same operations in the same order, so the factor has
 // the same bits on every processor.
 //
@@ -94,8 +94,8 @@ struct CholFactor {
   double* work = nullptr;      // [n + max_rows] the permuted vector and a gather buffer of the solve
   int32_t* pending = nullptr;  // [max_pending] the supernode of each block on the stack, bottom first
   // Vector lanes of the factorisation's kernels: 0 the widest the
-  // processor runs, 2 the baseline's. The factor is the same; the tests
-  // compare the two.
+  // processor runs (8, 4 or 2), 2 the baseline's, 4 AVX2's where it runs.
+  // The factor is the same; the tests compare them.
   int32_t lanes = 0;
 };
 

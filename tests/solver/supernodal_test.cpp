@@ -41,17 +41,21 @@ void expect_up_looking_solution(const CsrMatrix& a, const std::vector<double>& b
   for (int i = 0; i < a.n; ++i) ASSERT_NEAR(x[i], lx[i], 1e-10 * scale) << i;
 }
 
-// Factorises `a` again with the two-lane kernels and expects the bits of
-// the factor `f` holds (factorised with the widest). On a processor without
-// four-lane vectors both take the two-lane kernels.
-void expect_same_factor_with_two_lanes(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
+// Factorises `a` again with the four- and the two-lane kernels and expects
+// the bits of the factor `f` holds (factorised with the widest, eight lanes
+// where the processor has them). Widths the processor lacks fall back to
+// narrower kernels.
+void expect_same_factor_with_narrower_lanes(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   const auto doubles = static_cast<std::size_t>(s.factor_doubles);
   const std::vector<double> widest(f.values, f.values + doubles);
-  f.lanes = 2;
-  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
+  for (const int32_t lanes : {4, 2}) {
+    f.lanes = lanes;
+    ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK) << lanes;
+    for (std::size_t k = 0; k < doubles; ++k)
+      ASSERT_EQ(std::memcmp(&f.values[k], &widest[k], sizeof(double)), 0)
+          << lanes << " lanes, " << k << ": " << f.values[k] << " " << widest[k];
+  }
   f.lanes = 0;
-  for (std::size_t k = 0; k < doubles; ++k)
-    ASSERT_EQ(std::memcmp(&f.values[k], &widest[k], sizeof(double)), 0) << k << ": " << f.values[k] << " " << widest[k];
 }
 
 class CholGrid : public ::testing::TestWithParam<GridCase> {};
@@ -84,7 +88,7 @@ TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
   std::vector<double> in_place = b;
   ASSERT_EQ(chol_solve(s, f1, in_place.data(), in_place.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(in_place[i], x[i]);
-  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f1));
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_narrower_lanes(s, a, f1));
 
   // The up-looking factorisation of the same matrix agrees.
   LdlAnalysis ls;
@@ -139,7 +143,7 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
   std::vector<double> x(a.n);
   ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
   ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, b, x));
-  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f));
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_narrower_lanes(s, a, f));
 
   const int32_t last = csr_find(a, s.perm[a.n - 1], s.perm[a.n - 1]);
   ASSERT_NE(last, CSR_NONE);
@@ -160,14 +164,15 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholWideGrid,
                                            GridCase{200, 110, 1e-4}));  // nested dissection
 
 // Mid-sized grids, whose supernodes of a few to a few dozen columns take
-// every path of the kernels at both vector widths (two and four lanes,
-// tiles of one or two vectors by four columns): update blocks of whole
-// tiles and an overlapping last one, of fewer rows than two vectors of four
+// every path of the kernels at every vector width (two, four and eight
+// lanes, tiles of one or two vectors by four columns): update blocks of
+// whole tiles and an overlapping last one, of fewer rows than two vectors
 // (two tiles of one vector, or one) and of fewer than one (plain sums), and
 // diagonal blocks of whole groups of four columns and a narrower last
-// group. Each path is reached (checked on the structure), and the solution
-// is the up-looking factorisation's; a second factorisation reproduces
-// every bit, and so does one with the two-lane kernels.
+// group. Each path is reached (checked on the structure, for four and for
+// eight lanes), and the solution is the up-looking factorisation's; a
+// second factorisation reproduces every bit, and so do ones with the
+// narrower kernels.
 class CholTiles : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
@@ -175,17 +180,20 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
   CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
   CholAnalysis s;
   ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
-  bool overlapping_tile = false, one_vector_tiles = false, no_tile = false, narrow_group = false;
-  for (int32_t k = 0; k < s.n_super; ++k) {
-    const int32_t cols = s.super[k + 1] - s.super[k], below = s.row_start[k + 1] - s.row_start[k] - cols;
-    if (below > 8 && below % 8 != 0) overlapping_tile = true;
-    if (below > 4 && below < 8) one_vector_tiles = true;
-    if (below >= 1 && below <= 3) no_tile = true;
-    if (cols > 8 && cols % 4 != 0) narrow_group = true;
+  bool narrow_group = false;
+  for (const int32_t w : {4, 8}) {
+    bool overlapping_tile = false, one_vector_tiles = false, no_tile = false;
+    for (int32_t k = 0; k < s.n_super; ++k) {
+      const int32_t cols = s.super[k + 1] - s.super[k], below = s.row_start[k + 1] - s.row_start[k] - cols;
+      if (below > 2 * w && below % (2 * w) != 0) overlapping_tile = true;
+      if (below > w && below < 2 * w) one_vector_tiles = true;
+      if (below >= 1 && below < w) no_tile = true;
+      if (cols > 8 && cols % 4 != 0) narrow_group = true;
+    }
+    EXPECT_TRUE(overlapping_tile) << w << " lanes: no update block ends in an overlapping tile";
+    EXPECT_TRUE(one_vector_tiles) << w << " lanes: no update block of two tiles of one vector";
+    EXPECT_TRUE(no_tile) << w << " lanes: no update block too small for one vector";
   }
-  EXPECT_TRUE(overlapping_tile) << "no update block ends in an overlapping tile";
-  EXPECT_TRUE(one_vector_tiles) << "no update block of two tiles of one vector";
-  EXPECT_TRUE(no_tile) << "no update block too small for a vector of four";
   EXPECT_TRUE(narrow_group) << "no diagonal block with whole groups and a narrower last one";
 
   CholFactor f;
@@ -200,7 +208,7 @@ TEST_P(CholTiles, RegisterTilesAgreeWithTheUpLookingFactorisation) {
   ASSERT_EQ(chol_solve(s, f, b.data(), again.data()), CHOL_OK);
   for (int i = 0; i < a.n; ++i) ASSERT_EQ(again[i], x[i]) << i;
 
-  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_two_lanes(s, a, f));
+  ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_narrower_lanes(s, a, f));
 
   chol_factor_free(&f);
   chol_analysis_free(&s);
