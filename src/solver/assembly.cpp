@@ -316,32 +316,10 @@ SolveStatus analyse(FieldWorkspace& w, int32_t ordering) {
                              : ldl_analyse(w.matrix, w.ldl));
 }
 
-}  // namespace
-
-SolveStatus field_workspace_analyse(FieldWorkspace& w) { return analyse(w, CHOL_ORDER_AUTO); }
-
-SolveStatus field_workspace_own_parts(FieldWorkspace& w) { return workspace_own_parts(w); }
-
-SolveStatus field_workspace_stand_in(FieldWorkspace& w, const FieldWorkspace& from) {
-  w = from;  // the structure, by pointer
-  w.owns_structure = false;
-  w.owns_analysis = true;
-  w.factor_threads = 1;
-  w.matrix.values = nullptr;
-  w.rhs = w.x = w.dx = nullptr;
-  w.ldl = LdlAnalysis{};
-  w.factor = LdlFactor{};
-  w.chol = CholAnalysis{};
-  w.chol_factor = CholFactor{};
-  w.cg = CgWorkspace{};
-  SolveStatus st = analyse(w, CHOL_ORDER_MINIMUM_DEGREE);
-  if (st == SOLVE_OK) st = workspace_own_parts(w);
-  if (st != SOLVE_OK) field_workspace_free(&w);
-  return st;
-}
-
-SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
-  w = from;  // the structure, by pointer
+// w as `from` with the structure (and analysis) by pointer and no part of
+// its own yet.
+void share_structure(FieldWorkspace& w, const FieldWorkspace& from) {
+  w = from;
   w.owns_structure = false;
   w.owns_analysis = false;
   w.factor_threads = 1;
@@ -350,6 +328,27 @@ SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from)
   w.factor = LdlFactor{};
   w.chol_factor = CholFactor{};
   w.cg = CgWorkspace{};
+}
+
+}  // namespace
+
+SolveStatus field_workspace_analyse(FieldWorkspace& w) { return analyse(w, CHOL_ORDER_AUTO); }
+
+SolveStatus field_workspace_own_parts(FieldWorkspace& w) { return workspace_own_parts(w); }
+
+SolveStatus field_workspace_stand_in(FieldWorkspace& w, const FieldWorkspace& from) {
+  share_structure(w, from);
+  w.owns_analysis = true;
+  w.ldl = LdlAnalysis{};
+  w.chol = CholAnalysis{};
+  SolveStatus st = analyse(w, CHOL_ORDER_MINIMUM_DEGREE);
+  if (st == SOLVE_OK) st = workspace_own_parts(w);
+  if (st != SOLVE_OK) field_workspace_free(&w);
+  return st;
+}
+
+SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from) {
+  share_structure(w, from);
   const SolveStatus st = workspace_own_parts(w);
   if (st != SOLVE_OK) field_workspace_free(&w);
   return st;

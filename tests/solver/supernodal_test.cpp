@@ -58,6 +58,17 @@ void expect_same_factor_with_narrower_lanes(const CholAnalysis& s, CsrMatrix& a,
   f.lanes = 0;
 }
 
+// A factor of `s` made from `a` in f and the solution of A x = grid_rhs
+// with it (empty when a step fails).
+std::vector<double> factorise_and_solve(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
+  const std::vector<double> b = grid_rhs(a.n);
+  std::vector<double> x(a.n);
+  if (chol_factor_init(f, s) != CHOL_OK || chol_factorise(s, a, f) != CHOL_OK ||
+      chol_solve(s, f, b.data(), x.data()) != CHOL_OK)
+    x.clear();
+  return x;
+}
+
 class CholGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(CholGrid, SolvesLikeDenseEliminationAndTwoFactorsShareOneAnalysis) {
@@ -137,12 +148,9 @@ TEST_P(CholWideGrid, DenseKernelsAgreeWithTheUpLookingFactorisation) {
   ASSERT_GT(s.n - s.super[s.n_super - 1], 48) << "the last supernode is narrow";
 
   CholFactor f;
-  ASSERT_EQ(chol_factor_init(f, s), CHOL_OK);
-  ASSERT_EQ(chol_factorise(s, a, f), CHOL_OK);
-  const std::vector<double> b = grid_rhs(a.n);
-  std::vector<double> x(a.n);
-  ASSERT_EQ(chol_solve(s, f, b.data(), x.data()), CHOL_OK);
-  ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, b, x));
+  const std::vector<double> x = factorise_and_solve(s, a, f);
+  ASSERT_EQ(x.size(), static_cast<std::size_t>(a.n));
+  ASSERT_NO_FATAL_FAILURE(expect_up_looking_solution(a, grid_rhs(a.n), x));
   ASSERT_NO_FATAL_FAILURE(expect_same_factor_with_narrower_lanes(s, a, f));
 
   const int32_t last = csr_find(a, s.perm[a.n - 1], s.perm[a.n - 1]);
@@ -267,12 +275,9 @@ TEST(Chol, MinimumDegreeOnADissectedGridSolvesTheSameSystem) {
   EXPECT_EQ(chol_analyse(a, none, 7), CHOL_INVALID_INPUT);
   EXPECT_EQ(none.perm, nullptr);
   CholFactor f;
-  ASSERT_EQ(chol_factor_init(f, degree), CHOL_OK);
-  ASSERT_EQ(chol_factorise(degree, a, f), CHOL_OK);
-  const std::vector<double> b = grid_rhs(a.n);
-  std::vector<double> x(a.n);
-  ASSERT_EQ(chol_solve(degree, f, b.data(), x.data()), CHOL_OK);
-  expect_up_looking_solution(a, b, x);
+  const std::vector<double> x = factorise_and_solve(degree, a, f);
+  ASSERT_EQ(x.size(), static_cast<std::size_t>(a.n));
+  expect_up_looking_solution(a, grid_rhs(a.n), x);
   chol_factor_free(&f);
   chol_analysis_free(&dissected);
   chol_analysis_free(&degree);
