@@ -4,7 +4,7 @@
 // The solver's large arrays (a fine mesh's factors, matrix values and result
 // tables: tens of megabytes each, several per run) are written once in full
 // soon after they are allocated. Taken as ordinary pages, each 4 kB of them
-// costs a fault on first touch, which on a virtual machine added a fifth to
+// costs a fault on first touch, which on a virtual machine added a tenth to
 // a fine-mesh analysis; where the system grants huge pages only on request
 // (Linux's "madvise" mode), they are asked for here. Nothing else changes:
 // the block is the allocator's, freed with std::free.
