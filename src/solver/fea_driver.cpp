@@ -634,13 +634,13 @@ int32_t FieldAnalysis::requested_threads() const {
 // The analysis made (on this thread when none took it), the stand-in
 // released and the workspace ready for the pool.
 bool FieldAnalysis::finish_analysis() {
+  field_workspace_free(&stand_in_);
   if (analysis_thread_.joinable()) {
     analysis_thread_.join();
   } else {
     analysis_status_ = field_workspace_analyse(geo_->solver);
   }
   analysis_pending_ = false;
-  field_workspace_free(&stand_in_);
   // Its own parts here, where the pool's memory is taken from.
   if (analysis_status_ == SOLVE_OK) analysis_status_ = field_workspace_own_parts(geo_->solver);
   if (analysis_status_ != SOLVE_OK) {
