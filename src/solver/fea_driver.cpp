@@ -598,16 +598,8 @@ bool FieldAnalysis::set_up_solver() {
   if (built != SOLVE_OK) return fail(run_status_of(built));
   const FieldWorkspace& w = geo_->solver;
   if (reference_ || w.linear_solver != LINEAR_DIRECT || w.factorisation != FACTOR_SUPERNODAL ||
-      !chol_orders_by_dissection(w.n_dof)) {
-    built = field_workspace_analyse(geo_->solver);
-    if (built == SOLVE_OK) built = field_workspace_own_parts(geo_->solver);
-    if (built != SOLVE_OK) {
-      field_workspace_free(&geo_->solver);
-      return fail(run_status_of(built));
-    }
-    geo_->solver_ready = true;
-    return true;
-  }
+      !chol_orders_by_dissection(w.n_dof))
+    return finish_analysis();  // here and now, with no stand-in
   // The stand-in copies the structure from this view, taken before the
   // analysis starts to write into the workspace. On every number of
   // threads the open circuit is solved on the stand-in, so its figures do
@@ -631,8 +623,9 @@ int32_t FieldAnalysis::requested_threads() const {
   return options_.threads > 0 ? std::min(options_.threads, cores) : cores;
 }
 
-// The analysis made (on this thread when none took it), the stand-in
-// released and the workspace ready for the pool.
+// The stand-in (if any) released, the analysis made (on this thread when
+// none took it) and the workspace ready for the pool; on a failure the
+// workspace is left empty.
 bool FieldAnalysis::finish_analysis() {
   field_workspace_free(&stand_in_);
   if (analysis_thread_.joinable()) {
