@@ -58,7 +58,7 @@ SolverSettings solver_settings_default(SolverSettings& s) {
   s.newton_local_tolerance = 3e-4;
   s.linear_solver = LINEAR_DIRECT;
   s.step_rule = NEWTON_GUARDED;
-  s.max_step_halvings = 6;
+  s.max_line_trials = 6;
   return s;
 }
 
@@ -155,7 +155,7 @@ void tally_add(SolveTally& into, const SolveTally& one) {
   into.failed += one.failed;
   if (into.failure == SOLVE_OK) into.failure = one.failure;
   into.factorisations += one.factorisations;
-  into.step_halvings += one.step_halvings;
+  into.step_shortenings += one.step_shortenings;
   into.step_extensions += one.step_extensions;
   into.last_ratio = one.last_ratio;
 }
@@ -496,7 +496,168 @@ bool all_linear(const MaterialRecord* materials) {
   return true;
 }
 
+// The energy's slope along a Newton step, for the line search of the guarded
+// rule. The field solve minimises a convex energy W(x) whose gradient is
+// minus the Newton residual r, so the slope of W at x + lambda dx is
+// -s(lambda), s(lambda) = r(x + lambda dx) . dx, and s falls as lambda
+// rises. Element by element, with a and da the element's potentials and
+// step, B and dB their flux densities, D its area and f its source,
+//   s(lambda) = sum_e f_e(lambda) . da_e - nu_e(lambda) D_e (B_e + lambda dB_e) . dB_e.
+// An element of a linear material adds a term linear in lambda, whose
+// slope -nu D |dB|^2 is its share of da^T k_e da, k_e its Newton matrix.
+// Since the Newton step solves J dx = r(x), these shares over all elements
+// add up to s(0) = dx . r(x): the linear elements' part of s is known from
+// the nonlinear elements alone, and only those are read again at each trial
+// lambda. Allocates nothing; the sums run in element order, so the same
+// solve gives the same bits on any thread.
+struct LineSearch {
+  const FieldWorkspace& w;
+  const SectorMesh& mesh;
+  const MaterialRecord* materials;
+  const ElementGradient* grads;
+  const double* x;
+  const double* dx;
+  bool table[corvane::kRegionCount];  // regions whose material reads its B-H table
+  double slope0 = 0.0;                // s(0)
+  double linear = 0.0;                // -ds/dlambda of the linear elements' part
+  double phi0 = 0.0;                  // the nonlinear elements' part of s(0)
+
+  LineSearch(const FieldWorkspace& w_, const SectorMesh& mesh_, const MaterialRecord* materials_,
+             const ElementGradient* grads_, const double* x_, const double* dx_)
+      : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_) {
+    for (int code = 0; code < corvane::kRegionCount; ++code) table[code] = material_reads_table(materials[code]);
+  }
+
+  bool any_nonlinear() const {
+    for (bool b : table)
+      if (b) return true;
+    return false;
+  }
+
+  // The nonlinear elements' part of s at the `count` (1 or 2) values
+  // lambda[k], into part[k]; with `newton_part`, also their share of
+  // dx^T J dx, for lambda[0] = 0, where the Newton matrix was assembled.
+  void nonlinear_parts(const double* lambda, int count, double* part, double* newton_part) const {
+    const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
+    double sum[2] = {0.0, 0.0};
+    double quad = 0.0;
+    for (int32_t e = 0; e < mesh.n_elems; ++e) {
+      const int32_t reg = mesh.region[e];
+      if (reg <= corvane::kRegionNone || reg >= corvane::kRegionCount || !table[reg]) continue;
+      const ElementGradient& g = grads[e];
+      const double d = g.area;
+      if (!(d >= DEGENERATE_AREA)) continue;
+      const int32_t* rows = w.elem_dof + 3 * e;
+      const double* sg = w.elem_sign + 3 * e;
+      double a[3], da[3];
+      for (int m = 0; m < 3; ++m) {
+        a[m] = sg[m] * x[rows[m]];
+        da[m] = sg[m] * dx[rows[m]];
+      }
+      const double scale = 0.5 / d;
+      const double bx = (a[0] * g.c[0] + a[1] * g.c[1] + a[2] * g.c[2]) * scale;
+      const double by = -(a[0] * g.b[0] + a[1] * g.b[1] + a[2] * g.b[2]) * scale;
+      const double dbx = (da[0] * g.c[0] + da[1] * g.c[1] + da[2] * g.c[2]) * scale;
+      const double dby = -(da[0] * g.b[0] + da[1] * g.b[1] + da[2] * g.b[2]) * scale;
+      const double along0 = bx * dbx + by * dby, dd = dbx * dbx + dby * dby;
+      // A magnet's source scales with its reluctivity; a coil's is constant
+      // along the step and cancels out of every difference taken of s.
+      double source = 0.0;
+      if (reg == corvane::kRegionMagnet) {
+        const double mx = magnet.remanence * mesh.mag_x[e];
+        const double my = magnet.remanence * mesh.mag_y[e];
+        for (int m = 0; m < 3; ++m) source += 0.5 * (mx * g.c[m] - my * g.b[m]) * da[m];
+      }
+      for (int k = 0; k < count; ++k) {
+        const double l = lambda[k];
+        const double ex = bx + l * dbx, ey = by + l * dby;
+        double dnu = 0.0;
+        const bool newton = k == 0 && newton_part != nullptr;
+        const double nu = material_table_reluctivity(materials[reg], ex * ex + ey * ey, newton ? &dnu : nullptr);
+        sum[k] += nu * (source - d * (along0 + l * dd));
+        if (newton) quad += d * (nu * dd + 2.0 * dnu * along0 * along0);
+      }
+    }
+    for (int k = 0; k < count; ++k) part[k] = sum[k];
+    if (newton_part != nullptr) *newton_part = quad;
+  }
+
+  // Reads the step once: s(0) = slope0 (r(x) . dx), the linear elements'
+  // slope, the nonlinear elements' part at lambda 0, and returns s(1).
+  double start(double slope_at_zero) {
+    slope0 = slope_at_zero;
+    const double at[2] = {0.0, 1.0};
+    double part[2], quad = 0.0;
+    nonlinear_parts(at, 2, part, &quad);
+    phi0 = part[0];
+    linear = slope0 - quad;
+    return slope0 - linear + (part[1] - phi0);
+  }
+
+  double slope(double lambda) const {
+    double part = 0.0;
+    nonlinear_parts(&lambda, 1, &part, nullptr);
+    return slope0 - lambda * linear + (part - phi0);
+  }
+};
+
+// Within this part of slope0 of zero the energy's slope at a trial lambda
+// counts as the minimum along the step.
+constexpr double kLineTolerance = 0.05;
+// The longest step the line search takes, in full Newton steps.
+constexpr double kLongestStep = 4.0;
+
+// The part lambda of the Newton step dx that brings the energy's slope along
+// it within kLineTolerance of zero: the full step where it does, else
+// regula falsi between the ends of a bracket of the minimum, or, while the
+// energy still falls, the secant's zero beyond the last trial (at most
+// twice as far, and kLongestStep), up to `trials` further trials. Where
+// none met the tolerance, the last trial at which the energy still fell, or
+// the shortest trial past the minimum when it fell at none (either one
+// lowers the energy). A trial whose slope is not finite counts as past the
+// minimum.
+double line_search(const LineSearch& ls, double slope_at_one, int32_t trials) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double tol = kLineTolerance * ls.slope0;
+  double before = 0.0, s_before = ls.slope0;  // the trial before lo
+  double lo = 0.0, s_lo = ls.slope0;          // the furthest trial at which the energy still falls
+  double hi = kInf, s_hi = -kInf;             // the nearest trial past the minimum
+  double lambda = 1.0;
+  for (int32_t trial = 0;; ++trial) {
+    const double sl = trial == 0 ? slope_at_one : ls.slope(lambda);
+    if (std::fabs(sl) <= tol) return lambda;
+    if (sl > 0.0) {
+      before = lo;
+      s_before = s_lo;
+      lo = lambda;
+      s_lo = sl;
+    } else {
+      hi = lambda;
+      s_hi = std::isfinite(sl) ? sl : -kInf;
+    }
+    if (trial == trials) break;
+    if (hi < kInf) {
+      lambda = s_hi > -kInf ? lo + (hi - lo) * s_lo / (s_lo - s_hi) : 0.5 * (lo + hi);
+      lambda = std::fmin(std::fmax(lambda, lo + 0.1 * (hi - lo)), lo + 0.9 * (hi - lo));
+    } else {
+      // s falls as lambda rises, so the secant's zero lies beyond lo.
+      const double secant = s_before > s_lo ? lo + (lo - before) * s_lo / (s_before - s_lo) : 2.0 * lo;
+      lambda = std::fmin(std::fmin(secant, 2.0 * lo), kLongestStep);
+      if (!(lambda > lo)) break;  // at the longest step already
+    }
+  }
+  return lo > 0.0 ? lo : hi;
+}
+
 }  // namespace
+
+double newton_line_slope(const FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
+                         const ElementGradient* grads, const double* x, const double* dx, double slope0,
+                         double lambda) {
+  LineSearch line(w, mesh, materials, grads, x, dx);
+  const double at_one = line.start(slope0);
+  return lambda == 1.0 ? at_one : line.slope(lambda);
+}
 
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                    const ElementGradient* grads, const SolverSettings& s, const double currents[3], double* pot,
@@ -533,63 +694,25 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   scatter(mesh, x, pot);
 
   int steps = 0;
-  // The guarded step. The field solve minimises a convex energy W(x) whose
-  // gradient is minus the Newton residual r, so along the last step dx the
-  // slope of W at x0 + lambda dx is -r(lambda) . dx, and it rises with
-  // lambda. The step is kept while that slope is still negative (the energy
-  // fell all the way) or has come within half of its start; an overshoot
-  // past the minimum along dx (the knee of a B-H curve) is cut back by
-  // regula falsi on the slope. Near the answer the full step lands at the
-  // minimum and is kept, so Newton converges quadratically there.
-  //
-  // On a B-H table of straight segments the full step falls short while the
-  // elements in saturation change segment: the energy still falls where the
-  // step ended by a fifth to a third of its first slope, step after step.
-  // Then the next step is lengthened as much as this one fell short (to
-  // where the slope, straight between lambda 0 and the end of the step,
-  // would be zero), by at most kMaxExtension. That costs nothing: the next
-  // assembly measures it, and a step too long is cut back as above. Near
-  // the answer the slope at the end of a step vanishes and the steps are
-  // full ones again.
-  constexpr double kExtendFrom = 0.05;    // s at the end of a step above this part of slope0
-  constexpr double kMaxExtension = 1.25;  // of the full step
-  double slope0 = 0.0;                    // r(0) . dx > 0 of the last step
-  double applied = 0.0;                   // part of the last dx that x holds
+  // The guarded step: each Newton step is taken as far as the energy falls
+  // along it (line_search). Near the answer the full step lands at the
+  // minimum and is kept, so Newton converges quadratically there. Away from
+  // it the full step falls short while the elements in saturation change
+  // segment of a B-H table of straight segments (the energy still falls
+  // where it ends, by a fifth to a third of its first slope), and it
+  // overshoots where a step crosses the knee of a curve.
+  LineSearch line(w, mesh, materials, grads, x, dx);
+  const bool search = guarded && s.max_line_trials > 0 && line.any_nonlinear();
   double last_dn = 0.0, last_dmax = 0.0;  // ||dx|| and max |dx_i| of the step before
+  // Near the answer the full step meets the minimum: after a step whose
+  // full length did, a step under kQuadraticShrink of it is taken whole
+  // without the search, and the step after that is searched again.
+  constexpr double kQuadraticShrink = 0.25;
+  bool full_was_minimum = false;
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
     assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
     apply_dirichlet_ws(w);
-    double stretch = 1.0;  // of the step solved below
-    if (guarded && slope0 > 0.0) {
-      double lo = 0.0, s_lo = slope0;  // bracket of the minimum along dx
-      double hi = applied, s_hi = dot(w.rhs, dx, n);
-      // Still falling where the step ended: the next step goes as much
-      // further than its full length as this one fell short.
-      if (s_hi > kExtendFrom * slope0 && s_hi < slope0)
-        stretch = std::fmin(std::fmax(applied * slope0 / (slope0 - s_hi), 1.0), kMaxExtension);
-      for (int32_t cut = 0; cut < s.max_step_halvings && !(s_hi >= -0.5 * slope0); ++cut) {
-        // Where the slope, linear between the bracket ends, is zero; kept
-        // inside the bracket. A non-finite slope halves the step.
-        double next = std::isfinite(s_hi) ? lo + (hi - lo) * s_lo / (s_lo - s_hi) : 0.5 * (lo + hi);
-        next = std::fmin(std::fmax(next, lo + 0.1 * (hi - lo)), lo + 0.9 * (hi - lo));
-        for (int32_t i = 0; i < n; ++i) x[i] += (next - applied) * dx[i];
-        applied = next;
-        ++t.step_halvings;
-        scatter(mesh, x, pot);
-        assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
-        apply_dirichlet_ws(w);
-        const double sl = dot(w.rhs, dx, n);
-        if (sl >= 0.0) {
-          lo = next;
-          s_lo = sl;
-        } else {
-          hi = next;
-          s_hi = sl;
-        }
-        if (sl >= -0.5 * slope0) break;
-      }
-    }
     double norm = norm2(x, n);
     if (norm < 1e-30) norm = 1.0;
     const double xmax = max_abs(x, n);
@@ -599,11 +722,18 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     if (why == SOLVE_OK && !std::isfinite(dn)) why = SOLVE_NOT_FINITE;
     // The step is not applied when it failed: pot keeps the last finite iterate.
     if (why != SOLVE_OK) return finish(steps, false, why);
-    slope0 = dot(w.rhs, dx, n);
-    if (!std::isfinite(slope0)) slope0 = 0.0;
     const double dmax = max_abs(dx, n);
-    applied = guarded ? stretch : s.relaxation;
-    if (applied > 1.0) ++t.step_extensions;
+    double applied = guarded ? 1.0 : s.relaxation;  // part of dx taken
+    const double slope0 = dot(w.rhs, dx, n);
+    const bool whole = full_was_minimum && dn < kQuadraticShrink * last_dn;
+    full_was_minimum = false;
+    if (search && !whole && slope0 > 0.0 && std::isfinite(slope0)) {
+      const double at_one = line.start(slope0);
+      full_was_minimum = std::fabs(at_one) <= kLineTolerance * slope0;
+      applied = line_search(line, at_one, s.max_line_trials);
+      if (applied > 1.0) ++t.step_extensions;
+      if (applied < 1.0) ++t.step_shortenings;
+    }
     for (int32_t i = 0; i < n; ++i) x[i] += applied * dx[i];
     scatter(mesh, x, pot);
     t.last_ratio = dn / norm;
@@ -617,8 +747,8 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     // of them, so that the solve ends a step earlier with the same
     // guarantee. The guarded rule alone, after a step of full length: the
     // damped reference step leaves a part of every correction undone, and a
-    // lengthened one moved further than dx.
-    if (guarded && applied <= 1.0 && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
+    // lengthened or shortened one moved another way than dx.
+    if (guarded && applied == 1.0 && last_dn > 0.0 && (!local || last_dmax > 0.0)) {
       const double q = dn / last_dn, q_local = local ? dmax / last_dmax : 0.0;
       if (q < 0.5 && q_local < 0.5 && dn * q / (1.0 - q) < s.newton_tolerance * norm &&
           (!local || dmax * q_local / (1.0 - q_local) <= s.newton_local_tolerance * xmax)) {

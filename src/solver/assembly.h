@@ -12,9 +12,11 @@
 // sparse LDL^T factorisation (or, as the reference, by the
 // Jacobi-preconditioned conjugate gradient). The reference damps every
 // step (x += relaxation dx), which leaves only linear convergence near the
-// answer; the default takes the full step and halves it while the residual
-// grows, which keeps the quadratic convergence and still never lets an
-// overshoot past the knee of the B-H curve run away.
+// answer; the default takes each step as far as the energy falls along it,
+// which keeps the full step and its quadratic convergence near the answer,
+// lengthens the steps that fall short while saturated elements change
+// segment of a B-H table, and never lets an overshoot past the knee of the
+// B-H curve run away.
 #pragma once
 
 #include <cstdint>
@@ -50,11 +52,12 @@ enum LinearSolver : int32_t {
 enum NewtonStepRule : int32_t {
   // x += relaxation dx, every step (the reference method).
   NEWTON_DAMPED = 0,
-  // x += lambda dx, lambda 1, or up to 1.25 after a step that fell short
-  // of the energy's minimum along it; cut back by regula falsi on the
-  // energy's slope up to max_step_halvings times when it overshot. The
-  // solve also ends once the shrinking steps bound the error left within
-  // the tolerances (see solve_field_ws).
+  // x += lambda dx, with lambda where the energy's slope along dx comes
+  // within a twentieth of zero: 1 where the full step lands there, else
+  // found by a line search of up to max_line_trials further trials on the
+  // elements of nonlinear materials alone. The solve also ends once the
+  // shrinking steps bound the error left within the tolerances (see
+  // solve_field_ws).
   NEWTON_GUARDED = 1,
 };
 
@@ -88,9 +91,9 @@ struct SolverSettings {
   // lets single elements of a fine mesh stay far from the converged
   // field. 0 switches the local test off.
   double newton_local_tolerance;
-  int32_t linear_solver;      // LinearSolver
-  int32_t step_rule;          // NewtonStepRule (NEWTON_GUARDED)
-  int32_t max_step_halvings;  // halvings of one guarded step (6)
+  int32_t linear_solver;    // LinearSolver
+  int32_t step_rule;        // NewtonStepRule (NEWTON_GUARDED)
+  int32_t max_line_trials;  // trials of the guarded step's line search beyond the full step (6; 0: none)
 };
 
 // Fills s with the defaults above (the direct solve, the local test and
@@ -159,8 +162,8 @@ struct SolveTally {
   int64_t cg_unconverged = 0;     // CG runs that stopped above their tolerance
   int32_t unconverged = 0;        // field solves whose Newton test was never met
   int64_t factorisations = 0;     // numeric factorisations (direct path)
-  int64_t step_halvings = 0;      // guarded steps cut back because the residual grew
-  int64_t step_extensions = 0;    // guarded steps lengthened because the energy still fell
+  int64_t step_shortenings = 0;   // guarded steps shortened because the energy rose before the full step
+  int64_t step_extensions = 0;    // guarded steps lengthened because the energy still fell after it
   int32_t failed = 0;          // field solves stopped by a non-finite value, a failed factorisation or missing memory
   int32_t failure = SOLVE_OK;  // SolveStatus of the first failed solve (in tally_add order)
   double last_ratio = 0;       // ||dx|| / ||x|| of the last Newton test of the last solve
@@ -264,21 +267,21 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 //   2. Picard: assemble (newton 0), boundary rows, solve for x (CG from x);
 //      A_i = dof_sign(i) x[dof(i)];  norm = ||x|| (1 when < 1e-30);
 //   3. for step = 1 .. max_newton_iterations: assemble (Newton), boundary
-//      rows; guarded rule from the second step on, with s(lambda) =
-//      r(lambda) . dx along the last step (s(0) = slope0 > 0) and lambda_1
-//      the part of it applied: while s(lambda) < -slope0 / 2 and the
-//      halvings are not used up, regula falsi on s between the bracket's
-//      ends, assembled again; the stretch of the next step is 1, or when
-//      slope0 > s(lambda_1) > slope0 / 20 (the energy still fell where the
-//      step ended) lambda_1 slope0 / (slope0 - s(lambda_1)) within
-//      [1, 1.25]; norm = ||x||; solve for dx (CG from 0); x += stretch dx
-//      (guarded) or relaxation dx (damped); update A; stop when ||dx|| /
+//      rows; norm = ||x||; solve for dx (CG from 0); lambda = the guarded
+//      rule's line search on s(lambda) = r(x + lambda dx) . dx (1 where
+//      |s(1)| <= s(0) / 20; else regula falsi within a bracket of the zero,
+//      or the secant's zero beyond the last trial while s > 0, at most twice
+//      as far and 4 full steps; max_line_trials further trials, the last
+//      one at which s > 0 kept when none comes within s(0) / 20; no
+//      search, lambda 1, for a step under a quarter of the one before when
+//      that one's full length met the minimum) or relaxation (damped);
+//      x += lambda dx; update A; stop when ||dx|| /
 //      norm < newton_tolerance (norm of x before the update) and, when the
 //      local tolerance is set, max |dx_i| < local tolerance x max |x_i| (x
-//      before the update). After a step of stretch 1 the guarded rule also
-//      stops when the step shrank to q < 1/2 of the one before, globally and
-//      at the largest entry alike, and q / (1 - q) of it, the bound of what
-//      the following steps would still add, meets both tests.
+//      before the update). After a full step (lambda 1) the guarded rule
+//      also stops when the step shrank to q < 1/2 of the one before,
+//      globally and at the largest entry alike, and q / (1 - q) of it, the
+//      bound of what the following steps would still add, meets both tests.
 // When no material of the table is nonlinear, the Newton matrix is the
 // Picard matrix (dnu = 0), so the direct path solves the Newton system
 // with the Picard factor instead of factorising the same matrix again.
@@ -292,6 +295,14 @@ void apply_dirichlet_ws(FieldWorkspace& w);
 int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                    const ElementGradient* grads, const SolverSettings& s, const double currents[3], double* pot,
                    SolveTally* tally = nullptr);
+
+// The energy's slope along the Newton step dx from x (DOF vectors) as the
+// guarded rule's line search reads it, s(lambda) = r(x + lambda dx) . dx,
+// where w holds the Newton system assembled at x (pot = x scattered) and dx
+// solves it, slope0 = s(0) = r(x) . dx: only the elements of materials that
+// read a B-H table are evaluated at x + lambda dx. Allocates nothing.
+double newton_line_slope(const FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
+                         const ElementGradient* grads, const double* x, const double* dx, double slope0, double lambda);
 
 // The same solve with a workspace of its own for s.linear_solver, built and
 // released inside the call. Returns the Newton steps, or -1 (pot unchanged)

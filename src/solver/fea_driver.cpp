@@ -146,7 +146,7 @@ bool same_settings(const SolverSettings& a, const SolverSettings& b) {
   return a.max_newton_iterations == b.max_newton_iterations && same_bits(a.newton_tolerance, b.newton_tolerance) &&
          a.max_cg_iterations == b.max_cg_iterations && same_bits(a.cg_tolerance, b.cg_tolerance) &&
          same_bits(a.relaxation, b.relaxation) && same_bits(a.newton_local_tolerance, b.newton_local_tolerance) &&
-         a.linear_solver == b.linear_solver && a.step_rule == b.step_rule && a.max_step_halvings == b.max_step_halvings;
+         a.linear_solver == b.linear_solver && a.step_rule == b.step_rule && a.max_line_trials == b.max_line_trials;
 }
 
 // The open-circuit solve of one geometry: what it was solved with and

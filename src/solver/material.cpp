@@ -95,16 +95,11 @@ void material_free_tables(MaterialRecord* m) {
 }
 
 void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double* dnu_db2) {
-  const int n = m.n_points;
-  if (m.nonlinear == 0 || n < 2 || m.b_table == nullptr || m.h_table == nullptr) {
+  if (!material_reads_table(m)) {
     const double mu = m.nonlinear == 0 ? m.mu_r : 1.0;
     *nu = 1.0 / (mu * MU0);
     if (dnu_db2 != nullptr) *dnu_db2 = 0.0;
     return;
   }
-  // A NaN b2 fails the test and is evaluated like a field-free element.
-  const corvane::BhTableReading t =
-      corvane::readBhTable(m.b_table, m.h_table, static_cast<std::size_t>(n), b2 > 0.0 ? std::sqrt(b2) : 0.0);
-  *nu = t.h / t.b;
-  if (dnu_db2 != nullptr) *dnu_db2 = (t.slope * t.b - t.h) / (t.b * t.b) / (2.0 * t.b);
+  *nu = material_table_reluctivity(m, b2, dnu_db2);
 }

@@ -4,6 +4,8 @@
 // magnet, a remanence); a nonlinear record carries its own B-H table.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "lamination.h"
@@ -83,3 +85,20 @@ void material_free_tables(MaterialRecord* m);
 // Writes *nu, and *dnu_db2 only when it is not null. A nonlinear record with
 // fewer than two points is evaluated as vacuum (nu = 1/mu0, derivative 0).
 void material_reluctivity(const MaterialRecord& m, double b2, double* nu, double* dnu_db2);
+
+// True when material_reluctivity reads m's table: a nonlinear record with
+// at least two points and both tables.
+inline bool material_reads_table(const MaterialRecord& m) {
+  return m.nonlinear != 0 && m.n_points >= 2 && m.b_table != nullptr && m.h_table != nullptr;
+}
+
+// material_reluctivity of a record that reads its table (see
+// material_reads_table), inline for the loops that evaluate it element by
+// element: nu, and dnu/d(B^2) when dnu_db2 is not null.
+inline double material_table_reluctivity(const MaterialRecord& m, double b2, double* dnu_db2) {
+  // A NaN b2 fails the test and is evaluated like a field-free element.
+  const corvane::BhTableReading t =
+      corvane::readBhTable(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b2 > 0.0 ? std::sqrt(b2) : 0.0);
+  if (dnu_db2 != nullptr) *dnu_db2 = (t.slope * t.b - t.h) / (t.b * t.b) / (2.0 * t.b);
+  return t.h / t.b;
+}

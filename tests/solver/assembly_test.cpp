@@ -395,7 +395,7 @@ TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
   m.mats[1] = knee_steel(1.5, 100.0);
   m.mats[4] = knee_steel(1.5, 100.0);
   SolverSettings unguarded = m.settings;
-  unguarded.max_step_halvings = 0;
+  unguarded.max_line_trials = 0;
   const int p = m.geom.pole_pairs;
   int guarded_unconverged = 0, unguarded_unconverged = 0;
   int64_t cuts = 0;
@@ -410,12 +410,71 @@ TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
       solve_field_ws(m.work, m.mesh, m.mats, m.grads, *s, cur, a.data(), &t);
       EXPECT_EQ(t.failed, 0);
       (s == &unguarded ? unguarded_unconverged : guarded_unconverged) += t.unconverged;
-      if (s != &unguarded) cuts += t.step_halvings;
+      if (s != &unguarded) cuts += t.step_shortenings;
     }
   }
   EXPECT_EQ(guarded_unconverged, 0);
   EXPECT_GT(unguarded_unconverged, 0);
   EXPECT_GT(cuts, 0);
+}
+
+// The guarded step's line search reads the energy's slope along a Newton
+// step from the nonlinear elements alone, the linear ones' part taken from
+// the Newton system: it must be the slope a full assembly at x + lambda dx
+// gives, r(x + lambda dx) . dx, before the step and well past it. With the
+// built-in irons, and with a magnet on a B-H table of its own, whose source
+// then changes along the step too.
+TEST(SolveField, LineSearchSlopeIsThatOfAFullAssembly) {
+  struct Row {
+    const char* name;
+    bool magnet_on_a_table;
+  };
+  for (const Row row : {Row{"built-in irons", false}, Row{"magnet on a table", true}}) {
+    FeaInput in = solver_test::default_input();
+    in.iq_a = 20;
+    Machine m(in, true);
+    ASSERT_TRUE(m.ok);
+    if (row.magnet_on_a_table) {
+      m.mats[2] = knee_steel(0.8, 0.8 / (1.3 * MU0));
+      m.mats[2].remanence = in.remanence_t;
+    }
+    // A field one Newton step from the open circuit's, not yet converged.
+    double cur[3];
+    phase_currents(0.3, 0, in.iq_a, cur);
+    std::vector<double> pot = m.zero_potential();
+    SolverSettings one = m.settings;
+    one.max_newton_iterations = 1;
+    solve_field_ws(m.work, m.mesh, m.mats, m.grads, one, cur, pot.data());
+
+    const int32_t n = m.work.n_dof;
+    std::vector<double> x(n, 0.0), dx(n, 0.0);
+    for (int i = 0; i < m.mesh.n_nodes; ++i) x[m.mesh.dof[i]] = m.mesh.dof_sign[i] * pot[i];
+    assemble_system_ws(m.work, m.mesh, m.mats, m.grads, pot.data(), cur, 1);
+    apply_dirichlet_ws(m.work);
+    if (m.work.factorisation == FACTOR_SUPERNODAL) {
+      ASSERT_EQ(chol_factorise(m.work.chol, m.work.matrix, m.work.chol_factor), 0);
+      ASSERT_EQ(chol_solve(m.work.chol, m.work.chol_factor, m.work.rhs, dx.data()), 0);
+    } else {
+      ASSERT_EQ(ldl_factorise(m.work.ldl, m.work.matrix, m.work.factor), FACTOR_OK);
+      ldl_solve(m.work.ldl, m.work.factor, m.work.rhs, dx.data());
+    }
+    double slope0 = 0;
+    for (int32_t i = 0; i < n; ++i) slope0 += m.work.rhs[i] * dx[i];
+    ASSERT_GT(slope0, 0) << row.name;
+
+    for (const double lambda : {0.0, 0.5, 1.0, 1.7, 3.0}) {
+      const double read = newton_line_slope(m.work, m.mesh, m.mats, m.grads, x.data(), dx.data(), slope0, lambda);
+      std::vector<double> at = m.zero_potential();
+      for (int i = 0; i < m.mesh.n_nodes; ++i)
+        at[i] = m.mesh.dof_sign[i] * (x[m.mesh.dof[i]] + lambda * dx[m.mesh.dof[i]]);
+      assemble_system_ws(m.work, m.mesh, m.mats, m.grads, at.data(), cur, 1);
+      apply_dirichlet_ws(m.work);
+      double assembled = 0;
+      for (int32_t i = 0; i < n; ++i) assembled += m.work.rhs[i] * dx[i];
+      EXPECT_NEAR(read, assembled, 1e-9 * slope0) << row.name << " lambda " << lambda;
+    }
+    if (row.magnet_on_a_table) material_free_tables(&m.mats[2]);
+  }
 }
 
 // A solve of the guarded rule may end on the bound of the error its

@@ -117,7 +117,9 @@ uint64_t result_hash(void* h) {
 // order, replaced the left-looking one, and by at most 3.6e-13 when kernels
 // of its own, which sum some blocks in another order, replaced Eigen's.
 // The lengthened guarded step and the stop on the bound of the error left
-// moved them by at most 5.9e-6 relative, the default design's Park angle.)
+// moved them by at most 5.9e-6 relative, the default design's Park angle,
+// and the line search of the guarded step by at most 5.9e-6 again, the
+// same angle.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -135,22 +137,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.244c230d8f547p+4,
-     .gamma = 0x1.1039c7bcfecb1p-2,
-     .ld = 0x1.9521c2d296bcp-9,
-     .lq = 0x1.f6c59b2b5e4d6p-9,
-     .torque0 = 0x1.23dee0343da74p+4,
-     .flux_a0 = 0x1.2a122a62a713cp-3,
-     .hash = 0xfff7a5bf986d67c8ull},
+     .avg = 0x1.244c180e55a19p+4,
+     .gamma = 0x1.10395ea1a0cdbp-2,
+     .ld = 0x1.95222a08754p-9,
+     .lq = 0x1.f6c6247ecd336p-9,
+     .torque0 = 0x1.23ded247f862fp+4,
+     .flux_a0 = 0x1.2a1254edd8fcbp-3,
+     .hash = 0x2f369e60f98b606cull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf038188ef607p+3,
-     .gamma = 0x1.0d2d02fcea455p-2,
-     .ld = 0x1.be2729e45c68p-10,
-     .lq = 0x1.7ed148856cbap-9,
-     .torque0 = 0x1.cebb70e8ffc8p+3,
-     .flux_a0 = 0x1.fefdfd0387bc7p-4,
-     .hash = 0xaca5e866cfeb4568ull},
+     .avg = 0x1.cf03818dccc5p+3,
+     .gamma = 0x1.0d2d02fcc7232p-2,
+     .ld = 0x1.be273e7058516p-10,
+     .lq = 0x1.7ed165281a48p-9,
+     .torque0 = 0x1.cebb70ca06e4bp+3,
+     .flux_a0 = 0x1.fefdfd38f8e0cp-4,
+     .hash = 0x0efa8b9f8f5bb94cull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

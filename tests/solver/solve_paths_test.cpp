@@ -412,7 +412,7 @@ TEST(NewtonStop, FineMeshElementsWithinTwoHundredthsOfATesla) {
 // than seven and a half Newton steps each on average, the open circuit and
 // the load point alike (7.07 with the lengthened guarded step and the stop
 // on the error bound; 8.1 and 8.3 without them).
-TEST(NewtonEffort, DefaultAnalysisUnderSevenAndAHalfNewtonStepsPerPosition) {
+TEST(NewtonEffort, DefaultAnalysisAtMostSevenNewtonStepsPerPosition) {
   for (const double iq : {0.0, 10.0}) {
     FeaInput in = solver_test::default_input();
     in.iq_a = iq;
@@ -420,7 +420,7 @@ TEST(NewtonEffort, DefaultAnalysisUnderSevenAndAHalfNewtonStepsPerPosition) {
     ASSERT_NE(r, nullptr);
     const FeaRunStats& s = *fea_run_stats(r.get());
     ASSERT_GT(s.steps.solves, 0);
-    EXPECT_LT(static_cast<double>(s.steps.newton_steps) / s.steps.solves, 7.5) << "iq " << iq;
+    EXPECT_LE(static_cast<double>(s.steps.newton_steps) / s.steps.solves, 7.0) << "iq " << iq;
     EXPECT_EQ(fea_run_unconverged(r.get()), 0) << "iq " << iq;
   }
 }
