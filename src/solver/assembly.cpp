@@ -521,11 +521,46 @@ struct LineSearch {
   double slope0 = 0.0;                // s(0)
   double linear = 0.0;                // -ds/dlambda of the linear elements' part
   double phi0 = 0.0;                  // the nonlinear elements' part of s(0)
+  // Where to look in each table: bin k of kBins over (0, the last point's
+  // B] starts at the first point i >= 1 with bt[i] bin_scale >= k. The line
+  // search reads the tables several times for every nonlinear element, and
+  // a short scan from there finds the point the bisection of
+  // corvane::readBhTable finds.
+  static constexpr int kBins = 64;
+  double bin_scale[corvane::kRegionCount] = {};
+  int32_t bin_start[corvane::kRegionCount][kBins + 1] = {};
 
   LineSearch(const FieldWorkspace& w_, const SectorMesh& mesh_, const MaterialRecord* materials_,
              const ElementGradient* grads_, const double* x_, const double* dx_)
       : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_) {
-    for (int code = 0; code < corvane::kRegionCount; ++code) table[code] = material_reads_table(materials[code]);
+    for (int code = 0; code < corvane::kRegionCount; ++code) {
+      const MaterialRecord& m = materials[code];
+      table[code] = material_reads_table(m);
+      if (!table[code]) continue;
+      bin_scale[code] = kBins / m.b_table[m.n_points - 1];
+      int32_t i = 1;
+      for (int k = 0; k <= kBins; ++k) {
+        while (i < m.n_points && m.b_table[i] * bin_scale[code] < k) ++i;
+        bin_start[code][k] = i;
+      }
+    }
+  }
+
+  // material_table_reluctivity of region reg's material. Rounding keeps
+  // the order of products with the same positive factor, so every point
+  // before the bin's start lies below b and the scan ends at the first
+  // point at or above it.
+  double reluctivity(int32_t reg, double b2, double* dnu_db2) const {
+    const MaterialRecord& m = materials[reg];
+    double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
+    if (!(b >= corvane::kMinTableFluxDensityT)) b = corvane::kMinTableFluxDensityT;
+    const double at = b * bin_scale[reg];
+    int32_t first = bin_start[reg][at < kBins ? static_cast<int>(at) : kBins];
+    while (first < m.n_points && m.b_table[first] < b) ++first;
+    return material_reading_reluctivity(
+        corvane::bhTableReadingAt(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b,
+                                  static_cast<std::size_t>(first)),
+        dnu_db2);
   }
 
   bool any_nonlinear() const {
@@ -573,7 +608,7 @@ struct LineSearch {
         const double ex = bx + l * dbx, ey = by + l * dby;
         double dnu = 0.0;
         const bool newton = k == 0 && newton_part != nullptr;
-        const double nu = material_table_reluctivity(materials[reg], ex * ex + ey * ey, newton ? &dnu : nullptr);
+        const double nu = reluctivity(reg, ex * ex + ey * ey, newton ? &dnu : nullptr);
         sum[k] += nu * (source - d * (along0 + l * dd));
         if (newton) quad += d * (nu * dd + 2.0 * dnu * along0 * along0);
       }

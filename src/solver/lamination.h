@@ -58,29 +58,13 @@ struct BhTableReading {
   double slope = 0.0;  // dH/dB of the segment read (A/(m T))
 };
 
-// Reads the usable table of n >= 2 points bt (T, rising) and ht (A/m) at
-// flux density b (T; NaN, 0 and values below kMinTableFluxDensityT read as
-// that floor): H = H_a + (B - B_a) k on the segment that holds B, the first
-// segment below the table and the last one extended above it, with k its
-// slope and a the first point at or above B (the last point above the
-// table). The reluctivity there is h / b.
-inline BhTableReading readBhTable(const double* bt, const double* ht, std::size_t n, double b) {
-  if (!(b >= kMinTableFluxDensityT)) b = kMinTableFluxDensityT;
+// The reading at b (at least kMinTableFluxDensityT) of the table of n
+// points, given `first`, the first point of 1 .. n - 1 at or above b (n when
+// there is none), as readBhTable finds it.
+inline BhTableReading bhTableReadingAt(const double* bt, const double* ht, std::size_t n, double b, std::size_t first) {
   std::size_t lo = 0;
   std::size_t anchor = 0;
   if (b > bt[0]) {
-    // The first point at or above B, by bisection over points 1 .. n - 1
-    // (the same point a scan from the start finds).
-    std::size_t first = 1;
-    std::size_t past = n;
-    while (first < past) {
-      const std::size_t mid = first + (past - first) / 2;
-      if (bt[mid] >= b) {
-        past = mid;
-      } else {
-        first = mid + 1;
-      }
-    }
     if (first < n) {
       lo = first - 1;
       anchor = lo;
@@ -91,6 +75,29 @@ inline BhTableReading readBhTable(const double* bt, const double* ht, std::size_
   }
   const double slope = (ht[lo + 1] - ht[lo]) / (bt[lo + 1] - bt[lo]);
   return {b, ht[anchor] + (b - bt[anchor]) * slope, slope};
+}
+
+// Reads the usable table of n >= 2 points bt (T, rising) and ht (A/m) at
+// flux density b (T; NaN, 0 and values below kMinTableFluxDensityT read as
+// that floor): H = H_a + (B - B_a) k on the segment that holds B, the first
+// segment below the table and the last one extended above it, with k its
+// slope and a the first point at or above B (the last point above the
+// table). The reluctivity there is h / b.
+inline BhTableReading readBhTable(const double* bt, const double* ht, std::size_t n, double b) {
+  if (!(b >= kMinTableFluxDensityT)) b = kMinTableFluxDensityT;
+  // The first point at or above B, by bisection over points 1 .. n - 1
+  // (the same point a scan from the start finds).
+  std::size_t first = 1;
+  std::size_t past = n;
+  while (first < past) {
+    const std::size_t mid = first + (past - first) / 2;
+    if (bt[mid] >= b) {
+      past = mid;
+    } else {
+      first = mid + 1;
+    }
+  }
+  return bhTableReadingAt(bt, ht, n, b, first);
 }
 
 }  // namespace corvane

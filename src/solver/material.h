@@ -92,13 +92,17 @@ inline bool material_reads_table(const MaterialRecord& m) {
   return m.nonlinear != 0 && m.n_points >= 2 && m.b_table != nullptr && m.h_table != nullptr;
 }
 
-// material_reluctivity of a record that reads its table (see
-// material_reads_table), inline for the loops that evaluate it element by
-// element: nu, and dnu/d(B^2) when dnu_db2 is not null.
-inline double material_table_reluctivity(const MaterialRecord& m, double b2, double* dnu_db2) {
-  // A NaN b2 fails the test and is evaluated like a field-free element.
-  const corvane::BhTableReading t =
-      corvane::readBhTable(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b2 > 0.0 ? std::sqrt(b2) : 0.0);
+// nu = H / B of a table reading, and dnu/d(B^2) when dnu_db2 is not null.
+inline double material_reading_reluctivity(const corvane::BhTableReading& t, double* dnu_db2) {
   if (dnu_db2 != nullptr) *dnu_db2 = (t.slope * t.b - t.h) / (t.b * t.b) / (2.0 * t.b);
   return t.h / t.b;
+}
+
+// material_reluctivity of a record that reads its table (see
+// material_reads_table): nu, and dnu/d(B^2) when dnu_db2 is not null.
+inline double material_table_reluctivity(const MaterialRecord& m, double b2, double* dnu_db2) {
+  // A NaN b2 fails the test and is evaluated like a field-free element.
+  return material_reading_reluctivity(
+      corvane::readBhTable(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b2 > 0.0 ? std::sqrt(b2) : 0.0),
+      dnu_db2);
 }
