@@ -29,6 +29,15 @@ void element_stiffness(const ElementGradient& g, double kk[9]) {
     for (int n = 0; n < 3; ++n) kk[3 * m + n] = (g.b[m] * g.b[n] + g.c[m] * g.c[n]) / (4.0 * d);
 }
 
+// The source of magnet element e per unit of its reluctivity, u_m =
+// (Mx c_m - My b_m) / 2 with M = Br mag: its source is f_m = nu_mag u_m.
+void magnet_source_per_reluctivity(const SectorMesh& mesh, const MaterialRecord& magnet, int32_t e,
+                                   const ElementGradient& g, double u[3]) {
+  const double mx = magnet.remanence * mesh.mag_x[e];
+  const double my = magnet.remanence * mesh.mag_y[e];
+  for (int m = 0; m < 3; ++m) u[m] = 0.5 * (mx * g.c[m] - my * g.b[m]);
+}
+
 // element_local_system with the local stiffness kk given.
 void local_system(const double kk[9], const ElementGradient& g, const double a[3], const double f[3], double nu,
                   double dnu, double bx, double by, int newton, double k_loc[9], double r_loc[3]) {
@@ -406,11 +415,11 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
         f[2] = fm;
       }
     } else if (reg == corvane::kRegionMagnet) {
-      const double mx = magnet.remanence * mesh.mag_x[e];
-      const double my = magnet.remanence * mesh.mag_y[e];
       double nu_mag = 0.0;
       material_reluctivity(magnet, b2, &nu_mag, nullptr);
-      for (int m = 0; m < 3; ++m) f[m] = nu_mag / 2.0 * (mx * g.c[m] - my * g.b[m]);
+      double u[3];
+      magnet_source_per_reluctivity(mesh, magnet, e, g, u);
+      for (int m = 0; m < 3; ++m) f[m] = nu_mag * u[m];
     }
 
     double k_loc[9];
@@ -599,9 +608,9 @@ struct LineSearch {
       // along the step and cancels out of every difference taken of s.
       double source = 0.0;
       if (reg == corvane::kRegionMagnet) {
-        const double mx = magnet.remanence * mesh.mag_x[e];
-        const double my = magnet.remanence * mesh.mag_y[e];
-        for (int m = 0; m < 3; ++m) source += 0.5 * (mx * g.c[m] - my * g.b[m]) * da[m];
+        double u[3];
+        magnet_source_per_reluctivity(mesh, magnet, e, g, u);
+        for (int m = 0; m < 3; ++m) source += u[m] * da[m];
       }
       for (int k = 0; k < count; ++k) {
         const double l = lambda[k];
@@ -759,10 +768,10 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
     if (why != SOLVE_OK) return finish(steps, false, why);
     const double dmax = max_abs(dx, n);
     double applied = guarded ? 1.0 : s.relaxation;  // part of dx taken
-    const double slope0 = dot(w.rhs, dx, n);
     const bool whole = full_was_minimum && dn < kQuadraticShrink * last_dn;
     full_was_minimum = false;
-    if (search && !whole && slope0 > 0.0 && std::isfinite(slope0)) {
+    const double slope0 = search && !whole ? dot(w.rhs, dx, n) : 0.0;
+    if (slope0 > 0.0 && std::isfinite(slope0)) {
       const double at_one = line.start(slope0);
       full_was_minimum = std::fabs(at_one) <= kLineTolerance * slope0;
       applied = line_search(line, at_one, s.max_line_trials);
