@@ -23,18 +23,21 @@ bool compute_radii(const MachineGeometry& g, MachineRadii& r) {
   r.pole_offset = -(kPi / 2.0) / (2.0 * p);
   r.slot_pitch = kTwoPi / static_cast<double>(g.slots);
   if (g.outer_rotor == 1) {
+    // A shaft no wider than MIN_SHAFT_D is none: the yoke is a disc then
+    // (a NaN diameter stays NaN and fails below).
+    const double shaft_r = g.stator_inner_d <= MIN_SHAFT_D ? 0.0 : dsi2;
     r.outer_rotor = 1;
-    r.inner_radius = dsi2;
+    r.inner_radius = shaft_r;
     r.gap_stator_radius = dso2;
     r.gap = corvane::airgapBand(dso2, g.airgap, true);
     r.slot_bottom_radius = dso2 - g.tooth_depth;
-    r.stator_back_radius = dsi2;
+    r.stator_back_radius = shaft_r;
     // The stator iron runs from the slot bottoms down to its inner circle,
     // the shaft it sits on. Slots that end on that circle (a stator of teeth
     // alone, as a caller may still give) can differ from it by a rounding
     // once converted to metres; they are one circle then, so that no sliver
     // of yoke is meshed.
-    if (std::fabs(r.slot_bottom_radius - dsi2) <= GEOM_EPS) r.slot_bottom_radius = dsi2;
+    if (std::fabs(r.slot_bottom_radius - shaft_r) <= GEOM_EPS) r.slot_bottom_radius = shaft_r;
     r.magnet_outer_radius = r.gap.outer + g.magnet_height;
     r.rotor_surface_radius = g.rotor_outer_d / 2.0;
     r.magnet_chord = r.gap.outer;

@@ -245,6 +245,17 @@ TEST(SectorMesh, OuterRotorStatorIronReachesTheShaft) {
   EXPECT_NEAR(r_least, r_shaft, 1e-12);
   EXPECT_GE(on_shaft, 3);
   EXPECT_GE(on_outer, 3);
+  // A shaft no wider than a micrometre is none: the yoke is meshed to the
+  // axis, where a needle hole would not mesh.
+  for (const double d : {0.0, 1e-7}) {
+    in.stator_inner_d_m = d;
+    Built solid;
+    build(solid, in, 32, 6);
+    ASSERT_EQ(solid.rc, 0) << d;
+    double least = 1.0;
+    for (int i = 0; i < solid.m.n_nodes; ++i) least = std::min(least, std::hypot(solid.m.x[i], solid.m.y[i]));
+    EXPECT_EQ(least, 0.0) << d;
+  }
 }
 
 TEST(SectorMesh, MagnetPolarityAcrossSideZero) {
