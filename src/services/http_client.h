@@ -172,8 +172,14 @@ QString clipServerText(const QString& text);
 // call's failure text, "Submit failed"), the status code, and what is wrong
 // ("the answer is not valid JSON", "the answer is nested too deeply").
 QString malformedAnswerText(const QString& failed, int status, const JsonParseError& error);
-// `text` followed by ": " and answerDetail when there is one.
-QString withDetail(const QString& text, const HttpResponse& response);
+// "<failed> (<status>)" followed by what that status asks of the user, for
+// a refused answer without a text of its own: "Request failed (307): the
+// server sent the request on with a redirect that the client does not
+// follow; check the Backend URL".
+QString refusedStatusText(const QString& failed, int status);
+// "<failed> (<status>)" followed by ": " and answerDetail when there is one,
+// else refusedStatusText.
+QString withDetail(const QString& failed, const HttpResponse& response);
 
 // True for an address the client sends to: a valid http or https URL with a host.
 bool isHttpAddress(const QString& url);
