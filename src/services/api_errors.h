@@ -38,8 +38,9 @@ class ProjectException : public MessageException {
 // redirect, a request stopped by its caller, an address it does not send to.
 // Its text is a sentence that says what happened and what to check; a
 // server out of reach is `unreachable`, which the sign-in shows as "cannot
-// reach the server" (and whose text starts "Connection refused" or "Failed
-// host lookup" where that is the cause, as the run's message expects).
+// reach the server", and whose text starts "Connection refused", "Failed
+// host lookup" or "Cannot reach", which the run shows as its message for a
+// server out of reach.
 class HttpClientException : public MessageException {
  public:
   explicit HttpClientException(const QString& text, bool unreachable = true)

@@ -310,12 +310,12 @@ HttpClientException transportFailure(const QNetworkReply& reply, const QString& 
                          "network connection.")
               .arg(url.host()));
     case QNetworkReply::RemoteHostClosedError:
-      return HttpClientException(QStringLiteral("The server at %1 closed the connection before it answered %2. "
-                                                "Try again; if it keeps happening, check the Backend URL.")
+      return HttpClientException(QStringLiteral("Cannot reach the server at %1: it closed the connection before it "
+                                                "answered %2. Try again; if it keeps happening, check the Backend URL.")
                                      .arg(host, what));
     case QNetworkReply::TimeoutError:
       return HttpClientException(
-          QStringLiteral("The connection to %1 timed out. Check your network connection.").arg(host));
+          QStringLiteral("Cannot reach %1: the connection timed out. Check your network connection.").arg(host));
     case QNetworkReply::OperationCanceledError:
       return HttpClientException(capitalised(what) + QStringLiteral(" was stopped before its answer arrived."), false);
     case QNetworkReply::InsecureRedirectError: {
@@ -330,7 +330,8 @@ HttpClientException transportFailure(const QNetworkReply& reply, const QString& 
     case QNetworkReply::SslHandshakeFailedError:
       return HttpClientException(QStringLiteral("The secure connection to %1 could not be set up (%2). Check the "
                                                 "Backend URL and the server's certificate.")
-                                     .arg(host, reply.errorString()));
+                                     .arg(host, reply.errorString()),
+                                 false);
     case QNetworkReply::ProtocolUnknownError:
       return HttpClientException(
           QStringLiteral("The server sent %1 on to an address that is not http or https. Check the Backend URL.")
@@ -598,8 +599,11 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     // it brought every byte it declared. Qt ends a body that was cut short
     // like a whole one when its connection closes in an orderly way, so the
     // count decides, too. (A body we ended at its cap is no such case.)
+    // (A chunked body's own framing overrides any Content-Length beside it.)
     std::optional<qint64> declared;
-    if (reply->hasRawHeader("Content-Length")) declared = declaredLength(reply->rawHeader("Content-Length"));
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    if (!chunked && reply->hasRawHeader("Content-Length"))
+      declared = declaredLength(reply->rawHeader("Content-Length"));
     const int code = status.isValid() ? status.toInt() : 0;
     const bool bodyExpected = code >= 200 && code != 204 && code != 304;
     const bool cut = !exchange->failure && !exchange->truncated && status.isValid() &&
