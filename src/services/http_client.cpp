@@ -596,10 +596,10 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // An answer is whole only when the connection did not break under it and
-    // it brought every byte it declared. Qt ends a body that was cut short
-    // like a whole one when its connection closes in an orderly way, so the
-    // count decides, too. (A body we ended at its cap is no such case.)
-    // (A chunked body's own framing overrides any Content-Length beside it.)
+    // it brought every byte it declared: Qt often ends a body cut short by a
+    // close or a reset like a whole one, so the count decides, too. (A body
+    // we ended at its cap is no such case; a chunked body's own framing
+    // overrides any Content-Length beside it.)
     std::optional<qint64> declared;
     const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     if (!chunked && reply->hasRawHeader("Content-Length"))

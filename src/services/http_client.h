@@ -17,7 +17,10 @@
 //  - the body text is decoded by the charset its Content-Type names;
 //  - the answer is asked for uncompressed (Accept-Encoding: identity), so
 //    the caps count the bytes that are kept; a Content-Length that is no
-//    byte count is refused at once, and a redirect loop is named as one.
+//    byte count is refused at once, and a redirect loop is named as one;
+//  - an answer that brought fewer bytes than its Content-Length, or whose
+//    connection broke under it, fails as cut, never as a whole answer;
+//  - no request goes out with a line break or a NUL in a header.
 // Every completion arrives from the event loop, never inside send().
 #include <atomic>
 #include <condition_variable>
@@ -216,7 +219,9 @@ class HttpClient : public QObject {
   // Sends the request; `done` runs once, on the event loop, unless `context`
   // is destroyed first. A transport failure (no HTTP answer) is an
   // HttpClientException, a time-out an HttpTimeoutError, an answer over the
-  // cap an HttpAnswerTooLargeError; every other HTTP answer, whatever its
+  // cap an HttpAnswerTooLargeError, an answer cut short an
+  // HttpCutAnswerError, a header with a line break an
+  // HttpRefusedRequestError; every other HTTP answer, whatever its
   // status, is a response. The returned reply may be aborted (it then completes with a
   // failure); it is null when the address was refused.
   QPointer<QNetworkReply> send(const HttpRequest& request, QObject* context, Done<HttpResponse> done);
