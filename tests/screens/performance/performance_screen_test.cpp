@@ -124,6 +124,11 @@ class PerformanceScreenTest : public QObject {
         {"Esc", [](CancelSweepDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
         {"Cancel", [](CancelSweepDialog* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
         {"outside", [](CancelSweepDialog* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"Enter on Cancel",
+         [](CancelSweepDialog* d) {
+           d->cancelButton()->setFocus(Qt::TabFocusReason);
+           QTest::keyClick(d->cancelButton(), Qt::Key_Return);
+         }},
     };
     for (const Answer& a : noes) {
       QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
@@ -137,7 +142,10 @@ class PerformanceScreenTest : public QObject {
 
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>());  // one point solved
     QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
-    QTest::mouseClick(f.screen->cancelDialog()->confirmButton(), Qt::LeftButton);
+    // The question opens on its filled button: Enter is Confirm.
+    CancelSweepDialog* dialog = f.screen->cancelDialog();
+    QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->confirmButton()));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.run().value().phase, PerfRunPhase::cancelled);
     QCOMPARE(f.screen->page(), PerformancePage::drive);  // no switch after a cancel
     QCOMPARE(f.drive().outcomeLabel()->text(), kSolveCancelledText);
