@@ -134,10 +134,10 @@ class ProjectServiceTest : public QObject {
     const Case cases[] = {
         {std::nullopt, "No file selected"},
         {QString(), "No file selected"},
-        {f.path("newer.motproj"), "Unsupported project format version 2"},
-        {f.path("latin1.motproj"), f.path("latin1.motproj") + " is not UTF-8 text"},
-        {f.path("missing.motproj"), {}},
-        {f.path("html.json"), {}},
+        {f.path("newer.motproj"), "newer.motproj: Unsupported project format version 2"},
+        {f.path("latin1.motproj"), "latin1.motproj is not UTF-8 text"},
+        {f.path("missing.motproj"), "Could not read missing.motproj: no such file"},
+        {f.path("html.json"), "html.json: Not valid JSON (at byte ..."},
     };
     for (const Case& c : cases) {
       f.dialogs.answers = {c.path};
@@ -145,7 +145,14 @@ class ProjectServiceTest : public QObject {
       f.service().openFromFile(opened.done());
       QVERIFY(opened.wait());
       QVERIFY(!opened.ok());
-      if (!c.error.isEmpty()) QCOMPARE(opened.errorText(), c.error);
+      // Named by the file's own name, never by its folder.
+      const QString text = opened.errorText();
+      QVERIFY2(!text.contains(f.dir.path()), qPrintable(text));
+      if (c.error.endsWith(QLatin1String("..."))) {
+        QVERIFY2(text.startsWith(c.error.chopped(3)), qPrintable(text));
+      } else {
+        QCOMPARE(text, c.error);
+      }
       // Nothing was applied.
       QCOMPARE(f.session->buildProjectFile(QStringLiteral("x")), before);
     }
@@ -182,15 +189,15 @@ class ProjectServiceTest : public QObject {
       QString error;  // exact text; a prefix when it ends with "..."
     };
     const Case cases[] = {
-        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero") + notRegular},
-        {f.path("zero.motproj"), f.path("zero.motproj") + notRegular},
-        {f.path("folder.motproj"), f.path("folder.motproj") + notRegular},
-        {f.path("pipe.motproj"), f.path("pipe.motproj") + notRegular},
-        {deepPath, deepPath + tooLarge},
-        {f.path("flat.motproj"), f.path("flat.motproj") + tooLarge},
-        {f.path("nested.motproj"), QStringLiteral("Nested deeper than 64 levels")},
-        {f.path("list.motproj"), QStringLiteral("Type error: \"project\" must be a JSON object")},
-        {f.path("truncated.motproj"), QStringLiteral("Not valid JSON (at byte ...")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("zero") + notRegular},
+        {f.path("zero.motproj"), QStringLiteral("zero.motproj") + notRegular},
+        {f.path("folder.motproj"), QStringLiteral("folder.motproj") + notRegular},
+        {f.path("pipe.motproj"), QStringLiteral("pipe.motproj") + notRegular},
+        {deepPath, QStringLiteral("deep.motproj") + tooLarge},
+        {f.path("flat.motproj"), QStringLiteral("flat.motproj") + tooLarge},
+        {f.path("nested.motproj"), QStringLiteral("nested.motproj: Nested deeper than 64 levels")},
+        {f.path("list.motproj"), QStringLiteral("list.motproj: Type error: \"project\" must be a JSON object")},
+        {f.path("truncated.motproj"), QStringLiteral("truncated.motproj: Not valid JSON (at byte ...")},
     };
     const ProjectFile before = f.session->buildProjectFile(QStringLiteral("x"));
     for (const Case& c : cases) {
@@ -284,7 +291,8 @@ class ProjectServiceTest : public QObject {
     setrlimit(RLIMIT_FSIZE, &saved);
     QVERIFY(waited);
     QVERIFY(result.failedWith<ProjectException>());
-    QVERIFY2(result.errorText().contains(target), qPrintable(result.errorText()));
+    QVERIFY2(result.errorText().startsWith(QStringLiteral("Could not write kept.motproj: ")),
+             qPrintable(result.errorText()));
     QCOMPARE(readAll(target), QByteArray("old content"));
     // No temporary file left behind.
     QCOMPARE(QDir(f.dir.path()).entryList({"kept.motproj*"}, QDir::Files | QDir::Hidden), QStringList{"kept.motproj"});
