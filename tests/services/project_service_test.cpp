@@ -118,6 +118,66 @@ class ProjectServiceTest : public QObject {
     QCOMPARE(readAll(f.path("again.motproj")), bytes);
   }
 
+  // Every dialog starts in the folder of the last file or folder chosen in
+  // any of them, kept in the preferences; at first, after a cancelled dialog
+  // and when that folder has gone, in the home folder.
+  void dialogsStartInTheLastFolderChosen() {
+    Fixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("designs/old")));
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("maps")));
+    const QString designs = f.path("designs");
+    const QString old = f.path("designs/old");
+    const QString maps = f.path("maps");
+    QVERIFY(writeAll(f.path("designs/old/a.motproj"), QByteArray::fromStdString(ProjectFile{}.toJsonString())));
+    struct Row {
+      const char* name;
+      std::function<void()> ask;  // one dialog, answered with `answer`
+      std::optional<QString> answer;
+      QString startedIn;  // where that dialog started
+      QString kept;       // the preference after it
+    };
+    const auto open = [&] {
+      Awaited<ProjectFile> opened;
+      f.service().openFromFile(opened.done());
+      QVERIFY(opened.wait());
+    };
+    const auto save = [&] {
+      Awaited<std::optional<QString>> saved;
+      f.service().saveToFile(ProjectFile{}, saved.done());
+      QVERIFY(saved.wait());
+    };
+    const auto folder = [&] {
+      Awaited<int> written;
+      f.service().shareMultiple({{"A", "image/png", "a.png"}}, written.done());
+      QVERIFY(written.wait());
+    };
+    const Row rows[] = {
+        {"first open: home", open, std::nullopt, QDir::homePath(), QString()},
+        {"open in designs/old", open, f.path("designs/old/a.motproj"), QDir::homePath(), old},
+        {"save starts there", save, f.path("designs/b.motproj"), old, designs},
+        {"cancelled: kept", save, std::nullopt, designs, designs},
+        {"a folder chosen is kept itself", folder, maps, designs, maps},
+        {"export starts there", open, std::nullopt, maps, maps},
+    };
+    for (const Row& r : rows) {
+      f.dialogs.answers = {r.answer};
+      r.ask();
+      QVERIFY2(!f.dialogs.asked.empty(), r.name);
+      QCOMPARE(f.dialogs.asked.back().request.folder, r.startedIn);
+      QCOMPARE(f.prefs.getString(kLastFolderKey).value_or(QString()), r.kept);
+    }
+    // The folder has gone: home again; a new start reads the preference.
+    QVERIFY(QDir(maps).removeRecursively());
+    f.dialogs.answers = {std::nullopt};
+    open();
+    QCOMPARE(f.dialogs.asked.back().request.folder, QDir::homePath());
+    QCOMPARE(f.service().startFolder(), QDir::homePath());
+    QVERIFY(f.prefs.setString(kLastFolderKey, designs));
+    Fixture again;
+    again.service().setFolderMemory(&f.prefs);
+    QCOMPARE(again.service().startFolder(), designs);
+  }
+
   void filesThatDoNotOpen() {
     Fixture f;
     f.editDesign(70.0);

@@ -426,6 +426,10 @@ class PerformanceScreenTest : public QObject {
          [](Fixture& f) {
            QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
            QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
+           // The window active, as on a desktop, so that the focus ring of
+           // the default button shows.
+           QApplication::setActiveWindow(f.screen->window());
+           QVERIFY(QTest::qWaitFor([&] { return f.screen->cancelDialog()->confirmButton()->hasFocus(); }, 60000));
          }},
         {"map_empty", [](Fixture& f) { f.screen->setPage(PerformancePage::result); }},
         {"map_efficiency_readout_right",
@@ -457,8 +461,10 @@ class PerformanceScreenTest : public QObject {
          }},
     };
     for (const bool dark : {true, false}) {
-      for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+      for (const QSize size : {QSize(1280, 800), QSize(600, 900), QSize(780, 700)}) {
         for (const Shot& shot : shots) {
+          // The narrow window of the desktop checks: the question alone.
+          if (size.width() == 780 && QByteArray(shot.name) != "cancel_dialog") continue;
           // The screen in the main window, themed as the application themes it.
           AppFixture f(size, dark ? ThemeMode::dark : ThemeMode::light);
           shot.setUp(f.fixture);
