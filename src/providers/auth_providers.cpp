@@ -15,8 +15,6 @@ void report(const Done<T>& done, Outcome<T> outcome) {
 
 AuthController::AuthController(AuthService& service, QObject* parent)
     : StateCell<AuthState>(AuthState::starting(), parent), service_(service) {
-  connect(&service_, &AuthService::sessionOnlyStarted, this, [this] { noticeProvider.set(kSessionOnlySignInText); });
-  if (service_.sessionOnly()) noticeProvider.set(kSessionOnlySignInText);
   bootstrap();
 }
 
@@ -48,6 +46,9 @@ void AuthController::authenticate(bool registering, const QString& email, const 
   set({true, value().user, std::nullopt});
   auto finish = [this, done](Outcome<AuthUser> user) {
     if (user.ok()) {
+      // Only a sign-in that would have been remembered is told that it will
+      // not be: a user who never signs in hears nothing of the store.
+      if (service_.sessionOnly() && !noticeProvider.value()) noticeProvider.set(kSessionOnlySignInText);
       set({false, user.value(), std::nullopt});
       return report(done, Outcome<void>::success());
     }

@@ -35,8 +35,9 @@ class AuthController : public StateCell<AuthState> {
 
   AuthService& service() { return service_; }
 
-  // Said once, in plain text, when the credential store cannot be reached:
-  // kSessionOnlySignInText; nothing before.
+  // kSessionOnlySignInText once a sign-in or registration succeeds while
+  // the credential store cannot be reached (the token lasts for this session
+  // only); nothing before, and nothing at a start that signs nobody in.
   StateCell<std::optional<QString>> noticeProvider;
 
   // Sign in or register; the state shows loading, then the user or the

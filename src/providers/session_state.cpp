@@ -20,7 +20,9 @@ SessionState::SessionState(Preferences& prefs, DesignState& design, RunState& ru
       projectServiceProvider(authServiceProvider, http, dialogs),
       cloudProjectsProvider(authController, projectServiceProvider),
       design_(design),
-      run_(run) {}
+      run_(run) {
+  projectServiceProvider.setFolderMemory(&prefs);
+}
 
 void SessionState::applyProjectFile(const ProjectFile& file) {
   corvane::applyProjectFile(design_, run_, projectMetaProvider, file);

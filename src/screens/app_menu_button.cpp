@@ -78,6 +78,7 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   item(menu, QStringLiteral("New project"), [origin, &state] { AppActions::newProject(origin, state); });
   item(menu, QStringLiteral("My projects…"), [origin, &state] { AppActions::openProjects(origin, state); });
   item(menu, QStringLiteral("Open from file…"), [origin, &state] { AppActions::importFile(origin, state); });
+  item(menu, QStringLiteral("Save"), [origin, &state] { AppActions::saveDesign(origin, state); });
   item(menu, QStringLiteral("Save to cloud"), [origin, &state] { AppActions::saveCloud(origin, state); });
   item(menu, QStringLiteral("Export to file…"), [origin, &state] { AppActions::exportFile(origin, state); });
   item(menu, QStringLiteral("Reset inputs to defaults"), [origin, &state] { AppActions::newProject(origin, state); });
@@ -103,9 +104,10 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
     view->addSeparator();
     const bool shown = showPreview_();
     auto toggle = onTogglePreview_;
-    item(view, shown ? QStringLiteral("Hide motor preview") : QStringLiteral("Show motor preview"), [toggle, shown] {
-      toggle(!shown);
-    })->setIcon(DesktopMenuBar::checkIcon(shown));
+    QAction* preview = item(view, QStringLiteral("Motor preview"), [toggle, shown] { toggle(!shown); });
+    preview->setCheckable(true);
+    preview->setChecked(shown);
+    preview->setIcon(DesktopMenuBar::checkIcon(shown));
   }
   menu->addSeparator();
   item(menu, auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"),

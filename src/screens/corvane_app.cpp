@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -41,7 +43,6 @@ class PageBox : public QWidget {
 }  // namespace
 
 CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
-  setWindowTitle(QStringLiteral("Corvane"));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   box_ = new PageBox(this);
   box_->setObjectName(QStringLiteral("pageBox"));
@@ -61,7 +62,20 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
   connect(desktopScheme_, &DesktopColorScheme::changed, this, &CorvaneApp::build);
 #endif
   build();
+  baseline_.setOnMark([this] { scheduleTitle(); });
   baseline_.mark(state_);
+  const Cell* records[] = {&state_.design.geometryProvider,
+                           &state_.design.windingConfigProvider,
+                           &state_.design.coilConfigProvider,
+                           &state_.design.machineMaterialsProvider,
+                           &state_.design.operatingProvider,
+                           &state_.design.meshProvider,
+                           &state_.design.emSolveProvider,
+                           &state_.design.lossesProvider,
+                           &state_.run.performance.performanceConfigProvider,
+                           &state_.session.projectMetaProvider};
+  for (const Cell* cell : records) connect(cell, &Cell::changed, this, &CorvaneApp::scheduleTitle);
+  refreshTitle();
 
   // Without a platform credential store the sign-in lasts for this session
   // only; say so once, as plain text, when the store turns out unreachable.
@@ -80,6 +94,32 @@ CorvaneApp* CorvaneApp::of(const QWidget* widget) {
     if (auto* root = qobject_cast<const CorvaneApp*>(w)) return const_cast<CorvaneApp*>(root);
   }
   return nullptr;
+}
+
+QString CorvaneApp::designName(const QString& projectName, const DesignPlace& place) {
+  const QString name = projectName.trimmed();
+  if (!name.isEmpty()) return name;
+  if (place.kind == DesignPlace::Kind::file) {
+    const QString base = QFileInfo(place.path).completeBaseName();
+    if (!base.isEmpty()) return base;
+  }
+  return QStringLiteral("Untitled");
+}
+
+void CorvaneApp::scheduleTitle() {
+  if (titlePending_) return;
+  titlePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    titlePending_ = false;
+    refreshTitle();
+  });
+}
+
+void CorvaneApp::refreshTitle() {
+  // Qt puts the mark where "[*]" stands, and nothing there while unmodified.
+  setWindowTitle(designName(state_.session.projectMetaProvider.value().name, baseline_.place()) +
+                 QStringLiteral("[*] — Corvane"));
+  setWindowModified(baseline_.changed(state_));
 }
 
 void CorvaneApp::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,9 @@ class CorvaneApp : public QWidget {
   DesignBaseline& designBaseline() { return baseline_; }
   // The root window `widget` belongs to, or null.
   static CorvaneApp* of(const QWidget* widget);
+  // The design's name in the title bar: the project's name, else the base
+  // name of the file it was opened from or saved to, else "Untitled".
+  static QString designName(const QString& projectName, const DesignPlace& place);
 
   // Where the window opens on a screen whose free area (without panels and
   // docks, in the screen's own logical pixels, so at any display scale) is
@@ -64,6 +67,11 @@ class CorvaneApp : public QWidget {
  private:
   void build();
   void applyTheme(const AppThemeData& theme);
+  // "name[*] — Corvane", the mark shown while the design differs from the
+  // one last opened or saved; many edits in one turn of the event loop
+  // update it once.
+  void scheduleTitle();
+  void refreshTitle();
 
   AppState& state_;
   SetupPageNotifier setupPage_{SetupPage::study};
@@ -78,6 +86,7 @@ class CorvaneApp : public QWidget {
   DesktopColorScheme* desktopScheme_ = nullptr;  // Qt before 6.5
   int pageTreeBuilds_ = 0;
   bool noticeShown_ = false;
+  bool titlePending_ = false;
 };
 
 }  // namespace corvane

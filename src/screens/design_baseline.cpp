@@ -11,11 +11,14 @@ ProjectFile DesignBaseline::records(const AppState& state) {
   return file;
 }
 
-void DesignBaseline::mark(const AppState& state) { baseline_ = records(state); }
+void DesignBaseline::mark(const AppState& state) {
+  baseline_ = records(state);
+  if (onMark_) onMark_();
+}
 
 void DesignBaseline::mark(const AppState& state, DesignPlace place) {
-  mark(state);
   place_ = std::move(place);
+  mark(state);
 }
 
 bool DesignBaseline::changed(const AppState& state) const {

@@ -4,6 +4,7 @@
 // nowhere yet), for a save that goes back to the same place. Compared by
 // value: the design records only, neither the project's name nor its cloud
 // identifier.
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -36,11 +37,14 @@ class DesignBaseline {
   // never marked counts as unchanged).
   bool changed(const AppState& state) const;
   const DesignPlace& place() const { return place_; }
+  // Runs after every mark (the window's title follows the saved state).
+  void setOnMark(std::function<void()> onMark) { onMark_ = std::move(onMark); }
 
  private:
   static ProjectFile records(const AppState& state);
   std::optional<ProjectFile> baseline_;
   DesignPlace place_;
+  std::function<void()> onMark_;
 };
 
 }  // namespace corvane

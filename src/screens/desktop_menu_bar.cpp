@@ -116,6 +116,7 @@ void DesktopMenuBar::addFileMenu() {
   addItem(file, QStringLiteral("My projects…"), [this] { AppActions::openProjects(this, state_); });
   addItem(file, QStringLiteral("Open from file…"), [this] { AppActions::importFile(this, state_); });
   file->addSeparator();
+  addItem(file, QStringLiteral("Save"), [this] { AppActions::saveDesign(this, state_); });
   addItem(file, QStringLiteral("Save to cloud"), [this] { AppActions::saveCloud(this, state_); });
   addItem(file, QStringLiteral("Export to file…"), [this] { AppActions::exportFile(this, state_); });
   file->addSeparator();
@@ -144,9 +145,12 @@ void DesktopMenuBar::addViewMenu() {
       addItem(view, QStringLiteral("Light mode"), [this] { state_.session.themeModeProvider.set(ThemeMode::light); });
   dark_ = addItem(view, QStringLiteral("Dark mode"), [this] { state_.session.themeModeProvider.set(ThemeMode::dark); });
   view->addSeparator();
-  preview_ = addItem(view, QStringLiteral("Hide motor preview"), [this] {
+  // One item that carries its state, as a check box does: the label stays,
+  // the check says whether the preview is shown.
+  preview_ = addItem(view, QStringLiteral("Motor preview"), [this] {
     if (onTogglePreview_) onTogglePreview_(!showPreview_);
   });
+  preview_->setCheckable(true);
 }
 
 void DesktopMenuBar::addHelpMenu() {
@@ -165,7 +169,7 @@ QKeySequence DesktopMenuBar::shortcutOf(const QString& itemText) {
   static const std::pair<const char*, QKeyCombination> keys[] = {
       {"New project", Qt::CTRL | Qt::Key_N},
       {"My projects…", Qt::CTRL | Qt::Key_O},
-      {"Save to cloud", Qt::CTRL | Qt::Key_S},
+      {"Save", Qt::CTRL | Qt::Key_S},
       {"Exit", Qt::CTRL | Qt::Key_Q},
   };
   for (const auto& [text, key] : keys)
@@ -230,7 +234,7 @@ void DesktopMenuBar::refresh() {
   const ThemeMode mode = state_.session.themeModeProvider.value();
   light_->setIcon(checkIcon(mode == ThemeMode::light));
   dark_->setIcon(checkIcon(mode == ThemeMode::dark));
-  preview_->setText(showPreview_ ? QStringLiteral("Hide motor preview") : QStringLiteral("Show motor preview"));
+  preview_->setChecked(showPreview_);
   preview_->setIcon(checkIcon(showPreview_));
 }
 

@@ -15,6 +15,7 @@ struct FileDialogRequest {
   QString title;           // empty: the platform's own
   QString suggestedName;   // save dialogs only
   QStringList extensions;  // without the dot; empty: any file type
+  QString folder;          // where the dialog starts; empty: the platform's choice
 };
 
 // The chosen path, or nothing when the user cancelled.

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "services/api_errors.h"
+#include "services/preferences.h"
 
 namespace corvane {
 
@@ -69,7 +70,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QString reason = file.error() == QFileDevice::NoError
                                ? QStringLiteral("the file could not be written completely")
                                : file.errorString();
-    throw ProjectException(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + reason);
+    throw ProjectException(QStringLiteral("Could not write ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                           reason);
   }
 }
 
@@ -79,16 +81,18 @@ ProjectService::ProjectService(AuthService& auth, std::shared_ptr<HttpClient> ht
 
 QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes) {
   const QFileInfo info(path);
+  // Messages name the file as the user knows it, without its folder.
+  const QString name = info.fileName();
   if (!info.exists())
-    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": no such file"));
+    throw ProjectException(QStringLiteral("Could not read ") + name + QStringLiteral(": no such file"));
   // A directory, a device, a pipe or a socket (or a link to one) has no size
   // to trust, and a pipe would not even open without a writer.
-  if (!info.isFile()) throw ProjectException(path + QStringLiteral(" is not a regular file"));
+  if (!info.isFile()) throw ProjectException(name + QStringLiteral(" is not a regular file"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString());
+    throw ProjectException(QStringLiteral("Could not read ") + name + QStringLiteral(": ") + file.errorString());
   }
-  const QString tooLarge = path + QStringLiteral(" is too large for a project file (more than %1 MiB)")
+  const QString tooLarge = name + QStringLiteral(" is too large for a project file (more than %1 MiB)")
                                       .arg(static_cast<double>(maxBytes) / (1024.0 * 1024.0));
   if (file.size() > maxBytes) throw ProjectException(tooLarge);
   QByteArray bytes;
@@ -98,7 +102,7 @@ QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes) {
     bytes += chunk;
   }
   if (file.error() != QFileDevice::NoError) {
-    throw ProjectException(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString());
+    throw ProjectException(QStringLiteral("Could not read ") + name + QStringLiteral(": ") + file.errorString());
   }
   if (bytes.size() > maxBytes) throw ProjectException(tooLarge);
   return bytes;
@@ -116,8 +120,14 @@ ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes) {
   }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = utf8.decode(bytes);
-  if (utf8.hasError()) throw ProjectException(path + QStringLiteral(" is not UTF-8 text"));
-  return ProjectFile::fromJsonString(bytes.toStdString());
+  const QString name = QFileInfo(path).fileName();
+  if (utf8.hasError()) throw ProjectException(name + QStringLiteral(" is not UTF-8 text"));
+  try {
+    return ProjectFile::fromJsonString(bytes.toStdString());
+  } catch (...) {
+    // What is wrong inside the file, after the file it is wrong in.
+    throw ProjectException(name + QStringLiteral(": ") + errorText(std::current_exception()));
+  }
 }
 
 QString ProjectService::safeName(const QString& name) {
@@ -152,14 +162,30 @@ void ProjectService::openFromFile(Done<ProjectFile> done) {
   });
 }
 
+QString ProjectService::startFolder() const {
+  if (folderMemory_) {
+    const std::optional<QString> kept = folderMemory_->getString(kLastFolderKey);
+    if (kept && !kept->isEmpty() && QFileInfo(*kept).isDir()) return *kept;
+  }
+  return QDir::homePath();
+}
+
+void ProjectService::rememberFolder(const QString& chosen, bool isFolder) {
+  if (!folderMemory_ || chosen.isEmpty()) return;
+  const QFileInfo info(chosen);
+  // A preference that cannot be written only costs the next dialog its start.
+  folderMemory_->setString(kLastFolderKey, isFolder ? info.absoluteFilePath() : info.absolutePath());
+}
+
 void ProjectService::openFromFileWithPath(Done<OpenedProjectFile> done) {
   dialogs_.openFile(
-      {QString(), QString(), {QStringLiteral("motproj"), QStringLiteral("json")}}, this,
+      {QString(), QString(), {QStringLiteral("motproj"), QStringLiteral("json")}, startFolder()}, this,
       [this, done](std::optional<QString> path) {
         if (!path || path->isEmpty()) {
           return done(Outcome<OpenedProjectFile>::failure(ProjectException(kNoFileSelectedText)));
         }
         const QString chosen = *path;
+        rememberFolder(chosen, false);
         runInBackground<OpenedProjectFile>(
             this,
             [chosen] {
@@ -169,11 +195,12 @@ void ProjectService::openFromFileWithPath(Done<OpenedProjectFile> done) {
       });
 }
 
-void ProjectService::saveWithDialog(const FileDialogRequest& request, QByteArray bytes,
-                                    Done<std::optional<QString>> done) {
-  dialogs_.saveFile(request, this, [bytes = std::move(bytes), done](std::optional<QString> path) {
+void ProjectService::saveWithDialog(FileDialogRequest request, QByteArray bytes, Done<std::optional<QString>> done) {
+  request.folder = startFolder();
+  dialogs_.saveFile(request, this, [this, bytes = std::move(bytes), done](std::optional<QString> path) {
     done(outcomeOf([&]() -> std::optional<QString> {
       if (!path || path->isEmpty()) return std::nullopt;
+      rememberFolder(*path, false);
       writeFileAtomically(*path, bytes);
       return path;
     }));
@@ -207,18 +234,20 @@ void ProjectService::shareBytes(const QString& fileName, const QByteArray& bytes
 void ProjectService::shareMultiple(std::vector<ExportItem> items, Done<int> done) {
   if (items.empty()) return done(Outcome<int>::success(0));
   const QString title = QStringLiteral("Export %1 files to a folder").arg(static_cast<qulonglong>(items.size()));
-  dialogs_.chooseFolder({title, {}, {}}, this, [items = std::move(items), done](std::optional<QString> folder) {
-    done(outcomeOf([&]() -> int {
-      if (!folder || folder->isEmpty()) return 0;
-      const QDir dir(*folder);
-      int written = 0;
-      for (const ExportItem& item : items) {
-        writeFileAtomically(dir.filePath(item.name), item.bytes);
-        ++written;
-      }
-      return written;
-    }));
-  });
+  dialogs_.chooseFolder({title, {}, {}, startFolder()}, this,
+                        [this, items = std::move(items), done](std::optional<QString> folder) {
+                          done(outcomeOf([&]() -> int {
+                            if (!folder || folder->isEmpty()) return 0;
+                            rememberFolder(*folder, true);
+                            const QDir dir(*folder);
+                            int written = 0;
+                            for (const ExportItem& item : items) {
+                              writeFileAtomically(dir.filePath(item.name), item.bytes);
+                              ++written;
+                            }
+                            return written;
+                          }));
+                        });
 }
 
 // --- Cloud ------------------------------------------------------------------------------

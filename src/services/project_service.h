@@ -20,7 +20,11 @@
 
 namespace corvane {
 
+class Preferences;
+
 inline const QString kNoFileSelectedText = QStringLiteral("No file selected");
+// The preference that holds the folder the file dialogs start in.
+inline const QString kLastFolderKey = QStringLiteral("last_folder");
 // A project file is a few kilobytes of fixed records (the blank project is
 // 3 KB); only its texts (the name, material keys) can grow it. Anything
 // larger than this is not one.
@@ -39,10 +43,12 @@ struct ProjectLimits {
 // The bytes of the project file at `path`, read with a cap: at most
 // `maxBytes` + 1 bytes are read, and a file that holds more is refused, so a
 // device or a growing file is never read for ever. Only a regular file (or a
-// link to one) is read. Every failure is a ProjectException naming the file.
+// link to one) is read. Every failure is a ProjectException naming the file
+// (its name, without the folder).
 QByteArray readProjectFileBytes(const QString& path, qint64 maxBytes = kMaxProjectFileBytes);
-// The project in `bytes`, read from `path` (named in the errors): malformed
-// UTF-8 is refused; the project's own errors pass through unchanged.
+// The project in `bytes`, read from `path`: malformed UTF-8 is refused, and
+// every error names the file by its name without the folder
+// ("hub.motproj: Not valid JSON (at byte 1201)").
 ProjectFile projectFromFileBytes(const QString& path, const QByteArray& bytes);
 // How many project files were read on the application's UI thread instead
 // of the pool, since the process began: work counted, not timed, so a test
@@ -93,6 +99,14 @@ class ProjectService : public QObject {
   ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs, QObject* parent = nullptr,
                  ProjectLimits limits = {});
 
+  // Every dialog starts in the folder of the last file or folder chosen in
+  // any of them, kept in `prefs` under kLastFolderKey (a folder that no
+  // longer exists is passed over), else in the home folder. Not owned; null:
+  // nothing kept, every dialog starts in the home folder.
+  void setFolderMemory(Preferences* prefs) { folderMemory_ = prefs; }
+  // The folder the next dialog starts in.
+  QString startFolder() const;
+
   // The chosen .motproj or .json file read as a project, off the UI thread;
   // a cancelled dialog fails with ProjectException "No file selected".
   void openFromFile(Done<ProjectFile> done);
@@ -131,12 +145,15 @@ class ProjectService : public QObject {
   template <typename T>
   void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, qint64 maxBytes,
                     int successStatus, std::function<T(const HttpResponse&)> read, Done<T> done);
-  void saveWithDialog(const FileDialogRequest& request, QByteArray bytes, Done<std::optional<QString>> done);
+  void saveWithDialog(FileDialogRequest request, QByteArray bytes, Done<std::optional<QString>> done);
+  // Keeps the folder of a chosen file (or the chosen folder itself).
+  void rememberFolder(const QString& chosen, bool isFolder);
 
   AuthService& auth_;
   std::shared_ptr<HttpClient> http_;
   FileDialogs& dialogs_;
   ProjectLimits limits_;
+  Preferences* folderMemory_ = nullptr;
 };
 
 }  // namespace corvane

@@ -140,12 +140,26 @@ class AppActionsTest : public QObject {
     QVERIFY(env.menuBar()->action(QStringLiteral("Sign out")));
     QCOMPARE(env.menuBar()->emailText(), QString::fromLatin1(kEmail));
     const QStringList items = overflowItems(env);
-    QCOMPARE(items,
-             (QStringList{QString::fromLatin1(kEmail), "New project", "My projects…", "Open from file…",
-                          "Save to cloud", "Export to file…", "Reset inputs to defaults", "-",
-                          "Export/Winding pattern (CSV)", "Export/Geometry radial (DXF)",
-                          "Export/FEA field image (PNG)", "Export/Results (CSV)", "View/Light mode", "View/Dark mode",
-                          "View/Hide motor preview", "-", "Sign out", "About Corvane", "Exit"}));
+    QCOMPARE(items, (QStringList{QString::fromLatin1(kEmail),
+                                 "New project",
+                                 "My projects…",
+                                 "Open from file…",
+                                 "Save",
+                                 "Save to cloud",
+                                 "Export to file…",
+                                 "Reset inputs to defaults",
+                                 "-",
+                                 "Export/Winding pattern (CSV)",
+                                 "Export/Geometry radial (DXF)",
+                                 "Export/FEA field image (PNG)",
+                                 "Export/Results (CSV)",
+                                 "View/Light mode",
+                                 "View/Dark mode",
+                                 "View/Motor preview",
+                                 "-",
+                                 "Sign out",
+                                 "About Corvane",
+                                 "Exit"}));
     openMenuAndShoot(env, QStringLiteral("File"), QStringLiteral("menu_file_signed_in_dark"));
     // Signing out through the QAction.
     env.menuBar()->action(QStringLiteral("Sign out"))->trigger();
@@ -189,12 +203,19 @@ class AppActionsTest : public QObject {
     };
     QVERIFY(checked(QStringLiteral("Dark mode")));
     QVERIFY(!checked(QStringLiteral("Light mode")));
-    QVERIFY(checked(QStringLiteral("Hide motor preview")));
+    // The preview's item keeps its label; its check says whether it is shown.
+    QAction* preview = env.menuBar()->action(QStringLiteral("Motor preview"));
+    QVERIFY(preview && preview->isCheckable() && preview->isChecked());
+    QVERIFY(checked(QStringLiteral("Motor preview")));
     openMenuAndShoot(env, QStringLiteral("View"), QStringLiteral("menu_view_dark"));
-    QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Hide motor preview")));
+    QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Motor preview")));
     QVERIFY(QTest::qWaitFor([&] { return !env.home()->showPreview(); }, 60000));
-    QVERIFY(env.menuBar()->action(QStringLiteral("Show motor preview")));
-    QVERIFY(!checked(QStringLiteral("Show motor preview")));
+    QVERIFY(!env.menuBar()->action(QStringLiteral("Motor preview"))->isChecked());
+    QVERIFY(!checked(QStringLiteral("Motor preview")));
+    openMenuAndShoot(env, QStringLiteral("View"), QStringLiteral("menu_view_preview_hidden_dark"));
+    QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Motor preview")));
+    QVERIFY(QTest::qWaitFor([&] { return env.home()->showPreview(); }, 60000));
+    QVERIFY(env.menuBar()->action(QStringLiteral("Motor preview"))->isChecked());
     QVERIFY(env.chooseFromMenuBar(QStringLiteral("View"), QStringLiteral("Light mode")));
     QVERIFY(QTest::qWaitFor([&] { return env.state->session.themeModeProvider.value() == ThemeMode::light; }, 60000));
     QTest::qWait(20);
@@ -248,6 +269,7 @@ class AppActionsTest : public QObject {
          .light = false,
          .done = [](AppEnv& env) { return QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 60000); }},
         {.item = "Open from file…", .signedIn = false, .light = false, .done = snack("No file selected")},
+        {.item = "Save", .signedIn = false, .light = false, .done = signedOutNameDialog},
         {.item = "Save to cloud", .signedIn = true, .light = false, .done = dialogNamed("projectNameDialog")},
         {.item = "Export to file…", .signedIn = false, .light = false, .done = signedOutNameDialog},
         {.item = "Reset inputs to defaults", .signedIn = false, .light = false, .done = snack("New project started")},
@@ -269,7 +291,7 @@ class AppActionsTest : public QObject {
          .signedIn = false,
          .light = true,
          .done = [](AppEnv& env) { return env.state->session.themeModeProvider.value() == ThemeMode::dark; }},
-        {.item = "View/Hide motor preview",
+        {.item = "View/Motor preview",
          .signedIn = false,
          .light = false,
          .done = [](AppEnv& env) { return !env.home()->showPreview(); }},
@@ -435,7 +457,8 @@ class AppActionsTest : public QObject {
     QVERIFY(env.waitSnack(QStringLiteral("Opened Rotor A")));
     QVERIFY(!AppEnv::dialog<LoginDialog>());
     QVERIFY(env.state->session.buildProjectFile(QStringLiteral("Rotor A")) == saved);
-    // A newer format version: the parser's message, every cell as it was.
+    // A newer format version: the parser's message after the file's name,
+    // every cell as it was.
     const QString newer = env.path(QStringLiteral("newer.motproj"));
     Json j = saved.toJson();
     j["format_version"] = 2;
@@ -448,7 +471,7 @@ class AppActionsTest : public QObject {
     try {
       ProjectFile::fromJson(j);
     } catch (const std::exception& e) {
-      expectedMessage = QString::fromUtf8(e.what());
+      expectedMessage = QStringLiteral("newer.motproj: ") + QString::fromUtf8(e.what());
     }
     QVERIFY(!expectedMessage.isEmpty());
     env.dialogs.answers.push_back(newer);
@@ -728,7 +751,7 @@ class AppActionsTest : public QObject {
     QVERIFY(menu);
     const QMap<QString, QString> expected = {{QStringLiteral("New project"), QStringLiteral("Ctrl+N")},
                                              {QStringLiteral("My projects…"), QStringLiteral("Ctrl+O")},
-                                             {QStringLiteral("Save to cloud"), QStringLiteral("Ctrl+S")},
+                                             {QStringLiteral("Save"), QStringLiteral("Ctrl+S")},
                                              {QStringLiteral("Exit"), QStringLiteral("Ctrl+Q")}};
     QStringList seen;
     std::vector<QMenu*> menus = {menu};
@@ -755,6 +778,90 @@ class AppActionsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
     QTest::keyClick(env.app.get(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(env.waitSnack(QStringLiteral("New project started")));
+  }
+
+  // The View menu's preview item and the dialogs with their focus rings,
+  // in both themes, wide and narrow.
+  void viewMenuAndDialogScreenshots_data() {
+    QTest::addColumn<bool>("light");
+    QTest::addColumn<QSize>("size");
+    for (const bool light : {false, true})
+      for (const QSize size : {QSize(1280, 800), QSize(780, 700)})
+        QTest::addRow("%s_%d", light ? "light" : "dark", size.width()) << light << size;
+  }
+  void viewMenuAndDialogScreenshots() {
+    QFETCH(bool, light);
+    QFETCH(QSize, size);
+    const QString tag = QLatin1String(QTest::currentDataTag());
+    AppEnv env(size);
+    if (light) env.state->session.themeModeProvider.set(ThemeMode::light);
+    AppEnv::settle();
+    QTest::qWait(20);
+    if (env.home()->isWide()) {
+      openMenuAndShoot(env, QStringLiteral("View"), QStringLiteral("shell_view_menu_") + tag);
+    } else {
+      QMenu* menu = env.openOverflow();
+      QVERIFY(menu);
+      for (QAction* a : menu->actions()) {
+        if (a->text() != QStringLiteral("View")) continue;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        QMenu* view = a->menu();
+        QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 60000));
+        QAction* preview = nullptr;
+        for (QAction* v : view->actions())
+          if (v->text() == QStringLiteral("Motor preview")) preview = v;
+        QVERIFY(preview && preview->isCheckable() && preview->isChecked() == env.home()->showPreview());
+        shootMenus(env, {menu, view}, QStringLiteral("shell_view_menu_") + tag);
+        view->close();
+      }
+      menu->close();
+    }
+    // The unsaved-work question opens with the focus on Save.
+    env.state->design.geometryProvider.update(
+        env.state->design.geometryProvider.value().copyWith({.stackLengthMm = 61}));
+    env.menuBar()->action(QStringLiteral("New project"))->trigger();
+    AppDialog* unsaved = AppEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
+    QVERIFY(unsaved);
+    // The offscreen platform leaves a closed menu the active window: the
+    // dialog is made the active one, as the window system would, so that
+    // its focus shows.
+    QApplication::setActiveWindow(unsaved);
+    QVERIFY(QTest::qWaitFor([&] { return unsaved->defaultButton()->hasFocus(); }, 60000));
+    screenshot(unsaved, QStringLiteral("shell_unsaved_") + tag);
+    QTest::keyClick(unsaved->focusWidget(), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog(QStringLiteral("unsavedChangesDialog")); }, 60000));
+    // The delete confirmation opens on Cancel.
+    std::optional<bool> deleted;
+    confirmDeleteProject(env.home(), QStringLiteral("Hub A"), [&](bool ok) { deleted = ok; });
+    AppDialog* remove = AppEnv::waitDialog(QStringLiteral("deleteProjectDialog"));
+    QVERIFY(remove);
+    QApplication::setActiveWindow(remove);
+    QVERIFY(QTest::qWaitFor([&] { return remove->defaultButton()->hasFocus(); }, 60000));
+    QCOMPARE(remove->defaultButton()->text(), QStringLiteral("Cancel"));
+    screenshot(remove, QStringLiteral("shell_delete_") + tag);
+    QTest::keyClick(remove->focusWidget(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return deleted.has_value(); }, 60000));
+    QVERIFY(!*deleted);
+    // The sign-in dialog: Esc closes it.
+    env.menuBar()->action(QStringLiteral("Sign in"))->trigger();
+    auto* login = AppEnv::waitDialog<LoginDialog>();
+    QVERIFY(login);
+    QApplication::setActiveWindow(login);
+    login->submitButton()->setFocus(Qt::TabFocusReason);
+    QVERIFY(QTest::qWaitFor([&] { return login->submitButton()->hasFocus(); }, 60000));
+    screenshot(login, QStringLiteral("shell_sign_in_submit_focus_") + tag);
+    QTest::keyClick(login->submitButton(), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog<LoginDialog>(); }, 60000));
+    // About: Enter is Close.
+    env.menuBar()->action(QStringLiteral("About Corvane"))->trigger();
+    AppDialog* about = AppEnv::waitDialog(QStringLiteral("aboutDialog"));
+    QVERIFY(about);
+    QApplication::setActiveWindow(about);
+    QVERIFY(QTest::qWaitFor([&] { return about->defaultButton()->hasFocus(); }, 60000));
+    screenshot(about, QStringLiteral("shell_about_") + tag);
+    QTest::keyClick(about->focusWidget(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([] { return !AppEnv::dialog(QStringLiteral("aboutDialog")); }, 60000));
+    shoot(env, QStringLiteral("shell_window_") + tag);
   }
 
   void overflowMenuAndSnackBarScreenshots_data() {

@@ -334,7 +334,9 @@ class HomeScreenTest : public QObject {
     QCOMPARE(f.home().tabIndex(), 3);
     QVERIFY(f.home().showPreview());
     QCOMPARE(f.state.design.geometryProvider.value().stackLengthMm, 77.0);
-    QCOMPARE(f.app.windowTitle(), QStringLiteral("Corvane"));
+    // The title still names the design and marks the edit.
+    QTRY_COMPARE(f.app.windowTitle(), QStringLiteral("Untitled[*] — Corvane"));
+    QTRY_VERIFY(f.app.isWindowModified());
 
     // The mode in force again changes nothing.
     f.state.session.themeModeProvider.set(ThemeMode::light);

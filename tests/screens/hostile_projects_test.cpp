@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "support/app_test_env.h"
 #include "providers/coil_mass_cells.h"
@@ -114,7 +115,8 @@ class HostileProjectsTest : public QObject {
       QVERIFY2(env.chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Open from file…")), qPrintable(row));
       if (m.refused) {
         // The first offending field, its section and what it may hold.
-        const QString named = QStringLiteral("Value out of range: \"%1\" in %2 must be ").arg(m.refused, m.section);
+        const QString named = QFileInfo(file).fileName() +
+                              QStringLiteral(": Value out of range: \"%1\" in %2 must be ").arg(m.refused, m.section);
         QVERIFY2(QTest::qWaitFor([&] { return env.snackText().startsWith(named); }, 60000),
                  qPrintable(row + ": " + env.snackText()));
         // Nothing else asked or shown, and every cell as it was.

@@ -235,8 +235,16 @@ class AuthServiceTest : public QObject {
     QVERIFY(f.settled());
     QCOMPARE(auth.value(), AuthState::signedOut());
     QVERIFY(f.server.requests.empty());
-    QCOMPARE(auth.noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
     QVERIFY(f.service->sessionOnly());
+    // Nobody signed in yet: nothing to say about remembering a sign-in.
+    QCOMPARE(auth.noticeProvider.value(), std::nullopt);
+    QCOMPARE(notices.count(), 0);
+    // A failed sign-in would not have been remembered either.
+    Awaited<void> refused;
+    auth.login(kEmail, "wrong", refused.done());
+    QVERIFY(refused.wait());
+    QVERIFY(!refused.ok());
+    QCOMPARE(notices.count(), 0);
 
     f.store.entries.clear();
     Awaited<void> done;
@@ -248,7 +256,14 @@ class AuthServiceTest : public QObject {
     // In memory only: neither the store nor the preferences got it.
     QVERIFY(f.store.entries.empty());
     QVERIFY(!f.prefs.getString(kTokenKey));
-    QCOMPARE(notices.count(), 1);  // said once
+    QCOMPARE(auth.noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
+    QCOMPARE(notices.count(), 1);  // said once, at the sign-in
+    Awaited<void> out, again;
+    auth.logout(out.done());
+    QVERIFY(out.wait());
+    auth.login(kEmail, kPassword, again.done());
+    QVERIFY(again.wait() && again.ok());
+    QCOMPARE(notices.count(), 1);
 
     // The next start is signed out again.
     f.start();
@@ -271,12 +286,13 @@ class AuthServiceTest : public QObject {
       f.controller = std::make_unique<AuthController>(*f.service);
       QVERIFY(f.settled());
       QCOMPARE(f.controller->value(), AuthState::signedOut());
-      QCOMPARE(f.controller->noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
+      QCOMPARE(f.controller->noticeProvider.value(), std::nullopt);
       Awaited<void> done;
       f.controller->login(kEmail, kPassword, done.done());
       QVERIFY(done.wait());
       QVERIFY2(done.ok(), qPrintable(done.errorText()));
       QVERIFY(f.controller->value().signedIn());
+      QCOMPARE(f.controller->noticeProvider.value(), std::optional<QString>(kSessionOnlySignInText));
       QVERIFY(!f.prefs.getString(kTokenKey));
     }
     if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);

@@ -122,6 +122,66 @@ class ProjectServiceTest : public QObject {
     QCOMPARE(readAll(f.path("again.motproj")), bytes);
   }
 
+  // Every dialog starts in the folder of the last file or folder chosen in
+  // any of them, kept in the preferences; at first, after a cancelled dialog
+  // and when that folder has gone, in the home folder.
+  void dialogsStartInTheLastFolderChosen() {
+    Fixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("designs/old")));
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("maps")));
+    const QString designs = f.path("designs");
+    const QString old = f.path("designs/old");
+    const QString maps = f.path("maps");
+    QVERIFY(writeAll(f.path("designs/old/a.motproj"), QByteArray::fromStdString(ProjectFile{}.toJsonString())));
+    struct Row {
+      const char* name;
+      std::function<void()> ask;  // one dialog, answered with `answer`
+      std::optional<QString> answer;
+      QString startedIn;  // where that dialog started
+      QString kept;       // the preference after it
+    };
+    const auto open = [&] {
+      Awaited<ProjectFile> opened;
+      f.service().openFromFile(opened.done());
+      QVERIFY(opened.wait());
+    };
+    const auto save = [&] {
+      Awaited<std::optional<QString>> saved;
+      f.service().saveToFile(ProjectFile{}, saved.done());
+      QVERIFY(saved.wait());
+    };
+    const auto folder = [&] {
+      Awaited<int> written;
+      f.service().shareMultiple({{"A", "image/png", "a.png"}}, written.done());
+      QVERIFY(written.wait());
+    };
+    const Row rows[] = {
+        {"first open: home", open, std::nullopt, QDir::homePath(), QString()},
+        {"open in designs/old", open, f.path("designs/old/a.motproj"), QDir::homePath(), old},
+        {"save starts there", save, f.path("designs/b.motproj"), old, designs},
+        {"cancelled: kept", save, std::nullopt, designs, designs},
+        {"a folder chosen is kept itself", folder, maps, designs, maps},
+        {"export starts there", open, std::nullopt, maps, maps},
+    };
+    for (const Row& r : rows) {
+      f.dialogs.answers = {r.answer};
+      r.ask();
+      QVERIFY2(!f.dialogs.asked.empty(), r.name);
+      QCOMPARE(f.dialogs.asked.back().request.folder, r.startedIn);
+      QCOMPARE(f.prefs.getString(kLastFolderKey).value_or(QString()), r.kept);
+    }
+    // The folder has gone: home again; a new start reads the preference.
+    QVERIFY(QDir(maps).removeRecursively());
+    f.dialogs.answers = {std::nullopt};
+    open();
+    QCOMPARE(f.dialogs.asked.back().request.folder, QDir::homePath());
+    QCOMPARE(f.service().startFolder(), QDir::homePath());
+    QVERIFY(f.prefs.setString(kLastFolderKey, designs));
+    Fixture again;
+    again.service().setFolderMemory(&f.prefs);
+    QCOMPARE(again.service().startFolder(), designs);
+  }
+
   void filesThatDoNotOpen() {
     Fixture f;
     f.editDesign(70.0);
@@ -138,10 +198,10 @@ class ProjectServiceTest : public QObject {
     const Case cases[] = {
         {std::nullopt, "No file selected"},
         {QString(), "No file selected"},
-        {f.path("newer.motproj"), "Unsupported project format version 2"},
-        {f.path("latin1.motproj"), f.path("latin1.motproj") + " is not UTF-8 text"},
-        {f.path("missing.motproj"), {}},
-        {f.path("html.json"), {}},
+        {f.path("newer.motproj"), "newer.motproj: Unsupported project format version 2"},
+        {f.path("latin1.motproj"), "latin1.motproj is not UTF-8 text"},
+        {f.path("missing.motproj"), "Could not read missing.motproj: no such file"},
+        {f.path("html.json"), "html.json: Not valid JSON (at byte ..."},
     };
     for (const Case& c : cases) {
       f.dialogs.answers = {c.path};
@@ -149,7 +209,14 @@ class ProjectServiceTest : public QObject {
       f.service().openFromFile(opened.done());
       QVERIFY(opened.wait());
       QVERIFY(!opened.ok());
-      if (!c.error.isEmpty()) QCOMPARE(opened.errorText(), c.error);
+      // Named by the file's own name, never by its folder.
+      const QString text = opened.errorText();
+      QVERIFY2(!text.contains(f.dir.path()), qPrintable(text));
+      if (c.error.endsWith(QLatin1String("..."))) {
+        QVERIFY2(text.startsWith(c.error.chopped(3)), qPrintable(text));
+      } else {
+        QCOMPARE(text, c.error);
+      }
       // Nothing was applied.
       QCOMPARE(f.session->buildProjectFile(QStringLiteral("x")), before);
     }
@@ -186,15 +253,15 @@ class ProjectServiceTest : public QObject {
       QString error;  // exact text; a prefix when it ends with "..."
     };
     const Case cases[] = {
-        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero") + notRegular},
-        {f.path("zero.motproj"), f.path("zero.motproj") + notRegular},
-        {f.path("folder.motproj"), f.path("folder.motproj") + notRegular},
-        {f.path("pipe.motproj"), f.path("pipe.motproj") + notRegular},
-        {deepPath, deepPath + tooLarge},
-        {f.path("flat.motproj"), f.path("flat.motproj") + tooLarge},
-        {f.path("nested.motproj"), QStringLiteral("Nested deeper than 64 levels")},
-        {f.path("list.motproj"), QStringLiteral("Type error: \"project\" must be a JSON object")},
-        {f.path("truncated.motproj"), QStringLiteral("Not valid JSON (at byte ...")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("zero") + notRegular},
+        {f.path("zero.motproj"), QStringLiteral("zero.motproj") + notRegular},
+        {f.path("folder.motproj"), QStringLiteral("folder.motproj") + notRegular},
+        {f.path("pipe.motproj"), QStringLiteral("pipe.motproj") + notRegular},
+        {deepPath, QStringLiteral("deep.motproj") + tooLarge},
+        {f.path("flat.motproj"), QStringLiteral("flat.motproj") + tooLarge},
+        {f.path("nested.motproj"), QStringLiteral("nested.motproj: Nested deeper than 64 levels")},
+        {f.path("list.motproj"), QStringLiteral("list.motproj: Type error: \"project\" must be a JSON object")},
+        {f.path("truncated.motproj"), QStringLiteral("truncated.motproj: Not valid JSON (at byte ...")},
     };
     const ProjectFile before = f.session->buildProjectFile(QStringLiteral("x"));
     for (const Case& c : cases) {
@@ -288,7 +355,8 @@ class ProjectServiceTest : public QObject {
     setrlimit(RLIMIT_FSIZE, &saved);
     QVERIFY(waited);
     QVERIFY(result.failedWith<ProjectException>());
-    QVERIFY2(result.errorText().contains(target), qPrintable(result.errorText()));
+    QVERIFY2(result.errorText().startsWith(QStringLiteral("Could not write kept.motproj: ")),
+             qPrintable(result.errorText()));
     QCOMPARE(readAll(target), QByteArray("old content"));
     // No temporary file left behind.
     QCOMPARE(QDir(f.dir.path()).entryList({"kept.motproj*"}, QDir::Files | QDir::Hidden), QStringList{"kept.motproj"});

@@ -94,6 +94,12 @@ void ActionButton::paintEvent(QPaintEvent*) {
         p.setBrush(withOpacity(AppColors::palette().accent, 0.12));
         p.drawRoundedRect(r, 2, 2);
       }
+      if (hasFocus()) {
+        // A tint alone is hard to see on the dark surface: a ring too.
+        p.setPen(QPen(AppColors::accent(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+      }
       fg = on ? AppColors::accent() : withOpacity(AppColors::palette().text, 0.38);
       break;
   }

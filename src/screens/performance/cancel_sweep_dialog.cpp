@@ -64,7 +64,9 @@ CancelSweepDialog::CancelSweepDialog(QWidget* window, std::function<void(bool)> 
   place();
   show();
   raise();
-  setFocus(Qt::OtherFocusReason);
+  // The filled button is the default: it starts with the focus, so its ring
+  // shows what Enter does.
+  yes_->setFocus(Qt::OtherFocusReason);
 }
 
 void CancelSweepDialog::answer(bool yes) {
@@ -101,8 +103,14 @@ void CancelSweepDialog::mousePressEvent(QMouseEvent* event) {
 }
 
 void CancelSweepDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (plain && event->key() == Qt::Key_Escape) {
     answer(false);
+    return;
+  }
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // The focused button, else the default one.
+    answer(focusWidget() != no_);
     return;
   }
   QWidget::keyPressEvent(event);

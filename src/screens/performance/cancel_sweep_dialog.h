@@ -10,7 +10,8 @@ class ActionButton;
 
 // The modal question "Cancel performance map?" over the window: a barrier
 // that a click dismisses, and a dialog with "Cancel" (no) and "Confirm"
-// (yes); Esc also answers no. It deletes itself after answering once.
+// (yes); Esc also answers no, Enter answers for the focused button (Confirm
+// when neither has the focus). It deletes itself after answering once.
 class CancelSweepDialog : public QWidget {
   Q_OBJECT
  public:

@@ -1,6 +1,8 @@
 #include "widgets/dialogs/app_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -26,6 +28,13 @@ QString textButtonStyle(const QColor& color) {
              "QPushButton:disabled { color: %3; background: transparent; }")
       .arg(css(color), css(withOpacity(AppColors::palette().accent, 0.08)),
            css(withOpacity(AppColors::palette().text, 0.38)));
+}
+
+QString focusRingStyle(const QColor& ring) {
+  return QStringLiteral(
+             "QPushButton { border: 2px solid transparent; }"
+             "QPushButton:focus { border: 2px solid %1; }")
+      .arg(css(ring));
 }
 
 QString outlinedButtonStyle() {
@@ -76,7 +85,10 @@ QPushButton* AppDialog::addTextButton(const QString& label) {
   b->setAutoDefault(false);
   b->setDefault(false);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(textButtonStyle(AppColors::accent()));
+  // The padding gives up the ring's width, so the button keeps its size.
+  b->setStyleSheet(textButtonStyle(AppColors::accent()) + focusRingStyle(AppColors::accent()) +
+                   QStringLiteral("QPushButton { padding: 6px 10px; }"));
+  b->setFocusPolicy(Qt::StrongFocus);
   actions_->addWidget(b);
   return b;
 }
@@ -86,14 +98,19 @@ QPushButton* AppDialog::addFilledButton(const QString& label, const QColor& fill
   b->setAutoDefault(false);
   b->setDefault(false);
   b->setCursor(Qt::PointingHandCursor);
+  // On a filled face an accent ring would vanish: the text colour stands
+  // out on the fill in both themes.
+  const QString ring = focusRingStyle(AppColors::text());
   if (fill.isValid()) {
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; padding: 8px 20px; }"
-                                    "QPushButton:hover { background: %2; }")
-                         .arg(css(fill), css(fill.lighter(112))));
+    b->setStyleSheet(ring + QStringLiteral("QPushButton { background: %1; padding: 6px 18px; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(css(fill), css(fill.lighter(112))));
   } else {
-    b->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 20px; }"));
+    b->setStyleSheet(ring + QStringLiteral("QPushButton { padding: 6px 18px; }"));
   }
+  b->setFocusPolicy(Qt::StrongFocus);
   actions_->addWidget(b);
+  default_ = b;
   return b;
 }
 
@@ -105,6 +122,23 @@ void AppDialog::present() {
   }
   raise();
   activateWindow();
+  // A question without a text to type starts on its default button, so the
+  // ring shows what Enter will do.
+  if (default_ && !findChild<QLineEdit*>()) default_->setFocus(Qt::OtherFocusReason);
+}
+
+void AppDialog::keyPressEvent(QKeyEvent* event) {
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    QWidget* focused = focusWidget();
+    // A text field answers Enter itself (or not at all): one Enter, one action.
+    if (qobject_cast<QLineEdit*>(focused)) return event->accept();
+    auto* button = qobject_cast<QAbstractButton*>(focused);
+    if (!button || !isAncestorOf(button)) button = default_;
+    if (button && button->isEnabled() && button->isVisible()) button->click();
+    return event->accept();
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void AppDialog::showEvent(QShowEvent* event) {

@@ -66,6 +66,8 @@ void confirmDeleteProject(QWidget* parent, const QString& name, std::function<vo
   QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
   QPushButton* remove = dialog->addFilledButton(QStringLiteral("Delete"), AppColors::danger());
   remove->setObjectName(QStringLiteral("deleteButton"));
+  // Enter keeps the project: a deletion takes a click or a deliberate Tab.
+  dialog->setDefaultButton(cancel);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
   onFinished(dialog, [done = std::move(done)](int result) { done(result == QDialog::Accepted); });

@@ -1,8 +1,10 @@
 #include "widgets/forms/number_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <QHBoxLayout>
@@ -138,6 +140,21 @@ QString NumberField::format(double value, int decimals) {
   return QString::fromStdString(formatFixedShown(value, qBound(0, decimals, 100)));
 }
 
+QString NumberField::formatHeld(double value, int decimals) {
+  const int least = qBound(0, decimals, 100);
+  std::string text = formatFixedShown(value, std::max(least, kMostShownDecimals));
+  // "NaN", "Infinity" and the exponent form of huge values stay as they are.
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos || text.find_first_not_of("-0123456789.") != std::string::npos)
+    return QString::fromStdString(text);
+  const std::size_t kept = point + 1 + static_cast<std::size_t>(least);
+  std::size_t end = text.size();
+  while (end > kept && text[end - 1] == '0') --end;
+  if (end == point + 1) --end;  // no digits after the point: no point
+  text.resize(end);
+  return QString::fromStdString(text);
+}
+
 NumberField::NumberField(const QString& label, const QString& unit, double value, std::function<void(double)> onChanged,
                          int decimals, QWidget* parent)
     : QWidget(parent),
@@ -178,7 +195,7 @@ QString NumberField::refusal(double value) const {
   return check_ ? check_(value) : QString();
 }
 
-QString NumberField::shownText() const { return format(value_, decimals_); }
+QString NumberField::shownText() const { return formatHeld(value_, decimals_); }
 
 NumberEditorSheet* NumberField::openEditor() {
   if (sheet_) return sheet_;

@@ -42,10 +42,18 @@ class NumberField : public QWidget {
   int decimals() const { return decimals_; }
   const QString& label() const { return label_; }
   const QString& unit() const { return unit_; }
-  // The text in the box: the value with `decimals` digits (halves away from
-  // zero; "NaN", "Infinity", "-Infinity").
+  // The text in the box: the value as held, with at least `decimals` digits
+  // after the point and as many more as the value has, up to
+  // kMostShownDecimals (formatHeld). A typed 6.5 in a field of whole degrees
+  // reads "6.5", never "7".
   QString shownText() const;
+  // The value with exactly `decimals` digits (halves away from zero; "NaN",
+  // "Infinity", "-Infinity").
   static QString format(double value, int decimals);
+  // The value at `decimals` digits or more: rounded at kMostShownDecimals
+  // (or `decimals`, if more), then trailing zeros beyond `decimals` dropped.
+  static QString formatHeld(double value, int decimals);
+  static constexpr int kMostShownDecimals = 6;
 
   // The box is wide enough for every value up to `largest` in magnitude, of
   // either sign, at `decimals` with the unit. By default it holds five whole

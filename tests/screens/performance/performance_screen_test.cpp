@@ -124,6 +124,11 @@ class PerformanceScreenTest : public QObject {
         {"Esc", [](CancelSweepDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
         {"Cancel", [](CancelSweepDialog* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
         {"outside", [](CancelSweepDialog* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"Enter on Cancel",
+         [](CancelSweepDialog* d) {
+           d->cancelButton()->setFocus(Qt::TabFocusReason);
+           QTest::keyClick(d->cancelButton(), Qt::Key_Return);
+         }},
     };
     for (const Answer& a : noes) {
       QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
@@ -137,7 +142,10 @@ class PerformanceScreenTest : public QObject {
 
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>());  // one point solved
     QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
-    QTest::mouseClick(f.screen->cancelDialog()->confirmButton(), Qt::LeftButton);
+    // The question opens on its filled button: Enter is Confirm.
+    CancelSweepDialog* dialog = f.screen->cancelDialog();
+    QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->confirmButton()));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.run().value().phase, PerfRunPhase::cancelled);
     QCOMPARE(f.screen->page(), PerformancePage::drive);  // no switch after a cancel
     QCOMPARE(f.drive().outcomeLabel()->text(), kSolveCancelledText);
@@ -418,6 +426,10 @@ class PerformanceScreenTest : public QObject {
          [](Fixture& f) {
            QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);
            QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
+           // The window active, as on a desktop, so that the focus ring of
+           // the default button shows.
+           QApplication::setActiveWindow(f.screen->window());
+           QVERIFY(QTest::qWaitFor([&] { return f.screen->cancelDialog()->confirmButton()->hasFocus(); }, 60000));
          }},
         {"map_empty", [](Fixture& f) { f.screen->setPage(PerformancePage::result); }},
         {"map_efficiency_readout_right",
@@ -449,8 +461,10 @@ class PerformanceScreenTest : public QObject {
          }},
     };
     for (const bool dark : {true, false}) {
-      for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+      for (const QSize size : {QSize(1280, 800), QSize(600, 900), QSize(780, 700)}) {
         for (const Shot& shot : shots) {
+          // The narrow window of the desktop checks: the question alone.
+          if (size.width() == 780 && QByteArray(shot.name) != "cancel_dialog") continue;
           // The screen in the main window, themed as the application themes it.
           AppFixture f(size, dark ? ThemeMode::dark : ThemeMode::light);
           shot.setUp(f.fixture);

@@ -1,4 +1,6 @@
 // The Setup screen's study page: its rows, the current density and the drive selector.
+#include <QScrollArea>
+
 #include "support/setup_fixture.h"
 
 using namespace corvane;
@@ -43,6 +45,50 @@ class StudyPageTest : public QObject {
     speed->openSheet()->submit();
     f.settle();
     QCOMPARE(f.op().speedRpm, -120.0);
+  }
+
+  // A temperature typed with a fraction is held and shown as typed, not
+  // rounded to the field's whole degrees; in both themes and widths.
+  void temperatureShowsTheValueHeld() {
+    struct Row {
+      const char* typed;
+      double held;
+      const char* shown;
+    };
+    const Row rows[] = {{"6.5", 6.5, "6.5"}, {"0,5", 0.5, "0.5"}, {"-12.25", -12.25, "-12.25"}, {"80", 80, "80"}};
+    for (const bool light : {false, true}) {
+      for (const QSize size : {QSize(1280, 800), QSize(780, 700)}) {
+        Fixture f(size);
+        if (light) f.state.session.themeModeProvider.set(ThemeMode::light);
+        f.settle();
+        for (const Row& r : rows) {
+          auto* winding = f.find<NumberField>("tempWinding");
+          QVERIFY(winding);
+          winding->openEditor();
+          winding->openSheet()->editor()->setText(QString::fromLatin1(r.typed));
+          winding->openSheet()->submit();
+          f.settle();
+          QCOMPARE(f.op().windingTempC, r.held);
+          QCOMPARE(f.find<NumberField>("tempWinding")->shownText(), QString::fromLatin1(r.shown));
+          QVERIFY2(f.find<NumberField>("tempWinding")->showsWholeText(), r.typed);
+        }
+        f.state.design.operatingProvider.set(f.op().copyWith({.windingTempC = 6.5}));
+        f.settle();
+        auto* winding = f.find<NumberField>("tempWinding");
+        // Scrolled into view for the picture.
+        for (QWidget* w = winding; w; w = w->parentWidget()) {
+          if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(winding, 0, 120);
+            break;
+          }
+        }
+        f.settle();
+        const QString name = QStringLiteral("study_winding_6_5_%1_%2")
+                                 .arg(light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                 .arg(size.width());
+        f.app.grab().save(artefactDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+      }
+    }
   }
 
   void currentDensityReadout() {

@@ -1,5 +1,6 @@
 // The project dialogs over a plain window, against the loopback test server:
-// confirmations of what cannot be undone keep no default button, the project
+// Enter takes the focused or default button and Esc cancels (a deletion's
+// default is Cancel), a focused button shows its ring, the project
 // name is trimmed and a blank one means cancelled, the first cloud save posts
 // and the next puts (a refused one keeps the name), a click outside dismisses
 // the name and delete dialogs, and the project date in local minutes.
@@ -25,34 +26,87 @@ class ProjectDialogsTest : public QObject {
     tzset();
   }
 
-  void destructiveConfirmationsKeepNoDefault() {
-    // Enter in a confirmation of something that cannot be undone chooses
-    // nothing; only a click does.
-    DialogEnv env;
-    std::optional<bool> confirmed;
-    confirmDeleteProject(env.home(), QStringLiteral("Rotor"), [&](bool ok) { confirmed = ok; });
-    AppDialog* c = DialogEnv::waitDialog(QStringLiteral("deleteProjectDialog"));
-    QVERIFY(c);
-    std::optional<UnsavedChoice> choice;
-    for (QPushButton* b : c->findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
-    QTest::keyClick(c, Qt::Key_Return);
-    QTest::keyClick(c, Qt::Key_Enter);
-    QTest::qWait(50);
-    QVERIFY(!confirmed.has_value());
-    QVERIFY(c->isVisible());
-    c->done(QDialog::Rejected);
-    QVERIFY(QTest::qWaitFor([&] { return confirmed.has_value(); }, 60000));
-    QVERIFY(!*confirmed);
-    askUnsavedChanges(env.home(), [&](UnsavedChoice ch) { choice = ch; });
-    AppDialog* q = DialogEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
-    QVERIFY(q);
-    for (QPushButton* b : q->findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
-    QTest::keyClick(q, Qt::Key_Return);
-    QTest::qWait(50);
-    QVERIFY(!choice.has_value());
-    QTest::keyClick(q, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return choice.has_value(); }, 60000));
-    QCOMPARE(*choice, UnsavedChoice::cancel);
+  // Enter presses the focused button, else the default one, which has the
+  // focus (and its ring) when the question opens; Esc cancels. The delete
+  // confirmation's default is Cancel: a project is deleted only by a click on
+  // Delete or by moving the focus there first.
+  void enterTakesTheDefaultAndEscCancels() {
+    enum class Kind { unsaved, remove };
+    struct Row {
+      const char* name;
+      Kind kind;
+      int tabs;  // focus moves before the key
+      Qt::Key key;
+      const char* answer;  // the button that answered ("Cancel" for Esc)
+    };
+    const Row rows[] = {
+        {"unsaved Enter", Kind::unsaved, 0, Qt::Key_Return, "Save"},
+        {"unsaved keypad Enter", Kind::unsaved, 0, Qt::Key_Enter, "Save"},
+        {"unsaved Esc", Kind::unsaved, 0, Qt::Key_Escape, "Cancel"},
+        {"unsaved Enter on Discard", Kind::unsaved, 2, Qt::Key_Return, "Discard"},
+        {"delete Enter", Kind::remove, 0, Qt::Key_Return, "Cancel"},
+        {"delete Esc", Kind::remove, 0, Qt::Key_Escape, "Cancel"},
+        {"delete Enter on Delete", Kind::remove, 1, Qt::Key_Return, "Delete"},
+    };
+    for (const Row& row : rows) {
+      DialogEnv env;
+      std::optional<QString> answered;
+      const char* name = row.kind == Kind::unsaved ? "unsavedChangesDialog" : "deleteProjectDialog";
+      if (row.kind == Kind::unsaved) {
+        askUnsavedChanges(env.home(), [&](UnsavedChoice ch) {
+          answered = ch == UnsavedChoice::save      ? QStringLiteral("Save")
+                     : ch == UnsavedChoice::discard ? QStringLiteral("Discard")
+                                                    : QStringLiteral("Cancel");
+        });
+      } else {
+        confirmDeleteProject(env.home(), QStringLiteral("Rotor"),
+                             [&](bool ok) { answered = ok ? QStringLiteral("Delete") : QStringLiteral("Cancel"); });
+      }
+      AppDialog* d = DialogEnv::waitDialog(QString::fromLatin1(name));
+      QVERIFY2(d, row.name);
+      QVERIFY2(QTest::qWaitFor([&] { return d->focusWidget() == d->defaultButton(); }, 60000), row.name);
+      // Qt's own default-button handling stays off, so one key is one answer.
+      for (QPushButton* b : d->findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
+      for (int i = 0; i < row.tabs; ++i) QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(d->focusWidget(), row.key);
+      QVERIFY2(QTest::qWaitFor([&] { return answered.has_value(); }, 60000), row.name);
+      QCOMPARE(*answered, QString::fromLatin1(row.answer));
+    }
+  }
+
+  // Every button of a dialog shows where the focus is, in both themes: a
+  // focused button looks different from the same button unfocused, at the
+  // same size.
+  void focusedButtonsShowARing() {
+    for (const bool light : {false, true}) {
+      DialogEnv env;
+      if (light) {
+        AppColors::setPalette(AppPalette::light());
+        const AppThemeData theme = AppTheme::light();
+        qApp->setPalette(theme.qtPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+      }
+      const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
+      askUnsavedChanges(env.home(), [](UnsavedChoice) {});
+      AppDialog* d = DialogEnv::waitDialog(QStringLiteral("unsavedChangesDialog"));
+      QVERIFY(d);
+      QVERIFY(QTest::qWaitFor([&] { return d->defaultButton()->hasFocus(); }, 60000));
+      screenshot(d, QStringLiteral("unsaved_changes_focus_") + theme);
+      for (QPushButton* b : d->findChildren<QPushButton*>()) {
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return b->hasFocus(); }, 60000));
+        const QImage focused = b->grab().toImage();
+        if (b->text() == QStringLiteral("Discard"))
+          screenshot(d, QStringLiteral("unsaved_changes_focus_discard_") + theme);
+        b->clearFocus();
+        QVERIFY(QTest::qWaitFor([&] { return !b->hasFocus(); }, 60000));
+        const QImage plain = b->grab().toImage();
+        QVERIFY2(focused.size() == plain.size(), qPrintable(b->text()));
+        QVERIFY2(focused != plain, qPrintable(b->text() + QLatin1Char(' ') + theme));
+      }
+      d->done(QDialog::Rejected);
+    }
+    AppColors::setPalette(AppPalette::dark());
   }
 
   void projectNameIsTrimmedAndBlankMeansCancelled_data() {

@@ -28,7 +28,8 @@ class NumberEditorSheetTest : public QObject {
     NumberField* f = w.field(2.47, 1);
     NumberEditorSheet* sheet = openByClick(f);
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
-    QCOMPARE(w.changes, std::vector<double>{2.5});
+    // The text shown is the value held, so opening and closing keeps it.
+    QCOMPARE(w.changes, std::vector<double>{2.47});
   }
 
   void typedCommaIsTheDecimalPoint() {

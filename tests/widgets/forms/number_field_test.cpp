@@ -32,12 +32,12 @@ class NumberFieldTest : public QObject {
     QTest::keyClick(sheet->editor(), Qt::Key_Return);
     QCOMPARE(w.changes, std::vector<double>{2.47});
     QVERIFY(!f->openSheet() || !f->openSheet()->isVisible());
-    f->setValue(w.changes.back());  // the owner rebuilds
-    QCOMPARE(f->shownText(), QStringLiteral("2.5"));
+    f->setValue(w.changes.back());                     // the owner rebuilds
+    QCOMPARE(f->shownText(), QStringLiteral("2.47"));  // as held, not cut to the field's one digit
     // The next opening, before the old sheet is gone, is a fresh sheet.
     NumberEditorSheet* again = openByClick(f);
     QVERIFY(again && again != sheet);
-    QCOMPARE(again->editor()->text(), QStringLiteral("2.5"));
+    QCOMPARE(again->editor()->text(), QStringLiteral("2.47"));
     QTest::keyClicks(again->editor(), QStringLiteral("3"));
     QTest::keyClick(again->editor(), Qt::Key_Return);
     QCOMPARE(w.changes, (std::vector<double>{2.47, 3}));
@@ -75,6 +75,47 @@ class NumberFieldTest : public QObject {
     QVERIFY(!f->showsWholeText());
   }
 
+  // What the box shows is the value held: never fewer digits than the
+  // field's, more where the value has them (rounded only past the sixth).
+  void shownValueIsTheHeldValue() {
+    struct Case {
+      const char* typed;  // into the editor; empty: `value` set by the owner
+      double value;
+      int decimals;
+      const char* shown;
+    };
+    const Case cases[] = {
+        {.typed = "6.5", .value = 6.5, .decimals = 0, .shown = "6.5"},
+        {.typed = "0,5", .value = 0.5, .decimals = 0, .shown = "0.5"},
+        {.typed = "7", .value = 7, .decimals = 0, .shown = "7"},
+        {.typed = "100", .value = 100, .decimals = 2, .shown = "100.00"},
+        {.typed = "0.125", .value = 0.125, .decimals = 2, .shown = "0.125"},
+        {.typed = "-0.05", .value = -0.05, .decimals = 1, .shown = "-0.05"},
+        {.typed = "", .value = 0.1 + 0.2, .decimals = 1, .shown = "0.3"},
+        {.typed = "", .value = 1.0 / 3.0, .decimals = 2, .shown = "0.333333"},
+        {.typed = "", .value = 2.0000006, .decimals = 0, .shown = "2.000001"},
+        {.typed = "", .value = -1e-9, .decimals = 0, .shown = "0"},
+        {.typed = "", .value = 1e300, .decimals = 2, .shown = "1e+300"},
+    };
+    for (const Case& c : cases) {
+      NumberFieldWindow w;
+      NumberField* f = w.field(42, c.decimals);
+      if (*c.typed) {
+        NumberEditorSheet* sheet = openByClick(f);
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->editor(), QString::fromLatin1(c.typed));
+        QTest::keyClick(sheet->editor(), Qt::Key_Return);
+        QCOMPARE(w.changes, std::vector<double>{c.value});
+      }
+      f->setValue(c.value);  // the owner rebuilds
+      QCOMPARE(f->shownText(), QString::fromLatin1(c.shown));
+      // The editor opens on the same text, so an edit starts from the value held.
+      NumberEditorSheet* sheet = openByClick(f);
+      QCOMPARE(sheet->editor()->text(), QString::fromLatin1(c.shown));
+      sheet->dismiss();
+    }
+  }
+
   void keyboardOpensTheEditor() {
     NumberFieldWindow w;
     NumberField* f = w.field(3, 0);
@@ -93,7 +134,7 @@ class NumberFieldTest : public QObject {
     const Case cases[] = {{std::nan(""), "NaN"},
                           {std::numeric_limits<double>::infinity(), "Infinity"},
                           {-std::numeric_limits<double>::infinity(), "-Infinity"},
-                          {0.125, "0.13"},
+                          {0.125, "0.125"},
                           {-2.5, "-2.50"}};
     for (const Case& c : cases) {
       NumberFieldWindow w;
