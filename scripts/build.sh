@@ -17,7 +17,8 @@ jobs=${CORVANE_JOBS:-$(scripts/jobs.sh)}  # CORVANE_JOBS: a count of the caller'
 configure() {  # tree, options...
   local tree=$1
   shift
-  [ -f "$tree/build.ninja" ] || cmake -S . -B "$tree" -G Ninja "$@" >/dev/null
+  # Warnings are errors in the project's own trees (not in a plain build).
+  [ -f "$tree/build.ninja" ] || cmake -S . -B "$tree" -G Ninja -DCORVANE_WERROR=ON "$@" >/dev/null
 }
 case "$kind" in
   release|tests|benchmarks|app)

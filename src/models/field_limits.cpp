@@ -16,7 +16,10 @@ namespace fl = field_limits;
 static_assert(fl::kSweepSteps.max == kMaxSweepRangeSteps);
 
 std::string FieldLimit::allowedText(std::string_view unit) const {
-  const std::string u = unit.empty() ? std::string() : " " + std::string(unit);
+  // Appended rather than `" " + std::string(unit)`: GCC 12 at -O3 takes that
+  // insert at the front for an overlapping copy (a false -Wrestrict).
+  std::string u;
+  if (!unit.empty()) u.append(1, ' ').append(unit);
   if (aboveMin) return "above " + formatEcmaNumber(min) + u + " and up to " + formatEcmaNumber(max) + u;
   return "from " + formatEcmaNumber(min) + " to " + formatEcmaNumber(max) + u;
 }

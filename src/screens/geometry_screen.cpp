@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "models/field_limits.h"
 #include "models/number_text.h"
 #include "screens/geometry_viewer.h"
+#include "screens/sub_page_bar.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/forms/dropdown_button.h"
@@ -66,7 +68,50 @@ QScrollArea* scrolling(QWidget* content) {
   return area;
 }
 
-// The warning banner with the 8 px below it, shown or hidden together.
+// The warning banner of a scrolling page, pinned to the bottom of what the
+// page shows, over its content, which gains the banner's room at its end
+// while it is shown. Held at the top of the list, the banner either pushed
+// every field down when it came (the next click missed the field) or kept
+// its room empty while the geometry was valid (a band above the first
+// card); at the bottom it does neither, and it stays in view however far
+// the page is scrolled.
+class PinnedBanner : public QObject {
+ public:
+  PinnedBanner(QScrollArea* area, BannerMessage* banner, QBoxLayout* content)
+      : QObject(banner), area_(area), banner_(banner), content_(content), bottom_(content->contentsMargins().bottom()) {
+    banner_->setParent(area_->viewport());
+    area_->viewport()->installEventFilter(this);
+    banner_->installEventFilter(this);
+    place();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((watched == area_->viewport() && t == QEvent::Resize) ||
+        (watched == banner_ && (t == QEvent::ShowToParent || t == QEvent::HideToParent))) {
+      place();
+    }
+    return false;
+  }
+
+ private:
+  void place() {
+    const QWidget* viewport = area_->viewport();
+    const int w = std::max(0, viewport->width() - 32);
+    const int h = banner_->hasHeightForWidth() ? banner_->heightForWidth(w) : banner_->sizeHint().height();
+    banner_->setGeometry(16, viewport->height() - h - 8, w, h);
+    banner_->raise();
+    QMargins m = content_->contentsMargins();
+    m.setBottom(bottom_ + (banner_->isVisibleTo(area_) ? h + 8 : 0));
+    if (m != content_->contentsMargins()) content_->setContentsMargins(m);
+  }
+
+  QScrollArea* area_;
+  BannerMessage* banner_;
+  QBoxLayout* content_;
+  int bottom_;
+};
+
 DropdownStyle bannerDropdownStyle() {
   DropdownStyle s;
   s.decoration = [] {
@@ -122,10 +167,7 @@ GeometryScreen::GeometryScreen(DesignState& design, QWidget* parent) : QWidget(p
                                               design_.geometryViewProvider.value(),
                                               [this](GeometryView v) { design_.geometryViewProvider.set(v); });
   toggle_->setObjectName(QStringLiteral("geometryViewToggle"));
-  auto* top = new QVBoxLayout;
-  top->setContentsMargins(16, 8, 16, 0);
-  top->addWidget(toggle_);
-  column->addLayout(top);
+  column->addWidget(new SubPageBar(toggle_));
 
   pages_ = new QStackedWidget;
   pages_->addWidget(buildGeneral());
@@ -186,15 +228,15 @@ QWidget* GeometryScreen::buildGeneral() {
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(16, 8, 16, 28);
   col->setSpacing(0);
-  generalBanner_ = new BannerMessage(QString(), true, false);
-  generalBanner_->setObjectName(QStringLiteral("generalBanner"));
-  col->addWidget(bannerSpace(generalBanner_, 8));
   col->addWidget(buildDefinitionCard());
   col->addSpacing(12);
   col->addWidget(buildSkewCard());
   col->addStretch(1);
   QScrollArea* page = scrolling(content);
   page->setObjectName(QStringLiteral("generalPage"));
+  generalBanner_ = new BannerMessage(QString(), true, false);
+  generalBanner_->setObjectName(QStringLiteral("generalBanner"));
+  new PinnedBanner(page, generalBanner_, col);
   return page;
 }
 
@@ -431,15 +473,16 @@ QWidget* GeometryScreen::buildRadial() {
   auto* cl = new QVBoxLayout(content);
   cl->setContentsMargins(16, 10, 16, 28);
   cl->setSpacing(0);
-  radialBanner_ = new BannerMessage(QString(), true, false);
-  radialBanner_->setObjectName(QStringLiteral("radialBanner"));
-  cl->addWidget(bannerSpace(radialBanner_, 8));
   cl->addWidget(buildStatorGroup());
   cl->addSpacing(10);
   cl->addWidget(buildRotorGroup());
   cl->addSpacing(10);
   cl->addStretch(1);
-  col->addWidget(scrolling(content), 1);
+  QScrollArea* panel = scrolling(content);
+  col->addWidget(panel, 1);
+  radialBanner_ = new BannerMessage(QString(), true, false);
+  radialBanner_->setObjectName(QStringLiteral("radialBanner"));
+  new PinnedBanner(panel, radialBanner_, cl);
   return page;
 }
 
@@ -460,9 +503,6 @@ QWidget* GeometryScreen::buildAxial() {
   auto* cl = new QVBoxLayout(content);
   cl->setContentsMargins(16, 10, 16, 28);
   cl->setSpacing(0);
-  axialBanner_ = new BannerMessage(QString(), true, false);
-  axialBanner_->setObjectName(QStringLiteral("axialBanner"));
-  cl->addWidget(bannerSpace(axialBanner_, 8));
   cl->addWidget(field(
       QStringLiteral("Stack length"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.stackLengthMm = v}); },
@@ -472,7 +512,11 @@ QWidget* GeometryScreen::buildAxial() {
       [](const Geometry& g, double v) { return g.copyWith({.endWindingExtensionMm = v}); },
       [](const Geometry& g) { return g.endWindingExtensionMm; }, field_limits::kLengthOrZeroMm));
   cl->addStretch(1);
-  col->addWidget(scrolling(content), 1);
+  QScrollArea* panel = scrolling(content);
+  col->addWidget(panel, 1);
+  axialBanner_ = new BannerMessage(QString(), true, false);
+  axialBanner_->setObjectName(QStringLiteral("axialBanner"));
+  new PinnedBanner(panel, axialBanner_, cl);
   return page;
 }
 

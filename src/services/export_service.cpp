@@ -119,7 +119,9 @@ std::string exportPerformanceMapCsv(const std::vector<PerformanceMapPoint>& poin
   csv.line(header);
   for (const PerformanceMapPoint& p : points) {
     std::string row = formatShortest(p.speedRpm) + "," + formatShortest(p.torqueNm);
-    for (PerformanceMapField f : fields) row += "," + formatShortest(p.fieldValue(f));
+    // Appended piece by piece: `"," + text` is an insert at the front, which
+    // GCC 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
+    for (PerformanceMapField f : fields) row.append(",").append(formatShortest(p.fieldValue(f)));
     csv.line(row);
   }
   return csv.take();

@@ -3,9 +3,9 @@
 #include <memory>
 #include <mutex>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
+
+#include "services/program_files.h"
 
 namespace corvane {
 
@@ -29,10 +29,10 @@ void bind(QLibrary& lib, F& slot, const char* name) {
 }
 
 HalvikApi openHalvik() {
-  // The library beside the program, by full path: never one that happens to
-  // be in the current directory or on a search path.
-  const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-  auto* lib = new QLibrary(QDir(dir).filePath(QString::fromStdString(halvikFileName())));
+  // The library beside the program or where an installation puts it, by
+  // full path: never one that happens to be in the current directory or on
+  // a search path.
+  auto* lib = new QLibrary(programFilePath(ProgramFile::solverLibrary, QString::fromStdString(halvikFileName())));
   if (!lib->load()) {
     const std::string message = lib->errorString().toStdString();
     delete lib;

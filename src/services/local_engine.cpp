@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "services/background.h"
+#include "services/program_files.h"
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
 
@@ -325,7 +326,7 @@ QString LocalEngine::defaultWorkerProgram() {
 #else
   const QString name = QStringLiteral("corvane_solver_worker");
 #endif
-  return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+  return programFilePath(ProgramFile::solverWorker, name);
 }
 
 QString LocalEngine::program() const { return workerProgram_.isEmpty() ? defaultWorkerProgram() : workerProgram_; }

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+
+#include "services/program_files.h"
 
 namespace corvane {
 
@@ -28,9 +29,7 @@ QFont makeFont(const QString& family, double px, int weight, double letterSpacin
 
 }  // namespace
 
-QString AppFonts::defaultFolder() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts"));
-}
+QString AppFonts::defaultFolder() { return programFilePath(ProgramFile::fonts, QStringLiteral("fonts")); }
 
 FontLoadReport AppFonts::load(const QString& folder) {
   FontLoadReport report;

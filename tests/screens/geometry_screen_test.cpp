@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +339,50 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(places(), valid);
     QVERIFY(!s.axialViewer()->showsReportIcon());
     QVERIFY(!f.preview().showsInvalid());
+  }
+
+  // The warning banner takes no room while the geometry is valid (the first
+  // card starts at the list's inset) and, when it shows, stays inside what
+  // its page shows, at the bottom, with the page's last field reachable
+  // above it, in both widths.
+  void bannerInViewWithoutAnEmptyBand() {
+    for (int width : {1280, 780}) {
+      Fixture f;
+      f.resize(width, 800);
+      GeometryScreen& s = f.screen();
+      f.view(GeometryView::general);
+      auto* general = s.findChild<QScrollArea*>(QStringLiteral("generalPage"));
+      QVERIFY(general);
+      auto* card = general->widget()->findChild<QWidget*>(QStringLiteral("sectionCard"));
+      QVERIFY(card);
+      QCOMPARE(card->mapTo(general->viewport(), QPoint(0, 0)).y(), 8);
+      f.set(invalidGeometry());
+      struct Page {
+        GeometryView view;
+        BannerMessage* banner;
+        const char* lastField;
+      };
+      for (const Page& p : {Page{GeometryView::general, s.generalBanner(), nullptr},
+                            Page{GeometryView::radial, s.radialBanner(), "Magnet angular extent"},
+                            Page{GeometryView::axial, s.axialBanner(), "End-winding extension"}}) {
+        f.view(p.view);
+        QVERIFY(p.banner->isVisible());
+        QWidget* viewport = p.banner->parentWidget();
+        auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+        QVERIFY(area);
+        const QRect banner = p.banner->geometry();
+        QVERIFY(viewport->rect().contains(banner));
+        QCOMPARE(banner.bottom(), viewport->height() - 9);
+        QVERIFY(banner.height() >= p.banner->sizeHint().height());
+        if (!p.lastField) continue;
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        f.settle();
+        NumberField* last = s.numberField(QString::fromLatin1(p.lastField));
+        QVERIFY(last);
+        const int bottom = last->mapTo(viewport, QPoint(0, last->height())).y();
+        QVERIFY2(bottom <= banner.top(), p.lastField);
+      }
+    }
   }
 
   void radialViewerSizeAtTheBreakpoint() {

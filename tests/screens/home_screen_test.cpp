@@ -438,8 +438,9 @@ class HomeScreenTest : public QObject {
       const QString path = QDir(artefactDir()).filePath(QLatin1String(c.name));
       QVERIFY(writePng(image, path));
       // The page background shows where nothing else is drawn (between the
-      // cards, under the menu bar's 38 px in the wide layout).
-      const QPoint empty = c.size.width() >= HomeScreen::kWideFrom ? QPoint(300, 480) : QPoint(300, 500);
+      // Geometry page's two cards, which start right under the toggle, in the
+      // wide layout).
+      const QPoint empty = c.size.width() >= HomeScreen::kWideFrom ? QPoint(300, 431) : QPoint(300, 500);
       QCOMPARE(image.pixelColor(empty).rgba(), AppColors::palette().bg);
     }
   }

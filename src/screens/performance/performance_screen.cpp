@@ -36,6 +36,7 @@
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "screens/performance/performance_form.h"
+#include "screens/sub_page_bar.h"
 
 namespace corvane {
 
@@ -50,9 +51,8 @@ PerformanceScreen::PerformanceScreen(DesignState& design, PerformanceState& perf
                                                   {std::nullopt, QStringLiteral("Map"), PerformancePage::result},
                                                   {std::nullopt, QStringLiteral("Export"), PerformancePage::export_}},
                                                  page_, [this](PerformancePage p) { setPage(p); });
-  auto* top = new QWidget;
-  column(top, {16, 12, 16, 0})->addWidget(toggle_);
-  l->addWidget(top);
+  toggle_->setObjectName(QStringLiteral("performancePages"));
+  l->addWidget(new SubPageBar(toggle_));
   auto* stack = new QStackedWidget;
   pages_ = stack;
   drive_ = new DrivePage(

@@ -18,6 +18,7 @@
 #include "screens/results/numerical_page.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/progress_ring.h"
+#include "screens/sub_page_bar.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/icon_view.h"
@@ -78,16 +79,13 @@ QWidget* ResultsScreen::buildPagesView() {
   auto* column = new QVBoxLayout(pagesView_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* toggleRow = new QVBoxLayout();
-  toggleRow->setContentsMargins(14, 10, 14, 0);
   toggle_ = new SegmentedToggle<ResultsPage>(
       {{std::nullopt, QStringLiteral("FEA output"), ResultsPage::fea},
        {std::nullopt, QStringLiteral("Numerical"), ResultsPage::numerical},
        {std::nullopt, QStringLiteral("Graphics"), ResultsPage::graphics}},
       view_.page, [this](ResultsPage p) { choosePage(p); }, pagesView_);
   toggle_->setObjectName(QStringLiteral("resultsPageToggle"));
-  toggleRow->addWidget(toggle_);
-  column->addLayout(toggleRow);
+  column->addWidget(new SubPageBar(toggle_));
   pages_ = new QStackedWidget(pagesView_);
   feaPage_ = new FeaResultsPage(*this, pages_);
   pages_->addWidget(feaPage_);

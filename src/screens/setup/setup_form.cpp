@@ -56,6 +56,8 @@ LineChartConfig chartOf(std::vector<LineSeries> series, const char* xLabel, cons
   c.height = height;
   c.yName = QString::fromUtf8(yName);
   c.yUnit = QString::fromUtf8(yUnit);
+  // A material's curve is read off the grid: its lines on round values.
+  c.roundTicks = true;
   return c;
 }
 

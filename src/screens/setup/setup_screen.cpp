@@ -12,6 +12,7 @@
 #include "screens/setup/setup_form.h"
 #include "screens/setup/study_page.h"
 #include "screens/setup/weight_page.h"
+#include "screens/sub_page_bar.h"
 #include "widgets/forms/dropdown_field.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/section_card.h"
@@ -32,9 +33,6 @@ SetupScreen::SetupScreen(DesignState& design, RunState& run, SetupPageNotifier& 
   auto* c = new QVBoxLayout(this);
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(0);
-  auto* toggleBox = new QWidget;
-  auto* tb = new QVBoxLayout(toggleBox);
-  tb->setContentsMargins(16, 8, 16, 0);
   auto* toggle = new SegmentedToggle<SetupPage>({{std::nullopt, QStringLiteral("Study"), SetupPage::study},
                                                  {std::nullopt, QStringLiteral("EM solve"), SetupPage::emSolve},
                                                  {std::nullopt, QStringLiteral("Losses"), SetupPage::losses},
@@ -43,8 +41,7 @@ SetupScreen::SetupScreen(DesignState& design, RunState& run, SetupPageNotifier& 
                                                 pageCell_.value(), [this](SetupPage p) { pageCell_.set(p); });
   toggle->setObjectName(QStringLiteral("setupPages"));
   toggle_ = toggle;
-  tb->addWidget(toggle);
-  c->addWidget(toggleBox);
+  c->addWidget(new SubPageBar(toggle));
   body_ = new QWidget;
   body_->setObjectName(QStringLiteral("setupBody"));
   new QVBoxLayout(body_);

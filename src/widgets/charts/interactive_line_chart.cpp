@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
@@ -60,6 +61,7 @@ InteractiveLineChart::InteractiveLineChart(LineChartConfig config, QWidget* pare
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   title_ = textLabel(QString(), 11.5, 400, AppColors::textDim());
+  title_->setObjectName(QStringLiteral("lineChartTitle"));
   title_->setWordWrap(true);
   chip_ = new QLabel;
   chip_->setObjectName(QStringLiteral("lineChartChip"));
@@ -74,6 +76,7 @@ InteractiveLineChart::InteractiveLineChart(LineChartConfig config, QWidget* pare
   plot_->installEventFilter(this);
   column->addWidget(plot_);
   legend_ = new QWidget;
+  legend_->setObjectName(QStringLiteral("lineChartLegend"));
   new FlowLayout(legend_, 14, 4);
   legend_->layout()->setContentsMargins(0, 8, 0, 0);
   column->addWidget(legend_);
@@ -128,6 +131,26 @@ bool InteractiveLineChart::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void InteractiveLineChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitLegend();
+}
+
+// The legend's lines wrap with the width, but a layout that holds the chart
+// asks it only for its size hint, which counts one line: in a narrow column
+// the chart was then given too little height and the legend's lines were
+// laid over the plot and its axis titles. Its least height follows the width
+// instead, so that every layout above makes room for all of its lines.
+void InteractiveLineChart::fitLegend() {
+  if (!legend_->isVisibleTo(this)) return;
+  const int h = legend_->layout()->heightForWidth(std::max(1, width()));
+  if (h > 0 && h != legend_->minimumHeight()) legend_->setMinimumHeight(h);
+  // The chart as a whole too: a layout that asked for its height at another
+  // width (before a scroll bar took its room) holds it to at least this.
+  const int total = layout()->totalMinimumSize().height();
+  if (total != minimumHeight()) setMinimumHeight(total);
+}
+
 void InteractiveLineChart::rebuild() {
   title_->setText(config_.title);
   title_->setVisible(!config_.title.isEmpty());
@@ -165,6 +188,7 @@ void InteractiveLineChart::rebuild() {
     }
     legend_->setVisible(config_.series.size() >= 2);
     legendBuilt_ = true;
+    fitLegend();
   }
 }
 

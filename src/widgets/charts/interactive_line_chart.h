@@ -30,9 +30,12 @@ class InteractiveLineChart : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();
+  // The legend's height for the chart's width, as its least height.
+  void fitLegend();
 
   LineChartConfig config_;
   LineSelection selection_;

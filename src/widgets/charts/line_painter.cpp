@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -68,6 +69,18 @@ LineChartBounds bounds(const LineChartConfig& c) {
   }
   if (c.yMin) b.minY = *c.yMin;
   if (c.yMax) b.maxY = *c.yMax;
+  if (c.roundTicks) {
+    if (!c.xLog10) {
+      const ChartGrid::NiceAxis x = ChartGrid::niceAxis(b.minX, b.maxX);
+      b.minX = x.lo;
+      b.maxX = x.hi;
+    }
+    if (!c.yLog10) {
+      const ChartGrid::NiceAxis y = ChartGrid::niceAxis(b.minY, b.maxY);
+      b.minY = y.lo;
+      b.maxY = y.hi;
+    }
+  }
   return b;
 }
 
@@ -80,6 +93,20 @@ double yFrac(const LineChartBounds& b, bool log, double y) {
 }
 
 QRectF plotRect(const QSizeF& size) { return QRectF(QPointF(52, 6), QPointF(size.width() - 8, size.height() - 28)); }
+
+QString xTitle(const LineChartConfig& c) {
+  if (c.xLabel.isEmpty()) return {};
+  return c.xLabel + (c.xLog10 ? QStringLiteral(" (log)") : QString());
+}
+
+QRectF xTitleRect(const LineChartConfig& c, const QSizeF& size) {
+  const QString text = xTitle(c);
+  if (text.isEmpty()) return {};
+  const QFontMetricsF m(AppFonts::sans(9));
+  const QRectF plot = plotRect(size);
+  const double w = m.horizontalAdvance(text);
+  return QRectF(plot.right() - w, plot.bottom() + 16, w, m.height());
+}
 
 LineSelection nearest(const LineChartConfig& c, QPointF pos, QSizeF size) {
   const LineChartBounds b = bounds(c);
@@ -181,12 +208,11 @@ void LinePainter::paint(QPainter& p, const QSizeF& size) const {
   p.setRenderHint(QPainter::Antialiasing, true);
 
   if (!config_.xLabel.isEmpty()) {
-    const QString text = config_.xLabel + (config_.xLog10 ? QStringLiteral(" (log)") : QString());
     const QFont f = AppFonts::sans(9);
-    const QFontMetricsF m(f);
+    const QRectF at = line_chart::xTitleRect(config_, size);
     p.setFont(f);
     p.setPen(AppColors::textDim());
-    p.drawText(QPointF(plot.right() - m.horizontalAdvance(text), plot.bottom() + 16 + m.ascent()), text);
+    p.drawText(QPointF(at.left(), at.top() + QFontMetricsF(f).ascent()), line_chart::xTitle(config_));
   }
 
   for (const LineSeries& s : config_.series) {

@@ -44,6 +44,9 @@ struct LineChartConfig {
   QString yName;
   QString yUnit;
   bool yLog10 = false;
+  // Widen each linear axis to eight round steps (ChartGrid::niceAxis), so
+  // that every grid line reads a round number; the data stay inside.
+  bool roundTicks = false;
 };
 
 // (series index, point index).
@@ -56,6 +59,10 @@ LineChartBounds bounds(const LineChartConfig& c);
 double xFrac(const LineChartBounds& b, bool log, double x);
 double yFrac(const LineChartBounds& b, bool log, double y);
 QRectF plotRect(const QSizeF& size);
+// Where the x-axis title (with " (log)" on a decade axis) is drawn on a
+// canvas of `size`: under the plot, ending at its right edge.
+QString xTitle(const LineChartConfig& c);
+QRectF xTitleRect(const LineChartConfig& c, const QSizeF& size);
 // The nearest point within 40 px of `pos`, or nothing.
 LineSelection nearest(const LineChartConfig& c, QPointF pos, QSizeF size);
 // The chip's x text.

@@ -127,7 +127,8 @@ ScannedNumber scanNumber(const QString& text) {
   // from_chars wants digits before a point and reads the C locale's form only.
   if (out.body.front() == '.') out.body.insert(out.body.begin(), '0');
   if (out.body.back() == '.') out.body.pop_back();
-  if (hasExponent) out.body += "e" + std::to_string(out.exponent);
+  // Appended piece by piece: `"e" + text` trips GCC 12's false -Wrestrict at -O3.
+  if (hasExponent) out.body.append("e").append(std::to_string(out.exponent));
   return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "models/number_text.h"
 #include "models/numeric.h"
+#include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "theme/app_palette.h"
 #include "widgets/painters/machine_section.h"
@@ -77,7 +78,10 @@ void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
     mirrorFill(g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven);
     mirrorFill(g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron);
   }
-  mirrorFill(0, rShaft, MachineColors::shaft);
+  // The shaft in the theme's deepest background tone: in the dark theme
+  // that is the sections' own near-black, in the light one a pale grey where
+  // the near-black read as a solid black bar across the light page.
+  mirrorFill(0, rShaft, AppColors::palette().bgDeep);
 
   // End-winding bundles over the slot zone, past both ends of the stack,
   // rounded on their outer corners.

@@ -1,8 +1,9 @@
 #pragma once
 // The machine's side section mirrored about the shaft, drawn from a Geometry
-// alone and the same in both themes: radial bands over the stack, end-winding
-// bundles past both ends, the skew sectors as outlined slices with their
-// angles. Anything that does not fit draws whatever is sound or nothing.
+// alone and, but for the shaft (the theme's deepest background tone), the
+// same in both themes: radial bands over the stack, end-winding bundles past
+// both ends, the skew sectors as outlined slices with their angles. Anything
+// that does not fit draws whatever is sound or nothing.
 #include <QSizeF>
 #include <QString>
 

@@ -27,8 +27,6 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
   const double rh = (size.height() - 32) / rows;
   const int paths = layout_.parallelPaths;
   p.setRenderHint(QPainter::Antialiasing, true);
-  const QFont labelFont = AppFonts::sans(9, 700);
-  const QFontMetricsF lm(labelFont);
 
   struct Cell {
     bool present = false;
@@ -47,6 +45,30 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
     }
   }
 
+  const auto labelOf = [&](const Cell& c) {
+    QString label = (c.sign < 1 ? QString(QChar(0x2212)) : QStringLiteral("+")) + phaseLetter(c.phase);
+    if (paths >= 2) label += QString::number(c.path + 1);
+    return label;
+  };
+  // One size for every label of the table, the largest from 9 px down to
+  // 6 px at which the widest one fits its cell: decided label by label, a
+  // narrow cell kept the narrow letters and dropped the wide ones, so that
+  // a phase could go unlabelled. Below 6 px no cell is labelled.
+  QFont labelFont = AppFonts::sans(9, 700);
+  bool labelled = false;
+  for (int px = 9; px >= 6 && !labelled; --px) {
+    labelFont = AppFonts::sans(px, 700);
+    const QFontMetricsF m(labelFont);
+    labelled = true;
+    for (int k = 0; k < rows && labelled; ++k) {
+      for (int s = 0; s < q && labelled; ++s) {
+        const Cell& c = cells[k][s];
+        if (c.present && visible(c.phase, c.path) && !(m.horizontalAdvance(labelOf(c)) < cw)) labelled = false;
+      }
+    }
+  }
+  const QFontMetricsF lm(labelFont);
+
   for (int k = 0; k < rows; ++k) {
     for (int s = 0; s < q; ++s) {
       const Cell& c = cells[k][s];
@@ -56,11 +78,9 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
       p.setPen(Qt::NoPen);
       p.setBrush(shown ? withAlpha(phaseShade(c.phase, c.path, paths), 0.9) : QColor::fromRgba(kHiddenCell));
       p.drawRoundedRect(rect, 3, 3);
-      if (!shown) continue;
-      QString label = (c.sign < 1 ? QString(QChar(0x2212)) : QStringLiteral("+")) + phaseLetter(c.phase);
-      if (paths >= 2) label += QString::number(c.path + 1);
+      if (!shown || !labelled) continue;
+      const QString label = labelOf(c);
       const double tw = lm.horizontalAdvance(label);
-      if (!(tw < cw)) continue;
       const QPointF centre(s * cw + 8 + cw / 2, k * rh + 10 + rh / 2);
       p.setFont(labelFont);
       p.setPen(Qt::white);

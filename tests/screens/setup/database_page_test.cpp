@@ -1,4 +1,9 @@
-// The Setup screen's material library: the magnet, core and conductor tabs.
+// The Setup screen's material library: the magnet, core and conductor tabs,
+// and how their charts read.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "support/setup_fixture.h"
 
 using namespace corvane;
@@ -120,6 +125,68 @@ class DatabasePageTest : public QObject {
     QTest::mouseClick(chart->plot(), Qt::LeftButton, {}, at.toPoint());
     QCOMPARE(chart->chipText(),
              QStringLiteral("ρ(T): H=25, ρ=") + QString::number(rho.ys[1], 'f', 1) + QStringLiteral(" nΩ·m"));
+  }
+
+  // Every chart of the three tabs, in both widths and both themes: a linear
+  // axis on eight round steps (1, 2, 2.5, 3, 4 or 5 times a power of ten,
+  // its ends on multiples of the step), and the legend below the plot and
+  // its axis titles, overlapping none of them.
+  void chartsOnRoundTicksWithTheLegendClear() {
+    const auto round = [](double lo, double hi) {
+      const double step = (hi - lo) / 8;
+      if (!(step > 0)) return false;
+      const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+      constexpr double kMantissas[] = {1.0, 2.0, 2.5, 3.0, 4.0, 5.0};
+      const bool roundStep = std::any_of(std::begin(kMantissas), std::end(kMantissas),
+                                         [&](double m) { return std::fabs(mantissa - m) < 1e-9; });
+      return roundStep && std::fabs(lo / step - std::round(lo / step)) < 1e-6;
+    };
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      for (QSize size : {QSize(1280, 800), QSize(780, 700)}) {
+        Fixture f(size);
+        f.state.session.themeModeProvider.set(mode);
+        f.settle();
+        f.home().setTabIndex(3);  // a brightness flip rebuilt the window
+        f.settle();
+        f.page(SetupPage::database);
+        int charts = 0;
+        for (int tab = 0; tab < 3; ++tab) {
+          clickSegment(f.find<QWidget>("matKind"), tab);
+          f.settle();
+          for (InteractiveLineChart* chart : f.setup().findChildren<InteractiveLineChart*>()) {
+            if (!chart->isVisibleTo(&f.setup())) continue;
+            ++charts;
+            const LineChartConfig& c = chart->config();
+            const QString name = chart->objectName() + QStringLiteral(" at %1 px").arg(size.width());
+            const LineChartBounds b = line_chart::bounds(c);
+            if (!c.xLog10) QVERIFY2(round(b.minX, b.maxX), qPrintable(name + QStringLiteral(": x")));
+            if (!c.yLog10) QVERIFY2(round(b.minY, b.maxY), qPrintable(name + QStringLiteral(": y")));
+            auto* legend = chart->findChild<QWidget*>(QStringLiteral("lineChartLegend"));
+            QVERIFY(legend);
+            if (!legend->isVisibleTo(chart)) continue;
+            const QRect legendRect = legend->geometry();
+            const QRect plot = chart->plot()->geometry();
+            const QRect xTitle =
+                line_chart::xTitleRect(c, QSizeF(chart->plot()->size())).toAlignedRect().translated(plot.topLeft());
+            const QRect yTitle = chart->findChild<QWidget*>(QStringLiteral("lineChartTitle"))->geometry();
+            QVERIFY2(!legendRect.intersects(plot), qPrintable(name + QStringLiteral(": legend over the plot")));
+            QVERIFY2(!legendRect.intersects(xTitle), qPrintable(name + QStringLiteral(": legend over the x title")));
+            QVERIFY2(!legendRect.intersects(yTitle), qPrintable(name + QStringLiteral(": legend over the y title")));
+            // All of its lines inside the chart, none over what follows it.
+            QVERIFY2(chart->rect().contains(legend->childrenRect().translated(legendRect.topLeft())),
+                     qPrintable(name + QStringLiteral(": legend outside the chart")));
+          }
+          if (tab == 0) {
+            const QString shot = QStringLiteral("setup_materials_magnet_%1x%2_%3.png")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(mode == ThemeMode::dark ? "dark" : "light");
+            QVERIFY(f.app.grab().save(QDir(artefactDir()).filePath(shot)));
+          }
+        }
+        QVERIFY(charts >= 5);  // magnet; steel B, µr and loss; conductor
+      }
+    }
   }
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geometry_axial_painter.h"
 #include "widgets/painters/machine_section.h"
@@ -51,14 +52,14 @@ class GeometryAxialPainterTest : public QObject {
                  {g.rBore(), g.rStatorYokeIn(), MachineColors::copper},
                  {g.rRotorOuter(), g.rMagnetOuter(), MachineColors::magnetEven},
                  {g.rotorInnerDmm / 2, g.rRotorOuter(), MachineColors::rotorIron},
-                 {0, g.rotorInnerDmm / 2, MachineColors::shaft}};
+                 {0, g.rotorInnerDmm / 2, AppColors::palette().bgDeep}};
       } else {
         // The stator's yoke runs from the shaft to the slot bottoms.
         bands = {{g.rotorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron},
                  {g.rStatorYokeIn(), g.rBore(), MachineColors::copper},
                  {g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven},
                  {g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron},
-                 {0, g.rotorInnerDmm / 2, MachineColors::shaft}};
+                 {0, g.rotorInnerDmm / 2, AppColors::palette().bgDeep}};
       }
       for (const Band& b : bands) {
         QVERIFY2(sample(xMid, (b.r1 + b.r2) / 2) == b.colour, c.name);
@@ -76,6 +77,27 @@ class GeometryAxialPainterTest : public QObject {
       // The rotor band does not extend past the stack.
       QVERIFY2(qAlpha(sample(x0 - 3, (bands[3].r1 + bands[3].r2) / 2)) == 0, c.name);
     }
+  }
+
+  // The shaft follows the theme (a pale grey in the light one, never the
+  // near-black of the dark one); the other bands do not.
+  void shaftInTheThemesColour() {
+    const Geometry g;
+    const QSize size(700, 400);
+    const AppPalette before = AppColors::palette();
+    for (const AppPalette& palette : {AppPalette::dark(), AppPalette::light()}) {
+      AppColors::setPalette(palette);
+      const GeometryAxialPainter painter(g, 5);
+      const auto l = painter.layoutFor(QSizeF(size));
+      const QImage img = render(painter, size);
+      const double xMid = l.stackLeft + g.stackLengthMm * l.scale / 2;
+      QCOMPARE(at(img, QPointF(xMid, l.axisY - g.rotorInnerDmm / 4 * l.scale)), palette.bgDeep);
+      QCOMPARE(at(img, QPointF(xMid, l.axisY + g.rotorInnerDmm / 4 * l.scale)), palette.bgDeep);
+      const double rotor = (g.rotorInnerDmm / 2 + g.rRotorOuter()) / 2;
+      QCOMPARE(at(img, QPointF(xMid, l.axisY - rotor * l.scale)), MachineColors::rotorIron);
+    }
+    QVERIFY(qGray(AppPalette::light().bgDeep) > 200);
+    AppColors::setPalette(before);
   }
 
   void skewSectorsOnTheAxialSection() {

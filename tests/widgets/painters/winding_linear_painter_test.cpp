@@ -33,6 +33,50 @@ class WindingLinearPainterTest : public QObject {
     QVERIFY(!anyPixel(narrow, 0xFFFFFFFF));
   }
 
+  // The table labels every phase or none: over a range of widths of the
+  // winding screen's viewer, the cells of all three phases carry white text
+  // together (once one does) for a 36-slot winding of either kind, and at
+  // the wide window's width they all do (with one path: "+A1" needs more).
+  void everyPhaseLabelledOrNone() {
+    struct Case {
+      const char* name;
+      WindingLayout layout;
+    };
+    const Case cases[] = {
+        {"36 slots, double layer", computeWinding(36, 3, 5, WindingLayers::double_, 1)},
+        {"36 slots, single layer", computeWinding(36, 3, 6, WindingLayers::single, 1)},
+        {"36 slots, two paths", computeWinding(36, 3, 5, WindingLayers::double_, 2)},
+    };
+    // A cell is labelled when some pixel of it differs clearly from its
+    // fill, read near its top edge, above the centred text.
+    const auto phaseLabelled = [](const QImage& img, const WindingLayout& l, int rows, int phase) {
+      for (int s = 0; s < l.slots; ++s) {
+        if (l.phase[s] != phase) continue;
+        const QRect cell = WindingLinearPainter::cellRect(QSizeF(img.size()), l.slots, rows, s, 0)
+                               .toAlignedRect()
+                               .adjusted(1, 1, -1, -1);
+        const QRgb fill = img.pixel(cell.center().x(), cell.top() + 1);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+          for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qRed(c) + qGreen(c) + qBlue(c) - qRed(fill) - qGreen(fill) - qBlue(fill) > 150) return true;
+          }
+      }
+      return false;
+    };
+    for (const Case& c : cases) {
+      const int rows = c.layout.layers == WindingLayers::double_ ? 2 : 1;
+      for (int w = 200; w <= 1000; w += 8) {
+        const QImage img = render(WindingLinearPainter(c.layout, {0, 1, 2}, {0, 1}), QSize(w, w * 5 / 8));
+        const bool a = phaseLabelled(img, c.layout, rows, 0);
+        const QString name = QStringLiteral("%1 at %2 px").arg(QLatin1String(c.name)).arg(w);
+        QVERIFY2(phaseLabelled(img, c.layout, rows, 1) == a, qPrintable(name));
+        QVERIFY2(phaseLabelled(img, c.layout, rows, 2) == a, qPrintable(name));
+        if (w >= 460 && c.layout.parallelPaths == 1) QVERIFY2(a, qPrintable(name));
+      }
+    }
+  }
+
   void degenerateInputDrawsSafely() {
     paintDegenerateLayouts<WindingLinearPainter>();
     const WindingLayout l = computeWinding(12, 5, 1, WindingLayers::double_, 1);
