@@ -66,12 +66,19 @@ double pool_budget_bytes() {
 // application's forms allow solves within it, or is refused before meshing.
 constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
 
-// Bytes a run takes per point of the mesh estimate besides its result
-// arrays: the mesh, its gradients, the matrix, one factorisation with its
-// fill and one workspace (measured on the inner- and outer-rotor designs at
-// 0.03 to 1.2 million nodes: 0.9 to 1.3 kB a node); the pool's further
-// workspaces are kept within what the budget leaves (pool_budget_bytes).
-constexpr double kRunBytesPerPoint = 1400.0;
+// Bytes a run takes per node besides its result arrays: the mesh, its
+// gradients, the matrix, the factorisation with its fill and the
+// workspaces (measured on the finest mesh the forms allow, solved on two
+// threads: a 1.20 GB peak for 140855 nodes, 0.95 GB of it the result); the
+// pool's further workspaces are kept within what the budget leaves.
+constexpr double kRunBytesPerPoint = 1800.0;
+
+// Nodes a mesh has per point of its estimate, which is an upper bound (0.44
+// on the finest mesh the forms allow: 140855 nodes for 320 thousand
+// points). A run is refused before meshing on this share; the mesh's own
+// count is checked as soon as it is built, before any solver or result
+// array.
+constexpr double kNodesPerEstimatedPoint = 0.5;
 
 // The run's memory from the mesh estimate: the bytes per point, and the
 // result's fields (potential per node, three flux densities per element at
@@ -650,6 +657,10 @@ bool FieldAnalysis::mesh_and_wind() {
   }
   const double per_step = static_cast<double>(geo_->mesh.n_nodes) + 3.0 * static_cast<double>(geo_->mesh.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
+  // The mesh's own count, now known, before any solver or result array.
+  if (const double bytes = run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_);
+      !(bytes <= kRunMemoryBudget))
+    return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
   if (!(fields <= kMaxResultDoubles)) {
     return fail(FEA_RUN_MESH_TOO_LARGE, "the results of " + std::to_string(n_steps_) + " rotor steps on " +
                                             std::to_string(geo_->mesh.n_nodes) + " nodes would exceed 2 GiB");
@@ -677,7 +688,7 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   const MeshStatus planned = estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers,
                                                   estimate, key.symmetry, n_steps_);
   if (planned == MESH_OK || planned == MESH_TOO_LARGE) {
-    const double bytes = run_memory_estimate(estimate.points, n_steps_, n_sec_);
+    const double bytes = run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_);
     if (!(bytes <= kRunMemoryBudget)) return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
     if (planned == MESH_TOO_LARGE) {
       // Within memory but not within the mesher's point, shape or work limits.
