@@ -1,10 +1,13 @@
 #include "models/field_limits.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 #include "models/design_config.h"
+#include "logic/winding_logic.h"
 #include "models/geometry.h"
+#include "models/material_db.h"
 #include "models/number_text.h"
 #include "models/performance_config.h"
 
@@ -52,10 +55,10 @@ std::optional<LimitBreach> firstOfList(const char* key, const OrderedIntSet& lis
   return std::nullopt;
 }
 
-std::optional<LimitBreach> rangeBreach(const char* key, const SweepRange& r) {
+std::optional<LimitBreach> rangeBreach(const char* key, const SweepRange& r, FieldLimit limit, const char* unit) {
   const std::string prefix = std::string(key) + ".";
   if (auto b = firstOf(
-          {{"min", r.min, fl::kFigure}, {"max", r.max, fl::kFigure}, {"steps", 1.0 * r.steps, fl::kSweepSteps}})) {
+          {{"min", r.min, limit, unit}, {"max", r.max, limit, unit}, {"steps", 1.0 * r.steps, fl::kSweepSteps}})) {
     b->key = prefix + b->key;
     return b;
   }
@@ -112,15 +115,15 @@ std::optional<LimitBreach> firstBreach(const CoilConfig& c) {
 
 std::optional<LimitBreach> firstBreach(const OperatingPoint& op) {
   return firstOf({
-      {"speed_rpm", op.speedRpm, fl::kFigure},
-      {"magnet_temp_c", op.magnetTempC, fl::kFigure},
-      {"winding_temp_c", op.windingTempC, fl::kFigure},
-      {"core_temp_c", op.coreTempC, fl::kFigure},
-      {"bearing_temp_c", op.bearingTempC, fl::kFigure},
-      {"dc_bus_voltage_v", op.dcBusVoltageV, fl::kFigure},
-      {"id_a", op.idA, fl::kFigure},
-      {"iq_a", op.iqA, fl::kFigure},
-      {"phase_advance_deg", op.phaseAdvanceDeg, fl::kFigure},
+      {"speed_rpm", op.speedRpm, fl::kSpeedRpm, "rpm"},
+      {"magnet_temp_c", op.magnetTempC, fl::kMagnetTempC, "degC"},
+      {"winding_temp_c", op.windingTempC, fl::kWindingTempC, "degC"},
+      {"core_temp_c", op.coreTempC, fl::kCoreTempC, "degC"},
+      {"bearing_temp_c", op.bearingTempC, fl::kBearingTempC, "degC"},
+      {"dc_bus_voltage_v", op.dcBusVoltageV, fl::kVoltageV, "V"},
+      {"id_a", op.idA, fl::kCurrentA, "A"},
+      {"iq_a", op.iqA, fl::kCurrentA, "A"},
+      {"phase_advance_deg", op.phaseAdvanceDeg, fl::kCurrentAngleDeg, "elec deg"},
   });
 }
 
@@ -135,36 +138,113 @@ std::optional<LimitBreach> firstBreach(const MeshOptions& m) {
 
 std::optional<LimitBreach> firstBreach(const EmSolveSettings& em) {
   return firstOf({
-      {"stacking_factor", em.stackingFactor, fl::kFigure},
-      {"end_effects_torque_multiplier", em.endEffectsTorqueMultiplier, fl::kFigure},
-      {"end_winding_length_multiplier", em.endWindingLengthMultiplier, fl::kFigure},
+      {"stacking_factor", em.stackingFactor, fl::kStackingFactor},
+      {"end_effects_torque_multiplier", em.endEffectsTorqueMultiplier, fl::kMultiplier},
+      {"end_winding_length_multiplier", em.endWindingLengthMultiplier, fl::kMultiplier},
   });
 }
 
 std::optional<LimitBreach> firstBreach(const LossesSettings& l) {
   return firstOf({
-      {"core_loss_multiplier", l.coreLossMultiplier, fl::kFigure},
-      {"magnet_loss_multiplier", l.magnetLossMultiplier, fl::kFigure},
-      {"windage_loss_multiplier", l.windageLossMultiplier, fl::kFigure},
-      {"bearing_graph_max_speed_rpm", l.bearingGraphMaxSpeedRpm, fl::kFigure},
-      {"bearing_load_multiplier_front", l.bearingLoadMultiplierFront, fl::kFigure},
-      {"bearing_load_multiplier_rear", l.bearingLoadMultiplierRear, fl::kFigure},
+      {"core_loss_multiplier", l.coreLossMultiplier, fl::kMultiplier},
+      {"magnet_loss_multiplier", l.magnetLossMultiplier, fl::kMultiplier},
+      {"windage_loss_multiplier", l.windageLossMultiplier, fl::kMultiplier},
+      {"bearing_graph_max_speed_rpm", l.bearingGraphMaxSpeedRpm, fl::kGraphSpeedRpm, "rpm"},
+      {"bearing_load_multiplier_front", l.bearingLoadMultiplierFront, fl::kMultiplier},
+      {"bearing_load_multiplier_rear", l.bearingLoadMultiplierRear, fl::kMultiplier},
   });
 }
 
 std::optional<LimitBreach> firstBreach(const PerformanceConfig& p) {
-  if (auto b = firstOf(
-          {{"dc_bus_margin_pct", p.dcBusMarginPct, fl::kFigure}, {"max_dc_current_a", p.maxDcCurrentA, fl::kFigure}})) {
+  if (auto b = firstOf({{"dc_bus_margin_pct", p.dcBusMarginPct, fl::kSharePct, "%"},
+                        {"max_dc_current_a", p.maxDcCurrentA, fl::kDcCurrentA, "A"}})) {
     return b;
   }
-  for (const auto& [key, range] : {std::pair<const char*, const SweepRange&>{"peak_current_range", p.peakCurrentRange},
-                                   {"phase_advance_range", p.phaseAdvanceRange},
-                                   {"id_range", p.idRange},
-                                   {"iq_range", p.iqRange},
-                                   {"speed_range", p.speedRange}}) {
-    if (auto b = rangeBreach(key, range)) return b;
+  struct Range {
+    const char* key;
+    const SweepRange& range;
+    FieldLimit limit;
+    const char* unit;
+  };
+  for (const Range& r :
+       {Range{"peak_current_range", p.peakCurrentRange, fl::kCurrentA, "A"},
+        Range{"phase_advance_range", p.phaseAdvanceRange, fl::kCurrentAngleDeg, "elec deg"},
+        Range{"id_range", p.idRange, fl::kCurrentA, "A"}, Range{"iq_range", p.iqRange, fl::kCurrentA, "A"},
+        Range{"speed_range", p.speedRange, fl::kSpeedRpm, "rpm"}}) {
+    if (auto b = rangeBreach(r.key, r.range, r.limit, r.unit)) return b;
   }
-  return firstOf({{"constant_phase_advance_deg", p.constantPhaseAdvanceDeg, fl::kFigure}});
+  return firstOf({{"constant_phase_advance_deg", p.constantPhaseAdvanceDeg, fl::kCurrentAngleDeg, "elec deg"}});
+}
+
+std::string countsText(const std::vector<int>& counts) {
+  std::string t;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (i > 0) t += i + 1 == counts.size() ? " or " : ", ";
+    t += std::to_string(counts[i]);
+  }
+  return t;
+}
+
+std::optional<DesignBreach> firstWindingBreach(const Geometry& g, const WindingConfig& w) {
+  if (w.coilPitch > g.slots) {
+    return DesignBreach{"coil_pitch", "\"coil_pitch\" must be from 1 to the " + std::to_string(g.slots) +
+                                          " slots (it is " + std::to_string(w.coilPitch) + ")"};
+  }
+  const std::vector<int> paths = feasibleParallelPaths(g.slots, g.polePairs, w.layers);
+  if (std::find(paths.begin(), paths.end(), w.parallelPaths) == paths.end()) {
+    return DesignBreach{"parallel_paths", "\"parallel_paths\" must be " + countsText(paths) + " for " +
+                                              std::to_string(g.slots) + " slots and " +
+                                              std::to_string(2 * g.polePairs) + " poles (it is " +
+                                              std::to_string(w.parallelPaths) + ")"};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+template <typename Grade>
+bool gradeHeld(const std::vector<Grade>& table, const std::string& key) {
+  return std::any_of(table.begin(), table.end(), [&](const Grade& row) { return row.key == key; });
+}
+
+// The key as a message quotes it: printable ASCII kept, anything else (a
+// control character, a byte of a look-alike letter) as \xNN, and cut short.
+std::string quotedMaterialKey(const std::string& key) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string q = "\"";
+  for (std::size_t i = 0; i < key.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(key[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      q += static_cast<char>(c);
+    } else {
+      q += "\\x";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    }
+  }
+  if (key.size() > 40) q += "...";
+  return q + "\"";
+}
+
+}  // namespace
+
+std::optional<DesignBreach> firstMaterialBreach(const MachineMaterials& m) {
+  struct Key {
+    const char* key;
+    const std::string& value;
+    bool known;
+    const char* kind;
+  };
+  for (const Key& k : {Key{"winding_key", m.windingKey, gradeHeld(conductorGrades(), m.windingKey), "conductor"},
+                       Key{"stator_steel_key", m.statorSteelKey, gradeHeld(steelGrades(), m.statorSteelKey), "steel"},
+                       Key{"rotor_steel_key", m.rotorSteelKey, gradeHeld(steelGrades(), m.rotorSteelKey), "steel"},
+                       Key{"magnet_key", m.magnetKey, gradeHeld(magnetGrades(), m.magnetKey), "magnet"}}) {
+    if (!k.known) {
+      return DesignBreach{k.key, "\"" + std::string(k.key) + "\" must be a " + k.kind +
+                                     " grade of the material library (it is " + quotedMaterialKey(k.value) + ")"};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -23,6 +24,7 @@ struct MeshOptions;
 struct EmSolveSettings;
 struct LossesSettings;
 struct PerformanceConfig;
+struct MachineMaterials;
 
 // A closed range [min, max], or (min, max] when `aboveMin`. Non-finite values
 // never fall inside.
@@ -52,17 +54,48 @@ inline constexpr FieldLimit kToothAngleDeg{0.0, 90.0};
 inline constexpr FieldLimit kMagnetArcDeg{0.0, 180.0, true};  // electrical
 inline constexpr FieldLimit kMagnetReduction{0.0, 1.0};       // the slider's range
 inline constexpr FieldLimit kSkewStepDeg{-360.0, 360.0};      // electrical
-// Every other number a form field takes (speeds, temperatures, voltages,
-// currents, factors, sweep bounds): finite and of a size any machine has.
+// Every other number a form field takes that has no physical range below:
+// finite and of a size any machine has.
 inline constexpr FieldLimit kFigure{-1.0e9, 1.0e9};
+
+// Temperatures, degC: from absolute zero up to what the part tolerates. A
+// neodymium magnet loses its magnetisation for good at its Curie point (310
+// to 400 degC by grade); no winding enamel holds above 300 degC (the hottest
+// insulation class is 240); electrical steel stops being magnetic at about
+// 740 degC; no bearing grease or lubricant runs above 300 degC.
+inline constexpr double kAbsoluteZeroC = -273.15;
+inline constexpr FieldLimit kMagnetTempC{kAbsoluteZeroC, 350.0};
+inline constexpr FieldLimit kWindingTempC{kAbsoluteZeroC, 300.0};
+inline constexpr FieldLimit kCoreTempC{kAbsoluteZeroC, 700.0};
+inline constexpr FieldLimit kBearingTempC{kAbsoluteZeroC, 300.0};
+// Speeds, rpm, of either sense: no rotor of this kind turns at a million rpm.
+inline constexpr FieldLimit kSpeedRpm{-1.0e6, 1.0e6};
+inline constexpr FieldLimit kGraphSpeedRpm{0.0, 1.0e6, true};
+// Peak phase currents and DC currents, A; DC-bus voltages, V.
+inline constexpr FieldLimit kCurrentA{-1.0e5, 1.0e5};
+inline constexpr FieldLimit kDcCurrentA{0.0, 1.0e5};
+inline constexpr FieldLimit kVoltageV{0.0, 1.0e5};
+// Current angles, electrical degrees: one turn either way.
+inline constexpr FieldLimit kCurrentAngleDeg{-360.0, 360.0};
+// Multipliers of a loss, a load or a torque, and of the end-winding length:
+// a negative one makes energy from nothing, and a correction beyond ten
+// times the model's own figure is no longer a correction.
+inline constexpr FieldLimit kMultiplier{0.0, 10.0};
+// The share of a lamination stack that is steel.
+inline constexpr FieldLimit kStackingFactor{0.0, 1.0, true};
+// A percentage share of a whole.
+inline constexpr FieldLimit kSharePct{0.0, 100.0};
 
 // The counts, as the dropdowns and steppers offer them.
 inline constexpr FieldLimit kSlots{6, 96};
 inline constexpr FieldLimit kPolePairs{1, 50};
 inline constexpr FieldLimit kSkewSectors{1, 12};
+// A coil spans at most the slot count and a phase has at most as many
+// paths as slots; within these, the record's own slot count and winding
+// decide (firstWindingBreach).
 inline constexpr FieldLimit kCoilPitch{1, 96};
-inline constexpr FieldLimit kParallelPaths{1, 96};  // never more than the slots
-inline constexpr FieldLimit kPathIndex{0, 95};      // a visible path's number
+inline constexpr FieldLimit kParallelPaths{1, 96};
+inline constexpr FieldLimit kPathIndex{0, 95};  // a visible path's number
 inline constexpr FieldLimit kPhaseIndex{0, 2};
 inline constexpr FieldLimit kTurnsPerCoil{1, 400};
 inline constexpr FieldLimit kSubConductors{1, 20};
@@ -92,6 +125,14 @@ struct LimitBreach {
   std::string message() const;
 };
 
+// A value that is in its range but not one the rest of the design allows:
+// a coil pitch above the slot count, a parallel path count the winding
+// cannot lay, a material key the library does not hold.
+struct DesignBreach {
+  std::string key;
+  std::string text;  // '"<key>" must be ... (it is ...)'
+};
+
 // The first breach of each record, in its fields' order, or nothing.
 std::optional<LimitBreach> firstBreach(const Geometry& g);
 std::optional<LimitBreach> firstBreach(const WindingConfig& w);
@@ -101,5 +142,13 @@ std::optional<LimitBreach> firstBreach(const MeshOptions& m);
 std::optional<LimitBreach> firstBreach(const EmSolveSettings& em);
 std::optional<LimitBreach> firstBreach(const LossesSettings& l);
 std::optional<LimitBreach> firstBreach(const PerformanceConfig& p);
+
+// The winding against the geometry's slots and poles: the pitch within the
+// slot count, the parallel paths one of the counts the layout can lay.
+std::optional<DesignBreach> firstWindingBreach(const Geometry& g, const WindingConfig& w);
+// The first material key the library does not hold.
+std::optional<DesignBreach> firstMaterialBreach(const MachineMaterials& m);
+// "1, 2 or 4": the counts as a message lists them.
+std::string countsText(const std::vector<int>& counts);
 
 }  // namespace corvane

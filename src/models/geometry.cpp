@@ -288,7 +288,7 @@ std::optional<std::string> Geometry::validationError() const {
   if (toothTipDepthMm < 0) return "Tooth tip depth must be \u2265 0";
   if (toothTipDepthMm >= toothDepthMm) return "Tip depth must be < tooth depth";
   if (slotOpeningMm <= 0) return "Slot opening must be > 0";
-  if (toothWidthMm + slotOpeningMm >= 4.0 * rBore() * std::sin(kPi / slots)) {
+  if (toothWidthMm + slotOpeningMm >= 2.0 * rBore() * std::sin(kPi / slots)) {
     return "Tooth + slot opening too wide for slot pitch";
   }
   if (slotFilletMm < 0) return "Fillet radius must be \u2265 0";

@@ -37,6 +37,12 @@ const Json& section(const Json& json, const char* key) {
   return object(json.at(key), key);
 }
 
+// The key first, then the section it is in: '"slots" in geometry must be ...'.
+std::string inSection(const std::string& message, const char* section) {
+  const std::size_t afterKey = message.find('"', 1) + 1;
+  return message.substr(0, afterKey) + " in " + section + message.substr(afterKey);
+}
+
 }  // namespace
 
 ProjectFile ProjectFile::copyWith(const ProjectFileChanges& changes) const {
@@ -71,16 +77,19 @@ ProjectFile ProjectFile::fromJson(const Json& json) {
 std::optional<std::string> ProjectFile::rangeError() const {
   const auto in = [](const char* section, const std::optional<LimitBreach>& breach) -> std::optional<std::string> {
     if (!breach) return std::nullopt;
-    const std::string m = breach->message();
-    // The key first, then the section it is in: '"slots" in geometry must be ...'.
-    const std::size_t afterKey = m.find('"', 1) + 1;
-    return "Value out of range: " + m.substr(0, afterKey) + " in " + section + m.substr(afterKey);
+    return "Value out of range: " + inSection(breach->message(), section);
   };
   for (auto error : {in("geometry", firstBreach(geometry)), in("winding_config", firstBreach(windingConfig)),
                      in("coil_config", firstBreach(coilConfig)), in("operating_point", firstBreach(operatingPoint)),
                      in("mesh", firstBreach(mesh)), in("em_solve", firstBreach(emSolve)),
                      in("losses", firstBreach(losses)), in("performance", firstBreach(performance))}) {
     if (error) return error;
+  }
+  // Values inside their ranges that the rest of the design does not allow.
+  if (auto b = firstWindingBreach(geometry, windingConfig))
+    return "Value out of range: " + inSection(b->text, "winding_config");
+  if (auto b = firstMaterialBreach(machineMaterials)) {
+    return "Unknown material: " + inSection(b->text, "machine_materials");
   }
   return std::nullopt;
 }

@@ -19,6 +19,7 @@
 #include "models/number_text.h"
 #include "screens/geometry_viewer.h"
 #include "screens/sub_page_bar.h"
+#include "screens/winding_edits.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/forms/dropdown_button.h"
@@ -183,7 +184,19 @@ GeometryScreen::GeometryScreen(DesignState& design, QWidget* parent) : QWidget(p
   sync();
 }
 
-void GeometryScreen::edit(const Geometry& g) { design_.geometryProvider.update(g); }
+void GeometryScreen::edit(const Geometry& g) {
+  design_.geometryProvider.update(g);
+  // A new slot or pole count can leave the winding with a pitch beyond the
+  // slots or a path count its layout cannot lay: the winding follows, as it
+  // does when its layers change, so that the design (and a file saved from
+  // it) never holds a winding the analysis would lay otherwise.
+  const WindingConfig& w = design_.windingConfigProvider.value();
+  if (firstWindingBreach(g, w)) {
+    WindingConfig snapped = windingWithLayers(w, w.layers, g.slots, g.polePairs);
+    if (snapped.coilPitch > g.slots) snapped = snapped.copyWith({.coilPitch = std::max(g.slots, 1)});
+    design_.windingConfigProvider.set(snapped);
+  }
+}
 
 NumberField* GeometryScreen::field(const QString& label, const QString& unit, int decimals,
                                    std::function<Geometry(const Geometry&, double)> change,

@@ -76,6 +76,7 @@ HalvikApi openHalvik() {
     bind(*lib, api.lqInc, "fea_lq_incremental");
     bind(*lib, api.setSpeed, "fea_set_speed");
     bind(*lib, api.setThreadLimit, "fea_set_thread_limit");
+    bind(*lib, api.lastRefusal, "fea_last_refusal");
     bind(*lib, api.cacheNew, "fea_cache_new");
     bind(*lib, api.cacheFree, "fea_cache_free");
     bind(*lib, api.runCached, "fea_run_cached");

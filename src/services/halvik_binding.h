@@ -57,6 +57,8 @@ struct HalvikApi {
   void (*getMagnetPieces)(void*, std::int32_t*) = nullptr;
   std::int32_t (*setSpeed)(void*, double) = nullptr;
   void (*setThreadLimit)(std::int32_t) = nullptr;
+  // The cause of the calling thread's last refused run (fea_last_refusal).
+  const char* (*lastRefusal)() = nullptr;
   void* (*cacheNew)() = nullptr;
   void (*cacheFree)(void*) = nullptr;
   void* (*runCached)(void*, const FeaInput*, const double*, const double*, std::int32_t, const double*, const double*,

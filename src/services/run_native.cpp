@@ -68,6 +68,19 @@ NativeSolution::~NativeSolution() {
   if (handle_ && release_) release_(handle_);
 }
 
+std::string solverRejectedText(const std::string& cause) {
+  // One line: a cause never breaks the frame's or the window's layout.
+  std::string line = cause.substr(0, 400);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line.empty() ? std::string(kSolverRejectedMessage) : std::string(kSolverRejectedMessage) + "\n" + line;
+}
+
+std::string solverRejectedText(const HalvikApi& api) {
+  const char* cause = api.lastRefusal ? api.lastRefusal() : nullptr;
+  return solverRejectedText(cause ? std::string(cause) : std::string());
+}
+
 NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
@@ -79,7 +92,7 @@ NativeSolution solveNative(const AnalysisRequest& request, const std::function<v
                                         static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline, nullptr,
                                         const_cast<std::function<void(double)>*>(&onProgress)),
                           api.feaFree);
-  if (!solution.handle()) throw FeaException(kSolverRejectedMessage);
+  if (!solution.handle()) throw FeaException(solverRejectedText(api));
   return solution;
 }
 

@@ -2,6 +2,7 @@
 // The worker side of one local analysis: the native call that turns one solver
 // run into a SimulationResult (run inside the solver worker process).
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,15 @@ namespace corvane {
 
 inline constexpr const char* kSolverRejectedMessage =
     "El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).";
+
+struct HalvikApi;
+
+// The kept sentence of a refused run and, on a line under it, the solver's
+// own cause naming the value ("turns_per_coil must be from 1 to 400 (it is
+// 0)"), as the worker's error frame carries it and the window shows it.
+std::string solverRejectedText(const std::string& cause);
+// The same with the cause of the calling thread's last run of `api`.
+std::string solverRejectedText(const HalvikApi& api);
 
 // One grade's B-H curve as the two arrays the solver reads.
 struct BhArrays {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "models/number_text.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
 #include "services/run_native.h"
@@ -66,7 +67,8 @@ void runNativePoints(const std::vector<Json>& inputs, worker_protocol::ResultDet
       // The back-EMF at this point's own speed, as a run at that speed would
       // have derived it.
       if (api.setSpeed(shared.solution.handle(), request.run.fea.speedRpm) != 0) {
-        throw FeaException(kSolverRejectedMessage);
+        throw FeaException(solverRejectedText("speed_rpm must be from -1000000 to 1000000 rpm (it is " +
+                                              formatEcmaNumber(request.run.fea.speedRpm) + ")"));
       }
       SimulationResult r = assembleAtSpeed(api, shared.solution.handle(), *shared.field, request);
       if (display == FieldDisplay::keep) {

@@ -17,7 +17,8 @@
 //   'M' the result's counts (ResultCounts, five uint64), just before 'R';
 //   'R' result: the encoded SimulationResult (result_wire.h), never longer
 //       than its counts allow;
-//   'E' error: the UTF-8 error text.
+//   'E' error: the UTF-8 error text; a run the solver refused sends its
+//       kept sentence with the solver's cause on a second line.
 // Every point of a job ends with exactly one 'R' or 'E', in point order; a
 // worker that exits before the last of them has failed.
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The exported functions. Every export catches everything: no exception
 // crosses the C boundary.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <new>
 
@@ -13,7 +15,10 @@
 
 namespace {
 
-FeaResult* as_result(void* h) { return static_cast<FeaResult*>(h); }
+// The result behind a live handle; null for null and for any pointer that is
+// not a live handle (foreign, or released already), which every export then
+// treats as null.
+FeaResult* as_result(void* h) { return handle_is_live(h) ? static_cast<FeaResult*>(h) : nullptr; }
 
 void copy_doubles(const double* src, double* out, int32_t n) {
   if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
@@ -27,10 +32,33 @@ constexpr int32_t kRefused = 1;  // nothing written or changed: a null handle, o
 bool step_ok(const FeaResult* r, int32_t step) { return step >= 0 && step < r->n_steps; }
 bool sector_ok(const FeaResult* r, int32_t sector) { return sector >= 0 && sector < r->n_skew_sectors; }
 
+// Both B-H tables and the stacking factor, checked before any meshing; a
+// refusal names what fails.
+bool tables_usable(const BhTable& stator, const BhTable& rotor, double k) {
+  const char* bad = material_check_table(stator) != MATERIAL_OK  ? "stator"
+                    : material_check_table(rotor) != MATERIAL_OK ? "rotor"
+                                                                 : nullptr;
+  if (bad != nullptr) {
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT, std::string("the ") + bad +
+                                                        " B-H table must hold at least two finite points from (0, 0) "
+                                                        "with b and h rising");
+    return false;
+  }
+  if (!corvane::stackingFactorUsable(k)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", k);
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT,
+                             std::string("stacking_factor must be above 0 and up to 1 (it is ") + buf + ")");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void result_free(FeaResult* r) {
   if (!r) return;
+  handle_unregister(r);
   void* arrays[] = {r->nodes, r->tris,          r->regions,   r->az,          r->bx,        r->by,
                     r->bmag,  r->sector_torque, r->sector_az, r->sector_bx,   r->sector_by, r->sector_bmag,
                     r->angle, r->torque,        r->torque_vw, r->flux_a,      r->flux_b,    r->flux_c,
@@ -43,7 +71,7 @@ extern "C" {
 
 HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, void* user) {
   if (!input) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT, "no input record");
     return nullptr;
   }
   try {
@@ -56,7 +84,7 @@ HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, vo
 HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback progress, FeaCancelCallback cancel,
                                      void* user) {
   if (!input) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT, "no input record");
     return nullptr;
   }
   try {
@@ -69,21 +97,57 @@ HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback 
   }
 }
 
-HALVIK_API void fea_free(void* h) { result_free(as_result(h)); }
+HALVIK_API void fea_free(void* h) {
+  // Only a live handle is released, once: a double or foreign free is ignored.
+  if (handle_unregister(h)) result_free(static_cast<FeaResult*>(h));
+}
 
-HALVIK_API int32_t fea_n_steps(void* h) { return h ? as_result(h)->n_steps : 0; }
-HALVIK_API int32_t fea_n_nodes(void* h) { return h ? as_result(h)->n_nodes : 0; }
-HALVIK_API int32_t fea_n_elems(void* h) { return h ? as_result(h)->n_elems : 0; }
-HALVIK_API int32_t fea_n_skew_sectors(void* h) { return h ? as_result(h)->n_skew_sectors : 1; }
-HALVIK_API int32_t fea_n_unconverged(void* h) { return fea_run_unconverged(h); }
+HALVIK_API int32_t fea_n_steps(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->n_steps : 0;
+}
+HALVIK_API int32_t fea_n_nodes(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->n_nodes : 0;
+}
+HALVIK_API int32_t fea_n_elems(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->n_elems : 0;
+}
+HALVIK_API int32_t fea_n_skew_sectors(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->n_skew_sectors : 1;
+}
+HALVIK_API int32_t fea_n_unconverged(void* h) { return as_result(h) ? fea_run_unconverged(h) : 0; }
 
-HALVIK_API double fea_avg_torque(void* h) { return h ? as_result(h)->avg_torque : 0.0; }
-HALVIK_API double fea_avg_torque_vw(void* h) { return h ? as_result(h)->avg_torque_vw : 0.0; }
-HALVIK_API double fea_torque_ripple(void* h) { return h ? as_result(h)->torque_ripple : 0.0; }
-HALVIK_API double fea_torque_vw_ripple(void* h) { return h ? as_result(h)->torque_vw_ripple : 0.0; }
-HALVIK_API double fea_park_gamma(void* h) { return h ? as_result(h)->park_gamma : 0.0; }
-HALVIK_API double fea_ld_incremental(void* h) { return h ? as_result(h)->ld_incremental : 0.0; }
-HALVIK_API double fea_lq_incremental(void* h) { return h ? as_result(h)->lq_incremental : 0.0; }
+HALVIK_API double fea_avg_torque(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->avg_torque : 0.0;
+}
+HALVIK_API double fea_avg_torque_vw(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->avg_torque_vw : 0.0;
+}
+HALVIK_API double fea_torque_ripple(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->torque_ripple : 0.0;
+}
+HALVIK_API double fea_torque_vw_ripple(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->torque_vw_ripple : 0.0;
+}
+HALVIK_API double fea_park_gamma(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->park_gamma : 0.0;
+}
+HALVIK_API double fea_ld_incremental(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->ld_incremental : 0.0;
+}
+HALVIK_API double fea_lq_incremental(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->lq_incremental : 0.0;
+}
 
 HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector) {
   const FeaResult* r = as_result(h);
@@ -187,18 +251,14 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
                             int32_t stator_points, const double* rotor_b_t, const double* rotor_h_a_m,
                             int32_t rotor_points, FeaProgressCallback progress, void* user) {
   if (!input) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT, "no input record");
     return nullptr;
   }
   // Both tables and the stacking factor are checked before any meshing.
   const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
   const double k = input->stacking_factor;
-  if (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
-      !corvane::stackingFactorUsable(k)) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
-    return nullptr;
-  }
+  if (!tables_usable(stator, rotor, k)) return nullptr;
   try {
     FeaRunOptions options;
     options.stator_iron = &stator;
@@ -209,8 +269,14 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
   }
 }
 
-HALVIK_API int32_t fea_sector_symmetry(void* h) { return h ? as_result(h)->symmetry : 0; }
-HALVIK_API int32_t fea_sector_anti_periodic(void* h) { return h ? as_result(h)->anti_periodic : 0; }
+HALVIK_API int32_t fea_sector_symmetry(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->symmetry : 0;
+}
+HALVIK_API int32_t fea_sector_anti_periodic(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? r->anti_periodic : 0;
+}
 
 HALVIK_API void fea_get_sector_offsets(void* h, double* out) {
   const FeaResult* r = as_result(h);
@@ -223,10 +289,14 @@ HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
     std::memcpy(out, r->magnet_piece, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
 }
 HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
-  if (!h || !std::isfinite(speed_rpm)) return kRefused;
+  // The speeds fea_run takes: finite and within a million rpm either way.
+  if (!as_result(h) || !(std::fabs(speed_rpm) <= 1.0e6)) return kRefused;
   derive_back_emf(*static_cast<FeaResultRecord*>(h), speed_rpm);
   return kDone;
 }
+
+HALVIK_API int32_t fea_last_status(void) { return fea_run_last_status(); }
+HALVIK_API const char* fea_last_refusal(void) { return fea_run_last_reason(); }
 
 HALVIK_API void fea_set_thread_limit(int32_t n) { set_process_thread_limit(n); }
 
@@ -245,18 +315,15 @@ HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double
                                 const double* rotor_h_a_m, int32_t rotor_points, FeaProgressCallback progress,
                                 FeaCancelCallback cancel, void* user) {
   if (!input || (cache != nullptr && !geometry_cache_is_one(cache))) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT,
+                             !input ? "no input record" : "the cache is not one from fea_cache_new");
     return nullptr;
   }
   // No tables at all is the built-in curve; one table, or a bad one, is refused before any meshing.
   const bool tables = stator_points != 0 || rotor_points != 0;
   const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
-  if (tables && (material_check_table(stator) != MATERIAL_OK || material_check_table(rotor) != MATERIAL_OK ||
-                 !corvane::stackingFactorUsable(input->stacking_factor))) {
-    fea_run_set_last_status(FEA_RUN_INVALID_INPUT);
-    return nullptr;
-  }
+  if (tables && !tables_usable(stator, rotor, input->stacking_factor)) return nullptr;
   try {
     FeaRunOptions options;
     if (tables) {

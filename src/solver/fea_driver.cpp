@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <numbers>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -58,6 +60,63 @@ double pool_budget_bytes() {
   if (pages > 0 && page > 0) bytes = std::fmax(bytes, static_cast<double>(pages) * static_cast<double>(page) / 4.0);
 #endif
   return bytes;
+}
+
+// The memory one run may take, whatever the machine has: a design the
+// application's forms allow solves within it, or is refused before meshing.
+constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
+
+// Bytes a run takes per node besides its result arrays: the mesh, its
+// gradients, the matrix, the factorisation with its fill and the
+// workspaces (measured on the finest mesh the forms allow, solved on two
+// threads: a 1.20 GB peak for 140855 nodes, 0.95 GB of it the result); the
+// pool's further workspaces are kept within what the budget leaves.
+constexpr double kRunBytesPerPoint = 1800.0;
+
+// Nodes a mesh has per point of its estimate, which is an upper bound (0.44
+// on the finest mesh the forms allow: 140855 nodes for 320 thousand
+// points). A run is refused before meshing on this share; the mesh's own
+// count is checked as soon as it is built, before any solver or result
+// array.
+constexpr double kNodesPerEstimatedPoint = 0.5;
+
+// The run's memory from the mesh estimate: the bytes per point, and the
+// result's fields (potential per node, three flux densities per element at
+// about two elements a node) for every step and skew sector.
+double run_memory_estimate(double points, int32_t steps, int32_t sectors) {
+  const double fields_per_step = points * (1.0 + 3.0 * 2.0) * (sectors > 1 ? 1.0 + sectors : 1.0);
+  return points * kRunBytesPerPoint + 8.0 * fields_per_step * static_cast<double>(steps);
+}
+
+std::string mib_text(double bytes) {
+  return std::to_string(static_cast<long long>(bytes / (1024.0 * 1024.0))) + " MiB";
+}
+
+// Which part of the cross-section does not fit, with its value.
+std::string fit_reason(GeometryFit fit, const FeaInput& in) {
+  const auto mm = [](double m) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.6g mm", m * 1000.0);
+    return std::string(buf);
+  };
+  switch (fit) {
+    case FIT_OK:
+      break;
+    case FIT_NO_STATOR_YOKE:
+      return "the slots leave no stator yoke (tooth_depth_m " + mm(in.tooth_depth_m) + ")";
+    case FIT_SLOT_OUTSIDE_STATOR:
+      return "the slot lies outside the stator (tooth_depth_m " + mm(in.tooth_depth_m) + ", tooth_tip_depth_m " +
+             mm(in.tooth_tip_depth_m) + ")";
+    case FIT_NO_TOOTH:
+      return "the teeth are too thin to mesh (tooth_width_m " + mm(in.tooth_width_m) + ")";
+    case FIT_MAGNET_ARC_UNRESOLVABLE:
+      return "the magnet arc is too narrow to mesh (magnet_arc_deg " + std::to_string(in.magnet_arc_deg) + ")";
+    case FIT_MAGNET_HEIGHT_UNRESOLVABLE:
+      return "the magnet is too thin to mesh (magnet_height_m " + mm(in.magnet_height_m) + ")";
+    case FIT_SLOT_CLOSED:
+      return "the slot opening is too narrow to mesh (slot_opening_m " + mm(in.slot_opening_m) + ")";
+  }
+  return {};
 }
 
 double* alloc_doubles(std::size_t n) { return static_cast<double*>(large_calloc(n ? n : 1, sizeof(double))); }
@@ -244,6 +303,36 @@ bool geometry_cache_is_one(const void* p) {
 
 namespace {
 
+std::mutex& live_handles_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<const void*>& live_handles() {
+  static std::unordered_set<const void*> s;
+  return s;
+}
+
+}  // namespace
+
+void handle_register(const void* handle) {
+  const std::lock_guard<std::mutex> lock(live_handles_mutex());
+  live_handles().insert(handle);
+}
+
+bool handle_unregister(const void* handle) {
+  if (handle == nullptr) return false;
+  const std::lock_guard<std::mutex> lock(live_handles_mutex());
+  return live_handles().erase(handle) != 0;
+}
+
+bool handle_is_live(const void* handle) {
+  if (handle == nullptr) return false;
+  const std::lock_guard<std::mutex> lock(live_handles_mutex());
+  return live_handles().count(handle) != 0;
+}
+
+namespace {
+
 // What one thread needs to run chains: a workspace (its own, or the run's),
 // the rotor-side labels of the mesh (which every rotor turn rewrites) and
 // the potential carried along the chain.
@@ -317,6 +406,12 @@ class FieldAnalysis {
     back_emf();
     torque_statistics();
     incremental_inductances();
+    if (!figures_finite()) {
+      fail(FEA_RUN_SOLVE_NOT_FINITE,
+           "the run's figures are not all finite (the torque, the flux linkages or the "
+           "back-EMF overflow)");
+      return nullptr;
+    }
     FeaResultRecord* out = record_;
     record_ = nullptr;
     status_ = FEA_RUN_OK;
@@ -324,6 +419,7 @@ class FieldAnalysis {
   }
 
   FeaRunStatus status() const { return status_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   // True once the caller's cancel poll has asked to stop (polled here until
@@ -332,9 +428,11 @@ class FieldAnalysis {
     if (!cancelled_ && options_.cancel != nullptr && options_.cancel(options_.cancel_user) != 0) cancelled_ = true;
     return cancelled_;
   }
-  // Records why the run stops and returns false, for the stages' returns.
-  bool fail(FeaRunStatus why) {
+  // Records why the run stops and returns false, for the stages' returns;
+  // `reason` names the cause and the value (empty: the status's own text).
+  bool fail(FeaRunStatus why, std::string reason = {}) {
     status_ = why;
+    reason_ = std::move(reason);
     return false;
   }
   // The run status of a mesh build's outcome.
@@ -376,6 +474,9 @@ class FieldAnalysis {
     return FEA_RUN_INTERNAL_ERROR;
   }
   bool decode();
+  bool figures_finite() const;
+  std::string too_large_reason(double bytes) const;
+  std::string mesh_settings_text() const;
   bool mesh_and_wind();
   bool build_geometry(const GeometryKey& key);
   bool set_up_materials();
@@ -420,6 +521,7 @@ class FieldAnalysis {
   // Why the run has no result; out of memory until a stage says otherwise,
   // since every allocation that fails returns without naming itself.
   FeaRunStatus status_ = FEA_RUN_OUT_OF_MEMORY;
+  std::string reason_;
   bool reference_ = false;  // the reference method: CG, one warm-started sequence
 
   MachineGeometry geom_{};
@@ -485,7 +587,40 @@ class FieldAnalysis {
   bool cancelled_ = false;            // the caller's poll asked to stop (caller's thread only)
 };
 
+// Every figure the result reports and every series the caller reads (the
+// field arrays are checked as each solve ends).
+bool FieldAnalysis::figures_finite() const {
+  const FeaResult& r = record_->result;
+  for (double v : {r.avg_torque, r.torque_ripple, r.avg_torque_vw, r.torque_vw_ripple, r.park_gamma, r.ld_incremental,
+                   r.lq_incremental})
+    if (!std::isfinite(v)) return false;
+  for (const double* s : {r.angle, r.torque, r.torque_vw, r.flux_a, r.flux_b, r.flux_c, r.emf_a, r.emf_b, r.emf_c}) {
+    if (s == nullptr) continue;
+    for (int32_t k = 0; k < r.n_steps; ++k)
+      if (!std::isfinite(s[k])) return false;
+  }
+  for (int32_t j = 0; j < r.n_skew_sectors && j < 16; ++j)
+    if (!std::isfinite(r.sector_avg_torque[j])) return false;
+  return true;
+}
+
+std::string FieldAnalysis::mesh_settings_text() const {
+  return "radial_layers " + std::to_string(settings_run_.radial_layers) + ", airgap_layers " +
+         std::to_string(settings_run_.airgap_layers) + ", angular_divisions " +
+         std::to_string(settings_run_.angular_divisions) + ", rotor_steps " + std::to_string(n_steps_) +
+         ", skew_sectors " + std::to_string(n_sec_);
+}
+
+std::string FieldAnalysis::too_large_reason(double bytes) const {
+  // A count beyond any memory is named as more than the budget, not as a
+  // figure of exabytes.
+  const std::string need = bytes < 1.0e15 ? "about " + mib_text(bytes) : "far more than";
+  return "the mesh would need " + need + (bytes < 1.0e15 ? " of the " : " the ") + mib_text(kRunMemoryBudget) +
+         " a run may take (" + mesh_settings_text() + ")";
+}
+
 bool FieldAnalysis::decode() {
+  if (const RecordRefusal r = check_record_values(in_); r.refused) return fail(FEA_RUN_INVALID_INPUT, r.reason);
   if (!input_is_finite(in_)) return fail(FEA_RUN_INVALID_INPUT);
   geom_ = machine_geometry_from_input(in_);
   drive_ = drive_settings_from_input(in_);
@@ -522,7 +657,14 @@ bool FieldAnalysis::mesh_and_wind() {
   }
   const double per_step = static_cast<double>(geo_->mesh.n_nodes) + 3.0 * static_cast<double>(geo_->mesh.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
-  if (!(fields <= kMaxResultDoubles)) return fail(FEA_RUN_MESH_TOO_LARGE);
+  // The mesh's own count, now known, before any solver or result array.
+  if (const double bytes = run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_);
+      !(bytes <= kRunMemoryBudget))
+    return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
+  if (!(fields <= kMaxResultDoubles)) {
+    return fail(FEA_RUN_MESH_TOO_LARGE, "the results of " + std::to_string(n_steps_) + " rotor steps on " +
+                                            std::to_string(geo_->mesh.n_nodes) + " nodes would exceed 2 GiB");
+  }
   g_ = geo_->mesh.symmetry < 1 ? 1 : geo_->mesh.symmetry;
   return true;
 }
@@ -535,9 +677,28 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   // Parts that do not fit are named before anything is planned (radii
   // that do not nest are left to the mesher's own refusal).
   MachineRadii radii;
-  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii) &&
-      geometry_fit(geom_, radii) != FIT_OK)
-    return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT);
+  if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii)) {
+    if (const GeometryFit fit = geometry_fit(geom_, radii); fit != FIT_OK)
+      return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT, fit_reason(fit, in_));
+    if (const RecordRefusal r = check_record_section(in_); r.refused)
+      return fail(r.does_not_fit ? FEA_RUN_GEOMETRY_DOES_NOT_FIT : FEA_RUN_INVALID_INPUT, r.reason);
+  }
+  // The whole run's memory, from the mesh estimate, before anything is built.
+  MeshEstimate estimate;
+  const MeshStatus planned = estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers,
+                                                  estimate, key.symmetry, n_steps_);
+  if (planned == MESH_OK || planned == MESH_TOO_LARGE) {
+    const double bytes = run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_);
+    if (!(bytes <= kRunMemoryBudget)) return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
+    if (planned == MESH_TOO_LARGE) {
+      // Within memory but not within the mesher's point, shape or work limits.
+      return fail(FEA_RUN_MESH_TOO_LARGE, "the mesh would be too fine to build: about " +
+                                              std::to_string(static_cast<long long>(estimate.points)) +
+                                              " points, elements up to " +
+                                              std::to_string(static_cast<long long>(estimate.aspect)) +
+                                              " times as long as wide (" + mesh_settings_text() + ")");
+    }
+  }
   auto made = std::make_unique<PreparedGeometry>();
   made->key = key;
   const MeshPoll poll{options_.cancel, options_.cancel_user};
@@ -1007,7 +1168,10 @@ bool FieldAnalysis::start_pool() {
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const double per_worker = field_workspace_clone_bytes(geo_->solver) + static_cast<double>(geo_->mesh.n_elems) * 20.0 +
                             static_cast<double>(geo_->mesh.n_nodes) * 8.0;
-  const double fit = std::floor(pool_budget_bytes() / std::max(per_worker, 1.0));
+  // The pool's further workspaces share what the run's budget leaves.
+  const double left =
+      std::max(0.0, kRunMemoryBudget - run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_));
+  const double fit = std::floor(std::min(pool_budget_bytes(), left) / std::max(per_worker, 1.0));
   threads = std::min(threads, chains_);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
   pool_threads_ = threads;
@@ -1288,10 +1452,46 @@ namespace {
 std::atomic<int32_t> g_thread_limit{0};
 // Per thread, so that runs on several threads at once each keep their own.
 thread_local FeaRunStatus t_last_status = FEA_RUN_OK;
+thread_local std::string t_last_reason;
+
+// The cause of a status when the stage that failed named nothing more.
+const char* status_text(FeaRunStatus status) {
+  switch (status) {
+    case FEA_RUN_OK:
+      return "";
+    case FEA_RUN_INVALID_INPUT:
+      return "the input record is missing or holds a value that is not a finite number, or a B-H table or "
+             "stacking factor fails its check";
+    case FEA_RUN_DEGENERATE_GEOMETRY:
+      return "the cross-section cannot be meshed: its radii do not nest, or the slot or pole count is below 1";
+    case FEA_RUN_MESH_TOO_LARGE:
+      return "the mesh settings ask for a mesh larger than a run may build";
+    case FEA_RUN_MESH_FAILED:
+      return "the mesh could not be built";
+    case FEA_RUN_SOLVE_NOT_FINITE:
+      return "a field solve gave values that are not finite";
+    case FEA_RUN_FACTORISATION_FAILED:
+      return "the field equations could not be solved (the system is not positive definite)";
+    case FEA_RUN_OUT_OF_MEMORY:
+      return "the run ran out of memory";
+    case FEA_RUN_INTERNAL_ERROR:
+      return "the solver met an internal error";
+    case FEA_RUN_GEOMETRY_DOES_NOT_FIT:
+      return "parts of the cross-section do not fit together";
+    case FEA_RUN_CANCELLED:
+      return "the run was cancelled";
+  }
+  return "the solver met an internal error";
+}
 }  // namespace
 
 FeaRunStatus fea_run_last_status() { return t_last_status; }
-void fea_run_set_last_status(FeaRunStatus status) { t_last_status = status; }
+void fea_run_set_last_status(FeaRunStatus status) { fea_run_set_last_refusal(status, {}); }
+void fea_run_set_last_refusal(FeaRunStatus status, const std::string& reason) {
+  t_last_status = status;
+  t_last_reason = status == FEA_RUN_OK ? std::string() : reason.empty() ? std::string(status_text(status)) : reason;
+}
+const char* fea_run_last_reason() { return t_last_reason.c_str(); }
 
 void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
 
@@ -1322,6 +1522,17 @@ FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, 
     fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
     throw;
   }
-  fea_run_set_last_status(result != nullptr ? FEA_RUN_OK : analysis.status());
+  if (result != nullptr) {
+    try {
+      handle_register(result);
+    } catch (...) {
+      result_free(result);
+      fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+      return nullptr;
+    }
+    fea_run_set_last_status(FEA_RUN_OK);
+  } else {
+    fea_run_set_last_refusal(analysis.status(), analysis.reason());
+  }
   return result;
 }

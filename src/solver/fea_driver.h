@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "assembly.h"
 #include "fea_result.h"
@@ -206,6 +207,20 @@ FeaRunStatus fea_run_last_status();
 // Records `status` as the calling thread's last run status (the exported
 // functions use it for the failures they catch themselves).
 void fea_run_set_last_status(FeaRunStatus status);
+// Records `status` with the text of its cause (empty: the status's own text).
+void fea_run_set_last_refusal(FeaRunStatus status, const std::string& reason);
+// The cause of the calling thread's last refused run, one English line
+// naming the value ("turns_per_coil must be from 1 to 400 (it is 0)"); empty
+// after a run that gave a handle. Valid until the thread's next run.
+const char* fea_run_last_reason();
+
+// Live result handles: every handle a run returned and fea_free has not
+// released. Told by address alone, so that a foreign, freed or twice-freed
+// pointer is ignored by fea_free and every getter instead of being read.
+void handle_register(const void* handle);
+// True when `handle` was live and is no longer.
+bool handle_unregister(const void* handle);
+bool handle_is_live(const void* handle);
 
 // Statistics of a handle returned by run_field_analysis; null for null.
 const FeaRunStats* fea_run_stats(const void* handle);

@@ -1,6 +1,9 @@
 #include "fea_records.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 
 MachineGeometry machine_geometry_from_input(const FeaInput& in) {
   MachineGeometry g;
@@ -84,4 +87,199 @@ bool input_is_finite(const FeaInput& in) {
         if (!std::isfinite(in.sector_angles_deg[i])) return false;
   }
   return true;
+}
+
+namespace {
+
+// Shortest text of a double that reads back (no locale), for messages.
+// Plain decimals from 1e-6 up to below 1e21, the exponent form outside, as
+// the application writes numbers.
+std::string number_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char buf[400];
+  const double a = std::fabs(v);
+  const bool plain = a == 0.0 || (a >= 1e-6 && a < 1e21);
+  const auto r = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                       : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  return std::string(buf, r.ptr);
+}
+
+// Six significant digits, for figures the record does not hold itself (a
+// sum, a chord), where the shortest text would show rounding noise.
+std::string figure_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string range_text(double lo, double hi, bool above, const char* unit) {
+  const std::string u = unit[0] ? std::string(" ") + unit : std::string();
+  if (above) return "above " + number_text(lo) + u + " and up to " + number_text(hi) + u;
+  return "from " + number_text(lo) + " to " + number_text(hi) + u;
+}
+
+struct Bound {
+  const char* name;
+  double value;
+  double lo, hi;
+  bool above;  // (lo, hi] instead of [lo, hi]
+  const char* unit;
+};
+
+RecordRefusal first_outside(std::initializer_list<Bound> bounds) {
+  for (const Bound& b : bounds) {
+    const bool in = (b.above ? b.value > b.lo : b.value >= b.lo) && b.value <= b.hi;
+    if (!in) {
+      return {true, std::string(b.name) + " must be " + range_text(b.lo, b.hi, b.above, b.unit) + " (it is " +
+                        number_text(b.value) + ")"};
+    }
+  }
+  return {};
+}
+
+int64_t gcd_of(int64_t a, int64_t b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  while (b != 0) {
+    const int64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// The application's forms hold these, and a C caller is held to the same:
+// no rotor of this kind turns at a million rpm, no drive feeds 100 kA, no
+// coil has more than 400 turns, and no magnet has a remanence above 3 T.
+constexpr double kMaxSpeedRpm = 1.0e6;
+constexpr double kMaxCurrentA = 1.0e5;
+constexpr double kMaxTurns = 400;
+constexpr double kMaxRemanenceT = 3.0;
+constexpr double kMaxRecoilMuR = 10.0;
+constexpr double kMaxSteelMuR = 1.0e6;
+constexpr double kMaxAngleDeg = 360.0;
+// Lengths: 100 m, and diameters three times that (an outer rotor's derived
+// stator diameter); the form's millimetre limits in metres.
+constexpr double kMaxLengthM = 100.0;
+constexpr double kMaxDiameterM = 300.0;
+
+}  // namespace
+
+std::vector<int32_t> feasible_parallel_paths(int32_t slots, int32_t pole_pairs, int32_t layers) {
+  const int64_t sides = layers == 1 ? slots / 2 : slots;
+  const int64_t c = sides / 3;
+  if (c < 1 || pole_pairs < 1) return {1};
+  const int64_t u = gcd_of(c, gcd_of(slots, 2 * static_cast<int64_t>(pole_pairs)));
+  std::vector<int32_t> small, large;
+  for (int64_t i = 1; i * i <= u; ++i) {
+    if (u % i != 0) continue;
+    small.push_back(static_cast<int32_t>(i));
+    if (i != u / i) large.push_back(static_cast<int32_t>(u / i));
+  }
+  small.insert(small.end(), large.rbegin(), large.rend());
+  return small;
+}
+
+RecordRefusal check_record_values(const FeaInput& in) {
+  // The first value that is not a number names itself.
+  const struct {
+    const char* name;
+    double value;
+  } reals[] = {{"stator_outer_d_m", in.stator_outer_d_m},
+               {"stator_inner_d_m", in.stator_inner_d_m},
+               {"tooth_depth_m", in.tooth_depth_m},
+               {"slot_opening_m", in.slot_opening_m},
+               {"airgap_m", in.airgap_m},
+               {"magnet_height_m", in.magnet_height_m},
+               {"stack_length_m", in.stack_length_m},
+               {"speed_rpm", in.speed_rpm},
+               {"steel_mu_r", in.steel_mu_r},
+               {"remanence_t", in.remanence_t},
+               {"recoil_mu_r", in.recoil_mu_r},
+               {"tooth_width_m", in.tooth_width_m},
+               {"tooth_tip_depth_m", in.tooth_tip_depth_m},
+               {"magnet_arc_deg", in.magnet_arc_deg},
+               {"magnet_reduction", in.magnet_reduction},
+               {"id_a", in.id_a},
+               {"iq_a", in.iq_a},
+               {"rotor_inner_d_m", in.rotor_inner_d_m},
+               {"rotor_outer_d_m", in.rotor_outer_d_m},
+               {"skew_step_deg", in.skew_step_deg}};
+  for (const auto& r : reals)
+    if (!std::isfinite(r.value))
+      return {true, std::string(r.name) + " is not a finite number (it is " + number_text(r.value) + ")"};
+  const int32_t n_sec = run_settings_from_input(in).skew_sectors;
+  if (in.skew_step_deg == 0.0 && n_sec > 1) {
+    for (int i = 0; i < n_sec; ++i) {
+      if (!std::isfinite(in.sector_angles_deg[i]) || std::fabs(in.sector_angles_deg[i]) > kMaxAngleDeg) {
+        return {true, "sector_angles_deg[" + std::to_string(i) + "] must be from -360 to 360 deg (it is " +
+                          number_text(in.sector_angles_deg[i]) + ")"};
+      }
+    }
+  }
+  RecordRefusal r = first_outside({
+      {"stack_length_m", in.stack_length_m, 0.0, kMaxLengthM, true, "m"},
+      {"speed_rpm", in.speed_rpm, -kMaxSpeedRpm, kMaxSpeedRpm, false, "rpm"},
+      {"id_a", in.id_a, -kMaxCurrentA, kMaxCurrentA, false, "A"},
+      {"iq_a", in.iq_a, -kMaxCurrentA, kMaxCurrentA, false, "A"},
+      {"turns_per_coil", static_cast<double>(in.turns_per_coil), 1.0, kMaxTurns, false, ""},
+      {"remanence_t", in.remanence_t, 0.0, kMaxRemanenceT, false, "T"},
+      {"recoil_mu_r", in.recoil_mu_r, 1.0, kMaxRecoilMuR, false, ""},
+      {"skew_step_deg", in.skew_step_deg, -kMaxAngleDeg, kMaxAngleDeg, false, "deg"},
+  });
+  if (r.refused) return r;
+  if (in.steel_nonlinear == 0) {
+    r = first_outside({{"steel_mu_r", in.steel_mu_r, 1.0, kMaxSteelMuR, false, ""}});
+    if (r.refused) return r;
+  }
+  // Counts below 1 are a cross-section the mesher refuses itself.
+  if (in.slots < 1 || in.pole_pairs < 1) return {};
+  const DriveSettings d = drive_settings_from_input(in);
+  if (d.coil_pitch > in.slots) {
+    return {true, "coil_pitch must be from 1 to the " + std::to_string(in.slots) + " slots (it is " +
+                      std::to_string(in.coil_pitch) + ")"};
+  }
+  const std::vector<int32_t> paths = feasible_parallel_paths(in.slots, in.pole_pairs, d.layers);
+  bool laid = false;
+  for (int32_t p : paths) laid = laid || p == d.parallel_paths;
+  if (!laid) {
+    std::string list;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (i > 0) list += i + 1 == paths.size() ? " or " : ", ";
+      list += std::to_string(paths[i]);
+    }
+    return {true, "parallel_paths must be " + list + " for " + std::to_string(in.slots) + " slots and " +
+                      std::to_string(2 * static_cast<int64_t>(in.pole_pairs)) + " poles (it is " +
+                      std::to_string(in.parallel_paths) + ")"};
+  }
+  return {};
+}
+
+RecordRefusal check_record_section(const FeaInput& in) {
+  RecordRefusal r = first_outside({
+      {"stator_outer_d_m", in.stator_outer_d_m, 0.0, kMaxDiameterM, true, "m"},
+      {"stator_inner_d_m", in.stator_inner_d_m, 0.0, kMaxDiameterM, true, "m"},
+      {"rotor_inner_d_m", in.rotor_inner_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
+      {"rotor_outer_d_m", in.rotor_outer_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
+      {"tooth_depth_m", in.tooth_depth_m, 0.0, kMaxLengthM, true, "m"},
+      {"tooth_width_m", in.tooth_width_m, 0.0, kMaxLengthM, true, "m"},
+      {"slot_opening_m", in.slot_opening_m, 0.0, kMaxLengthM, false, "m"},
+      {"tooth_tip_depth_m", in.tooth_tip_depth_m, 0.0, kMaxLengthM, false, "m"},
+      {"airgap_m", in.airgap_m, 0.0, kMaxLengthM, true, "m"},
+      {"magnet_height_m", in.magnet_height_m, 0.0, kMaxLengthM, true, "m"},
+  });
+  if (r.refused) return r;
+  // Each slot takes a tooth and an opening along the bore: a stator of this
+  // bore holds no more slots than fit on its slot-pitch chord.
+  const double bore_d = in.outer_rotor == 1 ? in.stator_outer_d_m : in.stator_inner_d_m;
+  const double chord = bore_d * std::sin(3.14159265358979323846 / static_cast<double>(in.slots));
+  if (!(in.tooth_width_m + in.slot_opening_m < chord)) {
+    return {true,
+            "slots: " + std::to_string(in.slots) + " slots do not fit a bore of " + figure_text(bore_d) +
+                " m (tooth_width_m + slot_opening_m = " + figure_text(in.tooth_width_m + in.slot_opening_m) +
+                " m, slot pitch " + figure_text(chord) + " m)",
+            true};
+  }
+  return {};
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "halvik.h"
 
@@ -77,3 +79,27 @@ RunSettings run_settings_from_input(const FeaInput& in);
 // speed, material values, the skew step and the sector angles it would use).
 // Non-finite input is rejected like unmeshable geometry.
 bool input_is_finite(const FeaInput& in);
+
+// Why a record is refused before any mesh is built: the first value of the
+// record that no machine has or that the rest of the record does not allow
+// ("turns_per_coil must be from 1 to 400 (it is 0)"), or empty.
+struct RecordRefusal {
+  bool refused = false;
+  std::string reason;
+  bool does_not_fit = false;  // parts that do not fit together, not a value out of range
+};
+
+// The values a run reads besides the cross-section, and the counts of the
+// winding: finite, of a size a machine has, the pitch within the slots and
+// the parallel paths a count the winding can lay. Everything the mesher
+// checks itself (the radii nesting, the parts fitting) is left to it.
+RecordRefusal check_record_values(const FeaInput& in);
+
+// The cross-section after the mesher's own checks: every length within what
+// a machine has, and the slots fitting their stator (tooth and opening
+// narrower than the slot pitch at the bore).
+RecordRefusal check_record_section(const FeaInput& in);
+
+// The parallel path counts a winding of these slots, pole pairs and layers
+// can lay, ascending: the divisors of gcd(coils per phase, Q, 2p), or {1}.
+std::vector<int32_t> feasible_parallel_paths(int32_t slots, int32_t pole_pairs, int32_t layers);

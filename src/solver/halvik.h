@@ -124,8 +124,33 @@ typedef int32_t (*FeaCancelCallback)(void* user);
  * solves. Input that cannot be meshed is refused before the first poll. */
 HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback progress, FeaCancelCallback cancel,
                                      void* user);
-/* Releases every array of the result, then the result. Null is ignored. */
+/* Releases every array of the result, then the result. Null, a pointer that
+ * is not a live handle (never returned by a run, or released already) and a
+ * second release of the same handle are ignored. Every getter below treats
+ * such a pointer as null. */
 HALVIK_API void fea_free(void* h);
+
+/* Why the calling thread's last run gave no handle: 0 after a run that gave
+ * one (and before any run), else the cause's code (1 input out of range or
+ * not finite, 2 a cross-section that cannot be meshed, 3 a mesh too large
+ * for the 2 GiB a run may take, 4 a mesh that could not be built, 5 a solve
+ * that was not finite, 6 a system that could not be factorised, 7 out of
+ * memory, 8 an internal error, 9 parts that do not fit, 10 cancelled). */
+HALVIK_API int32_t fea_last_status(void);
+/* The same cause as one English line that names the value, e.g.
+ * "turns_per_coil must be from 1 to 400 (it is 0)"; "" after a run that gave
+ * a handle. The text belongs to the library and stays valid until the
+ * thread's next run. Before meshing, a run refuses: a real it reads that is
+ * not finite; a stack length, length or diameter of 0 or below (where the
+ * part needs one) or beyond 100 m (diameters 300 m); a speed beyond 1e6 rpm,
+ * a current beyond 1e5 A, turns per coil outside 1..400, a remanence
+ * outside 0..3 T, a recoil permeability outside 1..10, a linear iron
+ * permeability outside 1..1e6; a coil pitch above the slot
+ * count; parallel paths the winding cannot lay (a divisor of gcd(coils per
+ * phase, Q, 2p)); more slots than the bore holds (tooth width plus opening
+ * not below the slot-pitch chord); and mesh settings whose run would take
+ * more than 2 GiB. */
+HALVIK_API const char* fea_last_refusal(void);
 
 /* Counts: 0 for a null handle (fea_n_skew_sectors: 1). */
 HALVIK_API int32_t fea_n_steps(void* h);

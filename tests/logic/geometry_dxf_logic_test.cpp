@@ -124,11 +124,11 @@ TEST(GeometryDxf, SlotShapeEdgeCases) {
   EXPECT_NEAR(std::hypot(flat[1].x, flat[1].y), tipRadius, 1e-5);
   EXPECT_GT(std::hypot(firstSlot(base)[1].x, firstSlot(base)[1].y), tipRadius + 0.1);
 
-  // An opening wider than the slot at the tip radius is narrowed to it: two
-  // such openings draw the same slots.
+  // An opening as wide as the slot at the tip radius: no machine has one
+  // (tooth and opening must fit the slot-pitch chord at the bore, shorter
+  // than the pitch at the tip radius), and it is not drawn.
   const Geometry wide = base.copyWith({.slotOpeningMm = 9.0});
-  ASSERT_FALSE(wide.validationError().has_value());
-  EXPECT_EQ(firstSlot(wide), firstSlot(base.copyWith({.slotOpeningMm = 8.0})));
+  EXPECT_THROW(exportGeometryDxf(wide, 0), GeometryDxfException);
   EXPECT_NE(firstSlot(base), firstSlot(base.copyWith({.slotOpeningMm = 2.0})));
 }
 

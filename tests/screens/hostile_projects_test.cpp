@@ -62,6 +62,8 @@ std::vector<Mutant> mutants() {
       {"operating_point", nullptr, "speed_rpm", huge, "speed_rpm"},
       {"mesh", nullptr, "rotor_steps", 2147483647, "rotor_steps"},
       {"em_solve", nullptr, "stacking_factor", -huge, "stacking_factor"},
+      {"winding_config", nullptr, "parallel_paths", 5, "parallel_paths"},
+      {"operating_point", nullptr, "winding_temp_c", -300.0, "winding_temp_c"},
       {"losses", nullptr, "core_loss_multiplier", huge, "core_loss_multiplier"},
       {"performance", "speed_range", "steps", 2147483647, "speed_range.steps"},
       {"performance", "peak_current_range", "steps", 0, "peak_current_range.steps"},
@@ -69,7 +71,9 @@ std::vector<Mutant> mutants() {
       // Combinations a form can hold: opened, with the banner saying why the
       // machine cannot be built.
       {"geometry", nullptr, "stator_inner_d_mm", 150.0, nullptr},
-      {"geometry", nullptr, "slots", 25, nullptr},
+      // 26 slots are no three-phase winding, but the 2 paths are still a
+      // count its layout can lay.
+      {"geometry", nullptr, "slots", 26, nullptr},
   };
 }
 
@@ -85,7 +89,7 @@ class HostileProjectsTest : public QObject {
     ProjectFile kept;
     kept.name = "Kept";
     kept.geometry = kept.geometry.copyWith({.slots = 36, .polePairs = 3});
-    kept.windingConfig = kept.windingConfig.copyWith({.parallelPaths = 3});
+    kept.windingConfig = kept.windingConfig.copyWith({.parallelPaths = 2});
     const Json base = kept.toJson();
     const QString keptFile = env.path(QStringLiteral("kept.motproj"));
     QVERIFY(writeFile(keptFile, base));

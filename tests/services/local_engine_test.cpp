@@ -193,7 +193,12 @@ class LocalEngineTest : public QObject {
     // A result that would not fit in memory is rejected like an unmeshable machine.
     const RunOutcome out = runToEnd(engine, payloadFor({}, {}, MeshOptions{}.copyWith({.rotorSteps = 2000000000})));
     QVERIFY(out.failure);
-    QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
+    // The kept sentence, and under it the solver's cause naming the setting.
+    const QStringList lines = out.failure->message.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString::fromUtf8(kSolverRejectedMessage));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("the mesh would need ")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains(QStringLiteral("rotor_steps 2000000000")), qPrintable(lines[1]));
   }
 
   void runWithoutAnInputFailsBeforeAWorker() {
@@ -393,7 +398,7 @@ class LocalEngineTest : public QObject {
         const RunOutcome out = runToEnd(engine, *payload);
         if (payload == &rejected) {
           QVERIFY(out.failure);
-          QCOMPARE(out.failure->message, QString::fromUtf8(kSolverRejectedMessage));
+          QCOMPARE(out.failure->message.section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(kSolverRejectedMessage));
         } else {
           QVERIFY2(out.result, out.failure ? qPrintable(out.failure->message) : "no result");
           QVERIFY(encodeResult(*out.result) == cold);

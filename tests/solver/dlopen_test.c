@@ -55,6 +55,8 @@ static const char* const kExports[] = {
     "fea_cache_new",
     "fea_cache_free",
     "fea_run_cached",
+    "fea_last_status",
+    "fea_last_refusal",
 };
 
 typedef void* (*run_fn)(const FeaInput*, FeaProgressCallback, void*);
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 43) ++failures;
+  if (n != 45) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     in.steel_nonlinear = 1;
     in.remanence_t = 1.2;
     in.recoil_mu_r = 1.05;
+    in.turns_per_coil = 20; /* a coil of no turns is refused */
     void* h = run(&in, NULL, NULL);
     if (!h || nodes(h) < 3) {
       fprintf(stderr, "run through the loaded library failed\n");

@@ -585,18 +585,20 @@ const RejectedCase kRejected[] = {
     {.name = "fields_beyond_memory",
      .spoil = [](FeaInput& in) { in.rotor_steps = 2000000000; },
      .expected = FEA_RUN_MESH_TOO_LARGE},
-    // A negative permeability makes the system indefinite.
+    // A negative permeability would make the system indefinite, and a
+    // finite remanence of 1e308 T overflow the source: neither is a
+    // material, and both are refused with the record's other values before
+    // any mesh is built.
     {.name = "negative_permeability",
      .spoil =
          [](FeaInput& in) {
            in.steel_nonlinear = 0;
            in.steel_mu_r = -1000.0;
          },
-     .expected = FEA_RUN_FACTORISATION_FAILED},
-    // A finite remanence whose source overflows.
+     .expected = FEA_RUN_INVALID_INPUT},
     {.name = "overflowing_remanence",
      .spoil = [](FeaInput& in) { in.remanence_t = 1e308; },
-     .expected = FEA_RUN_SOLVE_NOT_FINITE},
+     .expected = FEA_RUN_INVALID_INPUT},
 };
 
 class Rejected : public ::testing::TestWithParam<RejectedCase> {};

@@ -95,9 +95,11 @@ QWidget* DrivePage::buildInverterCard(const PerformanceConfig& c) {
   margin_ = new NumberField(
       QStringLiteral("DC bus voltage margin"), QStringLiteral("%"), c.dcBusMarginPct,
       [this](double v) { edit({.dcBusMarginPct = v}); }, 0);
+  margin_->setLimit(field_limits::kSharePct);
   maxDc_ = new NumberField(
       QStringLiteral("Max DC current"), QStringLiteral("A"), c.maxDcCurrentA,
       [this](double v) { edit({.maxDcCurrentA = v}); }, 0);
+  maxDc_->setLimit(field_limits::kDcCurrentA);
   l->addWidget(pwm_);
   l->addSpacing(6);
   l->addWidget(maxVoltage_);
@@ -134,6 +136,7 @@ QWidget* DrivePage::buildStrategyCard(const PerformanceConfig& c) {
   advance_ = new NumberField(
       QStringLiteral("Phase advance"), QStringLiteral("elec\u00b0"), c.constantPhaseAdvanceDeg,
       [this](double v) { edit({.constantPhaseAdvanceDeg = v}); }, 1);
+  advance_->setLimit(field_limits::kCurrentAngleDeg);
   l->addWidget(strategy_);
   l->addWidget(advanceGap_);
   l->addWidget(advance_);
@@ -156,6 +159,10 @@ QWidget* DrivePage::buildCurrentSweepCard(const PerformanceConfig& c) {
                           [this](SweepRange r) { edit({.phaseAdvanceRange = r}); });
   id_ = new RangeFields(QStringLiteral("Id"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.idRange = r}); });
   iq_ = new RangeFields(QStringLiteral("Iq"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.iqRange = r}); });
+  peak_->setValueLimit(field_limits::kCurrentA);
+  beta_->setValueLimit(field_limits::kCurrentAngleDeg);
+  id_->setValueLimit(field_limits::kCurrentA);
+  iq_->setValueLimit(field_limits::kCurrentA);
   l->addWidget(sweepMode_);
   l->addSpacing(8);
   for (QWidget* w : {static_cast<QWidget*>(peak_), static_cast<QWidget*>(beta_), static_cast<QWidget*>(id_),
@@ -169,6 +176,7 @@ QWidget* DrivePage::buildSpeedSweepCard() {
   auto* l = column(body);
   speed_ = new RangeFields(QStringLiteral("Rotor speed"), QStringLiteral("rpm"), 0,
                            [this](SweepRange r) { edit({.speedRange = r}); });
+  speed_->setValueLimit(field_limits::kSpeedRpm);
   l->addWidget(speed_);
   return new SectionCard(QStringLiteral("Speed sweep"), std::nullopt, IconGlyph::speed, body);
 }

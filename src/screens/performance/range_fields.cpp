@@ -66,6 +66,8 @@ RangeFields::RangeFields(const QString& label, const QString& unit, int decimals
       QStringLiteral("Steps"), QString(), range_.steps,
       [this](double v) { onChanged_(range_.copyWith({.steps = sweepStepsFromInput(v)})); }, 0, this);
   steps_->setKind(NumberKind::whole);
+  // Out of range is refused in the editor with the range, never clamped.
+  steps_->setLimit(field_limits::kSweepSteps);
   hint_ = textLabel(QString(), 10, 400, AppColors::textDim());
   l->addWidget(min_);
   l->addWidget(max_);
@@ -73,6 +75,11 @@ RangeFields::RangeFields(const QString& label, const QString& unit, int decimals
   l->addWidget(hint_);
   l->addSpacing(6);
   setRange(range_);
+}
+
+void RangeFields::setValueLimit(const FieldLimit& limit) {
+  min_->setLimit(limit);
+  max_->setLimit(limit);
 }
 
 void RangeFields::setRange(const SweepRange& range) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "models/field_limits.h"
 #include "models/performance_config.h"
 
 class QLabel;
@@ -30,6 +31,8 @@ class RangeFields : public QWidget {
   RangeFields(const QString& label, const QString& unit, int decimals, std::function<void(SweepRange)> onChanged,
               QWidget* parent = nullptr);
   void setRange(const SweepRange& range);
+  // The range of Min and Max (the steps keep theirs).
+  void setValueLimit(const FieldLimit& limit);
   NumberField* minField() const { return min_; }
   NumberField* maxField() const { return max_; }
   NumberField* stepsField() const { return steps_; }

@@ -26,14 +26,17 @@ EmSolvePage::EmSolvePage(DesignState& design) : RefreshingPage(design) {
       QStringLiteral("Stacking factor"), QString(), em.stackingFactor,
       [this](double v) { setEm(emv().copyWith({.stackingFactor = v})); }, 3);
   stacking_->setObjectName(QStringLiteral("stackingFactor"));
+  stacking_->setLimit(field_limits::kStackingFactor);
   endTorque_ = new NumberField(
       QStringLiteral("3D end effects torque multiplier"), QString(), em.endEffectsTorqueMultiplier,
       [this](double v) { setEm(emv().copyWith({.endEffectsTorqueMultiplier = v})); }, 3);
   endTorque_->setObjectName(QStringLiteral("endEffectsTorqueMultiplier"));
+  endTorque_->setLimit(field_limits::kMultiplier);
   endWinding_ = new NumberField(
       QStringLiteral("End winding length multiplier"), QString(), em.endWindingLengthMultiplier,
       [this](double v) { setEm(emv().copyWith({.endWindingLengthMultiplier = v})); }, 3);
   endWinding_->setObjectName(QStringLiteral("endWindingLengthMultiplier"));
+  endWinding_->setLimit(field_limits::kMultiplier);
   c->addWidget(stacking_);
   c->addWidget(endTorque_);
   c->addWidget(endWinding_);

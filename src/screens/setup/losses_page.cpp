@@ -176,6 +176,7 @@ void LossesPage::set(const LossesSettings& l) { design_.lossesProvider.set(l); }
 NumberField* LossesPage::multiplier(const char* label, const char* name, double v, std::function<void(double)> f) {
   auto* n = new NumberField(QString::fromUtf8(label), QString(), v, std::move(f), 3);
   n->setObjectName(QLatin1String(name));
+  n->setLimit(field_limits::kMultiplier);
   return n;
 }
 
@@ -220,6 +221,7 @@ QWidget* LossesPage::buildBearing() {
       QStringLiteral("Max graph speed"), QStringLiteral("rpm"), l.bearingGraphMaxSpeedRpm,
       [this](double v) { set(losses().copyWith({.bearingGraphMaxSpeedRpm = v})); }, 0);
   maxSpeed_->setObjectName(QStringLiteral("bearingGraphMaxSpeed"));
+  maxSpeed_->setLimit(field_limits::kGraphSpeedRpm);
   c->addWidget(maxSpeed_);
   frontMul_ = multiplier("Front bearing load multiplier", "frontLoadMultiplier", l.bearingLoadMultiplierFront,
                          [this](double v) { set(losses().copyWith({.bearingLoadMultiplierFront = v})); });

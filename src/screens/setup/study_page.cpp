@@ -80,6 +80,7 @@ void StudyPage::addStudyRows(QVBoxLayout* c, const OperatingPoint& start) {
   c->addSpacing(8);
   speed_ = field("Rotor speed", "rpm", start.speedRpm, 0, [this](double v) { set(op().copyWith({.speedRpm = v})); });
   speed_->setObjectName(QStringLiteral("speed"));
+  speed_->setLimit(field_limits::kSpeedRpm);
   c->addWidget(speed_);
 
   openNote_ =
@@ -100,6 +101,7 @@ QWidget* StudyPage::buildLoadRows(const OperatingPoint& start) {
   voltage_ = field("DC bus voltage", "V", start.dcBusVoltageV, 0,
                    [this](double v) { set(op().copyWith({.dcBusVoltageV = v})); });
   voltage_->setObjectName(QStringLiteral("dcBusVoltage"));
+  voltage_->setLimit(field_limits::kVoltageV);
   l->addWidget(voltage_);
   l->addSpacing(6);
   mode_ = new SegmentedToggle<CurrentMode>({{std::nullopt, QStringLiteral("Id / Iq"), CurrentMode::idiq},
@@ -118,6 +120,8 @@ QWidget* StudyPage::buildLoadRows(const OperatingPoint& start) {
   advance_ = field("Phase advance", "elec°", start.phaseAdvanceDeg, 1,
                    [this](double v) { set(op().copyWith({.phaseAdvanceDeg = v})); });
   advance_->setObjectName(QStringLiteral("phaseAdvance"));
+  advance_->setLimit(field_limits::kCurrentAngleDeg);
+  for (NumberField* f : {iq_, id_, magnitude_}) f->setLimit(field_limits::kCurrentA);
   for (QWidget* w : {static_cast<QWidget*>(iq_), static_cast<QWidget*>(id_), static_cast<QWidget*>(magnitude_),
                      static_cast<QWidget*>(advance_)})
     l->addWidget(w);
@@ -134,10 +138,12 @@ void StudyPage::addTemperatureRows(QVBoxLayout* c, const OperatingPoint& start) 
     const char* label;
     double OperatingPoint::*field;
     std::optional<double> OperatingPointChanges::*change;
-  } temps[] = {{"Magnet", &OperatingPoint::magnetTempC, &OperatingPointChanges::magnetTempC},
-               {"Winding", &OperatingPoint::windingTempC, &OperatingPointChanges::windingTempC},
-               {"Core", &OperatingPoint::coreTempC, &OperatingPointChanges::coreTempC},
-               {"Bearing", &OperatingPoint::bearingTempC, &OperatingPointChanges::bearingTempC}};
+    FieldLimit limit;
+  } temps[] = {
+      {"Magnet", &OperatingPoint::magnetTempC, &OperatingPointChanges::magnetTempC, field_limits::kMagnetTempC},
+      {"Winding", &OperatingPoint::windingTempC, &OperatingPointChanges::windingTempC, field_limits::kWindingTempC},
+      {"Core", &OperatingPoint::coreTempC, &OperatingPointChanges::coreTempC, field_limits::kCoreTempC},
+      {"Bearing", &OperatingPoint::bearingTempC, &OperatingPointChanges::bearingTempC, field_limits::kBearingTempC}};
   for (const auto& t : temps) {
     auto change = t.change;
     NumberField* f = field(t.label, "°C", start.*(t.field), 0, [this, change](double v) {
@@ -146,6 +152,7 @@ void StudyPage::addTemperatureRows(QVBoxLayout* c, const OperatingPoint& start) 
       set(op().copyWith(ch));
     });
     f->setObjectName(QStringLiteral("temp") + QLatin1String(t.label));
+    f->setLimit(t.limit);
     temps_.push_back({f, t.field});
     c->addWidget(f);
   }

@@ -190,7 +190,9 @@ void NumberField::setValue(double value) {
 
 QString NumberField::refusal(double value) const {
   if (!limit_.admits(value)) {
-    return QStringLiteral("Must be ") + QString::fromStdString(limit_.allowedText(unit_.toStdString()));
+    // The value and its range, as the file reader says them.
+    return QStringLiteral("Must be ") + QString::fromStdString(limit_.allowedText(unit_.toStdString())) +
+           QStringLiteral(" (it is ") + QString::fromStdString(formatEcmaNumber(value)) + QLatin1Char(')');
   }
   return check_ ? check_(value) : QString();
 }

@@ -27,9 +27,13 @@ class RangeFieldsTest : public QObject {
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("refused");  // the editor stays open and says why
     QTest::addColumn<QString>("note");
-    QTest::newRow("0") << "0" << 1 << false << QString();
-    QTest::newRow("-5") << "-5" << 1 << false << QString();
-    QTest::newRow("250") << "250" << 200 << false << QString();
+    // Outside 1..200 the editor refuses with the range; nothing is clamped.
+    QTest::newRow("0") << "0" << 6 << true << QStringLiteral("Must be from 1 to 200 (it is 0)");
+    QTest::newRow("-5") << "-5" << 6 << true << QStringLiteral("Must be from 1 to 200 (it is -5)");
+    QTest::newRow("250") << "250" << 6 << true << QStringLiteral("Must be from 1 to 200 (it is 250)");
+    QTest::newRow("1e3") << "1e3" << 6 << true << QStringLiteral("Must be from 1 to 200 (it is 1000)");
+    QTest::newRow("200") << "200" << 200 << false << QString();
+    QTest::newRow("1") << "1" << 1 << false << QString();
     // A fraction is refused, not rounded: the speed range keeps its 6 steps
     // where "6.5" once became 7.
     QTest::newRow("6.5") << "6.5" << 6 << true << QStringLiteral("Whole numbers only");
@@ -37,10 +41,9 @@ class RangeFieldsTest : public QObject {
     QTest::newRow("-2.5") << "-2.5" << 6 << true << QStringLiteral("Whole numbers only");
     QTest::newRow("7") << "7" << 7 << false << QString();
     QTest::newRow("1e2") << "1e2" << 100 << false << QString();
-    // Beyond any figure a form takes: refused by the field's limit, the
-    // range keeps its 6 steps.
+    // Far beyond: refused by the same limit, the range keeps its 6 steps.
     QTest::newRow("huge") << QStringLiteral("1") + QString(300, QLatin1Char('0')) << 6 << true
-                          << QStringLiteral("Must be ") + QString::fromStdString(field_limits::kFigure.allowedText());
+                          << QStringLiteral("Must be from 1 to 200 (it is 1e+300)");
   }
 
   void stepsTypedIntoARange() {
