@@ -195,7 +195,9 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
                                : "EM torque minus loss torque; drag adds at the shaft in generator mode.",
                     "avg_shaft_torque_nm"),
                 row("Shaft torque ripple", fixedUnit(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, "%"),
-                    "Peak-to-peak shaft torque divided by average shaft torque.", "shaft_torque_ripple_pct")}}};
+                    "Peak-to-peak shaft torque divided by average shaft torque; a dash where the mean is under a "
+                    "tenth of the swing.",
+                    "shaft_torque_ripple_pct")}}};
     }
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),
