@@ -119,7 +119,8 @@ uint64_t result_hash(void* h) {
 // The lengthened guarded step and the stop on the bound of the error left
 // moved them by at most 5.9e-6 relative, the default design's Park angle,
 // and the line search of the guarded step by at most 5.9e-6 again, the
-// same angle.)
+// same angle. The hash also covers the back-EMF, which the exact derivative
+// of the flux linkage replaced; every figure checked here stayed.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -143,7 +144,7 @@ const Golden kGolden[] = {
      .lq = 0x1.f6c6247ecd336p-9,
      .torque0 = 0x1.23ded247f862fp+4,
      .flux_a0 = 0x1.2a1254edd8fcbp-3,
-     .hash = 0x2f369e60f98b606cull},
+     .hash = 0x595794f8007db143ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
      .avg = 0x1.cf03818dccc5p+3,
@@ -152,7 +153,7 @@ const Golden kGolden[] = {
      .lq = 0x1.7ed165281a48p-9,
      .torque0 = 0x1.cebb70ca06e4bp+3,
      .flux_a0 = 0x1.fefdfd38f8e0cp-4,
-     .hash = 0x0efa8b9f8f5bb94cull},
+     .hash = 0xfefa227380a9e91eull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
