@@ -19,7 +19,8 @@ QString runPhaseText(RunPhase phase) {
 }
 
 QString runErrorMessage(const QString& errorText, const QString& apiBase) {
-  for (const char* marker : {"ClientException", "Failed host lookup", "Connection refused", "Failed to fetch"}) {
+  for (const char* marker :
+       {"ClientException", "Failed host lookup", "Connection refused", "Failed to fetch", "Cannot reach"}) {
     if (errorText.contains(QLatin1String(marker))) {
       return QStringLiteral("No se pudo conectar con la API en ") + apiBase +
              QStringLiteral(".\nEjecut\u00E1 ostrel.py (o ostrel_handy.py) y dej\u00E1 esa ventana abierta.");

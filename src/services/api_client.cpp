@@ -15,8 +15,6 @@ namespace corvane {
 
 namespace {
 
-QString statusText(int status) { return QString::number(status); }
-
 // The answer's JSON object; a type error names `what` otherwise. An answer
 // that is not JSON fails with `failed` and the status code, never with the
 // parser's own words.
@@ -45,6 +43,32 @@ HttpHeaders apiHeaders(const std::optional<QString>& token) {
   HttpHeaders h{{"Content-Type", "application/json"}};
   if (token) h.append({"Authorization", "Bearer " + token->toUtf8()});
   return h;
+}
+
+std::optional<QString> bearerTokenFault(const QString& token) {
+  if (token.isEmpty()) return QStringLiteral("it is empty");
+  auto tokenChar = [](char16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '+' || c == '/';
+  };
+  bool padding = false;  // the "=" run has begun: only "=" may follow
+  for (const QChar qc : token) {
+    const char16_t c = qc.unicode();
+    if (c == '=') {
+      padding = true;
+      continue;
+    }
+    if (tokenChar(c)) {
+      if (padding) return QStringLiteral("it goes on after its closing \"=\"");
+      continue;
+    }
+    if (c == '\r' || c == '\n') return QStringLiteral("it holds a line break");
+    if (c == ' ') return QStringLiteral("it holds a space");
+    return QStringLiteral("it holds the character U+%1")
+        .arg(QString::number(static_cast<unsigned>(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+  }
+  if (token.front() == QLatin1Char('=')) return QStringLiteral("it is only \"=\"");
+  return std::nullopt;
 }
 
 bool isTaskId(const QString& taskId) {
@@ -90,8 +114,7 @@ QPointer<QNetworkReply> ApiClient::submit(const Json& payload, QObject* context,
       *http_, req, context,
       [](const HttpResponse& response) {
         if (response.status != 202) {
-          throw ApiException(
-              withDetail(QStringLiteral("Submit failed (") + statusText(response.status) + ')', response));
+          throw ApiException(withDetail(QStringLiteral("Submit failed"), response));
         }
         const Json body = answerObject(response, "submit answer", "Submit failed");
         const Json& id = body.contains("task_id") ? body.at("task_id") : Json();
@@ -114,7 +137,7 @@ QPointer<QNetworkReply> ApiClient::status(const QString& taskId, QObject* contex
       *http_, req, context,
       [](const HttpResponse& response) {
         if (response.status != 200)
-          throw ApiException(QStringLiteral("Status failed (") + statusText(response.status) + ')');
+          throw ApiException(refusedStatusText(QStringLiteral("Status failed"), response.status));
         return answerObject(response, "status", "Status failed");
       },
       done);
@@ -173,8 +196,7 @@ QPointer<QNetworkReply> ApiClient::result(const QString& taskId, QObject* contex
     if (!join->http->ok()) return tell(Outcome<ResultPtr>::failure(join->http->error()));
     const HttpResponse& response = join->http->value();
     if (response.status != 200) {
-      return tell(Outcome<ResultPtr>::failure(
-          ApiException(withDetail(QStringLiteral("Result failed (") + statusText(response.status) + ')', response))));
+      return tell(Outcome<ResultPtr>::failure(ApiException(withDetail(QStringLiteral("Result failed"), response))));
     }
     if (!join->read) return;
     if (auto m = malformed(*join->read)) return tell(std::move(*m));

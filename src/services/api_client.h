@@ -53,6 +53,15 @@ bool isTaskId(const QString& taskId);
 // whenever a token is given (an empty one included).
 HttpHeaders apiHeaders(const std::optional<QString>& token);
 
+// Why `token` is no bearer token, or nothing when it is one: one or more of
+// the letters A-Z and a-z, the digits and "-" "." "_" "~" "+" "/", then any
+// number of "=". Only such a token goes into the Authorization header, so
+// that no text from a server can end the header and start another.
+// The reason names the first character that does not belong ("a line
+// break", "a space", "the character U+00E9"), never the token itself.
+std::optional<QString> bearerTokenFault(const QString& token);
+inline bool isBearerToken(const QString& token) { return !bearerTokenFault(token); }
+
 // The path of a task's status or result ("/simulation/<id>/<what>"), the id
 // percent-encoded so that no text from the server can reach another path.
 QString simulationTaskPath(const QString& taskId, const char* what);

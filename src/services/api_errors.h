@@ -35,13 +35,35 @@ class ProjectException : public MessageException {
 };
 
 // The HTTP client could not get an answer at all: no connection, a refused
-// redirect, a time-out, an answer too large to take, an address it does not
-// send to. Its text starts with "ClientException: ", which is what the run
-// controller and the sign-in dialog recognise as "cannot reach the server".
+// redirect, a request stopped by its caller, an address it does not send to.
+// Its text is a sentence that says what happened and what to check; a
+// server out of reach is `unreachable`, which the sign-in shows as "cannot
+// reach the server", and whose text starts "Connection refused", "Failed
+// host lookup" or "Cannot reach", which the run shows as its message for a
+// server out of reach.
 class HttpClientException : public MessageException {
  public:
-  explicit HttpClientException(const QString& reason)
-      : MessageException(QStringLiteral("ClientException: ") + reason) {}
+  explicit HttpClientException(const QString& text, bool unreachable = true)
+      : MessageException(text), unreachable_(unreachable) {}
+  bool unreachable() const { return unreachable_; }
+
+ private:
+  bool unreachable_;
+};
+
+// The connection ended (closed or reset) before the whole answer arrived:
+// fewer bytes than its Content-Length, a chunked body without its last
+// chunk. The text names the request and how much of the answer came.
+class HttpCutAnswerError : public MessageException {
+ public:
+  using MessageException::MessageException;
+};
+
+// A request the client would not send as it was asked: a header value with
+// a line break or a NUL, which would end the header there.
+class HttpRefusedRequestError : public MessageException {
+ public:
+  using MessageException::MessageException;
 };
 
 // An exchange that took longer than its time-out; the text names the request

@@ -62,8 +62,15 @@ Json signInAnswer(const HttpResponse& response) {
 
 }  // namespace
 
+QString refusedTokenText(const QString& fault) {
+  return QStringLiteral("Sign-in refused: the token the server sent cannot be used, since ") + fault +
+         QStringLiteral(
+             " (a token may hold only letters, digits and - . _ ~ + / with = at its end). Nobody was "
+             "signed in; tell the server's administrator.");
+}
+
 std::optional<QString> AuthService::tokenFor(const QString& apiBase) const {
-  if (!accessToken_ || tokenApiBase_ != apiBase) return std::nullopt;
+  if (!accessToken_ || tokenApiBase_ != apiBase || !isBearerToken(*accessToken_)) return std::nullopt;
   return accessToken_;
 }
 
@@ -76,8 +83,11 @@ void AuthService::authRequest(HttpRequest request, Done<HttpResponse> done) {
     if (!r.ok()) {
       try {
         std::rethrow_exception(r.error());
-      } catch (const HttpClientException&) {
-        return done(Outcome<HttpResponse>::failure(AuthException(kUnreachableServerText)));
+      } catch (const HttpClientException& e) {
+        // A server out of reach is said so; a refused redirect or a stopped
+        // request says what happened instead.
+        return done(
+            Outcome<HttpResponse>::failure(AuthException(e.unreachable() ? kUnreachableServerText : e.message())));
       } catch (...) {
       }
     }
@@ -120,7 +130,11 @@ void AuthService::authenticate(const char* path, const QString& email, const QSt
       if (!body.contains("access_token") || !body.at("access_token").is_string()) {
         throw JsonTypeError("access_token", "a text");
       }
-      return QString::fromStdString(body.at("access_token").get<std::string>());
+      const QString issued = QString::fromStdString(body.at("access_token").get<std::string>());
+      // A token that is no bearer token would go into every later request's
+      // header as it is: a line break in it would end the header there.
+      if (const auto fault = bearerTokenFault(issued)) throw AuthException(refusedTokenText(*fault));
+      return issued;
     });
     if (!token.ok()) return fail(token.error());
     persistToken(token.value(), base, [this, done, fail, cancelled](Outcome<void> stored) {
@@ -176,13 +190,14 @@ void AuthService::loadToken(Done<void> done) {
     const QString base = apiBase_();
     if (r.value()) {
       const auto stored = decodeStoredToken(*r.value());
-      if (stored && stored->first == base) {
+      if (stored && stored->first == base && isBearerToken(stored->second)) {
         accessToken_ = stored->second;
         tokenApiBase_ = base;
         return done(Outcome<void>::success());
       }
-      // Issued by another server, or not a form this program wrote: never
-      // sent anywhere, and not kept.
+      // Issued by another server, not a form this program wrote, or no
+      // bearer token (written by a build that did not check): never sent
+      // anywhere, and not kept.
       return persistToken(std::nullopt, {}, done);
     }
     const std::optional<QString> legacy = prefs_.getString(kTokenKey);
@@ -192,7 +207,9 @@ void AuthService::loadToken(Done<void> done) {
       return done(Outcome<void>::success());
     }
     // Moved once out of the plain preferences; it belongs to the address in
-    // force, the only one it can have been used with.
+    // force, the only one it can have been used with. One that could not be
+    // sent as it is only goes.
+    if (!isBearerToken(*legacy)) return persistToken(std::nullopt, {}, done);
     persistToken(*legacy, base, done);
   });
 }
@@ -231,7 +248,7 @@ bool AuthService::forgetTokenUnlessFor(const QString& apiBase, Done<void> done) 
 }
 
 QString AuthService::error(const HttpResponse& response) {
-  const QString fallback = QStringLiteral("Request failed (%1)").arg(response.status);
+  const QString fallback = refusedStatusText(QStringLiteral("Request failed"), response.status);
   try {
     if (response.truncated) return fallback;
     const QString text = response.text();
@@ -256,8 +273,8 @@ QString authRequestError(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const AuthException& e) {
     return e.message();
-  } catch (const HttpClientException&) {
-    return kUnreachableServerText;
+  } catch (const HttpClientException& e) {
+    return e.unreachable() ? kUnreachableServerText : e.message();
   } catch (...) {
   }
   const QString text = errorText(error);

@@ -27,6 +27,9 @@ inline const QString kSignInCancelledText = QStringLiteral("Sign-in cancelled");
 // Said once when the platform's credential store cannot be reached.
 inline const QString kSessionOnlySignInText =
     QStringLiteral("Sign-in will not be remembered on this computer: no credential store is available.");
+// A sign-in whose token could not be sent back as a bearer token; `fault`
+// is what bearerTokenFault says.
+QString refusedTokenText(const QString& fault);
 // Sign-in, registration and the user query wait this long for the server.
 inline constexpr int kSignInTimeoutMs = 10000;
 
@@ -60,8 +63,8 @@ class AuthService : public QObject {
   const std::optional<QString>& accessToken() const { return accessToken_; }
   // The address the held token was issued by (empty without a token).
   const QString& tokenApiBase() const { return tokenApiBase_; }
-  // The held token when it was issued by `apiBase`, else nothing: what a
-  // request to that server may carry.
+  // The held token when it was issued by `apiBase` and is a bearer token,
+  // else nothing: what a request to that server may carry.
   std::optional<QString> tokenFor(const QString& apiBase) const;
   // The header rule of the REST client with tokenFor(apiBase).
   HttpHeaders headersFor(const QString& apiBase) const;
@@ -72,7 +75,8 @@ class AuthService : public QObject {
   bool sessionOnly() const { return sessionOnly_; }
 
   // POST /auth/login (or /auth/register) {"email", "password"}; 200 with
-  // "access_token" stores the token, then gives the user of /auth/me. An
+  // "access_token" (a bearer token, else the attempt fails with
+  // refusedTokenText) stores the token, then gives the user of /auth/me. An
   // attempt that fails in any way (refused, unreachable, timed out,
   // cancelled, a user query that fails) leaves no token in memory or in the
   // store, so nobody stays signed in behind a signed-out state.
@@ -85,9 +89,10 @@ class AuthService : public QObject {
   // Ends a sign-in or registration under way: it fails with
   // "Sign-in cancelled" (and leaves no token). Nothing when none is under way.
   void cancelSignIn();
-  // accessToken := the stored token when it belongs to the current address;
-  // a token of another address is deleted. Without a stored token, one in the
-  // plain preferences is moved to the credential storage.
+  // accessToken := the stored token when it belongs to the current address
+  // and is a bearer token; any other stored token is deleted. Without a
+  // stored token, one in the plain preferences is moved to the credential
+  // storage (or, when it is no bearer token, only deleted).
   void loadToken(Done<void> done);
   // accessToken := `token` at once (issued by `issuedBy`), then the stored
   // token is written or deleted; the preference key "corvane_token" goes too.
@@ -97,7 +102,7 @@ class AuthService : public QObject {
 
   // The error text of a refused request: its "detail" string, the "msg" of
   // the first element of a "detail" list (or the whole body when it has
-  // none), else "Request failed (<status>)".
+  // none), else refusedStatusText("Request failed", status).
   static QString error(const HttpResponse& response);
 
  Q_SIGNALS:
@@ -106,8 +111,8 @@ class AuthService : public QObject {
 
  private:
   void authenticate(const char* path, const QString& email, const QString& password, Done<AuthUser> done);
-  // Sends the request; a transport failure becomes the unreachable-server
-  // AuthException.
+  // Sends the request; a server out of reach becomes the unreachable-server
+  // AuthException, any other transport failure an AuthException with its text.
   void authRequest(HttpRequest request, Done<HttpResponse> done);
   // From now on the token lives in memory only.
   void startSessionOnly();

@@ -107,9 +107,34 @@ QString malformedAnswerText(const QString& failed, int status, const JsonParseEr
          (deep ? QStringLiteral("the answer is nested too deeply") : QStringLiteral("the answer is not valid JSON"));
 }
 
-QString withDetail(const QString& text, const HttpResponse& response) {
+QString refusedStatusText(const QString& failed, int status) {
+  QString advice;
+  if (status >= 300 && status < 400) {
+    advice = QStringLiteral(
+        "the server sent the request on with a redirect that the client does not follow; check "
+        "the Backend URL");
+  } else if (status == 401 || status == 403) {
+    advice = QStringLiteral("the server did not accept the sign-in; sign in again");
+  } else if (status == 404 || status == 405) {
+    advice = QStringLiteral("the server offers no such service at this address; check the Backend URL");
+  } else if (status == 408 || status == 429) {
+    advice = QStringLiteral("the server is busy; try again in a moment");
+  } else if (status >= 400 && status < 500) {
+    advice = QStringLiteral(
+        "the server refused the request; the server may be of another version than this "
+        "program");
+  } else if (status >= 500 && status < 600) {
+    advice = QStringLiteral("the server failed; try again later, or tell the server's administrator");
+  } else {
+    advice = QStringLiteral("the server answered with a status this request does not expect; check the Backend URL");
+  }
+  return failed + QStringLiteral(" (%1): ").arg(status) + advice;
+}
+
+QString withDetail(const QString& failed, const HttpResponse& response) {
   const QString detail = answerDetail(response);
-  return detail.isEmpty() ? text : text + QStringLiteral(": ") + detail;
+  return detail.isEmpty() ? refusedStatusText(failed, response.status)
+                          : failed + QStringLiteral(" (%1): ").arg(response.status) + detail;
 }
 
 bool isHttpAddress(const QString& url) {
@@ -260,14 +285,105 @@ qint64 reservation(const QNetworkReply* reply, qint64 cap) {
   return cap < HttpClient::kReserveBytes ? cap + 1 : 0;
 }
 
+// The scheme, host and port of `location` (resolved against `from`), for a
+// text about a redirect; empty when it names none.
+QString originOf(const QByteArray& location, const QUrl& from) {
+  const QUrl target = from.resolved(QUrl::fromEncoded(location));
+  if (!target.isValid() || target.host().isEmpty()) return {};
+  QString origin = target.scheme() + QStringLiteral("://") + target.host();
+  if (target.port() >= 0) origin += QLatin1Char(':') + QString::number(target.port());
+  return clipServerText(origin);
+}
+
+// The sentence of a failure without an answer: what happened to `what` and
+// what the user can check.
+HttpClientException transportFailure(const QNetworkReply& reply, const QString& what, const QUrl& url) {
+  const QString host = url.port() >= 0 ? url.host() + QLatin1Char(':') + QString::number(url.port()) : url.host();
+  switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+      return HttpClientException(QStringLiteral("Connection refused by %1: no server answers there. Check the "
+                                                "Backend URL and that the server is running.")
+                                     .arg(host));
+    case QNetworkReply::HostNotFoundError:
+      return HttpClientException(
+          QStringLiteral("Failed host lookup: the server name %1 is not known. Check the Backend URL and your "
+                         "network connection.")
+              .arg(url.host()));
+    case QNetworkReply::RemoteHostClosedError:
+      return HttpClientException(QStringLiteral("Cannot reach the server at %1: it closed the connection before it "
+                                                "answered %2. Try again; if it keeps happening, check the Backend URL.")
+                                     .arg(host, what));
+    case QNetworkReply::TimeoutError:
+      return HttpClientException(
+          QStringLiteral("Cannot reach %1: the connection timed out. Check your network connection.").arg(host));
+    case QNetworkReply::OperationCanceledError:
+      return HttpClientException(capitalised(what) + QStringLiteral(" was stopped before its answer arrived."), false);
+    case QNetworkReply::InsecureRedirectError: {
+      const QString target = originOf(reply.rawHeader("Location"), url);
+      return HttpClientException(
+          QStringLiteral("The server sent %1 on to another address%2. Requests are only followed on the same "
+                         "server, so that the sign-in never goes elsewhere: set the Backend URL to the address "
+                         "the server names, if you trust it.")
+              .arg(what, target.isEmpty() ? QString() : QStringLiteral(" (") + target + QLatin1Char(')')),
+          false);
+    }
+    case QNetworkReply::SslHandshakeFailedError:
+      return HttpClientException(QStringLiteral("The secure connection to %1 could not be set up (%2). Check the "
+                                                "Backend URL and the server's certificate.")
+                                     .arg(host, reply.errorString()),
+                                 false);
+    case QNetworkReply::ProtocolUnknownError:
+      return HttpClientException(
+          QStringLiteral("The server sent %1 on to an address that is not http or https. Check the Backend URL.")
+              .arg(what),
+          false);
+    default:
+      return HttpClientException(
+          QStringLiteral("Cannot reach %1 (%2). Check the Backend URL and your network connection.")
+              .arg(host, reply.errorString()));
+  }
+}
+
+// True for a failure of the connection itself after the answer began: the
+// bytes that came are not the whole answer.
+bool connectionBroke(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError &&
+         error != QNetworkReply::OperationCanceledError && error != QNetworkReply::TooManyRedirectsError &&
+         error != QNetworkReply::InsecureRedirectError;
+}
+
+HttpCutAnswerError cutAnswer(const QString& what, qint64 received, std::optional<qint64> declared) {
+  const QString amount = declared ? QStringLiteral("%1 of %2 bytes").arg(received).arg(*declared)
+                                  : QStringLiteral("%1 bytes").arg(received);
+  return HttpCutAnswerError(QStringLiteral("The connection ended before the whole answer to ") + what +
+                            QStringLiteral(" arrived (") + amount +
+                            QStringLiteral("). Try again; if it keeps happening, the server or the network "
+                                           "between breaks off its answers."));
+}
+
 }  // namespace
 
 QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* context, Done<HttpResponse> done) {
-  if (!isHttpAddress(request.url)) {
-    const QString reason = QStringLiteral("Only http and https addresses are supported: ") + request.url;
-    QTimer::singleShot(0, context,
-                       [done, reason] { done(Outcome<HttpResponse>::failure(HttpClientException(reason))); });
+  auto refuse = [&](std::exception_ptr failure) {
+    QTimer::singleShot(0, context, [done, failure] { done(Outcome<HttpResponse>::failure(failure)); });
     return nullptr;
+  };
+  if (!isHttpAddress(request.url)) {
+    return refuse(std::make_exception_ptr(
+        HttpClientException(QStringLiteral("The Backend URL must be an http:// or https:// address with a server "
+                                           "name; this one is not: ") +
+                            clipServerText(request.url))));
+  }
+  // Qt sends header values as they are: a line break would end the header
+  // and start another of the sender's choosing.
+  for (const auto& [name, value] : request.headers) {
+    if (value.contains('\r') || value.contains('\n') || value.contains('\0') || name.contains('\r') ||
+        name.contains('\n') || name.contains('\0') || name.contains(':')) {
+      return refuse(std::make_exception_ptr(
+          HttpRefusedRequestError(capitalised(request.what) + QStringLiteral(" was not sent: its ") +
+                                  QString::fromLatin1(name.left(64)).simplified() +
+                                  QStringLiteral(" header holds a line break or a NUL character."))));
+    }
   }
 
   QNetworkRequest req{QUrl(request.url)};
@@ -477,10 +593,27 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     reply->deleteLater();
     exchange->ended = true;
     account(true);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // An answer is whole only when the connection did not break under it and
+    // it brought every byte it declared: Qt often ends a body cut short by a
+    // close or a reset like a whole one, so the count decides, too. (A body
+    // we ended at its cap is no such case; a chunked body's own framing
+    // overrides any Content-Length beside it.)
+    std::optional<qint64> declared;
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    if (!chunked && reply->hasRawHeader("Content-Length"))
+      declared = declaredLength(reply->rawHeader("Content-Length"));
+    const int code = status.isValid() ? status.toInt() : 0;
+    const bool bodyExpected = code >= 200 && code != 204 && code != 304;
+    const bool cut = !exchange->failure && !exchange->truncated && status.isValid() &&
+                     (connectionBroke(error) || (error != QNetworkReply::OperationCanceledError && bodyExpected &&
+                                                 declared && exchange->received < *declared));
+    if (cut) exchange->failure = std::make_exception_ptr(cutAnswer(what, exchange->received, declared));
     if (stream) {
       // Only a whole body ends as one; anything else (another status, a
       // broken connection) is no body for the reader.
-      if (!exchange->failure && reply->error() == QNetworkReply::NoError) {
+      if (!exchange->failure && error == QNetworkReply::NoError) {
         stream->close();
       } else {
         stream->abort();
@@ -490,8 +623,7 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
       done(Outcome<HttpResponse>::failure(exchange->failure));
       return;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+    if (error == QNetworkReply::TooManyRedirectsError) {
       done(Outcome<HttpResponse>::failure(HttpBadAnswerError(
           capitalised(what) + QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop")
                                   .arg(kMaxRedirects))));
@@ -499,10 +631,10 @@ QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* co
     }
     // A refused redirect leaves the 3xx status on the reply: it is a transport
     // failure all the same, since the answer we asked for never came.
-    if (!status.isValid() || reply->error() == QNetworkReply::InsecureRedirectError ||
-        reply->error() == QNetworkReply::TooManyRedirectsError ||
-        (reply->error() == QNetworkReply::OperationCanceledError && !exchange->truncated)) {
-      done(Outcome<HttpResponse>::failure(HttpClientException(reply->errorString())));
+    if (!status.isValid() || error == QNetworkReply::InsecureRedirectError ||
+        error == QNetworkReply::ProtocolUnknownError ||
+        (error == QNetworkReply::OperationCanceledError && !exchange->truncated)) {
+      done(Outcome<HttpResponse>::failure(transportFailure(*reply, what, reply->request().url())));
       return;
     }
     HttpResponse response;

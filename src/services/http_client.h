@@ -17,7 +17,10 @@
 //  - the body text is decoded by the charset its Content-Type names;
 //  - the answer is asked for uncompressed (Accept-Encoding: identity), so
 //    the caps count the bytes that are kept; a Content-Length that is no
-//    byte count is refused at once, and a redirect loop is named as one.
+//    byte count is refused at once, and a redirect loop is named as one;
+//  - an answer that brought fewer bytes than its Content-Length, or whose
+//    connection broke under it, fails as cut, never as a whole answer;
+//  - no request goes out with a line break or a NUL in a header.
 // Every completion arrives from the event loop, never inside send().
 #include <atomic>
 #include <condition_variable>
@@ -172,8 +175,14 @@ QString clipServerText(const QString& text);
 // call's failure text, "Submit failed"), the status code, and what is wrong
 // ("the answer is not valid JSON", "the answer is nested too deeply").
 QString malformedAnswerText(const QString& failed, int status, const JsonParseError& error);
-// `text` followed by ": " and answerDetail when there is one.
-QString withDetail(const QString& text, const HttpResponse& response);
+// "<failed> (<status>)" followed by what that status asks of the user, for
+// a refused answer without a text of its own: "Request failed (307): the
+// server sent the request on with a redirect that the client does not
+// follow; check the Backend URL".
+QString refusedStatusText(const QString& failed, int status);
+// "<failed> (<status>)" followed by ": " and answerDetail when there is one,
+// else refusedStatusText.
+QString withDetail(const QString& failed, const HttpResponse& response);
 
 // True for an address the client sends to: a valid http or https URL with a host.
 bool isHttpAddress(const QString& url);
@@ -210,7 +219,9 @@ class HttpClient : public QObject {
   // Sends the request; `done` runs once, on the event loop, unless `context`
   // is destroyed first. A transport failure (no HTTP answer) is an
   // HttpClientException, a time-out an HttpTimeoutError, an answer over the
-  // cap an HttpAnswerTooLargeError; every other HTTP answer, whatever its
+  // cap an HttpAnswerTooLargeError, an answer cut short an
+  // HttpCutAnswerError, a header with a line break an
+  // HttpRefusedRequestError; every other HTTP answer, whatever its
   // status, is a response. The returned reply may be aborted (it then completes with a
   // failure); it is null when the address was refused.
   QPointer<QNetworkReply> send(const HttpRequest& request, QObject* context, Done<HttpResponse> done);

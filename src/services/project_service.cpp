@@ -140,7 +140,7 @@ QString ProjectService::detail(const HttpResponse& response) {
     }
   } catch (const std::exception&) {
   }
-  return QStringLiteral("Request failed (%1)").arg(response.status);
+  return refusedStatusText(QStringLiteral("Request failed"), response.status);
 }
 
 // --- Files ------------------------------------------------------------------------------

@@ -119,7 +119,8 @@ class ProjectService : public QObject {
   void syncCloud(const ProjectFile& file, Done<int> done);
   void deleteCloud(int id, Done<void> done);
 
-  // The "detail" string of a refused cloud request, else "Request failed (<status>)".
+  // The "detail" string of a refused cloud request, else
+  // refusedStatusText("Request failed", status).
   static QString detail(const HttpResponse& response);
   // Every character but ASCII letters, digits, "_", "-", "." and the space
   // becomes "_"; then white space is trimmed.

@@ -102,6 +102,8 @@ class SimulationControllerTest : public QObject {
         {"SocketException: Failed host lookup: 'api'", spanish},
         {"Connection refused", spanish},
         {"ClientException: x", spanish},
+        {"Cannot reach 127.0.0.1:8000 (Network unreachable). Check the Backend URL and your network connection.",
+         spanish},
         {"TypeError: Failed to fetch", spanish},
         {QString::fromUtf8("El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos)."),
          QString::fromUtf8("El solver rechaz\u00F3 la geometr\u00EDa (par\u00E1metros inv\u00E1lidos).")},

@@ -177,12 +177,12 @@ class ApiClientTest : public QObject {
          .method = "POST",
          .path = "/simulation/run",
          .reply = {500, "<html><body>Internal error</body></html>", "text/html"},
-         .error = "Submit failed (500)"},
+         .error = "Submit failed (500): the server failed; try again later, or tell the server's administrator"},
         {.name = "submit HTML without its type",
          .method = "POST",
          .path = "/simulation/run",
          .reply = {500, "  <!DOCTYPE html><p>x</p>", ""},
-         .error = "Submit failed (500)"},
+         .error = "Submit failed (500): the server failed; try again later, or tell the server's administrator"},
         {.name = "submit not JSON",
          .method = "POST",
          .path = "/simulation/run",
@@ -192,7 +192,7 @@ class ApiClientTest : public QObject {
          .method = "GET",
          .path = "/simulation/task-1/result",
          .reply = {502, "<html>Bad gateway</html>", "text/html"},
-         .error = "Result failed (502)"},
+         .error = "Result failed (502): the server failed; try again later, or tell the server's administrator"},
         {.name = "submit without id",
          .method = "POST",
          .path = "/simulation/run",
@@ -213,7 +213,7 @@ class ApiClientTest : public QObject {
          .method = "GET",
          .path = "/simulation/task-1/status",
          .reply = {404, R"({"detail":"gone"})"},
-         .error = "Status failed (404)"},
+         .error = "Status failed (404): the server offers no such service at this address; check the Backend URL"},
         {.name = "status list",
          .method = "GET",
          .path = "/simulation/task-1/status",
@@ -523,7 +523,8 @@ class ApiClientTest : public QObject {
     run.start(client);
     QVERIFY(run.waitEnd());
     QVERIFY(run.failure && run.failure->kind == RunFailure::Kind::error);
-    QVERIFY2(run.failure->message.startsWith(QStringLiteral("ClientException: ")), qPrintable(run.failure->message));
+    QCOMPARE(run.failure->message, QStringLiteral("Connection refused by 127.0.0.1:1: no server answers there. "
+                                                  "Check the Backend URL and that the server is running."));
     QVERIFY(runErrorMessage(run.failure->message, client.baseUrl()).startsWith(QStringLiteral("No se pudo conectar")));
   }
 

@@ -24,6 +24,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include "models/json.h"
 
 namespace corvane::testing {
@@ -49,6 +51,16 @@ enum class Flow {
   generatedList,     // a valid JSON list of `generatedBytes` bytes with its Content-Length,
                      // produced as the client reads it; with `stallAfterBytes`, only that
                      // much of it, and then the connection stays open and silent
+  chunked,           // `body` in chunks of 16 bytes, then the last chunk (unless `ending` cuts it)
+  untilClose,        // `body` without a Content-Length: the close delimits it
+};
+
+// How the connection ends once a whole, chunked or until-close answer is
+// sent, or a generated list has stalled.
+enum class Ending {
+  asFlowSays,  // whole: closed, or left open when `contentLength` is set; chunked and stalled: left open
+  close,       // an orderly close right after the bytes sent (a chunked body loses its last chunk)
+  reset,       // a TCP reset (SO_LINGER 0) right after the bytes sent, likewise
 };
 
 struct ScriptedReply {
@@ -62,12 +74,13 @@ struct ScriptedReply {
   qint64 generatedBytes = 0;
   // Sent before the endless list's opening bracket (a result that never ends).
   QByteArray endlessPrefix;
-  qint64 stallAfterBytes = -1;  // generatedList: < 0, the whole list
+  qint64 stallAfterBytes = -1;  // generatedList: < 0, the whole list; see `ending` for what follows
   // Header lines sent before the body's own ("Name: value\r\n" each).
   QByteArray extraHeaders;
   // whole: sent as the Content-Length in place of the body's length, and the
   // connection then stays open (only the client can end the exchange).
   QByteArray contentLength;
+  Ending ending = Ending::asFlowSays;
 };
 
 class ApiTestServer {
@@ -98,8 +111,11 @@ class ApiTestServer {
 
   // --- The stand-in API --------------------------------------------------------
   void addUser(const std::string& email, const std::string& password) { users_[email] = {password, nextUserId_++}; }
-  // The token a sign-in of `email` is given.
-  static QByteArray tokenFor(const std::string& email) { return "tok-" + QByteArray::fromStdString(email); }
+  // The token a sign-in of `email` is given: a bearer token, the address's
+  // "@" written as "~".
+  static QByteArray tokenFor(const std::string& email) {
+    return "tok-" + QByteArray::fromStdString(email).replace('@', '~');
+  }
 
   // What a simulation task reports on each status request, in turn; the last
   // one repeats.
@@ -187,6 +203,13 @@ class ApiTestServer {
           if (!reply.contentLength.isEmpty()) {
             out += "Content-Length: " + reply.contentLength + "\r\n\r\n" + reply.body;
             target->write(out);
+            finish(target, reply.ending);
+            return;
+          }
+          if (reply.ending != Ending::asFlowSays) {
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+            target->write(out);
+            finish(target, reply.ending);
             return;
           }
           out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -207,6 +230,22 @@ class ApiTestServer {
           drip->start(1000);
           return;
         }
+        case Flow::chunked: {
+          out += "Transfer-Encoding: chunked\r\n\r\n";
+          for (qsizetype at = 0; at < reply.body.size(); at += 16) {
+            const QByteArray piece = reply.body.mid(at, 16);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+          }
+          if (reply.ending == Ending::asFlowSays) out += "0\r\n\r\n";
+          target->write(out);
+          finish(target, reply.ending);
+          return;
+        }
+        case Flow::untilClose:
+          out += "Connection: close\r\n\r\n" + reply.body;
+          target->write(out);
+          finish(target, reply.ending == Ending::asFlowSays ? Ending::close : reply.ending);
+          return;
         case Flow::endlessChunked:
         case Flow::generatedList:
           break;
@@ -229,8 +268,8 @@ class ApiTestServer {
       static const QByteArray block = QByteArray("123456.789,").repeated(6000);
       static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
       const QByteArray opening = reply.endlessPrefix + "[";
-      auto pump = [target, endless, count, stallAt, produced, opening] {
-        while (target && target->bytesToWrite() < 256 * 1024) {
+      auto pump = [target, endless, count, stallAt, produced, opening, ending = reply.ending] {
+        while (target && target->state() == QAbstractSocket::ConnectedState && target->bytesToWrite() < 256 * 1024) {
           if (*produced < 0) {
             target->write(endless ? QByteArray::number(opening.size(), 16) + "\r\n" + opening + "\r\n" : "[");
             *produced = 0;
@@ -239,7 +278,10 @@ class ApiTestServer {
             target->write(chunk);
             continue;
           }
-          if (*produced >= stallAt && stallAt < count) return;
+          if (*produced >= stallAt && stallAt < count) {
+            finish(target, ending);
+            return;
+          }
           const qint64 n = std::min<qint64>(6000, stallAt - *produced);
           *produced += n;
           target->write(n == 6000 ? block : block.left(11 * n));
@@ -258,6 +300,22 @@ class ApiTestServer {
     } else {
       send();
     }
+  }
+
+  // Ends the connection after what was written: an orderly close once the
+  // bytes are out, or a reset that follows them (the bytes are handed to the
+  // system first, so on the loopback they reach the client before the reset).
+  static void finish(QTcpSocket* socket, Ending ending) {
+    if (ending == Ending::close) {
+      socket->disconnectFromHost();
+      return;
+    }
+    if (ending != Ending::reset) return;
+    while (socket->bytesToWrite() > 0 && socket->flush()) {
+    }
+    const linger abrupt{1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    socket->abort();
   }
 
   static ScriptedReply json(int status, const Json& body) {

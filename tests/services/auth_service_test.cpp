@@ -13,6 +13,7 @@
 #include "providers/app_state.h"
 #include "providers/auth_providers.h"
 #include "service_test_support.h"
+#include "services/api_client.h"
 #include "services/api_errors.h"
 #include "services/auth_service.h"
 
@@ -43,14 +44,26 @@ class AuthServiceTest : public QObject {
         {response(422, R"({"detail":[{"loc":["body"]}]})"), R"({"detail":[{"loc":["body"]}]})"},
         {response(422, R"({"detail":[{"msg":null}]})"), R"({"detail":[{"msg":null}]})"},
         {response(422, R"({"detail":[{"msg":5}]})"), "5"},
-        {response(422, R"({"detail":[]})"), "Request failed (422)"},
-        {response(422, R"({"detail":["text"]})"), "Request failed (422)"},
-        {response(400, R"({"detail":7})"), "Request failed (400)"},
-        {response(400, R"({"detail":{"a":1}})"), "Request failed (400)"},
-        {response(400, R"({"detail":null})"), "Request failed (400)"},
-        {response(500, "<html><body>Bad gateway</body></html>", "text/html"), "Request failed (500)"},
-        {response(503, ""), "Request failed (503)"},
-        {response(401, R"(["detail"])"), "Request failed (401)"},
+        {response(422, R"({"detail":[]})"),
+         "Request failed (422): the server refused the request; the server may be of another version than this "
+         "program"},
+        {response(422, R"({"detail":["text"]})"),
+         "Request failed (422): the server refused the request; the server may be of another version than this "
+         "program"},
+        {response(400, R"({"detail":7})"),
+         "Request failed (400): the server refused the request; the server may be of another version than this "
+         "program"},
+        {response(400, R"({"detail":{"a":1}})"),
+         "Request failed (400): the server refused the request; the server may be of another version than this "
+         "program"},
+        {response(400, R"({"detail":null})"),
+         "Request failed (400): the server refused the request; the server may be of another version than this "
+         "program"},
+        {response(500, "<html><body>Bad gateway</body></html>", "text/html"),
+         "Request failed (500): the server failed; try again later, or tell the server's administrator"},
+        {response(503, ""),
+         "Request failed (503): the server failed; try again later, or tell the server's administrator"},
+        {response(401, R"(["detail"])"), "Request failed (401): the server did not accept the sign-in; sign in again"},
     };
     for (const Case& c : cases) QCOMPARE(AuthService::error(c.response), c.text);
   }
@@ -126,10 +139,14 @@ class AuthServiceTest : public QObject {
         {.name = "200 without token",
          .reply = {200, R"({"token":"x"})"},
          .error = "Type error: \"access_token\" must be a text"},
-        {.name = "login 201", .reply = {201, R"({"access_token":"x"})"}, .error = "Request failed (201)"},
+        {.name = "login 201",
+         .reply = {201, R"({"access_token":"x"})"},
+         .error = "Request failed (201): the server answered with a status this request does not expect; check the "
+                  "Backend URL"},
         {.name = "register 201",
          .reply = {201, R"({"access_token":"x"})"},
-         .error = "Request failed (201)",
+         .error = "Request failed (201): the server answered with a status this request does not expect; check the "
+                  "Backend URL",
          .registering = true},
         {.name = "register refused",
          .reply = {400, R"({"detail":"Email already registered"})"},
@@ -137,7 +154,9 @@ class AuthServiceTest : public QObject {
          .registering = true},
         {.name = "redirected elsewhere",
          .reply = {307, {}, {}, 0, false, "http://127.0.0.1:1/auth/login"},
-         .error = kUnreachableServerText},
+         .error = "The server sent the sign-in on to another address (http://127.0.0.1:1). Requests are only "
+                  "followed on the same server, so that the sign-in never goes elsewhere: set the Backend URL "
+                  "to the address the server names, if you trust it."},
     };
     for (const Case& c : cases) {
       Fixture f;
@@ -351,7 +370,7 @@ class AuthServiceTest : public QObject {
     const Case cases[] = {
         {"HTML error page",
          {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
-         "Request failed (502)"},
+         "Request failed (502): the server failed; try again later, or tell the server's administrator"},
         {"not JSON", {200, "<html>ok</html>", "text/html"}, "Request failed (200): the answer is not valid JSON"},
         {"nested",
          {200, QByteArray(100, '[') + QByteArray(100, ']')},
@@ -373,6 +392,87 @@ class AuthServiceTest : public QObject {
       QVERIFY2(authRequestError(done.outcome->error()) == c.error,
                qPrintable(QString::fromLatin1(c.name) + ": " + authRequestError(done.outcome->error())));
     }
+  }
+
+  // A token goes into the Authorization header of every later request as it
+  // is: one with a line break would let the server add headers of its own.
+  // Only bearer tokens are taken; any other fails the sign-in, is stored
+  // nowhere and is never sent.
+  void onlyBearerTokensAreTaken() {
+    struct Case {
+      const char* name;
+      QString token;
+      QString fault;  // empty: taken
+    };
+    const Case cases[] = {
+        {"CR LF and a header", QStringLiteral("tok\r\nX-Injected: 1"), "it holds a line break"},
+        {"LF alone", QStringLiteral("tok\nX-Injected: 1"), "it holds a line break"},
+        {"space", QStringLiteral("tok X"), "it holds a space"},
+        {"byte outside ASCII", QStringLiteral("tok\u00e9"), "it holds the character U+00E9"},
+        {"NUL", QString(QStringLiteral("tok") + QChar(0) + QStringLiteral("x")), "it holds the character U+0000"},
+        {"colon", QStringLiteral("X-Injected:1"), "it holds the character U+003A"},
+        {"empty", QString(), "it is empty"},
+        {"padding only", QStringLiteral("=="), "it is only \"=\""},
+        {"text after the padding", QStringLiteral("ab=cd"), "it goes on after its closing \"=\""},
+        {"every bearer character", QStringLiteral("AZaz09-._~+/=="), {}},
+        {"three-part token", QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"), {}},
+    };
+    for (const Case& c : cases) {
+      const QString row = QString::fromLatin1(c.name);
+      QCOMPARE(bearerTokenFault(c.token), c.fault.isEmpty() ? std::nullopt : std::optional<QString>(c.fault));
+      Fixture f;
+      AuthController& auth = f.start();
+      QVERIFY(f.settled());
+      f.server.script("POST", "/auth/login",
+                      {200, QByteArray::fromStdString(
+                                writeJson(Json{{"access_token", c.token.toStdString()}}, JsonLayout::compact))});
+      // The stand-in server knows no such token: a token that is taken is
+      // refused by its user query, after it was sent.
+      f.server.script("GET", "/auth/me", {200, R"({"id":1,"email":"ada@example.org"})"});
+      Awaited<void> done;
+      auth.login(kEmail, kPassword, done.done());
+      QVERIFY2(done.wait(), qPrintable(row));
+      if (c.fault.isEmpty()) {
+        QVERIFY2(done.ok(), qPrintable(row + ": " + done.errorText()));
+        QCOMPARE(f.server.requestsTo("/auth/me").at(0).header("authorization"), "Bearer " + c.token.toUtf8());
+        continue;
+      }
+      QVERIFY2(!done.ok(), qPrintable(row));
+      QCOMPARE(auth.value().error, std::optional<QString>(refusedTokenText(c.fault)));
+      QVERIFY2(!f.service->accessToken(), qPrintable(row));
+      QVERIFY2(!f.store.entry(kTokenKey), qPrintable(row));
+      // Nothing went out after the sign-in, so nothing carried the token.
+      QCOMPARE(f.server.requests.size(), size_t(1));
+      // Neither does the next request of the session.
+      Awaited<AuthUser> me;
+      f.service->me(me.done());
+      QVERIFY(me.wait());
+      for (const auto& r : f.server.requests)
+        QVERIFY2(!r.has("x-injected") && !r.has("authorization"), qPrintable(row));
+    }
+  }
+
+  // A token read back at start-up was written by some build of this program,
+  // perhaps one that took any token: it is sent only when it is a bearer
+  // token, and otherwise deleted unsent, from the store and the preferences.
+  void storedTokenThatIsNoBearerTokenIsDeleted() {
+    const QByteArray injected = "tok\r\nX-Injected: 1";
+    Fixture f;
+    f.storeToken(f.server.base(), injected);
+    f.start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.controller->value(), AuthState::signedOut());
+    QVERIFY(!f.service->accessToken());
+    QVERIFY(!f.store.entry(kTokenKey));
+    QVERIFY(f.server.requests.empty());
+    Fixture g;
+    g.prefs.setString(kTokenKey, QString::fromLatin1(injected));
+    g.start();
+    QVERIFY(g.settled());
+    QCOMPARE(g.controller->value(), AuthState::signedOut());
+    QVERIFY(!g.prefs.getString(kTokenKey));
+    QVERIFY(!g.store.entry(kTokenKey));
+    QVERIFY(g.server.requests.empty());
   }
 
   void signOutAlwaysDeletes() {

@@ -1,13 +1,15 @@
 // Hostile answers against every REST call that reads a body: an endless
 // chunked body, a slow-loris answer, a silent server, huge valid JSON (over
-// and under the call's cap), deep nesting and an HTML error page. Each row
+// and under the call's cap), deep nesting, a body cut short (under its
+// Content-Length, or half a chunked one, then closed or reset) and an
+// HTML error page. Each row
 // checks the error text, that the bytes the HTTP client held for the answer
 // stayed within the call's cap and a bounded read-ahead, and that the UI
 // thread took at most one slice of the answer per turn of its event loop and
 // never parsed it: work counted, so that no load of the machine can fail it.
 // Only the slow-loris and silent rows must end by a time-out, and nothing
 // else can end them; the GET rows have time-outs no loaded machine reaches,
-// so that only the cap or the parser can end them, and the POST rows one
+// so that only the cap, the parser or the cut can end them, and the POST rows one
 // that only a stall of Qt's own can reach (kPostStallTimeoutMs). No check
 // reads the clock.
 #include <QFile>
@@ -88,6 +90,9 @@ struct Endpoint {
   QString what;    // as named in time-out and size texts
   QString failed;  // the call's failure text before " (<status>)"
   std::function<void(Services&, Awaited<bool>&)> call;
+  // An answer the call takes when it comes whole (the sign-in's token then
+  // meets the stand-in server's user query, which refuses it).
+  QByteArray whole = "{}";
 };
 
 template <typename T>
@@ -105,7 +110,8 @@ std::vector<Endpoint> endpoints() {
        .cap = kSmallAnswerBytes,
        .what = "the submit request",
        .failed = "Submit failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); }},
+       .call = [](Services& s, Awaited<bool>& a) { s.api.submit(Json::object(), &s.context, forward<QString>(a)); },
+       .whole = R"({"task_id":"t"})"},
       {.name = "status",
        .method = "GET",
        .path = "/simulation/t/status",
@@ -113,7 +119,8 @@ std::vector<Endpoint> endpoints() {
        .cap = kSmallAnswerBytes,
        .what = "the status request",
        .failed = "Status failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); }},
+       .call = [](Services& s, Awaited<bool>& a) { s.api.status("t", &s.context, forward<Json>(a)); },
+       .whole = R"({"state":"running","progress":0.5})"},
       {.name = "result",
        .method = "GET",
        .path = "/simulation/t/result",
@@ -129,7 +136,8 @@ std::vector<Endpoint> endpoints() {
        .cap = kSmallAnswerBytes,
        .what = "the sign-in",
        .failed = "Request failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); }},
+       .call = [](Services& s, Awaited<bool>& a) { s.auth.login("a@b.org", "pw", forward<AuthUser>(a)); },
+       .whole = R"({"access_token":"x"})"},
       {.name = "me",
        .method = "GET",
        .path = "/auth/me",
@@ -137,7 +145,8 @@ std::vector<Endpoint> endpoints() {
        .cap = kSmallAnswerBytes,
        .what = "the user request",
        .failed = "Request failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); }},
+       .call = [](Services& s, Awaited<bool>& a) { s.auth.me(forward<AuthUser>(a)); },
+       .whole = R"({"id":1,"email":"a@b.org"})"},
       {.name = "list",
        .method = "GET",
        .path = "/projects",
@@ -146,7 +155,8 @@ std::vector<Endpoint> endpoints() {
        .what = "the cloud request",
        .failed = "Request failed",
        .call = [](Services& s,
-                  Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); }},
+                  Awaited<bool>& a) { s.projects.listCloud(forward<std::vector<CloudProjectSummary>>(a)); },
+       .whole = R"([{"id":1,"name":"a","updated_at":"2026-12-15T10:00:00Z"}])"},
       {.name = "load",
        .method = "GET",
        .path = "/projects/3",
@@ -162,7 +172,8 @@ std::vector<Endpoint> endpoints() {
        .cap = kSmallAnswerBytes,
        .what = "the cloud request",
        .failed = "Request failed",
-       .call = [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); }},
+       .call = [](Services& s, Awaited<bool>& a) { s.projects.syncCloud(ProjectFile{}, forward<int>(a)); },
+       .whole = R"({"id":5})"},
   };
 }
 
@@ -178,7 +189,9 @@ enum class Expect {
   compressed,
   badLength,
   tooManyHeaders,
-  redirectLoop
+  redirectLoop,
+  cut,
+  cutOrNotJson  // either text
 };
 
 // A body that inflates to 256 MiB of zeros, sent as "deflate" whatever the
@@ -309,6 +322,48 @@ std::vector<Hostile> hostileAnswers() {
              return r;
            },
        .expect = Expect::redirectLoop},
+      // The call's whole answer, but less of it than it declares or without
+      // its last chunk, then the connection closed or reset: each fails at
+      // once, naming the cut, never as the whole answer nor as a time-out.
+      {.name = "short body, then closed",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, e.whole};
+             r.contentLength = "30000";
+             r.ending = Ending::close;
+             return r;
+           },
+       .expect = Expect::cut},
+      {.name = "short body, then reset",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, e.whole};
+             r.contentLength = "30000";
+             r.ending = Ending::reset;
+             return r;
+           },
+       .expect = Expect::cut},
+      // Qt ends a chunked body at a close or a reset either as cut or, when
+      // it sees the close with the last bytes, as if its last chunk had come:
+      // then the half of the answer that came is refused by its reader.
+      {.name = "half a chunked body, then closed",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, e.whole.left(e.whole.size() / 2)};
+             r.flow = Flow::chunked;
+             r.ending = Ending::close;
+             return r;
+           },
+       .expect = Expect::cutOrNotJson},
+      {.name = "half a chunked body, then reset",
+       .reply =
+           [](const Endpoint& e) {
+             ScriptedReply r{e.successStatus, e.whole.left(e.whole.size() / 2)};
+             r.flow = Flow::chunked;
+             r.ending = Ending::reset;
+             return r;
+           },
+       .expect = Expect::cutOrNotJson},
       {.name = "HTML error page",
        .reply =
            [](const Endpoint&) {
@@ -339,7 +394,8 @@ QString expectedText(const Endpoint& e, Expect expect) {
     case Expect::tooDeep:
       return e.failed + QStringLiteral(" (%1): the answer is nested too deeply").arg(e.successStatus);
     case Expect::refused:
-      return e.failed + QStringLiteral(" (502)");
+      return e.failed +
+             QStringLiteral(" (502): the server failed; try again later, or tell the server's administrator");
     case Expect::typeError:
       return QStringLiteral("Type error");  // a prefix: the record that did not fit is named after it
     case Expect::compressed:
@@ -352,6 +408,12 @@ QString expectedText(const Endpoint& e, Expect expect) {
       return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" declares an impossible length");
     case Expect::tooManyHeaders:
       return QStringLiteral("The server's answer to ") + e.what + QStringLiteral(" has more headers than ...");
+    case Expect::cut:
+      // A prefix: how much arrived follows.
+      return QStringLiteral("The connection ended before the whole answer to ") + e.what +
+             QStringLiteral(" arrived (...");
+    case Expect::cutOrNotJson:
+      return e.failed + QStringLiteral(" (%1): the answer is not valid JSON").arg(e.successStatus);
     case Expect::redirectLoop:
       return capitalised(e.what) +
              QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop")
@@ -408,8 +470,9 @@ class HostileAnswersTest : public QObject {
         const QString expected = expectedText(e, h.expect);
         const bool prefix = h.expect == Expect::typeError || expected.endsWith(QLatin1String("..."));
         const bool matches =
-            prefix ? text.startsWith(expected.endsWith(QLatin1String("...")) ? expected.chopped(3) : expected)
-                   : text == expected;
+            (prefix ? text.startsWith(expected.endsWith(QLatin1String("...")) ? expected.chopped(3) : expected)
+                    : text == expected) ||
+            (h.expect == Expect::cutOrNotJson && text.startsWith(expectedText(e, Expect::cut).chopped(3)));
         const bool stalled = post && h.expect != Expect::timedOut &&
                              text == capitalised(e.what) + QStringLiteral(" timed out after %1 s").arg(timeout / 1000);
         if (stalled) qInfo("%s: Qt stopped reading the answer; the time-out ended it", qPrintable(row));

@@ -1,6 +1,7 @@
 // The HTTP client's own rules: which addresses it sends to, how an answer's
 // body is decoded and parsed, what of a server's text an error may show, and
 // the time a steady large answer earns.
+#include <QNetworkReply>
 #include <QTest>
 
 #include "api_test_server.h"
@@ -139,6 +140,118 @@ class HttpClientTest : public QObject {
                QStringLiteral("Status failed (200): the answer is not valid JSON"));
       QVERIFY(!QString::fromUtf8(e.what()).contains(QLatin1String("secret")));
     }
+  }
+
+  // An answer is whole when it brought what it declared, when its chunks
+  // ended, or when nothing declared its end but the close. One shorter than
+  // its Content-Length fails with how much came, whatever the connection did
+  // after (closed or reset); the time-out is far off, so only the cut can end
+  // these exchanges. (Qt ends a chunked body at a close as if its last chunk
+  // had come, so a chunked answer cut short is left to its reader, whose
+  // JSON then ends too early: the hostile-answer rows.)
+  void cutAnswersFailNamingTheCut() {
+    struct Case {
+      const char* name;
+      ScriptedReply reply;
+      QString error;  // empty: the whole answer, `body` as sent
+    };
+    const QByteArray body = R"([{"id":1,"name":"a","updated_at":"2026-12-15T10:00:00Z"}])";
+    const QString cut = QStringLiteral(
+        "The connection ended before the whole answer to the list arrived (%1). Try "
+        "again; if it keeps happening, the server or the network between breaks off "
+        "its answers.");
+    auto reply = [&](Flow flow, QByteArray length, Ending ending) {
+      ScriptedReply r{200, body};
+      r.flow = flow;
+      r.contentLength = std::move(length);
+      r.ending = ending;
+      return r;
+    };
+    const QString of30000 = QStringLiteral("%1 of 30000 bytes").arg(body.size());
+    const Case cases[] = {
+        {"whole, with its length", reply(Flow::whole, {}, Ending::asFlowSays), {}},
+        {"whole, chunked", reply(Flow::chunked, {}, Ending::asFlowSays), {}},
+        {"whole, ended by the close", reply(Flow::untilClose, {}, Ending::close), {}},
+        {"short, then closed", reply(Flow::whole, "30000", Ending::close), cut.arg(of30000)},
+        {"short, then reset", reply(Flow::whole, "30000", Ending::reset), cut.arg(of30000)},
+    };
+    for (const Case& c : cases) {
+      Exchange s;
+      s.server.script("GET", "/list", c.reply);
+      HttpRequest request;
+      request.url = s.server.base() + QStringLiteral("/list");
+      request.what = QStringLiteral("the list");
+      request.timeoutMs = 60000;
+      Awaited<HttpResponse> done;
+      s.http->send(request, &s.context, done.done());
+      QVERIFY2(done.waitLive(kHangGuardMs), c.name);
+      if (c.error.isEmpty()) {
+        QVERIFY2(done.ok(), qPrintable(QString::fromLatin1(c.name) + ": " + done.errorText()));
+        QCOMPARE(done.outcome->value().body, body);
+      } else {
+        QVERIFY2(done.failedWith<HttpCutAnswerError>(),
+                 qPrintable(QString::fromLatin1(c.name) + ": " + done.errorText()));
+        QCOMPARE(done.errorText(), c.error);
+      }
+      QCOMPARE(s.http->heldBytes(), qint64(0));
+    }
+  }
+
+  // Qt sends header values as they are given: one with a line break would
+  // end there and start a header of the sender's choosing. Such a request is
+  // refused before anything is sent.
+  void headerWithALineBreakIsNotSent() {
+    Exchange s;
+    const QByteArray values[] = {"Bearer a\r\nX-Injected: 1", "Bearer a\nX-Injected: 1", QByteArray("a\0b", 3)};
+    for (const QByteArray& value : values) {
+      HttpRequest request;
+      request.url = s.server.base() + QStringLiteral("/health");
+      request.what = QStringLiteral("the check");
+      request.headers = {{"Authorization", value}};
+      Awaited<HttpResponse> done;
+      QVERIFY(s.http->send(request, &s.context, done.done()).isNull());
+      QVERIFY(done.wait());
+      QVERIFY(done.failedWith<HttpRefusedRequestError>());
+      QCOMPARE(
+          done.errorText(),
+          QStringLiteral("The check was not sent: its Authorization header holds a line break or a NUL character."));
+    }
+    QVERIFY(s.server.requests.empty());
+  }
+
+  // A failure without an answer reads as what happened and what to check,
+  // never as a class name or Qt's bare words.
+  void transportFailureTexts() {
+    HttpClient http;
+    QObject ctx;
+    HttpRequest refused;
+    refused.url = QStringLiteral("http://127.0.0.1:1/health");
+    Awaited<HttpResponse> a;
+    http.send(refused, &ctx, a.done());
+    QVERIFY(a.wait());
+    QVERIFY(a.failedWith<HttpClientException>());
+    QCOMPARE(a.errorText(), QStringLiteral("Connection refused by 127.0.0.1:1: no server answers there. Check the "
+                                           "Backend URL and that the server is running."));
+
+    Exchange s;
+    s.server.script("GET", "/slow", {200, "{}", "application/json", 0, true});
+    HttpRequest stopped;
+    stopped.url = s.server.base() + QStringLiteral("/slow");
+    stopped.what = QStringLiteral("the cloud request");
+    Awaited<HttpResponse> b;
+    QPointer<QNetworkReply> reply = s.http->send(stopped, &s.context, b.done());
+    QVERIFY(QTest::qWaitFor([&] { return !s.server.requests.empty(); }, 60000));
+    reply->abort();
+    QVERIFY(b.wait());
+    QCOMPARE(b.errorText(), QStringLiteral("The cloud request was stopped before its answer arrived."));
+
+    HttpRequest ftp;
+    ftp.url = QStringLiteral("ftp://files.example.org/x");
+    Awaited<HttpResponse> c;
+    http.send(ftp, &ctx, c.done());
+    QVERIFY(c.wait());
+    QCOMPARE(c.errorText(), QStringLiteral("The Backend URL must be an http:// or https:// address with a server "
+                                           "name; this one is not: ftp://files.example.org/x"));
   }
 
   // A large answer that keeps coming gets more time: here a second per MiB

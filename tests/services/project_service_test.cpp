@@ -58,9 +58,13 @@ class ProjectServiceTest : public QObject {
   void detailTexts() {
     const QPair<HttpResponse, QString> cases[] = {
         {{404, R"({"detail":"Project not found"})", "application/json"}, "Project not found"},
-        {{422, R"({"detail":[{"msg":"bad"}]})", "application/json"}, "Request failed (422)"},
-        {{500, "<html></html>", "text/html"}, "Request failed (500)"},
-        {{200, "", ""}, "Request failed (200)"},
+        {{422, R"({"detail":[{"msg":"bad"}]})", "application/json"},
+         "Request failed (422): the server refused the request; the server may be of another version than this "
+         "program"},
+        {{500, "<html></html>", "text/html"},
+         "Request failed (500): the server failed; try again later, or tell the server's administrator"},
+        {{200, "", ""},
+         "Request failed (200): the server answered with a status this request does not expect; check the Backend URL"},
     };
     for (const auto& [response, text] : cases) QCOMPARE(ProjectService::detail(response), text);
   }
@@ -444,17 +448,20 @@ class ProjectServiceTest : public QObject {
          .method = "POST",
          .path = "/projects",
          .reply = {200, R"({"id":3})"},
-         .error = "Request failed (200)"},
+         .error = "Request failed (200): the server answered with a status this request does not expect; check the "
+                  "Backend URL"},
         {.name = "PUT 201",
          .method = "PUT",
          .path = "/projects/9",
          .reply = {201, R"({"id":9})"},
-         .error = "Request failed (201)"},
+         .error = "Request failed (201): the server answered with a status this request does not expect; check the "
+                  "Backend URL"},
         {.name = "DELETE 200",
          .method = "DELETE",
          .path = "/projects/9",
          .reply = {200, "{}"},
-         .error = "Request failed (200)"},
+         .error = "Request failed (200): the server answered with a status this request does not expect; check the "
+                  "Backend URL"},
         {.name = "GET 404",
          .method = "GET",
          .path = "/projects/9",
