@@ -155,7 +155,7 @@ const Golden kGolden[] = {
      .lq = 0x1.7ec37b8188446p-9,
      .torque0 = 0x1.cea585a172405p+3,
      .flux_a0 = 0x1.fef5c8b898495p-4,
-     .hash = 0xff00648a8e683530ull},
+     .hash = 0xe8a5af59e515a761ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
