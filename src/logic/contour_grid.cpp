@@ -55,7 +55,8 @@ double weightedValue(double x, double y, const std::vector<Sample>& s, const Ind
     const double d = normDistance(x, y, p.x, p.y, xr, yr);
     if (d < nearest) nearest = d;
     if (d < kOnPoint) return p.v;
-    if (d > radius) continue;
+    // A point without a value (a ripple with no meaningful mean) lends none.
+    if (d > radius || !std::isfinite(p.v)) continue;
     const double w = 1.0 / (d * d * d);
     wSum += w;
     wvSum += w * p.v;

@@ -105,7 +105,7 @@ double PerformanceMapPoint::fieldValue(PerformanceMapField field) const {
     case PerformanceMapField::lq:
       return s.lqH;
     case PerformanceMapField::torqueRipple:
-      return s.torqueRipplePct;
+      return shownTorqueRipplePct(s);
     case PerformanceMapField::shaftPower:
       return s.outputPowerW;
     case PerformanceMapField::dcBusCurrent:

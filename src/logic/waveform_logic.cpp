@@ -98,6 +98,21 @@ DqCurrents operatingDqA(const OperatingPoint& op) {
   return {op.idA, op.iqA};
 }
 
+double meaningfulRipplePct(double swingNm, double meanNm) {
+  const double mean = std::fabs(meanNm);
+  if (!(mean > 1e-9) || !(swingNm >= 0.0) || !(swingNm <= kRippleMaxSwingPerMean * mean))
+    return std::numeric_limits<double>::quiet_NaN();
+  return swingNm / mean * 100.0;
+}
+
+double shownTorqueRipplePct(const SimulationSummary& s) {
+  const double mean = std::fabs(s.avgTorqueNm);
+  const double pct = s.torqueRipplePct;
+  if (!(mean > 1e-9) || !(pct >= 0.0) || !(pct <= 100.0 * kRippleMaxSwingPerMean))
+    return std::numeric_limits<double>::quiet_NaN();
+  return pct;
+}
+
 DqCurrents simulationDqA(const SimulationSummary& summary, const OperatingPoint& op) {
   if (op.studyType == StudyType::openCircuit) return {};
   if (summary.peakCurrentA > 0) return {summary.idA, summary.iqA};

@@ -107,6 +107,25 @@ PhaseWaveforms applyEndWindingFluxLinkage(const std::vector<double>& angles, con
 // max(0, x - Lew - Lslot) with x = Linc when Linc > 0, else Ltotal - Lew.
 double differentialInductanceH(double endWindingH, double incrementalH, double slotH, double totalH);
 
+// --- Torque ripple ----------------------------------------------------------------------
+//
+// A ripple in per cent divides the swing by the mean torque, so it says
+// something only where the mean stands out of the swing: at no load the mean
+// is the field solution's residue (about 2 % of the cogging swing), and the
+// ratio grows without bound as the mean falls towards it. A ripple is given
+// only where the mean is at least a tenth of the peak-to-peak swing (ripple
+// at most 1000 %); elsewhere it has no value (NaN, shown as a dash).
+inline constexpr double kRippleMaxSwingPerMean = 10.0;
+
+// 100 x swing / |mean|, or NaN where the mean is not meaningful against the
+// swing (below a tenth of it, or within 1e-9 N m of zero) or either is not a
+// number.
+double meaningfulRipplePct(double swingNm, double meanNm);
+// The summary's torque ripple where its mean torque is meaningful against the
+// swing the ripple implies; NaN elsewhere. The page, the results CSV and the
+// performance maps all read it through this.
+double shownTorqueRipplePct(const SimulationSummary& s);
+
 // --- Terminal voltages ----------------------------------------------------------------
 
 // v = e - i*R over the length of `emf`.

@@ -73,6 +73,54 @@ std::vector<int> pitchOptions(int slots, int polePairs) {
   return options;
 }
 
+// Phase A's coil sides as a single-layer winding lays them, the way the
+// field solver winds its slots: an even slot holds the side that starts a
+// coil (its own belt), an odd slot the side that ends the coil started
+// max(pitch, 1) slots before (that slot's belt, reversed). Every slot holds
+// one side of N turns. The winding factor of harmonic n is the length of the
+// sides' phasor sum over their count; kd of the go sides alone is what the
+// MMF ratios divide by, so that the fundamental's ratio is the pitch factor
+// as for a double layer. Belts alone (kd kp) would count both sides of every
+// slot pair, which a single layer does not have: 36 slots, 6 poles give
+// 0.933 where the laid coils, one per pole and phase in phase, give 0.966.
+struct LaidFactors {
+  double kw = 0.0;
+  double kdGo = 0.0;
+};
+
+LaidFactors singleLayerFactors(int slots, int polePairs, int coilPitch, const PhaseSigns& ps, int harmonic) {
+  LaidFactors f;
+  if (slots < 1 || ps.phase.size() != static_cast<std::size_t>(slots) || ps.sign.size() != ps.phase.size()) return f;
+  const i64 pitch = std::max(coilPitch, 1);
+  const double scale = static_cast<double>(poleCount64(polePairs)) * harmonic * kPi;
+  double c = 0.0;
+  double s = 0.0;
+  double cGo = 0.0;
+  double sGo = 0.0;
+  int sides = 0;
+  int goSides = 0;
+  for (int q = 0; q < slots; ++q) {
+    const bool go = q % 2 == 0;
+    i64 back = (static_cast<i64>(q) - pitch) % slots;
+    if (back < 0) back += slots;
+    const auto from = static_cast<std::size_t>(go ? q : back);
+    if (ps.phase[from] != 0) continue;
+    const int sign = go ? ps.sign[from] : -ps.sign[from];
+    const double alpha = scale * static_cast<double>(q) / slots;
+    c += sign * std::cos(alpha);
+    s += sign * std::sin(alpha);
+    ++sides;
+    if (go) {
+      cGo += sign * std::cos(alpha);
+      sGo += sign * std::sin(alpha);
+      ++goSides;
+    }
+  }
+  if (sides > 0) f.kw = std::sqrt(c * c + s * s) / sides;
+  if (goSides > 0) f.kdGo = std::sqrt(cGo * cGo + sGo * sGo) / goSides;
+  return f;
+}
+
 }  // namespace
 
 int _gcd(int a, int b) { return saturateToInt(gcd64(a, b)); }
@@ -198,10 +246,18 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
   PhaseSigns ps = phaseAssignment(slots, polePairs);
 
   const int poles = w.poles;
-  for (int n = 1; n <= kWindingHarmonics; ++n) {
-    w.kw[n] = distributionFactor(slots, polePairs, ps.phase, ps.sign, n) * pitchFactor(slots, poles, coilPitch, n);
+  double kd1 = 0.0;
+  if (layers == WindingLayers::single) {
+    for (int n = 1; n <= kWindingHarmonics; ++n) w.kw[n] = singleLayerFactors(slots, polePairs, coilPitch, ps, n).kw;
+    kd1 = singleLayerFactors(slots, polePairs, coilPitch, ps, 1).kdGo;
+  } else {
+    // Each slot's upper side starts a coil and its lower side ends the one
+    // from coilPitch slots before: the laid sides' factor is kd kp exactly.
+    for (int n = 1; n <= kWindingHarmonics; ++n) {
+      w.kw[n] = distributionFactor(slots, polePairs, ps.phase, ps.sign, n) * pitchFactor(slots, poles, coilPitch, n);
+    }
+    kd1 = distributionFactor(slots, polePairs, ps.phase, ps.sign, 1);
   }
-  const double kd1 = distributionFactor(slots, polePairs, ps.phase, ps.sign, 1);
   for (const auto& [n, kw] : w.kw) w.mmfPu[n] = kd1 > 1e-9 ? kw / n / kd1 : 0.0;
 
   w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);

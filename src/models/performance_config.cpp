@@ -21,7 +21,7 @@ struct FieldWords {
 constexpr FieldWords kFieldWords[] = {
     {"Efficiency", "%", "efficiency_pct"},
     {"Phase current (RMS)", "A", "i_rms_a"},
-    {"Id current", "A", "id_a"},
+    {"Id current (positive weakens)", "A", "id_a"},
     {"Iq current", "A", "iq_a"},
     {"Magnet flux linkage", "Wb", "flux_linkage_wb"},
     {"Copper loss", "W", "copper_loss_w"},

@@ -134,7 +134,7 @@ inline constexpr int kMaxSweepRangeSteps = 200;
   X(SweepCurrentMode, sweepMode, SweepCurrentMode::peakPhaseAdvance, "sweep_mode", Plain)                          \
   X(SweepRange, peakCurrentRange, (SweepRange{10.0, 80.0, 4}), "peak_current_range", Range)  /* A peak */          \
   X(SweepRange, phaseAdvanceRange, (SweepRange{0.0, 60.0, 4}), "phase_advance_range", Range) /* el. degrees */     \
-  X(SweepRange, idRange, (SweepRange{-40.0, 0.0, 4}), "id_range", Range)                     /* A */               \
+  X(SweepRange, idRange, (SweepRange{0.0, 40.0, 4}), "id_range", Range)                      /* A, + weakens */    \
   X(SweepRange, iqRange, (SweepRange{10.0, 80.0, 4}), "iq_range", Range)                     /* A */               \
   X(SweepRange, speedRange, (SweepRange{500.0, 6000.0, 6}), "speed_range", Range)            /* rpm */             \
   X(ControlStrategy, strategy, ControlStrategy::mtpa, "strategy", CheckedText)                                     \

@@ -1,8 +1,10 @@
 #include "services/export_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "logic/waveform_logic.h"
 #include "models/number_text.h"
 
 namespace corvane {
@@ -68,7 +70,7 @@ std::string exportResultsCsv(const SimulationResult& result, const std::vector<R
   csv.line("# Summary").line("metric,value,unit");
   scalar(csv, "avg_torque_nm", s.avgTorqueNm, kNewtonMetre);
   scalar(csv, "peak_torque_nm", s.peakTorqueNm, kNewtonMetre);
-  scalar(csv, "torque_ripple_pct", s.torqueRipplePct, "%");
+  scalar(csv, "torque_ripple_pct", shownTorqueRipplePct(s), "%");
   scalar(csv, "efficiency_pct", s.efficiencyPct, "%");
   scalar(csv, "input_power_w", s.inputPowerW, "W");
   scalar(csv, "output_power_w", s.outputPowerW, "W");
@@ -116,6 +118,9 @@ std::string exportPerformanceMapCsv(const std::vector<PerformanceMapPoint>& poin
   if (!note.empty()) csv.line("# " + std::string(note));
   std::string header = "speed_rpm,torque_nm";
   for (PerformanceMapField f : fields) header += std::string(",") + PerformanceMapFieldApi::key(f);
+  // A d-axis current's sign is read both ways in practice; say this tool's.
+  if (std::find(fields.begin(), fields.end(), PerformanceMapField::id) != fields.end())
+    csv.line("# id_a: d-axis current, peak; positive weakens the magnet field");
   csv.line(header);
   for (const PerformanceMapPoint& p : points) {
     std::string row = formatShortest(p.speedRpm) + "," + formatShortest(p.torqueNm);

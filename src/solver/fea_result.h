@@ -20,8 +20,8 @@ struct FeaResult {
   double* by;
   double* bmag;
   double* angle;      // per step: electrical angle 2 pi k / n_steps
-  double* torque;     // per step (N m)
-  double* torque_vw;  // per step, same values as torque
+  double* torque;     // per step (N m), airgap stress (Arkkio) torque on the rotor
+  double* torque_vw;  // per step, the same stress torque (the name is kept)
   double* flux_a;     // per step (Wb-turns)
   double* flux_b;
   double* flux_c;
@@ -30,8 +30,8 @@ struct FeaResult {
   double* emf_c;
   double avg_torque;
   double torque_ripple;
-  double avg_torque_vw;
-  double torque_vw_ripple;
+  double avg_torque_vw;     // = avg_torque (stress torque; the name is kept)
+  double torque_vw_ripple;  // = torque_ripple
   double park_gamma;
   double ld_incremental;
   double lq_incremental;

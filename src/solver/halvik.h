@@ -162,7 +162,10 @@ HALVIK_API int32_t fea_n_skew_sectors(void* h);
  * handle. */
 HALVIK_API int32_t fea_n_unconverged(void* h);
 
-/* Scalars: 0.0 for a null handle. */
+/* Scalars: 0.0 for a null handle. Every torque is the airgap stress
+ * (Arkkio) torque on the rotor; the "_vw" getters keep their names for
+ * callers but return the same stress torque and ripple, not a virtual-work
+ * figure. */
 HALVIK_API double fea_avg_torque(void* h);
 HALVIK_API double fea_avg_torque_vw(void* h);
 HALVIK_API double fea_torque_ripple(void* h);
@@ -176,7 +179,7 @@ HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector);
 /* Per-step series: copy n_steps doubles into out. */
 HALVIK_API void fea_get_angle(void* h, double* out);
 HALVIK_API void fea_get_torque(void* h, double* out);
-HALVIK_API void fea_get_torque_vw(void* h, double* out);
+HALVIK_API void fea_get_torque_vw(void* h, double* out); /* the stress torque again */
 HALVIK_API void fea_get_flux_a(void* h, double* out);
 HALVIK_API void fea_get_flux_b(void* h, double* out);
 HALVIK_API void fea_get_flux_c(void* h, double* out);

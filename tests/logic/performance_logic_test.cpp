@@ -308,6 +308,7 @@ TEST(PerformanceMap, FieldValues) {
   s.ldH = 11;
   s.lqH = 12;
   s.torqueRipplePct = 13;
+  s.avgTorqueNm = 2;  // a mean the ripple is meaningful against
   s.outputPowerW = 14;
   s.dcBusCurrentA = 15;
   const double expected[] = {100, 1, 2, 3, 0.5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -317,6 +318,9 @@ TEST(PerformanceMap, FieldValues) {
   }
   s.efficiencyPct = -3;
   EXPECT_EQ(p.fieldValue(PerformanceMapField::efficiency), 0.0);
+  // No mean torque to speak of: the ripple has no value.
+  s.avgTorqueNm = 0;
+  EXPECT_TRUE(std::isnan(p.fieldValue(PerformanceMapField::torqueRipple)));
 }
 
 }  // namespace

@@ -89,6 +89,55 @@ TEST(ComputeWinding, FundamentalFactorsMatchPublishedValues) {
   }
 }
 
+// Winding factors of the coil sides as laid, worked out by hand from the
+// sides' phasors. A single layer has one coil per pole pair and phase in the
+// even slots, all in phase for an integral q = 2, so kw = kp = sin(75 deg)
+// for the fundamental and sin(15 deg) for the 5th and 7th; 12 slots / 10
+// poles (pitch 1) lays A+ 0, A- 1, A- 6, A+ 7 at 150 deg a slot: |2 + 2
+// e^(-j30)| / 4 = cos 15 deg. The same slot counts on a double layer keep
+// kd kp (36/6 pitch 5: 0.9659 x 0.9659; 5th 0.2588 x 0.2588).
+TEST(ComputeWinding, FactorsOfTheCoilSidesAsLaid) {
+  struct Case {
+    int slots, polePairs, pitch;
+    WindingLayers layers;
+    double kw1, kw5, kw7;
+  };
+  const double s75 = std::sin(75.0 * M_PI / 180.0);
+  const double s15 = std::sin(15.0 * M_PI / 180.0);
+  const Case cases[] = {
+      {36, 3, 5, WindingLayers::single, s75, s15, s15},
+      {24, 2, 5, WindingLayers::single, s75, s15, s15},
+      {48, 4, 5, WindingLayers::single, s75, s15, s15},
+      {12, 5, 1, WindingLayers::single, s75, s15, s15},
+      {36, 3, 5, WindingLayers::double_, s75 * s75, s15 * s15, s15 * s15},
+      {24, 2, 5, WindingLayers::double_, s75 * s75, s15 * s15, s15 * s15},
+      {12, 5, 1, WindingLayers::double_, s75 * s75, s15 * s15, s15 * s15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.polePairs << " pitch " << c.pitch
+                                    << (c.layers == WindingLayers::single ? " single" : " double"));
+    const WindingLayout w = computeWinding(c.slots, c.polePairs, c.pitch, c.layers, 1);
+    EXPECT_NEAR(w.kw.at(1), c.kw1, 1e-12);
+    EXPECT_NEAR(w.kw.at(5), c.kw5, 1e-12);
+    EXPECT_NEAR(w.kw.at(7), c.kw7, 1e-12);
+    // The fundamental's MMF ratio is the pitch factor for both layer kinds.
+    EXPECT_NEAR(w.mmfPu.at(1), s75, 1e-12);
+    if (c.layers == WindingLayers::double_) {
+      // A double layer's figures are kd kp and kw / n / kd1, bit for bit.
+      const PhaseSigns ps = phaseAssignment(c.slots, c.polePairs);
+      const double kd1 = distributionFactor(c.slots, c.polePairs, ps.phase, ps.sign, 1);
+      for (int n = 1; n <= kWindingHarmonics; ++n) {
+        const double kw = distributionFactor(c.slots, c.polePairs, ps.phase, ps.sign, n) *
+                          pitchFactor(c.slots, 2 * c.polePairs, c.pitch, n);
+        EXPECT_EQ(w.kw.at(n), kw) << n;
+        EXPECT_EQ(w.mmfPu.at(n), kw / n / kd1) << n;
+      }
+    }
+  }
+  // 36/6 single layer, 3rd harmonic: the go sides stay in phase, kp3 = |sin 225 deg|.
+  EXPECT_NEAR(computeWinding(36, 3, 5, WindingLayers::single, 1).kw.at(3), std::sqrt(0.5), 1e-12);
+}
+
 TEST(ComputeWinding, FeasibilityOfSlotPoleCombinations) {
   struct Case {
     int slots, polePairs;

@@ -58,7 +58,7 @@ TEST(PerformanceConfig, DefaultsAreThoseOfTheDefaultDesign) {
   const PerformanceConfig c;
   EXPECT_EQ(c.peakCurrentRange, (SweepRange{10, 80, 4}));
   EXPECT_EQ(c.phaseAdvanceRange, (SweepRange{0, 60, 4}));
-  EXPECT_EQ(c.idRange, (SweepRange{-40, 0, 4}));
+  EXPECT_EQ(c.idRange, (SweepRange{0, 40, 4}));  // the weakening side
   EXPECT_EQ(c.iqRange, (SweepRange{10, 80, 4}));
   EXPECT_EQ(c.speedRange, (SweepRange{500, 6000, 6}));
   EXPECT_EQ(c.dcBusMarginPct, 95.0);

@@ -72,7 +72,7 @@ TEST(ProjectFile, MissingPerformanceGivesTheSweepDefaults) {
   EXPECT_EQ(absent, PerformanceConfig{});
   EXPECT_EQ(absent.peakCurrentRange, (SweepRange{10.0, 80.0, 4}));
   EXPECT_EQ(absent.phaseAdvanceRange, (SweepRange{0.0, 60.0, 4}));
-  EXPECT_EQ(absent.idRange, (SweepRange{-40.0, 0.0, 4}));
+  EXPECT_EQ(absent.idRange, (SweepRange{0.0, 40.0, 4}));
   EXPECT_EQ(absent.iqRange, (SweepRange{10.0, 80.0, 4}));
   EXPECT_EQ(absent.speedRange, (SweepRange{500.0, 6000.0, 6}));
   j["performance"] = nullptr;

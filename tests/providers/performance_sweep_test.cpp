@@ -73,10 +73,11 @@ class SingleRunsOf : public SimulationRunner {
   std::shared_ptr<LocalEngine> engine_;
 };
 
-// Three speeds x 10, 30 and 50 A at no advance: nine points, all kept.
+// Three speeds x 10, 30 and 50 A at no advance: nine points, all kept (at
+// 1500 rpm the 50 A point's terminal voltage reaches the bus's line limit).
 const PerformanceConfig kThreeByThree = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 50, 3},
                                                                       .phaseAdvanceRange = SweepRange{0, 0, 1},
-                                                                      .speedRange = SweepRange{500, 1500, 3}});
+                                                                      .speedRange = SweepRange{500, 1200, 3}});
 
 struct SweepRecord {
   PerformanceRunState last;
@@ -324,11 +325,12 @@ class PerformanceSweepTest : public QObject {
     }
     // Two speeds x 10, 50 and 90 A at no advance. With the default design's
     // phase resistance (about 2.9 Ohm) 90 A needs more than the 219 V phase
-    // limit of a 400 V bus, so the pre-filter removes those points.
+    // limit of a 400 V bus, so the pre-filter removes those points; 50 A
+    // stays within the line limit up to 1200 rpm.
     const double r = phaseResistanceOf(*f.app.run.runInputProvider.value());
     const PerformanceConfig config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{10, 90, 3},
                                                                    .phaseAdvanceRange = SweepRange{0, 0, 1},
-                                                                   .speedRange = SweepRange{500, 1500, 2}});
+                                                                   .speedRange = SweepRange{500, 1200, 2}});
     QVERIFY(r * 90 > config.maxPeakPhaseVoltageV(400));
     QVERIFY(r * 50 < config.maxPeakPhaseVoltageV(400));
     f.perf.performanceConfigProvider.set(config);
@@ -343,7 +345,7 @@ class PerformanceSweepTest : public QObject {
     QCOMPARE(s.done, 4);
 
     // Per speed, ascending torque bands: the torque rises with the current.
-    for (double speed : {500.0, 1500.0}) {
+    for (double speed : {500.0, 1200.0}) {
       std::vector<const PerformanceMapPoint*> atSpeed;
       for (const auto& p : s.map) {
         if (p.speedRpm == speed) atSpeed.push_back(&p);

@@ -218,12 +218,13 @@ class ExportServiceTest : public QObject {
     onlyBr.airgapBrT = std::vector<double>{1.0};
     QTest::newRow("radial only") << onlyBr << head + kStepsMechFromTorque;
 
+    // No mean torque: the ripple has no value.
     SimulationResult empty;
     QTest::newRow("no steps") << empty
                               << QByteArray(
                                      "# Summary\nmetric,value,unit\n"
                                      "avg_torque_nm,0.0,N\xC2\xB7m\npeak_torque_nm,0.0,N\xC2\xB7m\n"
-                                     "torque_ripple_pct,0.0,%\nefficiency_pct,0.0,%\n"
+                                     "torque_ripple_pct,NaN,%\nefficiency_pct,0.0,%\n"
                                      "input_power_w,0.0,W\noutput_power_w,0.0,W\ncore_loss_w,0.0,W\n"
                                      "copper_loss_w,0.0,W\nld_h,0.0,H\nlq_h,0.0,H\n"
                                      "b_peak_airgap_t,0.0,T\nrms_back_emf_line_v,0.0,V\n"
@@ -287,6 +288,7 @@ class ExportServiceTest : public QObject {
     QTest::newRow("all keys")
         << std::vector<PerformanceMapPoint>{} << all
         << QByteArray(
+               "# id_a: d-axis current, peak; positive weakens the magnet field\n"
                "speed_rpm,torque_nm,efficiency_pct,i_rms_a,id_a,iq_a,flux_linkage_wb,copper_loss_w,core_loss_w,"
                "magnet_loss_w,bearing_loss_w,windage_loss_w,total_loss_w,ld_h,lq_h,torque_ripple_pct,"
                "shaft_power_w,dc_bus_current_a\n");

@@ -88,8 +88,7 @@ class Motoring : public ::testing::TestWithParam<TopologyCase> {};
 TEST_P(Motoring, PositiveTorqueAndEnergyBalance) {
   FeaInput in = coarse(GetParam().input(), 24);
   // The stress integral needs a few element layers across the gap; on the
-  // coarsest meshes its error alone exceeds the few per cent checked here
-  // (the 24-step central difference of the EMF adds about 1 %).
+  // coarsest meshes its error alone exceeds the few per cent checked here.
   in.radial_layers = 12;
   in.airgap_layers = 3;
   in.iq_a = 10;
@@ -357,7 +356,59 @@ TEST(FeaRun, TwoStepsGiveZeroEmfAndZeroSpeedUsesOneSecond) {
   Analysis s(still);
   ASSERT_NE(s.h, nullptr);
   const auto f = s.series(fea_get_flux_a), e = s.series(fea_get_emf_a);
-  EXPECT_DOUBLE_EQ(e[1], -(f[2] - f[0]) / (2 * 0.25));  // T = 1 s, dt = 1/4 s
+  // T = 1 s: four samples hold the fundamental a cos + b sin with a = (f0 -
+  // f2) / 2, whose -d/dt at t = T/4 is 2 pi a.
+  EXPECT_NEAR(e[1], kPi * (f[0] - f[2]), 1e-12 * std::fabs(f[0] - f[2]) + 1e-15);
+}
+
+// The back-EMF of a flux linkage with known harmonics is its exact
+// derivative at every step count, however high the harmonic, up to the
+// highest the samples resolve; a difference quotient would read the 13th
+// 56 % low at 40 steps. The period follows the speed, and a standstill
+// stands in 1 s.
+TEST(BackEmf, ExactDerivativeOfKnownHarmonics) {
+  struct Harmonic {
+    int order;
+    double amplitude, phase;
+  };
+  for (int32_t steps : {40, 200}) {
+    const std::vector<Harmonic> harmonics = {
+        {1, 0.21, 0.3},    {3, 0.02, -1.1},  {5, 0.011, 2.0},           {7, 0.006, 0.7},
+        {11, 0.003, -2.5}, {13, 0.002, 1.4}, {steps / 2 - 1, 1e-4, 0.9}};
+    for (const double speed : {1500.0, 0.0}) {
+      SCOPED_TRACE(testing::Message() << steps << " steps at " << speed << " rpm");
+      const int32_t p = 4;
+      const double period = speed > 0 ? 60.0 / (p * speed) : 1.0;
+      const double omega = 2 * kPi / period;
+      std::vector<double> psi(3 * steps), emf(3 * steps, -1.0), expected(3 * steps, 0.0);
+      for (int j = 0; j < 3; ++j) {
+        for (int32_t k = 0; k < steps; ++k) {
+          const double t = period * k / steps;
+          double v = 0.05 * (j + 1);  // a constant part has no EMF
+          double e = 0.0;
+          for (const Harmonic& h : harmonics) {
+            const double arg = h.order * (omega * t - j * 2 * kPi / 3) + h.phase;
+            v += h.amplitude * std::cos(arg);
+            e += h.amplitude * h.order * omega * std::sin(arg);  // -d/dt
+          }
+          psi[j * steps + k] = v;
+          expected[j * steps + k] = e;
+        }
+      }
+      FeaResultRecord record{};
+      record.pole_pairs = p;
+      record.result.n_steps = steps;
+      record.result.flux_a = psi.data();
+      record.result.flux_b = psi.data() + steps;
+      record.result.flux_c = psi.data() + 2 * steps;
+      record.result.emf_a = emf.data();
+      record.result.emf_b = emf.data() + steps;
+      record.result.emf_c = emf.data() + 2 * steps;
+      derive_back_emf(record, speed);
+      const double peak = 0.21 * omega;
+      for (int32_t k = 0; k < 3 * steps; ++k) ASSERT_NEAR(emf[k], expected[k], 1e-12 * peak) << k;
+    }
+  }
 }
 
 TEST(FeaRun, GettersOfOneSectorResultAndBadIndices) {
@@ -421,6 +472,37 @@ Balance phase_balance(FeaInput in, int slots, int pole_pairs, int pitch) {
 struct WindingCase {
   int slots, pole_pairs, pitch;
 };
+
+// The layout rates the coil sides the solver winds: a 36-slot / 6-pole
+// single layer of pitch 5 (18 coils) against the full-pitch double layer
+// (36 coils, both halves of a slot in one phase, so that the two differ only
+// in the sides laid), the open-circuit flux linkage's fundamentals are in the
+// ratio of coils x kw1: 18 x 0.966 / (36 x 0.966) = 0.5, where kd kp for the
+// single layer (0.933) would give 0.483.
+TEST(FeaRun, SingleLayerFluxFollowsTheLaidWindingFactor) {
+  double fundamentals[2] = {0, 0};
+  const int layers[2] = {1, 2};
+  const int pitches[2] = {5, 6};
+  for (int i = 0; i < 2; ++i) {
+    FeaInput in = coarse(solver_test::default_input(), 6);
+    in.slots = 36;
+    in.pole_pairs = 3;
+    in.layers = layers[i];
+    in.coil_pitch = pitches[i];
+    in.steel_nonlinear = 0;
+    const double slot_pitch = kPi * in.stator_inner_d_m / in.slots;
+    in.tooth_width_m = 0.5 * slot_pitch;
+    in.slot_opening_m = 0.25 * slot_pitch;
+    Analysis r(in);
+    ASSERT_NE(r.h, nullptr);
+    fundamentals[i] = std::abs(fundamental(r.series(fea_get_flux_a)));
+  }
+  const double kwSingle = corvane::computeWinding(36, 3, 5, corvane::WindingLayers::single, 1).kw.at(1);
+  const double kwDouble = corvane::computeWinding(36, 3, 6, corvane::WindingLayers::double_, 1).kw.at(1);
+  const double expected = 18 * kwSingle / (36 * kwDouble);
+  EXPECT_NEAR(expected, 0.5, 1e-12);
+  EXPECT_NEAR(fundamentals[0] / fundamentals[1], expected, 0.003 * expected);
+}
 
 class SingleLayer : public ::testing::TestWithParam<WindingCase> {};
 
@@ -552,8 +634,15 @@ TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
   Analysis load(in);
   ASSERT_NE(load.h, nullptr);
   EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.005 * 6.378087);
-  EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_flux_a))), 0.218492, 0.005 * 0.218492);
-  EXPECT_NEAR(std::abs(fundamental(load.series(fea_get_emf_a))), 136.2813, 0.005 * 136.2813);
+  const double psi1 = std::abs(fundamental(load.series(fea_get_flux_a)));
+  const double e1 = std::abs(fundamental(load.series(fea_get_emf_a)));
+  EXPECT_NEAR(psi1, 0.218492, 0.005 * 0.218492);
+  EXPECT_NEAR(e1, 137.217, 0.005 * 137.217);
+  // The EMF is the flux linkage's exact derivative: its fundamental is the
+  // electrical angular frequency times psi's (the 30-step central difference
+  // read it 0.73 % low).
+  const double omega = 2 * kPi * in.pole_pairs * in.speed_rpm / 60;
+  EXPECT_NEAR(e1, omega * psi1, 1e-9 * e1);
 }
 
 // A run that gives no handle keeps why, one cause per kind of failure.

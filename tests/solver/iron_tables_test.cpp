@@ -120,7 +120,9 @@ uint64_t result_hash(void* h) {
 // moved them by at most 5.9e-6 relative, the default design's Park angle,
 // and the line search of the guarded step by at most 5.9e-6 again, the
 // same angle. The outer rotor's shaft circle carrying A = 0, as its yoke's
-// inner edge, moved its figures by at most 1.9e-4 relative.)
+// inner edge, moved its figures by at most 1.9e-4 relative. The hash also
+// covers the back-EMF, which the exact derivative of the flux linkage
+// replaced; every figure checked here stayed.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -144,7 +146,7 @@ const Golden kGolden[] = {
      .lq = 0x1.f6c6247ecd336p-9,
      .torque0 = 0x1.23ded247f862fp+4,
      .flux_a0 = 0x1.2a1254edd8fcbp-3,
-     .hash = 0x2f369e60f98b606cull},
+     .hash = 0x595794f8007db143ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
      .avg = 0x1.cef526f512e28p+3,
@@ -153,7 +155,7 @@ const Golden kGolden[] = {
      .lq = 0x1.7ec37b8188446p-9,
      .torque0 = 0x1.cea585a172405p+3,
      .flux_a0 = 0x1.fef5c8b898495p-4,
-     .hash = 0xff00648a8e683530ull},
+     .hash = 0xe8a5af59e515a761ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

@@ -157,7 +157,8 @@ QWidget* DrivePage::buildCurrentSweepCard(const PerformanceConfig& c) {
                           [this](SweepRange r) { edit({.peakCurrentRange = r}); });
   beta_ = new RangeFields(QStringLiteral("Phase advance"), deg, 1,
                           [this](SweepRange r) { edit({.phaseAdvanceRange = r}); });
-  id_ = new RangeFields(QStringLiteral("Id"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.idRange = r}); });
+  id_ = new RangeFields(QStringLiteral("Id (positive weakens the magnet field)"), QStringLiteral("A"), 1,
+                        [this](SweepRange r) { edit({.idRange = r}); });
   iq_ = new RangeFields(QStringLiteral("Iq"), QStringLiteral("A"), 1, [this](SweepRange r) { edit({.iqRange = r}); });
   peak_->setValueLimit(field_limits::kCurrentA);
   beta_->setValueLimit(field_limits::kCurrentAngleDeg);

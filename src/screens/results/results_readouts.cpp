@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -38,7 +39,9 @@ Shown si(double v, const char* unit, int decimals = 3) {
 }
 // Units per square millimetre or in square millimetres take no prefix.
 Shown perArea(double v, const char* unit) { return {QString::fromStdString(formatUnprefixed(v, 3, unit)), v, unit}; }
+// A figure without a value reads as a dash, as formatSi gives it.
 Shown fixedUnit(double v, int d, const char* unit) {
+  if (!std::isfinite(v)) return {QString::fromUtf8("\u2014"), v, unit};
   return {QString::fromStdString(formatFixedShown(v, d)) + QLatin1Char(' ') + QString::fromUtf8(unit), v, unit};
 }
 Shown count(int n) { return {QString::number(n), static_cast<double>(n), ""}; }
@@ -96,12 +99,11 @@ double avgShaftTorqueNm(const SimulationSummary& s, const SimulationResult& r) {
 }
 
 double torqueRipplePct(const std::vector<double>& values, double reference) {
-  if (values.empty()) return 0;
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
   double r = std::fabs(reference);
   if (!(r > 1e-9)) r = std::fabs(std::accumulate(values.begin(), values.end(), 0.0) / values.size());
-  if (!(r > 1e-9)) return 0;
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-  return (*hi - *lo) / r * 100;
+  return meaningfulRipplePct(*hi - *lo, r);
 }
 
 QString numericalCategoryLabel(NumericalCategory c) {
@@ -186,13 +188,16 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
       return {{QStringLiteral("Torque"),
                std::nullopt,
                {row("Average EM torque", si(s.avgTorqueNm, "N·m"),
-                    "Mean Arkkio (virtual work) torque over one electrical period.", "avg_torque_nm"),
+                    "Mean airgap torque over one electrical period, by the Arkkio stress integral across the airgap.",
+                    "avg_torque_nm"),
                 row("Average shaft torque", si(shaft, "N·m"),
                     d.motoring ? "EM torque minus bearing, windage and iron drag."
                                : "EM torque minus loss torque; drag adds at the shaft in generator mode.",
                     "avg_shaft_torque_nm"),
                 row("Shaft torque ripple", fixedUnit(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, "%"),
-                    "Peak-to-peak shaft torque divided by average shaft torque.", "shaft_torque_ripple_pct")}}};
+                    "Peak-to-peak shaft torque divided by average shaft torque; a dash where the mean is under a "
+                    "tenth of the swing.",
+                    "shaft_torque_ripple_pct")}}};
     }
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),
@@ -228,7 +233,8 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
         MetricSection current{QStringLiteral("Current"), std::nullopt, {}};
         current.rows.push_back(row("Peak phase current", si(d.ipk, "A"),
                                    "Peak current magnitude from d- and q-axis components.", "peak_phase_current_a"));
-        current.rows.push_back(row("I_d", si(d.dq.idA, "A"), "Direct-axis current component.", "id_a"));
+        current.rows.push_back(
+            row("I_d", si(d.dq.idA, "A"), "Direct-axis current component; positive weakens the magnet field.", "id_a"));
         current.rows.push_back(row("I_q", si(d.dq.iqA, "A"), "Quadrature-axis current component.", "iq_a"));
         current.rows.push_back(row("RMS phase current", si(d.irms, "A"), "RMS phase current for sinusoidal waveforms.",
                                    "rms_phase_current_a"));
@@ -297,6 +303,22 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
     case NumericalCategory::inductance: {
       const double ldInc = positive(s.ldIncrementalH) ? s.ldIncrementalH : s.ldH - s.endWindingLeakageH;
       const double lqInc = positive(s.lqIncrementalH) ? s.lqIncrementalH : s.lqH - s.endWindingLeakageH;
+      // Where the analytical leakage exceeds the field's incremental
+      // inductance, the difference has no value: a clamp to 0 H would read
+      // as a machine without that inductance, so the row says why instead.
+      const double leakage = s.slotLeakageH + s.endWindingLeakageH;
+      auto diffRow = [&](const char* label, const char* axis, double incremental, double diff, const char* formula,
+                         const char* key) {
+        if (positive(incremental) && leakage > incremental) {
+          const QString note = QStringLiteral(
+                                   "Not separable: the analytical slot and end-winding leakage (%1) exceed the field's "
+                                   "incremental %2 (%3), so the two models disagree on this machine.")
+                                   .arg(QString::fromStdString(formatSi(leakage, 3, "H")), QString::fromUtf8(axis),
+                                        QString::fromStdString(formatSi(incremental, 3, "H")));
+          return rowOf(QString::fromUtf8(label), {QStringLiteral("\u2014"), std::nan(""), "H"}, note, key);
+        }
+        return row(label, si(diff, "H"), formula, key);
+      };
       return {{QStringLiteral("Total inductances"),
                std::nullopt,
                {row("L_d", si(s.ldH, "H"), "Saturated d-axis inductance plus end-winding leakage.", "ld_h"),
@@ -313,8 +335,8 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
                     "Leakage inductance of both end-winding overhangs.", "end_winding_leakage_h"),
                 row("Slot L_σ,slot", si(s.slotLeakageH, "H"),
                     "Slot leakage inductance per phase from trapezoidal slot permeance.", "slot_leakage_h"),
-                row("L_d,diff", si(result.ldDiffH(), "H"), "max(0, L_d,incr − (L_σ,slot + L_σ,ew)).", "ld_diff_h"),
-                row("L_q,diff", si(result.lqDiffH(), "H"), "max(0, L_q,incr − (L_σ,slot + L_σ,ew)).", "lq_diff_h")}}};
+                diffRow("L_d,diff", "L_d", ldInc, result.ldDiffH(), "L_d,incr − (L_σ,slot + L_σ,ew).", "ld_diff_h"),
+                diffRow("L_q,diff", "L_q", lqInc, result.lqDiffH(), "L_q,incr − (L_σ,slot + L_σ,ew).", "lq_diff_h")}}};
     }
     case NumericalCategory::winding: {
       const WindingMetrics& w = in.coil.metrics;

@@ -28,7 +28,9 @@ double readoutPhaseResistance(const CoilResult& coil, const SimulationSummary& s
 // The shaft torque list when not empty, else the EM torque list.
 const std::vector<double>& shaftTorqueWaveform(const SimulationResult& result);
 double avgShaftTorqueNm(const SimulationSummary& summary, const SimulationResult& result);
-// Peak-to-peak over |reference| (or over |mean| when the reference is ~0), %.
+// Peak-to-peak over |reference| (or over |mean| when the reference is ~0), %;
+// NaN (a dash) where that torque is not meaningful against the swing
+// (meaningfulRipplePct) or without values.
 double torqueRipplePct(const std::vector<double>& values, double reference);
 
 // What the numerical page reads besides the result.

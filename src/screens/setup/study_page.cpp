@@ -112,7 +112,8 @@ QWidget* StudyPage::buildLoadRows(const OperatingPoint& start) {
   l->addWidget(mode_);
   iq_ = field("q-axis current Iq (peak)", "A", start.iqA, 1, [this](double v) { set(op().copyWith({.iqA = v})); });
   iq_->setObjectName(QStringLiteral("iq"));
-  id_ = field("d-axis current Id (peak)", "A", start.idA, 1, [this](double v) { set(op().copyWith({.idA = v})); });
+  id_ = field("d-axis current Id (peak, positive weakens)", "A", start.idA, 1,
+              [this](double v) { set(op().copyWith({.idA = v})); });
   id_->setObjectName(QStringLiteral("id"));
   magnitude_ =
       field("Current magnitude |I| (peak)", "A", start.iqA, 1, [this](double v) { set(op().copyWith({.iqA = v})); });

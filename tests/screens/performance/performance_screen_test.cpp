@@ -234,9 +234,11 @@ class PerformanceScreenTest : public QObject {
     QFile csv(f.path("map.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
+    // Then the d-axis current's sign, with the id column among those exported.
     QCOMPARE(lines.value(0), "# " + note.toUtf8());
-    QVERIFY(lines.value(1).startsWith("speed_rpm,torque_nm,"));
-    QCOMPARE(lines.size(), static_cast<qsizetype>(run.map.size()) + 3);
+    QVERIFY(lines.value(1).startsWith("# id_a: "));
+    QVERIFY(lines.value(2).startsWith("speed_rpm,torque_nm,"));
+    QCOMPARE(lines.size(), static_cast<qsizetype>(run.map.size()) + 4);
     QVERIFY(QDir().mkpath(f.path("maps")));
     f.dialogs.answers = {f.path("maps")};
     f.state.run.performance.performanceExportFieldsProvider.set({PerformanceMapField::efficiency});
@@ -320,8 +322,9 @@ class PerformanceScreenTest : public QObject {
     QTest::mouseClick(screen->exportPage()->csvButton(), Qt::LeftButton);
     QVERIFY(waitFor([&] { return !screen->exportPage()->isBusy(); }, 60000));
     const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("sweep.csv"))).trimmed().split('\n');
-    QVERIFY(lines.value(0).startsWith("speed_rpm,torque_nm,efficiency_pct,i_rms_a,"));
-    QCOMPARE(std::size_t(lines.size()), run.map.size() + 1);
+    QVERIFY(lines.value(0).startsWith("# id_a: d-axis current, peak; positive weakens the magnet field"));
+    QVERIFY(lines.value(1).startsWith("speed_rpm,torque_nm,efficiency_pct,i_rms_a,"));
+    QCOMPARE(std::size_t(lines.size()), run.map.size() + 2);
 
     // Screenshots of the real map, and the field image of a real result.
     for (const bool dark : {true, false}) {
@@ -410,6 +413,11 @@ class PerformanceScreenTest : public QObject {
     };
     const Shot shots[] = {
         {"drive", [](Fixture&) {}},
+        {"drive_id_iq",
+         [](Fixture& f) {
+           clickSegment(f.drive().sweepMode(), 1);
+           f.drive().scrollArea()->ensureWidgetVisible(f.drive().iqRange());
+         }},
         {"drive_running",
          [](Fixture& f) {
            QTest::mouseClick(f.drive().solveButton(), Qt::LeftButton);

@@ -111,6 +111,37 @@ class NumericalPageTest : public QObject {
       QVERIFY2(core.contains(QStringLiteral("62 % of the core loss is extrapolated above 1.7 T.")), qPrintable(core));
     });
   }
+
+  // A torque without a meaningful mean shows its ripple as a dash, and an
+  // incremental inductance below the analytical leakage says so.
+  void undefinedFiguresScreenshots() {
+    std::vector<corvane::testing::ResultsShot> cases;
+    for (const NumericalCategory c : {NumericalCategory::torque, NumericalCategory::inductance})
+      for (QSize size : {QSize(1280, 800), QSize(600, 900)})
+        cases.push_back({.name = "numerical_undefined",
+                         .size = size,
+                         .page = ResultsPage::numerical,
+                         .category = c,
+                         .domain = ResultsDomain::elecAngle,
+                         .lineToLine = false,
+                         .openCircuit = false});
+    corvane::testing::writeResultsScreenshots(cases, [](corvane::testing::ResultsWindow& f, const auto& shot) {
+      auto r = makeResult(40);
+      r->waveforms.mechTorqueNm.clear();
+      for (std::size_t k = 0; k < r->waveforms.torqueNm.size(); ++k)
+        r->waveforms.torqueNm[k] = 0.3 * std::sin(6.0 * r->waveforms.angleElecRad[k]);
+      r->summary.avgTorqueNm = 1e-4;
+      r->summary.avgMechTorqueNm = 0;
+      r->summary.ldIncrementalH = 2e-4;
+      r->summary.slotLeakageH = 2.5e-4;
+      r->summary.endWindingLeakageH = 0.5e-4;
+      f.finish(r);
+      f.screen().choosePage(ResultsPage::numerical);
+      f.settle();
+      const auto& sections = f.screen().findChild<NumericalPage*>()->table()->sections();
+      if (shot.category == NumericalCategory::torque) QCOMPARE(sections[0].rows[2].value, QStringLiteral("\u2014"));
+    });
+  }
 };
 
 QTEST_MAIN(NumericalPageTest)

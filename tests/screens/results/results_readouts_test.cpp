@@ -5,7 +5,9 @@
 
 #include "support/results_fixtures.h"
 #include "logic/format_si.h"
+#include "logic/performance_logic.h"
 #include "logic/spectrum.h"
+#include "logic/waveform_logic.h"
 #include "models/number_text.h"
 #include "services/export_service.h"
 #include "screens/results/results_readouts.h"
@@ -65,8 +67,12 @@ class ResultsReadoutsTest : public QObject {
   void rippleAndShaftTorque() {
     QCOMPARE(torqueRipplePct({9, 10, 11}, 10), 20.0);
     QCOMPARE(torqueRipplePct({9, 10, 11}, 0), 20.0);
-    QCOMPARE(torqueRipplePct({}, 10), 0.0);
-    QCOMPARE(torqueRipplePct({0, 0, 0}, 0), 0.0);
+    // A ripple only where the mean stands out of the swing (at least a
+    // tenth of it); else no value, which the page shows as a dash.
+    QCOMPARE(torqueRipplePct({0, 10}, 1), 1000.0);
+    QVERIFY(std::isnan(torqueRipplePct({0, 10.001}, 1)));
+    QVERIFY(std::isnan(torqueRipplePct({}, 10)));
+    QVERIFY(std::isnan(torqueRipplePct({0, 0, 0}, 0)));
     SimulationResult r;
     r.summary.avgTorqueNm = 4;
     r.summary.avgMechTorqueNm = 5e-10;
@@ -174,6 +180,46 @@ class ResultsReadoutsTest : public QObject {
     winding = numericalSections(NumericalCategory::winding, *r, in);
     QCOMPARE(rowOf(winding, "Phase resistance R_φ")->description,
              QStringLiteral("Winding temperature; Star (Y) connection."));
+  }
+
+  // No load: the mean torque is the solution's residue against the cogging
+  // swing; its ripple has no value on the page, in the CSV or in a map.
+  void rippleOfAZeroMeanTorqueIsADash() {
+    auto r = makeResult(4);
+    r->waveforms.mechTorqueNm.clear();
+    r->waveforms.torqueNm = {0.31, -0.3, 0.1, -0.1097};
+    r->summary.avgTorqueNm = 1e-4;
+    r->summary.avgMechTorqueNm = 0;
+    r->summary.torqueRipplePct = 626895;
+    QCOMPARE(rowOf(numericalSections(NumericalCategory::torque, *r, loadInputs()), "Shaft torque ripple")->value,
+             QStringLiteral("\u2014"));
+    QVERIFY(std::isnan(shownTorqueRipplePct(r->summary)));
+    const std::string csv = exportResultsCsv(*r, numericalFigures(*r, loadInputs()));
+    QVERIFY(csv.find("torque_ripple_pct,NaN,%\n") != std::string::npos);
+    QVERIFY(csv.find("shaft_torque_ripple_pct,NaN,%\n") != std::string::npos);
+    const PerformanceMapPoint point{.speedRpm = 1000, .torqueNm = 1e-4, .summary = r->summary};
+    QVERIFY(std::isnan(point.fieldValue(PerformanceMapField::torqueRipple)));
+    // Loaded, the same swing over a mean of 2 N m reads 30.5 %.
+    r->summary.avgTorqueNm = 2;
+    r->summary.torqueRipplePct = 30.5;
+    QCOMPARE(shownTorqueRipplePct(r->summary), 30.5);
+  }
+
+  // Where the analytical leakage exceeds the field's incremental inductance
+  // the page says so instead of clamping the difference to 0 H.
+  void inductanceBelowTheLeakageIsSaid() {
+    auto r = makeResult();
+    r->summary.ldIncrementalH = 2e-4;
+    r->summary.lqIncrementalH = 9e-4;
+    r->summary.slotLeakageH = 2.5e-4;
+    r->summary.endWindingLeakageH = 0.5e-4;
+    const auto sections = numericalSections(NumericalCategory::inductance, *r, loadInputs());
+    const MetricRow* ld = rowOf(sections, "L_d,diff");
+    QVERIFY(ld);
+    QCOMPARE(ld->value, QStringLiteral("\u2014"));
+    QVERIFY2(ld->description.contains(QStringLiteral("exceed the field's incremental L_d")),
+             qPrintable(ld->description));
+    QCOMPARE(rowOf(sections, "L_q,diff")->value, QString::fromStdString(formatSi(6e-4, 3, "H")));
   }
 
   void nonFiniteValuesShowADash() {
