@@ -73,6 +73,19 @@ int stator_band_index(const MachineRadii& r) { return r.outer_rotor ? 1 : 3; }
 // gained under 1 % more for 50 % more nodes.
 double bore_step(double h, double hg) { return std::min(h, hg); }
 
+// Elements across a tooth that the graded stator keeps away from the bore:
+// the teeth carry the slotting flux, and teeth three elements wide (the
+// default design at h) read the cogging torque 5 % high where six read it
+// within 1 %. The size is held to at least h / 4, so that a needle tooth
+// does not refine the whole stator.
+constexpr double kToothElements = 6.0;
+
+// Largest mesh size of the graded teeth and slots (h when ungraded).
+double stator_far_step(const MachineGeometry& g, double h, double hg) {
+  if (!(bore_step(h, hg) < h)) return h;
+  return std::clamp(g.tooth_width / kToothElements, 0.25 * h, h);
+}
+
 // Grid of the magnet band's radial lines at the band's top, as a multiple
 // of its first ring spacing: lines twice as far apart as the rings there
 // read the same cogging torque within 0.5 % as lines at the ring spacing,
@@ -150,9 +163,11 @@ struct Builder {
   // from, and a stator meshed at h alone against an airgap meshed at its
   // own fine step left the slotting harmonics far from converged at the
   // default settings. The mesh size is s0 on the bore and grows by
-  // kStatorGrowth per element away from it until it reaches h.
-  static constexpr double kStatorGrowth = 1.3;
-  double s0 = 0;  // mesh size on the bore (h: no grading)
+  // kStatorGrowth per element away from it until it reaches stator_far
+  // (stator_far_step).
+  static constexpr double kStatorGrowth = 1.2;
+  double s0 = 0;          // mesh size on the bore (h: no grading)
+  double stator_far = 0;  // largest mesh size of the graded teeth and slots
   // The magnets are graded alike from the rotor circle over them inwards:
   // the slot harmonics of the gap field decay into the magnet within about
   // a millimetre, and a band meshed at h (two or three elements across a
@@ -165,7 +180,7 @@ struct Builder {
     if (!(s0 > 0.0) || !(s0 < h)) return h;
     const double dist = r.outer_rotor ? r.gap_stator_radius - rho : rho - r.gap_stator_radius;
     if (!(dist >= 0.0)) return h;
-    return std::min(h, s0 + (kStatorGrowth - 1.0) * dist);
+    return std::min(stator_far, s0 + (kStatorGrowth - 1.0) * dist);
   }
 
   // Radii strictly between a and b (a the end nearer the bore): steps of
@@ -173,7 +188,7 @@ struct Builder {
   // size reached. Ungraded (and far from the bore) this is the even
   // division into trunc(|b - a| / h + 0.5) parts.
   std::vector<double> graded_radii(double a, double b) const {
-    return graded_with(a, b, h, [this](double rho) { return stator_step(rho); });
+    return graded_with(a, b, s0 < h ? stator_far : h, [this](double rho) { return stator_step(rho); });
   }
 
   // The same for any step law step_at(rho) that grows to `far`.
@@ -866,7 +881,8 @@ struct Builder {
 // line angle (band_line_target) and `bore_chord` the chord length of the
 // bore circle.
 double estimate_points(const MachineRadii& r, double theta, double h, double hg, double slots_ps, double poles_ps,
-                       double n_m, int rotor_steps, double target, double bore_chord, double angular) {
+                       double n_m, int rotor_steps, double target, double bore_chord, double angular,
+                       double stator_far) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
   // A generous bound of the sector's area over h^2, formed from span / h so
   // that a huge radius gives a huge estimate, never inf / inf.
@@ -910,6 +926,12 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
   const double s0 = bore_step(h, hg);
   if (s0 < h && s0 > 0.0)
     est += 2.0 * std::fabs(theta) * std::fabs(r.gap_stator_radius) / ((Builder::kStatorGrowth - 1.0) * s0);
+  // The teeth and slots at their largest graded size, twice over for the
+  // staggered rings and the outlines.
+  if (stator_far < h && stator_far > 0.0) {
+    const double rg = std::fabs(r.gap_stator_radius), rb = std::fabs(r.slot_bottom_radius);
+    est += std::fabs(theta) * std::fabs(rb * rb - rg * rg) / (stator_far * stator_far);
+  }
   est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
   return est;
 }
@@ -977,7 +999,7 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
   const double s0 = bore_step(p.h, p.hg);
   const double bore_chord = std::min(gap_chord(geom, p.h), s0);
   e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
-                             p.steps, target, bore_chord, p.angular);
+                             p.steps, target, bore_chord, p.angular, stator_far_step(geom, p.h, p.hg));
   // Elements as long as their ring spacing and as wide as the finest step:
   // the band's strips at its top, the stator's first elements on the bore;
   // and a magnet thinner than the band's ring spacing, whose single layer of
@@ -1028,6 +1050,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
   b.s0 = bore_step(p.h, p.hg);
+  b.stator_far = stator_far_step(b.g, p.h, p.hg);
   b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap.outer, true);
