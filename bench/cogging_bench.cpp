@@ -7,9 +7,10 @@
 // three show, held between 1 and 3). Prints per mesh the size, the
 // figures and their error against the converged value, and the time of the
 // analysis. Not part of the tests.
-//   cogging_bench [levels] [radial] [airgap] [steps]
+//   cogging_bench [levels] [radial] [airgap] [steps] [angular]
 //     levels: refinements 1 .. 3 (default 3: x1, x2, x4); the converged
-//     value needs 3. The other arguments replace the default settings.
+//     value needs 3. The other arguments replace the default settings
+//     (angular: the Angular divisions, 168); the refined meshes keep them.
 //   COG_WAVE=1 prints every torque waveform.
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,7 @@ double extrapolate(double f1, double f2, double f4) {
   return f4 + (f4 - f2) / (k - 1.0);
 }
 
-void report(const Machine& m, int levels, int radial, int airgap, int steps) {
+void report(const Machine& m, int levels, int radial, int airgap, int steps, int angular) {
   std::printf("%s, %d steps\n", m.name, steps);
   struct Row {
     int k;
@@ -103,6 +104,7 @@ void report(const Machine& m, int levels, int radial, int airgap, int steps) {
     in.radial_layers = radial * k;
     in.airgap_layers = airgap * k;
     in.rotor_steps = steps;
+    in.angular_divisions = angular;
     Row row{k, run(in, 0.0, k == 1 ? 1 : 0), run(in, m.current_a, k == 1 ? 1 : 0)};
     if (!row.cog.ok || !row.rip.ok) {
       std::printf("  x%d: run failed\n", k);
@@ -143,11 +145,12 @@ int main(int argc, char** argv) {
   const int radial = argc > 2 ? std::atoi(argv[2]) : 32;
   const int airgap = argc > 3 ? std::atoi(argv[3]) : 6;
   const int steps = argc > 4 ? std::atoi(argv[4]) : 40;
+  const int angular = argc > 5 ? std::atoi(argv[5]) : 168;
   const corvane::bench::DefaultAnalysis design = corvane::bench::defaultAnalysis();
   const Machine machines[] = {{"default design", design.input, design.input.iq_a},
                               {"24-slot 8-pole", machine_24_8(design.input), 10.0}};
   const char* only = std::getenv("COG_ONLY");
   for (int i = 0; i < 2; ++i)
-    if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps);
+    if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps, angular);
   return 0;
 }

@@ -7,10 +7,11 @@
 #include "models/design_config.h"
 #include "screens/setup/refreshing_page.h"
 
+class QLabel;
+
 namespace corvane {
 
 class NumberField;
-class QLabel;
 
 class EmSolvePage : public RefreshingPage {
  public:
