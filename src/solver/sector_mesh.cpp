@@ -76,14 +76,14 @@ double bore_step(double h, double hg) { return std::min(h, hg); }
 // Elements across a tooth that the graded stator keeps away from the bore:
 // the teeth carry the slotting flux, and teeth three elements wide (the
 // default design at h) read the cogging torque 5 % high where six read it
-// within 1 %. The size is held to at least h / 4, so that a needle tooth
+// within 1 %. The size is held to at least h / 2, so that a needle tooth
 // does not refine the whole stator.
 constexpr double kToothElements = 6.0;
 
 // Largest mesh size of the graded teeth and slots (h when ungraded).
 double stator_far_step(const MachineGeometry& g, double h, double hg) {
   if (!(bore_step(h, hg) < h)) return h;
-  return std::clamp(g.tooth_width / kToothElements, 0.25 * h, h);
+  return std::clamp(g.tooth_width / kToothElements, 0.5 * h, h);
 }
 
 // Grid of the magnet band's radial lines at the band's top, as a multiple
