@@ -35,8 +35,9 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   const double liner = coil.linerMm;
 
   CoilResult r;
-  const Region slot = slotTrapezoid(q, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
-  r.outline = slotOutlineWithOpening(q, g.rBore(), g.slotOpeningMm, g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
+  const Region slot = slotTrapezoid(q, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm, g.isOuterRotor());
+  r.outline = slotOutlineWithOpening(q, g.rBore(), g.slotOpeningMm, g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm,
+                                     g.isOuterRotor());
 
   const i64 perLayer = saturatingMul(turns, strands);
   const i64 n = saturatingMul(perLayer, doubleLayer ? 2 : 1);

@@ -194,7 +194,7 @@ void writeRadialSection(DxfWriter& w, const Geometry& g, int sector) {
     for (const Pt& p : magnet) pts.push_back(rotated(p, angle));
     w.polyline(j % 2 == 0 ? "MAGNET_N" : "MAGNET_S", turn(std::move(pts)));
   }
-  w.circle("SHAFT", centre, g.isOuterRotor() ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2);
+  w.circle("SHAFT", centre, g.rShaft());
 }
 
 // A drawing of more slots and magnets than this would run to gigabytes of

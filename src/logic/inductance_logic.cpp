@@ -22,7 +22,7 @@ int coilsPerPhase(int slots, WindingLayers layers) {
 }
 
 Region slotRegion(const Geometry& g) {
-  return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm);
+  return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm, g.isOuterRotor());
 }
 
 }  // namespace
@@ -75,10 +75,13 @@ double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots
 double slotLeakagePermeance(const Geometry& g) {
   // A slot count below one is held at one, as in the inductance itself, so
   // that a slotless geometry from a file gives a finite coefficient.
+  // An outer rotor's slot runs inward from its bore and narrows towards its
+  // bottom, as the Coil page packs it.
   const double q = std::max(g.slots, 1);
-  const double rt = (g.rBore() + g.toothTipDepthMm) * 0.001;
-  const double rb = (g.rBore() + g.toothDepthMm) * 0.001;
-  const double hs = std::max(rb - rt, 1e-9);
+  const double sigma = g.isOuterRotor() ? -1.0 : 1.0;
+  const double rt = (g.rBore() + sigma * g.toothTipDepthMm) * 0.001;
+  const double rb = (g.rBore() + sigma * g.toothDepthMm) * 0.001;
+  const double hs = std::max(sigma * (rb - rt), 1e-9);
   const double t = g.toothWidthMm * 0.001;
   const double wt = std::max(2.0 * kPi * rt / q - t, 1e-9);
   const double wb = std::max(2.0 * kPi * rb / q - t, 1e-9);

@@ -198,7 +198,7 @@ void SolidBuilder::addRotorShell(double z0, double z1) {
 
 void SolidBuilder::addStator(double z0, double z1) {
   if (g_.isOuterRotor()) {
-    addTube(g_.statorInnerDmm / 2.0, g_.rStatorYokeIn(), z0, z1);
+    addTube(g_.rStatorIronIn(), g_.rStatorYokeIn(), z0, z1);
   } else {
     addTube(g_.rStatorYokeIn(), g_.effectiveStatorOuterDmm() / 2.0, z0, z1);
   }
@@ -428,7 +428,7 @@ MachineModel MachineModel::build(const Geometry& g) {
   solid.addStator(z0, z1);
 
   faces.setPart(MachinePart::shaft);
-  const double rs = outer ? g.statorInnerDmm / 2.0 : g.rotorInnerDmm / 2.0;
+  const double rs = g.rShaft();
   if (rs > 0) {
     // Inside the rotor: only its discs ever show.
     solid.setAxialSlices(1);

@@ -58,10 +58,15 @@ struct SlotShape {
 
 // A slot count below one (a file can carry it) is held at one, so that a
 // slotless geometry still gives a finite shape instead of infinite widths.
-SlotShape slotShape(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm) {
+// An outer rotor's slots run inward from its bore, so they narrow towards
+// their bottoms.
+SlotShape slotShape(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm,
+                    bool outerRotor) {
   const double q = std::max(slots, 1);
-  return {std::max(toothDepthMm - tipDepthMm, 0.1), std::max(2.0 * kPi * (rBore + tipDepthMm) / q - toothWidthMm, 0.2),
-          std::max(2.0 * kPi * (rBore + toothDepthMm) / q - toothWidthMm, 0.2)};
+  const double sigma = outerRotor ? -1.0 : 1.0;
+  return {std::max(toothDepthMm - tipDepthMm, 0.1),
+          std::max(2.0 * kPi * (rBore + sigma * tipDepthMm) / q - toothWidthMm, 0.2),
+          std::max(2.0 * kPi * (rBore + sigma * toothDepthMm) / q - toothWidthMm, 0.2)};
 }
 
 }  // namespace
@@ -107,14 +112,15 @@ double Region::clearance(double x, double y) const { return EdgeLines(*this).cle
 
 // --- Slot shapes ---------------------------------------------------------------------
 
-Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm) {
-  const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm);
+Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm,
+                     bool outerRotor) {
+  const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm, outerRotor);
   return Region{{{-s.w1 / 2, 0.0}, {s.w1 / 2, 0.0}, {s.w2 / 2, s.h}, {-s.w2 / 2, s.h}}};
 }
 
 std::vector<Pt> slotOutlineWithOpening(int slots, double rBore, double slotOpeningMm, double toothDepthMm,
-                                       double tipDepthMm, double toothWidthMm) {
-  const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm);
+                                       double tipDepthMm, double toothWidthMm, bool outerRotor) {
+  const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm, outerRotor);
   const double o = std::min(slotOpeningMm, s.w1);
   const double t = std::max(tipDepthMm, 0.0);
   return {{-o / 2, -t},    {o / 2, -t},      {o / 2, 0.0},     {s.w1 / 2, 0.0},

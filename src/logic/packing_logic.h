@@ -5,7 +5,9 @@
 // Slot frame (mm): x across the slot, y along its centre line from the
 // tooth-tip line (y = 0) towards the slot bottom (y > 0); the opening lies at
 // y < 0. Both rotor topologies use the same frame, with widths taken at
-// rBore + tip depth and rBore + tooth depth.
+// rBore + tip depth and rBore + tooth depth for an inner rotor and at
+// rBore - tip depth and rBore - tooth depth for an outer rotor, whose slots
+// narrow towards their bottoms.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,10 +53,11 @@ struct PackResult {
 };
 
 // The conductor area of one slot: (-w1/2, 0), (w1/2, 0), (w2/2, H), (-w2/2, H).
-Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm);
+Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm,
+                     bool outerRotor);
 // The 8-point slot outline with the opening below the tooth-tip line.
 std::vector<Pt> slotOutlineWithOpening(int slots, double rBore, double slotOpeningMm, double toothDepthMm,
-                                       double tipDepthMm, double toothWidthMm);
+                                       double tipDepthMm, double toothWidthMm, bool outerRotor);
 // "vertical" or "horizontal" split the region into two halves a separator
 // thickness apart ([left, right] or [lower, upper], lower next to the opening);
 // any other text returns [region].

@@ -61,7 +61,9 @@ FeaInputData solverInputOf(const RunInput& r) {
   if (f.coilPitch < 1) f.coilPitch = derivedCoilPitch(f.slots, f.polePairs, r.winding.layers);
 
   f.statorOuterDm = g.effectiveStatorOuterDmm() * kMetresPerMm;
-  f.statorInnerDm = g.statorInnerDmm * kMetresPerMm;
+  // The inner edge of the stator iron: an inner rotor's bore, an outer
+  // rotor's shaft (its yoke runs from the slot bottoms down to it).
+  f.statorInnerDm = (g.isOuterRotor() ? g.rotorInnerDmm : g.statorInnerDmm) * kMetresPerMm;
   f.toothDepthM = g.toothDepthMm * kMetresPerMm;
   f.slotOpeningM = g.slotOpeningMm * kMetresPerMm;
   f.airgapM = g.airgapMm * kMetresPerMm;

@@ -23,7 +23,7 @@ WeightResult computeWeights(const CoilResult& coil, const Geometry& g, const Mac
 
   double statorYoke, rotorCore, magnetRing;
   if (g.isOuterRotor()) {
-    statorYoke = kPi * (sq(g.rStatorYokeIn()) - sq(g.statorInnerDmm / 2.0));
+    statorYoke = kPi * (sq(g.rStatorYokeIn()) - sq(g.rStatorIronIn()));
     rotorCore = kPi * (sq(g.rRotorOuter()) - sq(g.rRotorIronIn()));
     magnetRing = kPi * (sq(g.rMagnetOuter()) - sq(g.magnetInnerSeatR()));
   } else {

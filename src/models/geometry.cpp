@@ -157,8 +157,11 @@ double Geometry::effectiveStatorOuterDmm() const {
 double Geometry::rStatorOuter() const { return effectiveStatorOuterDmm() / 2.0; }
 double Geometry::rBore() const { return isOuterRotor() ? effectiveStatorOuterDmm() / 2.0 : statorInnerDmm / 2.0; }
 double Geometry::rStatorYokeIn() const { return isOuterRotor() ? rBore() - toothDepthMm : rBore() + toothDepthMm; }
-double Geometry::rStatorIronIn() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rBore(); }
-double Geometry::rShaft() const { return isOuterRotor() ? statorInnerDmm / 2.0 : rotorInnerDmm / 2.0; }
+// An outer rotor's stator iron runs on inward from its slot bottoms, as a
+// yoke, to the shaft it sits on; the shaft field holds that diameter for
+// either topology.
+double Geometry::rStatorIronIn() const { return isOuterRotor() ? rotorInnerDmm / 2.0 : rBore(); }
+double Geometry::rShaft() const { return rotorInnerDmm / 2.0; }
 double Geometry::rMagnetOuter() const {
   const AirgapBand gap = airgapBand(rBore(), airgapMm, isOuterRotor());
   return isOuterRotor() ? gap.outer + magnetHeightMm : gap.inner;
@@ -255,6 +258,11 @@ double Geometry::rotorSurfaceAt(double angle) const {
 // Each test names its failing condition, so that a NaN operand (every
 // comparison false) never produces a message.
 
+namespace {
+// The thinnest outer-rotor stator yoke a machine is built with, mm.
+constexpr double kMinStatorYokeMm = 1.0;
+}  // namespace
+
 std::optional<std::string> Geometry::validationError() const {
   const double E = effectiveStatorOuterDmm();
   const bool outer = isOuterRotor();
@@ -269,6 +277,8 @@ std::optional<std::string> Geometry::validationError() const {
     if (rRotorOuter() < rMagnetOuter() + rotorYokeWidthMm - 1e-6) {
       return "Rotor yoke too thin for magnet + airgap";
     }
+    // The stator's yoke lies between the shaft and the slot bottoms.
+    if (rShaft() > rStatorYokeIn() - kMinStatorYokeMm) return "Shaft too large for the stator yoke";
   }
   if (inner && statorInnerDmm >= E) return "Inner \u00D8 must be < outer \u00D8";
   if (toothWidthMm <= 0) return "Tooth width must be > 0";

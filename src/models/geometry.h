@@ -39,7 +39,7 @@ const char* magnetTypeName(MagnetType t);
   X(double, toothTipDepthMm, 1.2, "tooth_tip_depth_mm", Required, 12)                                             \
   X(double, toothAngleDeg, 28.0, "tooth_angle_deg", Required, 13)                                                 \
   X(double, slotFilletMm, 1.0, "slot_fillet_mm", Required, 14)                                                    \
-  X(double, rotorInnerDmm, 16.0, "rotor_inner_d_mm", Required, 15)   /* shaft diameter of an inner rotor */       \
+  X(double, rotorInnerDmm, 16.0, "rotor_inner_d_mm", Required, 15)   /* shaft diameter, either topology */        \
   X(double, rotorOuterDmm, 120.0, "rotor_outer_d_mm", Plain, 16)     /* outer diameter of an outer rotor */       \
   X(double, rotorYokeWidthMm, 8.0, "rotor_yoke_width_mm", Plain, 17) /* back iron of an outer rotor */            \
   X(int, polePairs, 2, "pole_pairs", Required, 9)                                                                 \

@@ -304,9 +304,16 @@ QWidget* GeometryScreen::buildStatorGroup() {
       [](const Geometry& g) { return g.effectiveStatorOuterDmm(); }, field_limits::kLengthMm);
   outerOnly_.push_back(bore);
   l->addWidget(bore);
-  statorInner_ = new ReadoutField(QStringLiteral("Stator inner Ø (calc.)"), QString());
+  statorInner_ = new ReadoutField(QStringLiteral("Slot bottom Ø (calc.)"), QString());
   outerOnly_.push_back(statorInner_);
   l->addWidget(statorInner_);
+  // An outer rotor's stator yoke runs from the slot bottoms down to the shaft.
+  NumberField* shaft = field(
+      QStringLiteral("Shaft Ø"), QStringLiteral("mm"), 2,
+      [](const Geometry& g, double v) { return g.copyWith({.rotorInnerDmm = v}); },
+      [](const Geometry& g) { return g.rotorInnerDmm; }, field_limits::kLengthOrZeroMm);
+  outerOnly_.push_back(shaft);
+  l->addWidget(shaft);
   NumberField* od = field(
       QStringLiteral("Outer Ø"), QStringLiteral("mm"), 2,
       [](const Geometry& g, double v) { return g.copyWith({.statorOuterDmm = v}); },

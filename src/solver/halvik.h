@@ -50,7 +50,7 @@ extern "C" {
  */
 typedef struct FeaInput {
   double stator_outer_d_m;      /*   0 stator outer diameter (gap surface of an outer rotor's stator) */
-  double stator_inner_d_m;      /*   8 stator inner diameter (bore of an inner rotor) */
+  double stator_inner_d_m;      /*   8 stator inner diameter (inner rotor: bore; outer: the shaft) */
   double tooth_depth_m;         /*  16 slot depth */
   double slot_opening_m;        /*  24 opening between the tooth tips */
   double airgap_m;              /*  32 mechanical airgap */

@@ -23,17 +23,21 @@ bool compute_radii(const MachineGeometry& g, MachineRadii& r) {
   r.pole_offset = -(kPi / 2.0) / (2.0 * p);
   r.slot_pitch = kTwoPi / static_cast<double>(g.slots);
   if (g.outer_rotor == 1) {
+    // A shaft no wider than MIN_SHAFT_D is none: the yoke is a disc then
+    // (a NaN diameter stays NaN and fails below).
+    const double shaft_r = g.stator_inner_d <= MIN_SHAFT_D ? 0.0 : dsi2;
     r.outer_rotor = 1;
-    r.inner_radius = dsi2;
+    r.inner_radius = shaft_r;
     r.gap_stator_radius = dso2;
     r.gap = corvane::airgapBand(dso2, g.airgap, true);
     r.slot_bottom_radius = dso2 - g.tooth_depth;
-    r.stator_back_radius = dsi2;
-    // The window's outer rotor has its slot bottoms on the stator's inner
-    // circle (its stator outer diameter is the inner one plus twice the
-    // tooth depth). Converted to metres the two radii can differ by a
-    // rounding; they are one circle, so that no sliver of yoke is meshed.
-    if (std::fabs(r.slot_bottom_radius - dsi2) <= GEOM_EPS) r.slot_bottom_radius = dsi2;
+    r.stator_back_radius = shaft_r;
+    // The stator iron runs from the slot bottoms down to its inner circle,
+    // the shaft it sits on. Slots that end on that circle (a stator of teeth
+    // alone, as a caller may still give) can differ from it by a rounding
+    // once converted to metres; they are one circle then, so that no sliver
+    // of yoke is meshed.
+    if (std::fabs(r.slot_bottom_radius - shaft_r) <= GEOM_EPS) r.slot_bottom_radius = shaft_r;
     r.magnet_outer_radius = r.gap.outer + g.magnet_height;
     r.rotor_surface_radius = g.rotor_outer_d / 2.0;
     r.magnet_chord = r.gap.outer;
@@ -75,8 +79,7 @@ GeometryFit geometry_fit(const MachineGeometry& g, const MachineRadii& r) {
   // NaN operand fails it.
   auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
   // An outer rotor's slots may end on the stator's inner circle (a stator
-  // of teeth alone, as the window draws it); any other yoke is resolvable
-  // or none.
+  // of teeth alone); any other yoke is resolvable or none.
   const bool yoke =
       r.outer_rotor ? r.slot_bottom_radius == r.stator_back_radius || wide(r.stator_back_radius, r.slot_bottom_radius)
                     : wide(r.slot_bottom_radius, r.stator_back_radius);

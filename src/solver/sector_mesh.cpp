@@ -1177,16 +1177,20 @@ bool allocate_record(SectorMesh& m, int nn, int ne) {
          m.phase && m.turns_density && m.mag_x && m.mag_y && m.dof && m.dof_sign && m.is_slave;
 }
 
-// Node coordinates, and the Dirichlet flag of the nodes on the outer circle.
+// Node coordinates, and the Dirichlet flag of the nodes on the outer circle
+// and, for an outer rotor, on the shaft circle: the stator yoke's flux
+// stays in the yoke, as the rotor ring's stays in the ring.
 void copy_nodes(const Builder& b, const std::vector<int>& newnum, SectorMesh& m) {
   const double* px = b.pts.x.data();
   const double* py = b.pts.y.data();
+  const bool shaft = b.r.outer_rotor != 0;
   for (size_t i = 0; i < newnum.size(); ++i) {
     const int k = newnum[i];
     if (k < 0) continue;
     m.x[k] = px[i];
     m.y[k] = py[i];
-    m.on_outer_boundary[k] = std::sqrt(px[i] * px[i] + py[i] * py[i]) >= b.r.r_max - 1e-9 ? 1 : 0;
+    const double rad = std::sqrt(px[i] * px[i] + py[i] * py[i]);
+    m.on_outer_boundary[k] = rad >= b.r.r_max - 1e-9 || (shaft && rad <= b.r.r_min + 1e-9) ? 1 : 0;
   }
 }
 

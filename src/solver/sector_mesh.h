@@ -5,7 +5,8 @@
 // triangle with its region code at rotor angle 0, and numbers the degrees of
 // freedom so that the nodes on the side Theta are tied to their partners on
 // the side 0 (with sign -1 when the sector holds an odd number of poles) and
-// the nodes on the outer circle carry A = 0.
+// the nodes on the outer circle (and an outer rotor's shaft circle) carry
+// A = 0.
 //
 // DOF map, as the assembly reads it: the potential of node i is
 //     A(i) = dof_sign[i] * x[dof[i]],   x the vector of n_dof unknowns.
@@ -13,8 +14,10 @@
 // slave (is_slave[i] = 1, on the side Theta) shares its partner's unknown,
 // with sign -1 in an anti-periodic sector. A partner is never a slave. The
 // Dirichlet condition is per node: on_outer_boundary[i] = 1 for nodes on the
-// outer circle r_max; a DOF is a boundary DOF when any of its nodes is one.
-// The inner circle r_min is a natural (free) boundary. For g = 1 (the whole
+// outer circle r_max, and for an outer rotor also on the inner circle r_min,
+// the shaft that its stator yoke sits on; a DOF is a boundary DOF when any of
+// its nodes is one. An inner rotor's inner circle r_min (its shaft) is a
+// natural (free) boundary. For g = 1 (the whole
 // circle) the two sides coincide: their points merge into single nodes, no
 // node is a slave and n_dof = n_nodes.
 #pragma once
@@ -33,7 +36,7 @@ struct SectorMesh {
   double* y = nullptr;                   // [n_nodes] node y (m)
   int32_t* tris = nullptr;               // [3 n_elems] node indices; orientation not fixed
   int32_t* region = nullptr;             // [n_elems] region code (rotor angle 0; rotor update)
-  int32_t* on_outer_boundary = nullptr;  // [n_nodes] 1: radius >= r_max - 1e-9, A = 0
+  int32_t* on_outer_boundary = nullptr;  // [n_nodes] 1: A = 0 (r_max; an outer rotor's r_min too)
   double* area = nullptr;                // [n_elems] triangle area (> 0)
   double* centroid_r = nullptr;          // [n_elems]
   double* centroid_angle = nullptr;      // [n_elems] in [0, 2 pi)

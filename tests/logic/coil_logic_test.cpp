@@ -62,6 +62,53 @@ TEST(ComputeCoil, DefaultDesign) {
   EXPECT_NEAR(r.wireFill, 48 * kPi / 4 * (d + 0.08) * (d + 0.08) / usable, 1e-12);
 }
 
+// An outer rotor's slot runs inward from its bore and narrows towards its
+// bottom, as the solver meshes it. The 12-slot hub motor (bore 120 mm, teeth
+// 18 mm deep with 1.5 mm tips and 10 mm wide): the slot is 16.5 mm deep,
+// 2 pi 58.5 / 12 - 10 = 20.631 mm wide at the tips and 2 pi 42 / 12 - 10 =
+// 11.991 mm at the bottom, 269.13 mm^2; less the 0.2 mm liner along its
+// 66.73 mm perimeter, 255.78 mm^2 hold 90 wires of 0.9 mm, 57.26 mm^2 of
+// copper: 22.4 %.
+TEST(ComputeCoil, OuterRotorSlotNarrowsTowardsItsBottom) {
+  const Geometry hub = Geometry{}.copyWith({.topology = MotorTopology::outerRotor,
+                                            .statorInnerDmm = 84.0,
+                                            .slots = 12,
+                                            .toothWidthMm = 10.0,
+                                            .toothDepthMm = 18.0,
+                                            .slotOpeningMm = 3.0,
+                                            .toothTipDepthMm = 1.5,
+                                            .rotorInnerDmm = 40.0,
+                                            .rotorOuterDmm = 140.0,
+                                            .polePairs = 5});
+  const CoilConfig coil =
+      CoilConfig{}.copyWith({.turnsPerCoil = 45, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
+  const CoilResult r = coilOf(coil, hub, WindingConfig{}.copyWith({.coilPitch = 1}));
+  ASSERT_EQ(r.regions.size(), 1u);
+  const std::vector<Pt>& slot = r.regions[0].points;
+  ASSERT_EQ(slot.size(), 4u);
+  EXPECT_NEAR(slot[1].x - slot[0].x, 20.631, 5e-4);  // at the tips
+  EXPECT_NEAR(slot[2].x - slot[3].x, 11.991, 5e-4);  // at the bottom
+  EXPECT_NEAR(slot[2].y, 16.5, 1e-12);
+  EXPECT_NEAR(r.regions[0].area(), 269.13, 5e-3);
+  EXPECT_EQ(r.conductorsPerSlot, 90);
+  EXPECT_NEAR(r.copperFill, 57.256 / 255.78, 2e-4);
+  EXPECT_TRUE(r.allFit);
+  // The drawn outline opens at the wide end.
+  EXPECT_NEAR(r.outline[3].x, slot[1].x, 1e-12);
+  EXPECT_NEAR(r.outline[4].x, slot[2].x, 1e-12);
+  // The same teeth on an inner rotor give the slot that widens towards its bottom.
+  const Geometry inner = Geometry{}.copyWith({.statorOuterDmm = 200.0,
+                                              .statorInnerDmm = 120.0,
+                                              .slots = 12,
+                                              .toothWidthMm = 10.0,
+                                              .toothDepthMm = 18.0,
+                                              .toothTipDepthMm = 1.5,
+                                              .polePairs = 5});
+  const CoilResult innerCoil = coilOf(coil, inner);
+  const std::vector<Pt>& widening = innerCoil.regions[0].points;
+  EXPECT_GT(widening[2].x - widening[3].x, widening[1].x - widening[0].x);
+}
+
 TEST(ComputeCoil, CoilsPerPhaseByLayers) {
   struct Case {
     int slots;

@@ -152,12 +152,16 @@ TEST(GeometryDxf, SkewSectorIsClampedAndTurnsTheDrawing) {
   EXPECT_EQ(first[0].radius, plain[0].radius);
 }
 
+// An outer rotor's stator runs from its slot bottoms down to the shaft: the
+// stator's inner circle and the shaft are one circle, the shaft field's.
 TEST(GeometryDxf, OuterRotorShaftIsTheStatorInnerCircle) {
-  const Geometry outer = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});
+  const Geometry outer = Geometry{}.copyWith({.topology = MotorTopology::outerRotor, .rotorInnerDmm = 20.0});
   ASSERT_FALSE(outer.validationError().has_value()) << *outer.validationError();
   const auto all = entities(exportGeometryDxf(outer, 0));
+  EXPECT_EQ(all[1].layer, "STATOR");
+  EXPECT_DOUBLE_EQ(all[1].radius, 10.0);
   EXPECT_EQ(all.back().layer, "SHAFT");
-  EXPECT_DOUBLE_EQ(all.back().radius, outer.statorInnerDmm / 2);
+  EXPECT_DOUBLE_EQ(all.back().radius, 10.0);
 }
 
 TEST(GeometryDxf, InvalidGeometryThrowsItsValidationMessage) {

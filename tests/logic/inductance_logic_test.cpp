@@ -62,7 +62,7 @@ TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
   const Geometry g;
   const CoilConfig c;
   const double d = c.bareDiaMm() + 2 * c.insulationMm;
-  const Region slot = slotTrapezoid(24, 27.5, 14, 1.2, 4);
+  const Region slot = slotTrapezoid(24, 27.5, 14, 1.2, 4, false);
   WindingConfig dbl;
   EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(c, g, dbl),
                    windingCuboidAreaMm2(packCircles(48, slot, 0.2, d), d) / 2 * 1e-6);

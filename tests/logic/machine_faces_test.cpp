@@ -289,8 +289,8 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
        .magnets = arc,
        .stator = 960,
        .shaft = 0},
-      {.name = "outer rotor, no central hole",
-       .changes = {.topology = MotorTopology::outerRotor, .statorInnerDmm = 0},
+      {.name = "outer rotor, no shaft",
+       .changes = {.topology = MotorTopology::outerRotor, .rotorInnerDmm = 0},
        .segments = 192,
        .rotor = 768,
        .magnets = arc,
@@ -360,11 +360,11 @@ TEST(Geo3DFaces, ClosedPartsPointOutwardsAndFillTheirVolume) {
     const double n = m.segments;
     const double L = g.stackLengthMm;
     const double ngon = n / 2 * std::sin(2 * kPi / n);  // area of the unit-radius N-gon
-    const double rs = g.isOuterRotor() ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2;
+    const double rs = g.rotorInnerDmm / 2;              // the shaft of either rotor
     EXPECT_NEAR(enclosedVolume(m, MachinePart::shaft), ngon * rs * rs * L, 1e-6);
     // Every slice of every pole holds the whole magnet section over its share of the stack.
     EXPECT_NEAR(enclosedVolume(m, MachinePart::magnets), 2 * g.polePairs * shoelace(g.magnetSection(48)) * L, 1e-6);
-    const double rIn = g.isOuterRotor() ? g.statorInnerDmm / 2 : g.rStatorYokeIn();
+    const double rIn = g.isOuterRotor() ? g.rotorInnerDmm / 2 : g.rStatorYokeIn();  // down to the shaft
     const double rOut = g.isOuterRotor() ? g.rStatorYokeIn() : g.effectiveStatorOuterDmm() / 2;
     EXPECT_GT(enclosedVolume(m, MachinePart::stator), ngon * (rOut * rOut - rIn * rIn) * L);
     if (g.isOuterRotor()) {

@@ -12,7 +12,7 @@ constexpr double kPiD = 3.14159265358979323846;
 
 // Default stator: 24 slots, bore radius 27.5 mm, tooth 14 mm deep and 4 mm
 // wide, tip 1.2 mm.
-Region defaultSlot() { return slotTrapezoid(24, 27.5, 14.0, 1.2, 4.0); }
+Region defaultSlot() { return slotTrapezoid(24, 27.5, 14.0, 1.2, 4.0, false); }
 
 // Every wire inside its region with its clearance, no two wires overlapping,
 // checked on the result by brute force.
@@ -47,22 +47,22 @@ TEST(SlotShapes, TrapezoidOfTheDefaultSlot) {
 }
 
 TEST(SlotShapes, ClampsKeepADegenerateSlotDrawable) {
-  const Region shallow = slotTrapezoid(24, 27.5, 1.25, 1.2, 4.0);
+  const Region shallow = slotTrapezoid(24, 27.5, 1.25, 1.2, 4.0, false);
   EXPECT_DOUBLE_EQ(shallow.points[2].y, 0.1);
-  const Region wide = slotTrapezoid(24, 27.5, 14.0, 1.2, 40.0);
+  const Region wide = slotTrapezoid(24, 27.5, 14.0, 1.2, 40.0, false);
   EXPECT_DOUBLE_EQ(wide.points[1].x, 0.1);
   EXPECT_DOUBLE_EQ(wide.points[2].x, 0.1);
 }
 
 TEST(SlotShapes, OutlineNarrowsTheOpeningToTheSlot) {
-  const auto o = slotOutlineWithOpening(24, 27.5, 2.2, 14.0, 1.2, 4.0);
+  const auto o = slotOutlineWithOpening(24, 27.5, 2.2, 14.0, 1.2, 4.0, false);
   ASSERT_EQ(o.size(), 8u);
   EXPECT_EQ(o[0], (Pt{-1.1, -1.2}));
   EXPECT_EQ(o[2], (Pt{1.1, 0.0}));
   const double w1 = 2 * kPiD * 28.7 / 24 - 4;
-  const auto wide = slotOutlineWithOpening(24, 27.5, 50.0, 14.0, 1.2, 4.0);
+  const auto wide = slotOutlineWithOpening(24, 27.5, 50.0, 14.0, 1.2, 4.0, false);
   EXPECT_NEAR(wide[1].x, w1 / 2, 1e-12);
-  const auto noTip = slotOutlineWithOpening(24, 27.5, 2.2, 14.0, -0.5, 4.0);
+  const auto noTip = slotOutlineWithOpening(24, 27.5, 2.2, 14.0, -0.5, 4.0, false);
   EXPECT_EQ(noTip[0].y, 0.0);
   EXPECT_EQ(noTip[1].y, 0.0);
 }
@@ -134,8 +134,16 @@ TEST(PackCircles, PlacedWiresNeverOverlapAndStayInside) {
       {.name = "default slot, gauge 22", .region = slot, .count = 48, .margin = 0.2, .dw = 0.7238},
       {.name = "default slot, thick wire", .region = slot, .count = 20, .margin = 0.2, .dw = 1.6},
       {.name = "default slot, gauge 40", .region = slot, .count = 800, .margin = 0.2, .dw = 0.16},
-      {.name = "narrow deep slot", .region = slotTrapezoid(48, 40, 30, 1, 3), .count = 60, .margin = 0.3, .dw = 0.5},
-      {.name = "wide shallow slot", .region = slotTrapezoid(6, 20, 6, 0.5, 3), .count = 150, .margin = 0.1, .dw = 0.6},
+      {.name = "narrow deep slot",
+       .region = slotTrapezoid(48, 40, 30, 1, 3, false),
+       .count = 60,
+       .margin = 0.3,
+       .dw = 0.5},
+      {.name = "wide shallow slot",
+       .region = slotTrapezoid(6, 20, 6, 0.5, 3, false),
+       .count = 150,
+       .margin = 0.1,
+       .dw = 0.6},
       {.name = "left half",
        .region = applySeparator(slot, "vertical", 0.2)[0],
        .count = 24,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/run_input.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -44,6 +45,57 @@ TEST(Weights, DefaultStatorCoreAndWinding) {
   const double tau = 2 * kPi * ((27.5 + 41.5) / 2) / 24;
   const double copper = 48 * kPi / 4 * d * d * 24 * 1e-6 * lm * (1 + 1.3 * 6 * tau / 50) * 8960;
   EXPECT_NEAR(w.components[3].massKg, copper, 1e-12);
+}
+
+// The stator iron by topology, through the radii, the validation and the
+// stator mass: an inner rotor's yoke lies outside its slot bottoms, an outer
+// rotor's inside them, down to the shaft. Each mass is worked out here from
+// the drawing: a yoke ring plus Q teeth of tooth width by tooth depth, M19 at
+// 7650 kg/m^3, stacked at 0.97. The solver is handed the same inner edge.
+TEST(Weights, StatorIronByTopology) {
+  const Geometry outer = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});
+  // A 12-slot hub motor: bore 120 mm, teeth 18 deep and 10 wide, shaft 40 mm.
+  const Geometry hub = outer.copyWith({.statorInnerDmm = 84.0,
+                                       .slots = 12,
+                                       .toothWidthMm = 10.0,
+                                       .toothDepthMm = 18.0,
+                                       .rotorInnerDmm = 40.0,
+                                       .rotorOuterDmm = 150.0,
+                                       .polePairs = 5,
+                                       .stackLengthMm = 30.0});
+  const struct {
+    const char* name;
+    Geometry g;
+    double shaft, ironIn, slotBottom, bore, statorKg;
+  } cases[] = {
+      {"inner rotor", Geometry{}, 8.0, 27.5, 41.5, 27.5,
+       (kPi * (50.0 * 50.0 - 41.5 * 41.5) + 4.0 * 24 * 14.0) * 1e-6 * 0.05 * 0.97 * 7650},
+      {"outer rotor", outer, 8.0, 8.0, 27.5, 41.5,
+       (kPi * (27.5 * 27.5 - 8.0 * 8.0) + 4.0 * 24 * 14.0) * 1e-6 * 0.05 * 0.97 * 7650},
+      {"hub motor", hub, 20.0, 20.0, 42.0, 60.0,
+       (kPi * (42.0 * 42.0 - 20.0 * 20.0) + 10.0 * 12 * 18.0) * 1e-6 * 0.03 * 0.97 * 7650},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.g.validationError().has_value());
+    EXPECT_DOUBLE_EQ(c.g.rShaft(), c.shaft);
+    EXPECT_DOUBLE_EQ(c.g.rStatorIronIn(), c.ironIn);
+    EXPECT_DOUBLE_EQ(c.g.rStatorYokeIn(), c.slotBottom);
+    EXPECT_DOUBLE_EQ(c.g.rBore(), c.bore);
+    EXPECT_NEAR(weightsOf(c.g).components[0].massKg, c.statorKg, 1e-12);
+    // The solver meshes the same stator iron: from its inner edge to the slot bottoms.
+    RunDesign design;
+    design.geometry = c.g;
+    EXPECT_DOUBLE_EQ(RunInput::of(design).fea.statorInnerDm, 2.0 * c.ironIn * 1e-3);
+  }
+  // The outer rotor's yoke is 1 mm thin at the least; a shaft that leaves
+  // less is refused, and the file's shaft field is the one read.
+  EXPECT_FALSE(hub.copyWith({.rotorInnerDmm = 82.0}).validationError().has_value());
+  EXPECT_EQ(hub.copyWith({.rotorInnerDmm = 82.01}).validationError(), "Shaft too large for the stator yoke");
+  EXPECT_EQ(hub.copyWith({.rotorInnerDmm = 90.0}).validationError(), "Shaft too large for the stator yoke");
+  EXPECT_FALSE(hub.copyWith({.rotorInnerDmm = std::nan("")}).validationError().has_value());
+  // An inner rotor's shaft is its own and never the stator's.
+  EXPECT_FALSE(Geometry{}.copyWith({.rotorInnerDmm = 40.0}).validationError().has_value());
 }
 
 TEST(Weights, StackingFactorScalesOnlyTheCores) {

@@ -222,8 +222,8 @@ TEST(GeometryDerived, OuterRotorLayout) {
   EXPECT_DOUBLE_EQ(g.rBore(), 41.5);
   EXPECT_DOUBLE_EQ(g.rStatorOuter(), 41.5);
   EXPECT_DOUBLE_EQ(g.rStatorYokeIn(), 27.5);
-  EXPECT_DOUBLE_EQ(g.rStatorIronIn(), 27.5);
-  EXPECT_DOUBLE_EQ(g.rShaft(), 27.5);
+  EXPECT_DOUBLE_EQ(g.rStatorIronIn(), 8.0);  // the yoke runs down to the shaft
+  EXPECT_DOUBLE_EQ(g.rShaft(), 8.0);
   EXPECT_DOUBLE_EQ(g.rMagnetOuter(), 46.3);
   EXPECT_DOUBLE_EQ(g.magnetInnerSeatR(), 42.3);
   EXPECT_DOUBLE_EQ(g.rRotorOuter(), 60.0);
@@ -326,6 +326,8 @@ TEST(GeometryValidation, FirstFailingTestGivesItsMessage) {
       {"outer yoke width", outerRotor({.rotorYokeWidthMm = 0.0}), "Rotor yoke width must be > 0"},
       {"outer yoke thin", outerRotor({.rotorOuterDmm = 108.5}), "Rotor yoke too thin for magnet + airgap"},
       {"outer yoke ok", outerRotor({.rotorOuterDmm = 108.6}), nullptr},
+      {"outer shaft", outerRotor({.rotorInnerDmm = 53.5}), "Shaft too large for the stator yoke"},
+      {"outer shaft ok", outerRotor({.rotorInnerDmm = 53.0}), nullptr},
       {"inner od", d.copyWith({.statorInnerDmm = 100.0}), "Inner \u00D8 must be < outer \u00D8"},
       {"tooth width", d.copyWith({.toothWidthMm = 0.0}), "Tooth width must be > 0"},
       {"tooth depth", d.copyWith({.toothDepthMm = 0.0}), "Tooth depth must be > 0"},

@@ -109,8 +109,8 @@ class GeometryScreenTest : public QObject {
     GeometryScreen& s = f.screen();
     const QStringList inner = {QStringLiteral("Outer Ø"), QStringLiteral("Inner (bore) Ø"),
                                QStringLiteral("Rotor inner Ø")};
-    const QStringList outer = {QStringLiteral("Stator bore Ø"), QStringLiteral("Rotor yoke width"),
-                               QStringLiteral("Rotor outer Ø")};
+    const QStringList outer = {QStringLiteral("Stator bore Ø"), QStringLiteral("Shaft Ø"),
+                               QStringLiteral("Rotor yoke width"), QStringLiteral("Rotor outer Ø")};
     const QStringList both = {QStringLiteral("Tooth width"),
                               QStringLiteral("Tooth depth"),
                               QStringLiteral("Slot opening"),
@@ -123,7 +123,7 @@ class GeometryScreenTest : public QObject {
       for (const QString& l : inner) QVERIFY2((s.numberField(l) != nullptr) == !isOuter, qPrintable(l));
       for (const QString& l : outer) QVERIFY2((s.numberField(l) != nullptr) == isOuter, qPrintable(l));
       for (const QString& l : both) QVERIFY2(s.numberField(l) && s.numberField(l)->isVisible(), qPrintable(l));
-      QCOMPARE(s.readout(QStringLiteral("Stator inner Ø (calc.)")) != nullptr, isOuter);
+      QCOMPARE(s.readout(QStringLiteral("Slot bottom Ø (calc.)")) != nullptr, isOuter);
       QVERIFY(s.reductionSlider()->isVisible());
     };
     check(false);
@@ -143,7 +143,7 @@ class GeometryScreenTest : public QObject {
     f.set(outerRotor());  // bore 100, tooth depth 20
     f.view(GeometryView::radial);
     GeometryScreen& s = f.screen();
-    const auto readout = [&] { return s.readout(QStringLiteral("Stator inner Ø (calc.)"))->value(); };
+    const auto readout = [&] { return s.readout(QStringLiteral("Slot bottom Ø (calc.)"))->value(); };
     QCOMPARE(s.numberField(QStringLiteral("Stator bore Ø"))->shownText(), QStringLiteral("100.00"));
     QCOMPARE(readout(), QStringLiteral("60.00 mm"));
     f.type(QStringLiteral("Tooth depth"), QStringLiteral("25"));
@@ -155,6 +155,11 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(f.g().toothDepthMm, 25.0);
     QCOMPARE(readout(), QStringLiteral("60.00 mm"));
     QCOMPARE(f.preview().figure(QStringLiteral("Stator outer Ø")), QStringLiteral("110.0 mm"));
+    // The stator's yoke runs down to the shaft, held in the shaft field.
+    QCOMPARE(s.numberField(QStringLiteral("Shaft Ø"))->shownText(), QStringLiteral("16.00"));
+    f.type(QStringLiteral("Shaft Ø"), QStringLiteral("30"));
+    QCOMPARE(f.g().rotorInnerDmm, 30.0);
+    QCOMPARE(f.g().statorInnerDmm, 60.0);
   }
 
   void slotCountAndPolesFromTheDropdowns() {

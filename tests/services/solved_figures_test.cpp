@@ -34,8 +34,7 @@ namespace {
 RunDesign defaultDesign() { return {}; }
 
 // Other grades on both irons, an open circuit, the windage loss on. Its
-// stator is teeth alone, the slots ending on its inner circle, as the
-// window draws every outer rotor.
+// stator yoke runs from the slot bottoms down to the 16 mm shaft.
 RunDesign outerRotorDesign() {
   RunDesign d;
   d.geometry = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});

@@ -119,7 +119,8 @@ uint64_t result_hash(void* h) {
 // The lengthened guarded step and the stop on the bound of the error left
 // moved them by at most 5.9e-6 relative, the default design's Park angle,
 // and the line search of the guarded step by at most 5.9e-6 again, the
-// same angle.)
+// same angle. The outer rotor's shaft circle carrying A = 0, as its yoke's
+// inner edge, moved its figures by at most 1.9e-4 relative.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -146,13 +147,13 @@ const Golden kGolden[] = {
      .hash = 0x2f369e60f98b606cull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cf03818dccc5p+3,
-     .gamma = 0x1.0d2d02fcc7232p-2,
-     .ld = 0x1.be273e7058516p-10,
-     .lq = 0x1.7ed165281a48p-9,
-     .torque0 = 0x1.cebb70ca06e4bp+3,
-     .flux_a0 = 0x1.fefdfd38f8e0cp-4,
-     .hash = 0x0efa8b9f8f5bb94cull},
+     .avg = 0x1.cef526f512e28p+3,
+     .gamma = 0x1.0d2c208c169dap-2,
+     .ld = 0x1.be3583ea8c956p-10,
+     .lq = 0x1.7ec37b8188446p-9,
+     .torque0 = 0x1.cea585a172405p+3,
+     .flux_a0 = 0x1.fef5c8b898495p-4,
+     .hash = 0xff00648a8e683530ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

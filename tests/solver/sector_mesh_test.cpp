@@ -206,6 +206,58 @@ TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand) {
   EXPECT_EQ(coarse.rc, 0);
 }
 
+// An outer rotor's stator iron runs from its slot bottoms down to the shaft:
+// the default cross-section turned outer rotor, as the window hands it over
+// (bore 83 mm, slot bottoms 55 mm, shaft 16 mm). Below the slot bottoms lies
+// stator iron alone, filling the yoke ring, and the shaft circle carries
+// A = 0 like the rotor's outer circle; no node between them does.
+TEST(SectorMesh, OuterRotorStatorIronReachesTheShaft) {
+  FeaInput in = solver_test::outer_rotor_input();
+  in.stator_outer_d_m = 0.083;
+  in.stator_inner_d_m = 0.016;
+  in.tooth_depth_m = 0.014;
+  in.rotor_outer_d_m = 0.120;
+  Built b;
+  build(b, in, 32, 6);
+  ASSERT_EQ(b.rc, 0);
+  const double r_shaft = 0.008, r_bottom = 0.0275, r_max = 0.060;
+  double yoke_area = 0.0;
+  int yoke_elems = 0;
+  for (int e = 0; e < b.m.n_elems; ++e) {
+    if (b.m.centroid_r[e] >= r_bottom) continue;
+    EXPECT_EQ(b.m.region[e], 4) << "element " << e << " at r " << b.m.centroid_r[e];
+    yoke_area += b.m.area[e];
+    ++yoke_elems;
+  }
+  const double theta = b.info.sector_angle;
+  EXPECT_GT(yoke_elems, 100);
+  EXPECT_NEAR(yoke_area, theta / 2 * (r_bottom * r_bottom - r_shaft * r_shaft), 0.01 * yoke_area);
+  int on_shaft = 0, on_outer = 0;
+  double r_least = 1.0;
+  for (int i = 0; i < b.m.n_nodes; ++i) {
+    const double rad = std::hypot(b.m.x[i], b.m.y[i]);
+    r_least = std::min(r_least, rad);
+    const bool shaft = rad <= r_shaft + 1e-9, outer = rad >= r_max - 1e-9;
+    on_shaft += shaft ? 1 : 0;
+    on_outer += outer ? 1 : 0;
+    EXPECT_EQ(b.m.on_outer_boundary[i], shaft || outer ? 1 : 0) << "node " << i << " at r " << rad;
+  }
+  EXPECT_NEAR(r_least, r_shaft, 1e-12);
+  EXPECT_GE(on_shaft, 3);
+  EXPECT_GE(on_outer, 3);
+  // A shaft no wider than a micrometre is none: the yoke is meshed to the
+  // axis, where a needle hole would not mesh.
+  for (const double d : {0.0, 1e-7}) {
+    in.stator_inner_d_m = d;
+    Built solid;
+    build(solid, in, 32, 6);
+    ASSERT_EQ(solid.rc, 0) << d;
+    double least = 1.0;
+    for (int i = 0; i < solid.m.n_nodes; ++i) least = std::min(least, std::hypot(solid.m.x[i], solid.m.y[i]));
+    EXPECT_EQ(least, 0.0) << d;
+  }
+}
+
 TEST(SectorMesh, MagnetPolarityAcrossSideZero) {
   FeaInput in = design(24, 2, false, 1);
   in.magnet_arc_deg = 150;  // above 90: the side at angle 0 cuts pole 0's magnet

@@ -103,8 +103,9 @@ MeshCheck check_mesh(const SectorMesh& m, const MachineGeometry& geom, const Mes
       fail(s.str());
     }
     if (!whole && ang[i] > theta + tol * (1 + 1 / std::max(rad[i], 1e-9))) fail("node outside the sector angle");
-    const bool outer = rad[i] >= r.r_max - 1e-9;
-    if ((m.on_outer_boundary[i] != 0) != outer) fail("Dirichlet flag differs from radius test");
+    // A = 0 on the outer circle, and on an outer rotor's shaft circle.
+    const bool dirichlet = rad[i] >= r.r_max - 1e-9 || (r.outer_rotor != 0 && rad[i] <= r.r_min + 1e-9);
+    if ((m.on_outer_boundary[i] != 0) != dirichlet) fail("Dirichlet flag differs from radius test");
   }
   // Oriented edges: after orienting each triangle counter-clockwise, a
   // directed edge may appear once; an undirected edge once (boundary) or

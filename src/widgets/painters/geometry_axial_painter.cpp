@@ -52,7 +52,7 @@ void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
   const double d = l.scale, x0 = l.stackLeft, yc = l.axisY, gw = l.bundleWidth;
   const double len = g.stackLengthMm;
   const bool outer = g.isOuterRotor();
-  const double rShaft = outer ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2;
+  const double rShaft = g.rShaft();
 
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -71,7 +71,7 @@ void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
     mirrorFill(g.rRotorOuter(), g.rMagnetOuter(), MachineColors::magnetEven);
     mirrorFill(g.rotorInnerDmm / 2, g.rRotorOuter(), MachineColors::rotorIron);
   } else {
-    mirrorFill(g.statorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron);
+    mirrorFill(g.rStatorIronIn(), g.rStatorYokeIn(), MachineColors::statorIron);
     mirrorFill(g.rStatorYokeIn(), g.rBore(), MachineColors::copper);
     mirrorFill(g.rBore(), g.rBore() + g.airgapMm, MachineColors::air);
     mirrorFill(g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven);

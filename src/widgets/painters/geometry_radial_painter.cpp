@@ -67,7 +67,7 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
   const QPointF m(size.width() / 2, size.height() / 2);
   const double rBore = g.rBore(), rYoke = g.rStatorYokeIn(), rIronIn = g.rStatorIronIn();
   const double rStatorOut = g.effectiveStatorOuterDmm() / 2;
-  const double rShaft = outer ? g.statorInnerDmm / 2 : g.rotorInnerDmm / 2;
+  const double rShaft = g.rShaft();
   if (!allFinite({rBore, rYoke, rIronIn, rStatorOut, rShaft, g.rMagnetOuter(), g.rRotorOuter(), g.rRotorIronIn()}))
     return;
 
@@ -77,7 +77,7 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
 
   // Background.
   if (outer)
-    p.fillPath(circle(m, g.statorInnerDmm / 2 * s), QColor::fromRgba(MachineColors::shaft));
+    p.fillPath(circle(m, rShaft * s), QColor::fromRgba(MachineColors::shaft));
   else
     p.fillPath(circle(m, rBore * s), QColor::fromRgba(MachineColors::air));
 

@@ -53,14 +53,14 @@ class GeometryAxialPainterTest : public QObject {
                  {g.rotorInnerDmm / 2, g.rRotorOuter(), MachineColors::rotorIron},
                  {0, g.rotorInnerDmm / 2, MachineColors::shaft}};
       } else {
-        bands = {{g.statorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron},
+        // The stator's yoke runs from the shaft to the slot bottoms.
+        bands = {{g.rotorInnerDmm / 2, g.rStatorYokeIn(), MachineColors::statorIron},
                  {g.rStatorYokeIn(), g.rBore(), MachineColors::copper},
                  {g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven},
                  {g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron},
-                 {0, g.statorInnerDmm / 2, MachineColors::shaft}};
+                 {0, g.rotorInnerDmm / 2, MachineColors::shaft}};
       }
       for (const Band& b : bands) {
-        if (b.r1 == b.r2) continue;  // an outer rotor's stator has no iron below its slots
         QVERIFY2(sample(xMid, (b.r1 + b.r2) / 2) == b.colour, c.name);
         QVERIFY2(mirrored(xMid, (b.r1 + b.r2) / 2) == b.colour, c.name);
       }
