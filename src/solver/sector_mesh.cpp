@@ -735,7 +735,10 @@ struct Builder {
       ring_range(band_lo, band_hi);
     }
     rings.push_back(band_hi);
-    const double keep_off = 0.3 * top_step;
+    // A ring keeps off a polyline's vertex on the same line by a share of
+    // the ring spacing there (graded: the spacing at that radius), so that
+    // no sliver below the triangles' area floor is left between them.
+    auto keep_off = [&](double rho) { return 0.3 * (top_step < band_step ? top_law(rho) : band_step); };
     for (size_t i = 0; i < n; ++i) {
       if (!grid_line[i]) continue;
       const double phi = rotor_grid[i];
@@ -749,7 +752,7 @@ struct Builder {
       for (double rho : rings) {
         bool clear = true;
         for (double f : fixed)
-          if (std::fabs(rho - f) < keep_off) clear = false;
+          if (std::fabs(rho - f) < keep_off(rho)) clear = false;
         if (!clear) continue;
         chain.push_back({rho, point_polar(rho, phi)});
         if (side) radii.add(rho);
@@ -1106,7 +1109,11 @@ std::vector<int> keep_sector_triangles(const Builder& b, const MeshPlan& p, cons
   const MachineRadii& r = b.r;
   const double* px = b.pts.x.data();
   const double* py = b.pts.y.data();
-  const double min_area = 1e-6 * p.h * p.h;
+  // Relative to the finest step: the graded mesh holds elements of the
+  // airgap step's size, far below h, and slivers of a needle's area
+  // beside them are real elements of the tiling.
+  const double fine = std::min(p.h, p.hg);
+  const double min_area = 1e-6 * fine * fine;
   std::vector<int> kept;
   kept.reserve(n_tri);
   for (int t = 0; t < n_tri; ++t) {

@@ -622,13 +622,14 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
 // the material. Several seconds optimised, far more under the sanitizers,
 // which the matrix rows above cover with smaller meshes.
 // Radial extent of the magnet elements whose centroid lies within `depth`
-// of the magnet top (the rotor circle over the magnets), and of the stator
-// elements within `depth` of the bore: the largest of each.
+// of the magnet top (the rotor circle over the magnets) and within `deep` of
+// its bottom, and of the stator elements within `depth` of the bore: the
+// largest of each.
 struct GapSideSizes {
   double magnet_top = 0, magnet_deep = 0, stator_bore = 0;
 };
 
-GapSideSizes gap_side_sizes(const Built& b, double depth) {
+GapSideSizes gap_side_sizes(const Built& b, double depth, double deep) {
   MachineRadii r;
   EXPECT_TRUE(compute_radii(b.g, r));
   GapSideSizes out;
@@ -643,7 +644,7 @@ GapSideSizes gap_side_sizes(const Built& b, double depth) {
     const double c = b.m.centroid_r[j];
     if (b.m.region[j] == corvane::kRegionMagnet) {
       if (c > r.magnet_outer_radius - depth) out.magnet_top = std::max(out.magnet_top, hi - lo);
-      if (c < r.rotor_surface_radius + depth) out.magnet_deep = std::max(out.magnet_deep, hi - lo);
+      if (c < r.rotor_surface_radius + deep) out.magnet_deep = std::max(out.magnet_deep, hi - lo);
     } else if (b.m.region[j] != corvane::kRegionAir && c > r.gap_stator_radius && c < r.gap_stator_radius + depth) {
       out.stator_bore = std::max(out.stator_bore, hi - lo);
     }
@@ -661,7 +662,7 @@ TEST(SectorMesh, MagnetsAndBoreAreGradedFromTheAirgap) {
   build(b, in, 32, 6);
   ASSERT_EQ(b.rc, 0);
   const double hg = in.airgap_m / 6, h = b.info.h;
-  const GapSideSizes s = gap_side_sizes(b, 0.5 * hg);
+  const GapSideSizes s = gap_side_sizes(b, 0.5 * hg, 0.5 * h);
   EXPECT_LT(s.magnet_top, 1.5 * hg);
   EXPECT_LT(s.stator_bore, 1.5 * hg);
   // Deep in the magnet the rings have grown towards h again.
