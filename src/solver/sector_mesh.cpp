@@ -63,9 +63,49 @@ int rotor_band_index(const MachineRadii& r) { return r.outer_rotor ? 3 : 1; }
 // Index of the slots-and-teeth band, the one that meets the bore.
 int stator_band_index(const MachineRadii& r) { return r.outer_rotor ? 1 : 3; }
 
-// Mesh size of the stator on the bore (h: no grading): twice the airgap
-// step, so that the first stator elements match the airgap's.
-double bore_step(double h, double hg) { return std::min(h, 2.0 * hg); }
+// Mesh size of the stator on the bore and of the magnets on the rotor
+// circle over them (h: no grading): the airgap step. The slotting field
+// that the cogging torque and the ripple come from lives in the tooth tips,
+// the slot openings and the top millimetre of the magnets; measured on the
+// default design and a 24-slot / 8-pole machine at the default settings,
+// twice the airgap step there (and the magnets at h) left the cogging torque
+// 23-36 % above its converged value, the airgap step 3-4 %, and half of it
+// gained under 1 % more for 50 % more nodes.
+double bore_step(double h, double hg) { return std::min(h, hg); }
+
+// Elements across a tooth that the graded stator keeps away from the bore:
+// the teeth carry the slotting flux, and teeth three elements wide (the
+// default design at h) read the cogging torque 5 % high where six read it
+// within 1 %. The size is held to at least h / 2, so that a needle tooth
+// does not refine the whole stator.
+constexpr double kToothElements = 6.0;
+
+// Largest mesh size of the graded teeth and slots (h when ungraded).
+double stator_far_step(const MachineGeometry& g, double h, double hg) {
+  if (!(bore_step(h, hg) < h)) return h;
+  return std::clamp(g.tooth_width / kToothElements, 0.5 * h, h);
+}
+
+// Grid of the magnet band's radial lines at the band's top, as a multiple
+// of its first ring spacing: lines twice as far apart as the rings there
+// read the same cogging torque within 0.5 % as lines at the ring spacing,
+// with a quarter fewer nodes; three times, 1 % more.
+constexpr double kBandLineRatio = 2.0;
+
+// The Angular divisions setting scales the angular spacing of the magnet
+// band's lines and of the airgap's ring points by kAngularReference / A,
+// A held to the range the setting offers (48 .. 480): the reference count
+// gives the spacing above, fewer divisions coarser ones (a cheaper mesh)
+// and more finer ones.
+constexpr double kAngularReference = 168.0;
+constexpr double kAngularMin = 48.0, kAngularMax = 480.0;
+
+// Angular spacing factor of the Angular divisions setting `a` (<= 12: the
+// default 180, as the mesher records it).
+double angular_factor(int a) {
+  const double v = a > 12 ? static_cast<double>(a) : 180.0;
+  return kAngularReference / std::clamp(v, kAngularMin, kAngularMax);
+}
 
 // Chord length of the two circles that bound the airgap: at most twice
 // the airgap, so that the single layer of airgap elements a coarse mesh
@@ -80,18 +120,33 @@ double magnet_segments(const MachineRadii& r, double h) {
 }
 
 // Widest angle between two neighbouring radial lines of the magnet band:
-// no more than the gap chord on the rotor circle, the band's ring spacing
-// at its top (band_step at band_hi) and 1/n_m of the magnet arc, so that
-// the magnet faces keep that resolution on coarse meshes. The whole band
-// is divided at this angle, so a tiny magnet arc or a tiny gap refines it
-// all the way round the sector.
-double band_line_target(const MachineGeometry& g, const MachineRadii& r, double h, double band_step, double band_hi,
-                        double n_m) {
+// no more than the gap chord on the rotor circle, the line spacing at the
+// band's top (line_step at band_hi, scaled by the angular factor) and 1/n_m
+// of the magnet arc, so that the magnet faces keep that resolution on
+// coarse meshes. The whole band is divided at this angle, so a tiny magnet
+// arc or a tiny gap refines it all the way round the sector.
+double band_line_target(const MachineGeometry& g, const MachineRadii& r, double h, double line_step, double band_hi,
+                        double n_m, double angular) {
   const double arc = 2.0 * r.magnet_half_arc;
   double target = gap_chord(g, h) / std::max(r.magnet_outer_radius, 1e-9);
-  target = std::min(target, band_step / std::max(band_hi, 1e-9));
+  target = std::min(target, angular * line_step / std::max(band_hi, 1e-9));
   if (arc > 1e-12) target = std::min(target, arc / n_m);
   return target;
+}
+
+// Ring spacing at the top of the magnet band: the bore step on an inner
+// rotor (the band's rings are graded from there towards the rotor iron),
+// the band's own spacing elsewhere.
+double band_top_step(const MachineRadii& r, double band_step, double h, double hg) {
+  return r.outer_rotor ? band_step : std::min(band_step, bore_step(h, hg));
+}
+
+// Line spacing at the top of the magnet band: kBandLineRatio times its
+// first ring spacing where the rings are graded, the ring spacing where
+// they are even.
+double band_line_step(const MachineRadii& r, double band_step, double h, double hg) {
+  const double top = band_top_step(r, band_step, h, hg);
+  return top < band_step ? kBandLineRatio * top : band_step;
 }
 
 // Everything one build works on.
@@ -108,16 +163,24 @@ struct Builder {
   // from, and a stator meshed at h alone against an airgap meshed at its
   // own fine step left the slotting harmonics far from converged at the
   // default settings. The mesh size is s0 on the bore and grows by
-  // kStatorGrowth per element away from it until it reaches h.
-  static constexpr double kStatorGrowth = 1.3;
-  double s0 = 0;  // mesh size on the bore (h: no grading)
+  // kStatorGrowth per element away from it until it reaches stator_far
+  // (stator_far_step).
+  static constexpr double kStatorGrowth = 1.2;
+  double s0 = 0;          // mesh size on the bore (h: no grading)
+  double stator_far = 0;  // largest mesh size of the graded teeth and slots
+  // The magnets are graded alike from the rotor circle over them inwards:
+  // the slot harmonics of the gap field decay into the magnet within about
+  // a millimetre, and a band meshed at h (two or three elements across a
+  // magnet) read the cogging torque 10-15 % high on its own.
+  static constexpr double kRotorGrowth = 1.3;
+  double angular = 1.0;  // angular spacing factor (angular_factor)
 
   // Mesh size in the stator at radius rho (h elsewhere).
   double stator_step(double rho) const {
     if (!(s0 > 0.0) || !(s0 < h)) return h;
     const double dist = r.outer_rotor ? r.gap_stator_radius - rho : rho - r.gap_stator_radius;
     if (!(dist >= 0.0)) return h;
-    return std::min(h, s0 + (kStatorGrowth - 1.0) * dist);
+    return std::min(stator_far, s0 + (kStatorGrowth - 1.0) * dist);
   }
 
   // Radii strictly between a and b (a the end nearer the bore): steps of
@@ -125,17 +188,23 @@ struct Builder {
   // size reached. Ungraded (and far from the bore) this is the even
   // division into trunc(|b - a| / h + 0.5) parts.
   std::vector<double> graded_radii(double a, double b) const {
+    return graded_with(a, b, s0 < h ? stator_far : h, [this](double rho) { return stator_step(rho); });
+  }
+
+  // The same for any step law step_at(rho) that grows to `far`.
+  template <class Step>
+  static std::vector<double> graded_with(double a, double b, double far, Step step_at) {
     std::vector<double> out;
     const double len = std::fabs(b - a), dir = b >= a ? 1.0 : -1.0;
     double t = 0.0;
     for (;;) {
-      const double st = stator_step(a + dir * t);
-      if (!(st < h) || t + 2.0 * st > len) break;
+      const double st = step_at(a + dir * t);
+      if (!(st < far) || t + 2.0 * st > len) break;
       t += st;
       out.push_back(a + dir * t);
     }
     const double rest = len - t;
-    const double st = stator_step(a + dir * t);
+    const double st = step_at(a + dir * t);
     const int n = st > 1e-12 ? std::max(1, count_of(rest / st + 0.5)) : 1;
     const double from = out.empty() ? a : out.back();
     for (int j = 1; j < n; ++j) out.push_back(from + (b - from) * j / n);
@@ -435,7 +504,9 @@ struct Builder {
   // other steps.
   int rotor_steps = 30;
   double band_lo = 0, band_hi = 0;  // radial extent of the rotor band
-  double band_step = 0;             // ring spacing in the band
+  double band_step = 0;             // ring spacing in the band (away from its top)
+  double top_step = 0;              // ring spacing at the band's top (graded when below band_step)
+  double line_step = 0;             // line spacing at the band's top (band_line_step)
   std::vector<char> grid_line;      // per rotor-grid angle: a radial line of the band
 
   // Lines of the band per sector: families x Theta / delta' (an upper bound
@@ -519,7 +590,7 @@ struct Builder {
     // the magnet faces keep that resolution on coarse meshes. The count
     // depends on the gap's width only, so the divided set stays
     // invariant.
-    const double target = band_line_target(g, r, h, band_step, band_hi, magnet_segments(r, h));
+    const double target = band_line_target(g, r, h, line_step, band_hi, magnet_segments(r, h), angular);
     std::vector<double> angles;
     std::vector<char> on_line;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -640,9 +711,19 @@ struct Builder {
     // Rings of the band: band_lo .. rotor surface (inner rotor, flat
     // bottoms) and rotor surface .. band_hi, each at the band step.
     std::vector<double> rings;
+    // Graded: top_step at band_hi, growing by kRotorGrowth per ring
+    // inwards until it reaches band_step.
+    auto top_law = [&](double rho) {
+      return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::max(0.0, band_hi - rho));
+    };
     auto ring_range = [&](double lo, double hi) {
       rings.push_back(lo);
       if (!(hi - lo > 1e-12)) return;
+      if (top_step < band_step) {
+        const std::vector<double> down = graded_with(hi, lo, band_step, top_law);
+        rings.insert(rings.end(), down.rbegin(), down.rend());
+        return;
+      }
       const int k = count_of((hi - lo) / band_step + 0.5);
       for (int j = 1; j < k; ++j) rings.push_back(lo + j * (hi - lo) / k);
     };
@@ -654,7 +735,10 @@ struct Builder {
       ring_range(band_lo, band_hi);
     }
     rings.push_back(band_hi);
-    const double keep_off = 0.3 * band_step;
+    // A ring keeps off a polyline's vertex on the same line by a share of
+    // the ring spacing there (graded: the spacing at that radius), so that
+    // no sliver below the triangles' area floor is left between them.
+    auto keep_off = [&](double rho) { return 0.3 * (top_step < band_step ? top_law(rho) : band_step); };
     for (size_t i = 0; i < n; ++i) {
       if (!grid_line[i]) continue;
       const double phi = rotor_grid[i];
@@ -668,7 +752,7 @@ struct Builder {
       for (double rho : rings) {
         bool clear = true;
         for (double f : fixed)
-          if (std::fabs(rho - f) < keep_off) clear = false;
+          if (std::fabs(rho - f) < keep_off(rho)) clear = false;
         if (!clear) continue;
         chain.push_back({rho, point_polar(rho, phi)});
         if (side) radii.add(rho);
@@ -775,7 +859,7 @@ struct Builder {
         check_poll();
         const int j = static_cast<int>(ri) + 1;
         const double rho = rings[ri];
-        const double step = fine ? hg : from_bore ? stator_step(rho) : h;
+        const double step = fine ? hg * angular : from_bore ? stator_step(rho) : h;
         radii.add(rho);
         const int m = step <= 1e-12 ? 1 : std::max(1, count_of(std::fabs(theta) * rho / step + 0.5));
         const double offset = (j % 2 == 1) ? 0.5 : 0.0;
@@ -800,7 +884,8 @@ struct Builder {
 // line angle (band_line_target) and `bore_chord` the chord length of the
 // bore circle.
 double estimate_points(const MachineRadii& r, double theta, double h, double hg, double slots_ps, double poles_ps,
-                       double n_m, int rotor_steps, double target, double bore_chord) {
+                       double n_m, int rotor_steps, double target, double bore_chord, double angular,
+                       double stator_far) {
   const double span = std::fabs(r.r_max - r.r_min) + std::fabs(r.r_max) + std::fabs(r.r_min);
   // A generous bound of the sector's area over h^2, formed from span / h so
   // that a huge radius gives a huge estimate, never inf / inf.
@@ -820,15 +905,19 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
       // ones, every gap between two of them divided at the target angle
       // (at most one more line per gap than theta / target in all), and
       // the magnets' own vertices.
+      // Graded rings: about log(step / top) / log(growth) more than the
+      // even division at the band's step.
       const double step = fine ? hg : h;
+      const double top = band_top_step(r, step, h, hg);
       const double bottom = std::min(lo, r.outer_rotor ? lo : r.magnet_chord);
-      const double rings = std::fabs(hi - bottom) / step + 6.0;
+      double rings = std::fabs(hi - bottom) / step + 6.0;
+      if (top < step && top > 0.0) rings += std::log(step / top) / std::log(Builder::kRotorGrowth) + 1.0;
       const double lines = 2.0 * Builder::invariant_line_count(poles_ps, rotor_steps) + std::fabs(theta) / target +
                            2.0 * n_m * (poles_ps + 1.0);
       est += rings * lines;
     } else if (fine) {
       const double rings = (hi - lo) / hg + 1.0;
-      est += rings * (std::fabs(theta) * std::fabs(hi) / hg + 2.0);
+      est += rings * (std::fabs(theta) * std::fabs(hi) / (hg * angular) + 2.0);
     }
   }
   // The bore circle at its own chord (twice a tiny gap, however coarse the
@@ -840,6 +929,12 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
   const double s0 = bore_step(h, hg);
   if (s0 < h && s0 > 0.0)
     est += 2.0 * std::fabs(theta) * std::fabs(r.gap_stator_radius) / ((Builder::kStatorGrowth - 1.0) * s0);
+  // The teeth and slots at their largest graded size, twice over for the
+  // staggered rings and the outlines.
+  if (stator_far < h && stator_far > 0.0) {
+    const double rg = std::fabs(r.gap_stator_radius), rb = std::fabs(r.slot_bottom_radius);
+    est += std::fabs(theta) * std::fabs(rb * rb - rg * rg) / (stator_far * stator_far);
+  }
   est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
   return est;
 }
@@ -855,6 +950,7 @@ struct MeshPlan {
   double h = 0;         // mesh step
   double hg = 0;        // step across the airgap
   int steps = 30;       // rotor steps the magnet band is meshed for
+  double angular = 1;   // angular spacing factor of the band and the gap (angular_factor)
   int n_outer = 0;      // chords of the outer and inner circles
   int n_inner = 0;
 };
@@ -880,7 +976,7 @@ bool radii_finite(const MachineGeometry& geom, const MachineRadii& r) {
 // machine's (or the estimate is not a number), MESH_TOO_LARGE when the
 // estimate exceeds a limit. Pure: reads the geometry and its radii only.
 MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int radial_layers, int airgap_layers,
-                     int symmetry, int rotor_steps, MeshPlan& p, MeshEstimate& e) {
+                     int symmetry, int rotor_steps, int angular_divisions, MeshPlan& p, MeshEstimate& e) {
   const long long two_p = 2LL * geom.pole_pairs;
   const long long g_min = std::max(1LL, std::gcd(static_cast<long long>(geom.slots), two_p));
   if (symmetry < 0 || (symmetry > 0 && g_min % symmetry != 0)) return MESH_DEGENERATE_GEOMETRY;
@@ -900,11 +996,13 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
   const double n_m = magnet_segments(r, p.h);
   const double band_step = r.outer_rotor ? p.hg : p.h;
   const double band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
-  const double target = band_line_target(geom, r, p.h, band_step, band_hi, n_m);
+  p.angular = angular_factor(angular_divisions);
+  const double target =
+      band_line_target(geom, r, p.h, band_line_step(r, band_step, p.h, p.hg), band_hi, n_m, p.angular);
   const double s0 = bore_step(p.h, p.hg);
   const double bore_chord = std::min(gap_chord(geom, p.h), s0);
   e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
-                             p.steps, target, bore_chord);
+                             p.steps, target, bore_chord, p.angular, stator_far_step(geom, p.h, p.hg));
   // Elements as long as their ring spacing and as wide as the finest step:
   // the band's strips at its top, the stator's first elements on the bore;
   // and a magnet thinner than the band's ring spacing, whose single layer of
@@ -926,10 +1024,13 @@ bool geometry_meshable(const MachineGeometry& geom, MachineRadii& r) {
 }
 
 // plan_mesh, then the steps and point tolerances of the builder.
-MeshStatus plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps, MeshPlan& p) {
+MeshStatus plan_sizes(Builder& b, int radial_layers, int airgap_layers, int symmetry, int rotor_steps,
+                      int angular_divisions, MeshPlan& p) {
   const MachineRadii& r = b.r;
   MeshEstimate e;
-  if (const MeshStatus st = plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, p, e); st != MESH_OK)
+  if (const MeshStatus st =
+          plan_mesh(b.g, r, radial_layers, airgap_layers, symmetry, rotor_steps, angular_divisions, p, e);
+      st != MESH_OK)
     return st;
   b.theta = p.theta;
   b.h = p.h;
@@ -952,6 +1053,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
   b.s0 = bore_step(p.h, p.hg);
+  b.stator_far = stator_far_step(b.g, p.h, p.hg);
   b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap.outer, true);
@@ -965,6 +1067,9 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   b.rotor_steps = p.steps;
   b.band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
   b.band_step = r.outer_rotor ? p.hg : p.h;
+  b.top_step = band_top_step(r, b.band_step, p.h, p.hg);
+  b.line_step = band_line_step(r, b.band_step, p.h, p.hg);
+  b.angular = p.angular;
   b.plan_rotor(p.poles);
   b.add_rotor();
 
@@ -1004,7 +1109,11 @@ std::vector<int> keep_sector_triangles(const Builder& b, const MeshPlan& p, cons
   const MachineRadii& r = b.r;
   const double* px = b.pts.x.data();
   const double* py = b.pts.y.data();
-  const double min_area = 1e-6 * p.h * p.h;
+  // Relative to the finest step: the graded mesh holds elements of the
+  // airgap step's size, far below h, and slivers of a needle's area
+  // beside them are real elements of the tiling.
+  const double fine = std::min(p.h, p.hg);
+  const double min_area = 1e-6 * fine * fine;
   std::vector<int> kept;
   kept.reserve(n_tri);
   for (int t = 0; t < n_tri; ++t) {
@@ -1138,12 +1247,12 @@ void label_elements(const MachineGeometry& geom, const MachineRadii& r, SectorMe
 }  // namespace
 
 MeshStatus estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers,
-                                MeshEstimate& estimate, int symmetry, int rotor_steps) {
+                                MeshEstimate& estimate, int symmetry, int rotor_steps, int angular_divisions) {
   estimate = MeshEstimate{};
   MachineRadii r;
   if (!geometry_meshable(geom, r)) return MESH_DEGENERATE_GEOMETRY;
   MeshPlan plan;
-  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, plan, estimate);
+  return plan_mesh(geom, r, radial_layers, airgap_layers, symmetry, rotor_steps, angular_divisions, plan, estimate);
 }
 
 void free_sector_mesh(SectorMesh* m) {
@@ -1190,7 +1299,9 @@ MeshStatus build_sector_mesh(const MachineGeometry& geom, int radial_layers, int
     b.polls = &builder_polls;
     if (!geometry_meshable(geom, b.r)) return MESH_DEGENERATE_GEOMETRY;
     MeshPlan plan;
-    if (const MeshStatus st = plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, plan); st != MESH_OK)
+    if (const MeshStatus st =
+            plan_sizes(b, radial_layers, airgap_layers, symmetry, rotor_steps, angular_divisions, plan);
+        st != MESH_OK)
       return st;
     trace_outlines(b, plan, airgap_layers);
     SidePairs sides;

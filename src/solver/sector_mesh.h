@@ -131,8 +131,12 @@ struct MeshEstimate {
 };
 
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
-// angular_divisions <= 12 as 180 (only recorded); airgap_layers > 1 refines
-// the airgap. Returns MESH_OK with `mesh` filled, or the MeshStatus of the
+// airgap_layers > 1 refines the airgap, and with it the stator's tooth tips
+// and slot openings and the magnets' top (meshed at the airgap step there
+// and graded away from the gap). angular_divisions A (<= 12 taken as 180,
+// then held to 48 .. 480) sets the angular resolution of the airgap and the
+// magnet band: their angular spacing is 168 / A times the one the default
+// 168 gives, which the cogging accuracy is measured at. Returns MESH_OK with `mesh` filled, or the MeshStatus of the
 // failure: MESH_DEGENERATE_GEOMETRY, MESH_TOO_LARGE (an estimate above
 // MESH_MAX_POINTS, MESH_MAX_ASPECT or MESH_MAX_WORK), MESH_NO_MEMORY,
 // MESH_FAILED (a failed triangulation, no side pair, or no kept triangle)
@@ -158,7 +162,8 @@ MeshStatus build_sector_mesh(const MachineGeometry& geom, int radial_layers, int
 // starts (`estimate` filled when the geometry got as far as the estimate,
 // else zero).
 MeshStatus estimate_sector_mesh(const MachineGeometry& geom, int radial_layers, int airgap_layers,
-                                MeshEstimate& estimate, int symmetry = 0, int rotor_steps = 0);
+                                MeshEstimate& estimate, int symmetry = 0, int rotor_steps = 0,
+                                int angular_divisions = 0);
 
 // Releases every array of the record and clears it (counts 0). Null is ignored.
 void free_sector_mesh(SectorMesh* mesh);

@@ -89,7 +89,9 @@ const Row kRows[] = {
     {"outer_magnet_height_1e-15", true, [](FeaInput& in) { in.magnet_height_m = 1e-15; },
      FEA_RUN_GEOMETRY_DOES_NOT_FIT},
     // Resolvable by the classifier, but not by a mesh of sensible shape.
-    {"magnet_height_1um", false, [](FeaInput& in) { in.magnet_height_m = 1e-6; }, FEA_RUN_MESH_TOO_LARGE},
+    // (The magnet band's lines are as close as the airgap step at its top,
+    // so a magnet's single layer is a needle of 1000 to 1 at 0.27 um.)
+    {"magnet_height_0.2um", false, [](FeaInput& in) { in.magnet_height_m = 2e-7; }, FEA_RUN_MESH_TOO_LARGE},
     {"magnet_arc_0.05", false, [](FeaInput& in) { in.magnet_arc_deg = 0.05; }, FEA_RUN_MESH_TOO_LARGE},
     {"airgap_10nm", false, [](FeaInput& in) { in.airgap_m = 1e-8; }, FEA_RUN_MESH_TOO_LARGE},
     // Radii that do not nest.
@@ -212,7 +214,9 @@ TEST_P(Adversarial, RefusedBeforeMeshingOrMeshedWithinItsEstimate) {
   ASSERT_TRUE(compute_radii(g, radii));
   EXPECT_EQ(geometry_fit(g, radii), FIT_OK);
   MeshEstimate est;
-  ASSERT_EQ(estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps), MESH_OK);
+  ASSERT_EQ(
+      estimate_sector_mesh(g, s.radial_layers, s.airgap_layers, est, symmetry, s.rotor_steps, s.angular_divisions),
+      MESH_OK);
   SectorMesh m{};
   MeshBuildInfo info;
   const MeshStatus rc =

@@ -157,7 +157,7 @@ TEST(Assembly, NewtonJacobianMatchesFiniteDifferenceOfResidual) {
   // residual rhs(A) = f - K(A) A; d rhs / dx = -J.
   double amax = 0;
   for (double t : a) amax = std::fmax(amax, std::fabs(t));
-  const double eps = 1e-6 * amax;
+  const double eps = 1e-8 * amax;
   std::vector<double> rp(n), rm(n), ap(a), am(a);
   for (int i = 0; i < m.mesh.n_nodes; ++i) {
     ap[i] += eps * m.mesh.dof_sign[i] * v[m.mesh.dof[i]];
@@ -388,6 +388,10 @@ MaterialRecord knee_steel(double b_knee, double h_knee) {
 TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
   FeaInput in = solver_test::default_input();
   in.iq_a = 10;
+  // The mesh at the radial step alone (no airgap layers, so no grading
+  // from the gap): on the default mesh's graded tooth tips and magnet tops
+  // the unguarded step happens to get past this knee too.
+  in.airgap_layers = 1;
   Machine m(in, true);
   ASSERT_TRUE(m.ok);
   material_free_tables(&m.mats[1]);

@@ -617,6 +617,26 @@ TEST(FeaRun, CoggingAtTheDefaultMeshIsNearTheConvergedFigure) {
   EXPECT_NEAR(peak_to_peak(idle.series(fea_get_torque)), converged, 0.2 * converged);
 }
 
+// The loaded ripple at the default mesh (32 radial, 6 airgap layers, 40
+// steps) against the same run refined three times over in both layer
+// counts: the mesher grades the tooth tips, slot openings and magnet tops
+// from the airgap step, and a stator and magnets meshed at the coarse step
+// there read the ripple 5-19 % high on the machines measured.
+TEST(FeaRun, RippleAtTheDefaultMeshIsWithinThreePercentOfARefinedRun) {
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "optimised builds only (a refined 40-step analysis)";
+  FeaInput in = solver_test::default_input();
+  in.rotor_steps = 40;
+  in.iq_a = 20;
+  FeaInput fine = in;
+  fine.radial_layers = 3 * in.radial_layers;
+  fine.airgap_layers = 3 * in.airgap_layers;
+  Analysis coarse_run(in), fine_run(fine);
+  ASSERT_NE(coarse_run.h, nullptr);
+  ASSERT_NE(fine_run.h, nullptr);
+  const double reference = peak_to_peak(fine_run.series(fea_get_torque));
+  EXPECT_NEAR(peak_to_peak(coarse_run.series(fea_get_torque)), reference, 0.03 * reference);
+}
+
 TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
   if (corvane::testing::sanitizedBuild())
     GTEST_SKIP() << "optimised builds only (two full analyses at the default mesh)";

@@ -3,6 +3,9 @@
 // axis of a skewed rotor lies at the centre of its skew span.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -120,7 +123,10 @@ uint64_t result_hash(void* h) {
 // moved them by at most 5.9e-6 relative, the default design's Park angle,
 // and the line search of the guarded step by at most 5.9e-6 again, the
 // same angle. The outer rotor's shaft circle carrying A = 0, as its yoke's
-// inner edge, moved its figures by at most 1.9e-4 relative. The hash also
+// inner edge, moved its figures by at most 1.9e-4 relative. The mesh graded
+// from the airgap on both sides (tooth tips, slot openings, magnet tops)
+// moved the default design's mean torque by -1.9 % and the outer rotor's by
+// -0.2 % at these coarse settings, 9 radial and 2 airgap layers. The hash also
 // covers the back-EMF, which the exact derivative of the flux linkage
 // replaced; every figure checked here stayed.)
 struct Golden {
@@ -140,22 +146,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.244c180e55a19p+4,
-     .gamma = 0x1.10395ea1a0cdbp-2,
-     .ld = 0x1.95222a08754p-9,
-     .lq = 0x1.f6c6247ecd336p-9,
-     .torque0 = 0x1.23ded247f862fp+4,
-     .flux_a0 = 0x1.2a1254edd8fcbp-3,
-     .hash = 0x595794f8007db143ull},
+     .avg = 0x1.1ec9c55b1a3e9p+4,
+     .gamma = 0x1.0e13e0010f34fp-2,
+     .ld = 0x1.a8bfc81cb92d6p-9,
+     .lq = 0x1.e6d207cc03996p-9,
+     .torque0 = 0x1.1ec86ebf8aa04p+4,
+     .flux_a0 = 0x1.2aab09c3bf31p-3,
+     .hash = 0x8da0a1a378424240ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.cef526f512e28p+3,
-     .gamma = 0x1.0d2c208c169dap-2,
-     .ld = 0x1.be3583ea8c956p-10,
-     .lq = 0x1.7ec37b8188446p-9,
-     .torque0 = 0x1.cea585a172405p+3,
-     .flux_a0 = 0x1.fef5c8b898495p-4,
-     .hash = 0xe8a5af59e515a761ull},
+     .avg = 0x1.ce29e3eb87183p+3,
+     .gamma = 0x1.0caed33b5407cp-2,
+     .ld = 0x1.cba81e72848abp-10,
+     .lq = 0x1.83decd855c096p-9,
+     .torque0 = 0x1.cdfd0e37beb63p+3,
+     .flux_a0 = 0x1.fd1e89ceb114ap-4,
+     .hash = 0xcc6e04d41a08aebcull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
@@ -166,6 +172,13 @@ TEST_P(FeaRunFigures, AreThoseOfTheBuiltInCurve) {
   const Golden& g = GetParam();
   Handle r(fea_run(&g.in, nullptr, nullptr));
   ASSERT_NE(r.h, nullptr);
+  // CORVANE_PRINT_IRON_GOLDEN=1 prints the figures of this build, to
+  // re-record them after a deliberate change.
+  if (std::getenv("CORVANE_PRINT_IRON_GOLDEN") != nullptr)
+    std::printf("%s: .avg = %a, .gamma = %a, .ld = %a, .lq = %a, .torque0 = %a, .flux_a0 = %a, .hash = 0x%016llxull\n",
+                g.name, fea_avg_torque(r.h), fea_park_gamma(r.h), fea_ld_incremental(r.h), fea_lq_incremental(r.h),
+                r.series(fea_get_torque)[0], r.series(fea_get_flux_a)[0],
+                static_cast<unsigned long long>(result_hash(r.h)));
   EXPECT_EQ(fea_avg_torque(r.h), g.avg);
   EXPECT_EQ(fea_park_gamma(r.h), g.gamma);
   EXPECT_EQ(fea_ld_incremental(r.h), g.ld);

@@ -141,7 +141,7 @@ TEST(SectorMesh, LayerClamps) {
   build(c, solver_test::default_input(), 20, 0);
   build(d, solver_test::default_input(), 20, 1);
   EXPECT_EQ(c.m.n_nodes, d.m.n_nodes);  // 0 or 1 airgap layers: airgap at step h
-  // Angular divisions only recorded: Theta / (2 pi / A) for a quarter sector.
+  // Angular divisions recorded as Theta / (2 pi / A) for a quarter sector.
   EXPECT_EQ(c.m.angular_divisions, 42);  // A = 168
   Built e;
   e.g = machine_geometry_from_input(solver_test::default_input());
@@ -621,6 +621,84 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
 // layers: about 1.2 million nodes): a valid mesh without holes, labels on
 // the material. Several seconds optimised, far more under the sanitizers,
 // which the matrix rows above cover with smaller meshes.
+// Radial extent of the magnet elements whose centroid lies within `depth`
+// of the magnet top (the rotor circle over the magnets) and within `deep` of
+// its bottom, and of the stator elements within `depth` of the bore: the
+// largest of each.
+struct GapSideSizes {
+  double magnet_top = 0, magnet_deep = 0, stator_bore = 0;
+};
+
+GapSideSizes gap_side_sizes(const Built& b, double depth, double deep) {
+  MachineRadii r;
+  EXPECT_TRUE(compute_radii(b.g, r));
+  GapSideSizes out;
+  for (int j = 0; j < b.m.n_elems; ++j) {
+    double lo = 1e9, hi = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int n = b.m.tris[3 * j + k];
+      const double rad = std::hypot(b.m.x[n], b.m.y[n]);
+      lo = std::min(lo, rad);
+      hi = std::max(hi, rad);
+    }
+    const double c = b.m.centroid_r[j];
+    if (b.m.region[j] == corvane::kRegionMagnet) {
+      if (c > r.magnet_outer_radius - depth) out.magnet_top = std::max(out.magnet_top, hi - lo);
+      if (c < r.rotor_surface_radius + deep) out.magnet_deep = std::max(out.magnet_deep, hi - lo);
+    } else if (b.m.region[j] != corvane::kRegionAir && c > r.gap_stator_radius && c < r.gap_stator_radius + depth) {
+      out.stator_bore = std::max(out.stator_bore, hi - lo);
+    }
+  }
+  return out;
+}
+
+// The slotting field (tooth tips, slot openings, the top of the magnets) is
+// meshed at the airgap step and graded away from the gap on both sides: a
+// magnet band meshed at the coarse step read the cogging torque 10-15 %
+// high on its own.
+TEST(SectorMesh, MagnetsAndBoreAreGradedFromTheAirgap) {
+  Built b;
+  const FeaInput in = solver_test::default_input();
+  build(b, in, 32, 6);
+  ASSERT_EQ(b.rc, 0);
+  const double hg = in.airgap_m / 6, h = b.info.h;
+  const GapSideSizes s = gap_side_sizes(b, 0.5 * hg, 0.5 * h);
+  EXPECT_LT(s.magnet_top, 1.5 * hg);
+  EXPECT_LT(s.stator_bore, 1.5 * hg);
+  // Deep in the magnet the rings have grown towards h again.
+  EXPECT_GT(s.magnet_deep, 0.5 * h);
+  const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+  EXPECT_EQ(chk.errors, "");
+}
+
+// Angular divisions set the angular resolution of the airgap and the magnet
+// band: more divisions, more nodes there, and nowhere else; values outside
+// the page's 48 .. 480 act as the nearer bound.
+TEST(SectorMesh, AngularDivisionsSetTheResolutionOfGapAndBand) {
+  const MachineGeometry g = machine_geometry_from_input(solver_test::default_input());
+  int nodes[5] = {};
+  const int settings[5] = {48, 168, 480, 20, 100000};
+  for (int i = 0; i < 5; ++i) {
+    Built b;
+    b.g = g;
+    ASSERT_EQ(build_sector_mesh(g, 32, settings[i], 6, b.m, &b.info, 0, 40), MESH_OK) << settings[i];
+    const solver_test::MeshCheck chk = solver_test::check_mesh(b.m, b.g, b.info);
+    EXPECT_EQ(chk.errors, "") << settings[i];
+    const solver_test::EdgeCheck edge = solver_test::check_magnet_edges(b.m, b.g, b.info);
+    EXPECT_EQ(edge.wrong, 0) << settings[i] << ": " << edge.first;
+    nodes[i] = b.m.n_nodes;
+  }
+  EXPECT_LT(nodes[0], nodes[1]);
+  EXPECT_LT(nodes[1], nodes[2]);
+  EXPECT_EQ(nodes[3], nodes[0]);  // held to 48
+  EXPECT_EQ(nodes[4], nodes[2]);  // held to 480
+  MeshEstimate lo, hi;
+  ASSERT_EQ(estimate_sector_mesh(g, 32, 6, lo, 0, 40, 48), MESH_OK);
+  ASSERT_EQ(estimate_sector_mesh(g, 32, 6, hi, 0, 40, 480), MESH_OK);
+  EXPECT_LT(lo.points, hi.points);
+  EXPECT_GE(hi.points, nodes[2]);
+}
+
 TEST(SectorMesh, OuterRotorFineMesh) {
   if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "optimised builds only";
   Built b;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "logic/rotor_step_sampling.h"
 #include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
@@ -53,11 +54,15 @@ EmSolvePage::EmSolvePage(DesignState& design) : RefreshingPage(design) {
   steps_ = stepper("Rotor steps / period", m.rotorSteps, 6, 120, 2, "rotorSteps",
                    [this](int v) { setMesh(mesh().copyWith({.rotorSteps = v})); });
   for (QWidget* w : {radial_, airgap_, angular_, steps_}) c->addWidget(w);
+  stepsNote_ = note(QString(), 12);
+  stepsNote_->setObjectName(QStringLiteral("rotorStepsNote"));
+  c->addWidget(stepsNote_);
+  showStepsNote();
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("EM solve settings"),
                         QStringLiteral("Stacking, end effects, mesh and winding length"), IconGlyph::settingsComponent,
                         body));
-  watch({&design_.emSolveProvider, &design_.meshProvider});
+  watch({&design_.emSolveProvider, &design_.meshProvider, &design_.geometryProvider});
 }
 
 void EmSolvePage::refresh() {
@@ -70,6 +75,29 @@ void EmSolvePage::refresh() {
   static_cast<StepperRow*>(airgap_)->setValue(m.airgapRadialLayers);
   static_cast<StepperRow*>(angular_)->setValue(m.angularDivisions);
   static_cast<StepperRow*>(steps_)->setValue(m.rotorSteps);
+  showStepsNote();
+}
+
+// A step count that visits too few phases of the cogging period reads a
+// ripple and a cogging torque that are not the machine's; the page says so
+// beside the stepper and names the nearest count that resolves it.
+void EmSolvePage::showStepsNote() {
+  const Geometry& g = design_.geometryProvider.value();
+  const int steps = mesh().rotorSteps;
+  const int phases = coggingPhases(g.slots, g.polePairs, steps);
+  if (phases == 0 || phases >= kResolvingCoggingPhases) {
+    stepsNote_->setVisible(false);
+    return;
+  }
+  QString text = QStringLiteral(
+                     "%1 rotor steps visit %2 of the cogging period's phases: the torque ripple and "
+                     "cogging they read undersample it.")
+                     .arg(steps)
+                     .arg(phases);
+  if (const int n = resolvingSteps(g.slots, g.polePairs, steps, 6, 120, 2); n > 0)
+    text += QStringLiteral(" %1 steps resolve it.").arg(n);
+  stepsNote_->setText(text);
+  stepsNote_->setVisible(true);
 }
 
 const EmSolveSettings& EmSolvePage::emv() const { return design_.emSolveProvider.value(); }

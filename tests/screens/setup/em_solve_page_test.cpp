@@ -76,6 +76,47 @@ class EmSolvePageTest : public QObject {
       QCOMPARE(f.state.design.meshProvider.value().*(c.field), c.expected);
     }
   }
+
+  // The note under the rotor steps: hidden at a count that resolves the
+  // cogging period, shown with the phases and the nearest resolving count
+  // at one that does not, and following the slots and poles of the design.
+  void rotorStepsNoteFollowsTheCoggingPeriod() {
+    Fixture f;
+    f.page(SetupPage::emSolve);
+    auto* note = f.find<QLabel>("rotorStepsNote");
+    QVERIFY(note->isHidden());  // 24 slots, 4 poles, 40 steps: 10 phases
+    struct Case {
+      int slots, polePairs, steps;
+      const char* shown;  // null: hidden
+    };
+    const Case cases[] = {
+        {24, 2, 48,
+         "48 rotor steps visit 4 of the cogging period's phases: the torque ripple and cogging they read "
+         "undersample it. 50 steps resolve it."},
+        {24, 2, 30,
+         "30 rotor steps visit 5 of the cogging period's phases: the torque ripple and cogging they read "
+         "undersample it. 34 steps resolve it."},
+        {24, 2, 40, nullptr},
+        // 8 poles: 6 cogging cycles a period, so 36 steps visit 6 phases
+        // and 40 steps 20.
+        {24, 4, 36,
+         "36 rotor steps visit 6 of the cogging period's phases: the torque ripple and cogging they read "
+         "undersample it. 38 steps resolve it."},
+        {24, 4, 40, nullptr},
+    };
+    for (const Case& c : cases) {
+      f.state.design.geometryProvider.set(
+          f.state.design.geometryProvider.value().copyWith({.slots = c.slots, .polePairs = c.polePairs}));
+      f.state.design.meshProvider.set(f.state.design.meshProvider.value().copyWith({.rotorSteps = c.steps}));
+      f.settle();
+      if (c.shown == nullptr) {
+        QVERIFY2(note->isHidden(), qPrintable(note->text()));
+      } else {
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QString::fromUtf8(c.shown));
+      }
+    }
+  }
 };
 
 QTEST_MAIN(EmSolvePageTest)

@@ -57,6 +57,13 @@ class SetupScreenTest : public QObject {
                f.state.design.operatingProvider.set(f.op().copyWith({.studyType = StudyType::openCircuit}));
              }},
         {.name = "em_solve", .page = SetupPage::emSolve, .sub = -1, .setUp = [](Fixture&) {}},
+        {.name = "em_solve_undersampled",
+         .page = SetupPage::emSolve,
+         .sub = -1,
+         .setUp =
+             [](Fixture& f) {
+               f.state.design.meshProvider.set(f.state.design.meshProvider.value().copyWith({.rotorSteps = 48}));
+             }},
         {.name = "losses_em", .page = SetupPage::losses, .sub = 0, .setUp = [](Fixture&) {}},
         {.name = "losses_bearing",
          .page = SetupPage::losses,
