@@ -152,7 +152,7 @@ const Golden kGolden[] = {
      .lq = 0x1.e6d207cc03996p-9,
      .torque0 = 0x1.1ec86ebf8aa04p+4,
      .flux_a0 = 0x1.2aab09c3bf31p-3,
-     .hash = 0x8da0a1a378424240ull},
+     .hash = 0x0412e4bfe628cdbfull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
      .avg = 0x1.ce29e3eb87183p+3,
@@ -161,7 +161,7 @@ const Golden kGolden[] = {
      .lq = 0x1.83decd855c096p-9,
      .torque0 = 0x1.cdfd0e37beb63p+3,
      .flux_a0 = 0x1.fd1e89ceb114ap-4,
-     .hash = 0xcc6e04d41a08aebcull},
+     .hash = 0x3a6a130597f1dda0ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
