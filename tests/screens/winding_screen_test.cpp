@@ -177,6 +177,10 @@ class WindingScreenTest : public QObject {
 
   void screenshots() {
     auto view = [](WindingView v) { return [v](Fixture& f) { f.state.design.windingViewProvider.set(v); }; };
+    auto linear36 = [](Fixture& f) {
+      f.geometry(36, 3);
+      f.state.design.windingViewProvider.set(WindingView::linear);
+    };
     const std::vector<corvane::testing::WindingCoilShot> cases = {
         {.name = "winding_radial",
          .mode = ThemeMode::dark,
@@ -189,42 +193,22 @@ class WindingScreenTest : public QObject {
          .tab = 1,
          .setUp = view(WindingView::linear)},
         // 36 slots: the slot table's cells are narrow, and every phase is labelled.
-        {.name = "winding_linear_36s_dark",
-         .mode = ThemeMode::dark,
-         .size = {1280, 800},
-         .tab = 1,
-         .setUp =
-             [](Fixture& f) {
-               f.geometry(36, 3);
-               f.state.design.windingViewProvider.set(WindingView::linear);
-             }},
+        {.name = "winding_linear_36s_dark", .mode = ThemeMode::dark, .size = {1280, 800}, .tab = 1, .setUp = linear36},
         {.name = "winding_linear_36s_light",
          .mode = ThemeMode::light,
          .size = {1280, 800},
          .tab = 1,
-         .setUp =
-             [](Fixture& f) {
-               f.geometry(36, 3);
-               f.state.design.windingViewProvider.set(WindingView::linear);
-             }},
+         .setUp = linear36},
         {.name = "winding_linear_36s_narrow_dark",
          .mode = ThemeMode::dark,
          .size = {780, 700},
          .tab = 1,
-         .setUp =
-             [](Fixture& f) {
-               f.geometry(36, 3);
-               f.state.design.windingViewProvider.set(WindingView::linear);
-             }},
+         .setUp = linear36},
         {.name = "winding_linear_36s_narrow_light",
          .mode = ThemeMode::light,
          .size = {780, 700},
          .tab = 1,
-         .setUp =
-             [](Fixture& f) {
-               f.geometry(36, 3);
-               f.state.design.windingViewProvider.set(WindingView::linear);
-             }},
+         .setUp = linear36},
         {.name = "winding_kw",
          .mode = ThemeMode::dark,
          .size = {1280, 800},
