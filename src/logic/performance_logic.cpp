@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "logic/coil_logic.h"
+#include "logic/waveform_logic.h"
 #include "models/numeric.h"
 
 namespace corvane {
