@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,19 +77,26 @@ QScrollArea* scrolling(QWidget* content) {
 // its room empty while the geometry was valid (a band above the first
 // card); at the bottom it does neither, and it stays in view however far
 // the page is scrolled.
+// It reads the viewport and the content's layout only through guarded
+// pointers, never through the scroll area: the filter still sees the
+// banner's events while the area is being destroyed around it.
 class PinnedBanner : public QObject {
  public:
   PinnedBanner(QScrollArea* area, BannerMessage* banner, QBoxLayout* content)
-      : QObject(banner), area_(area), banner_(banner), content_(content), bottom_(content->contentsMargins().bottom()) {
-    banner_->setParent(area_->viewport());
-    area_->viewport()->installEventFilter(this);
+      : QObject(banner),
+        viewport_(area->viewport()),
+        banner_(banner),
+        content_(content),
+        bottom_(content->contentsMargins().bottom()) {
+    banner_->setParent(viewport_);
+    viewport_->installEventFilter(this);
     banner_->installEventFilter(this);
     place();
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if ((watched == area_->viewport() && t == QEvent::Resize) ||
+    if ((watched == viewport_ && t == QEvent::Resize) ||
         (watched == banner_ && (t == QEvent::ShowToParent || t == QEvent::HideToParent))) {
       place();
     }
@@ -97,19 +105,19 @@ class PinnedBanner : public QObject {
 
  private:
   void place() {
-    const QWidget* viewport = area_->viewport();
-    const int w = std::max(0, viewport->width() - 32);
+    if (viewport_.isNull() || content_.isNull()) return;
+    const int w = std::max(0, viewport_->width() - 32);
     const int h = banner_->hasHeightForWidth() ? banner_->heightForWidth(w) : banner_->sizeHint().height();
-    banner_->setGeometry(16, viewport->height() - h - 8, w, h);
+    banner_->setGeometry(16, viewport_->height() - h - 8, w, h);
     banner_->raise();
     QMargins m = content_->contentsMargins();
-    m.setBottom(bottom_ + (banner_->isVisibleTo(area_) ? h + 8 : 0));
+    m.setBottom(bottom_ + (banner_->isVisibleTo(viewport_) ? h + 8 : 0));
     if (m != content_->contentsMargins()) content_->setContentsMargins(m);
   }
 
-  QScrollArea* area_;
-  BannerMessage* banner_;
-  QBoxLayout* content_;
+  QPointer<QWidget> viewport_;
+  BannerMessage* banner_;  // Not owned: the banner owns this filter.
+  QPointer<QBoxLayout> content_;
   int bottom_;
 };
 
