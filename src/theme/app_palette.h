@@ -17,7 +17,7 @@ struct AppPalette {
   QRgb danger;      // errors and the cancel button
   QRgb text;        // main text
   QRgb textDim;     // secondary text, unselected icons, labels
-  QRgb bgDeep;      // kept with the palette; nothing draws with it
+  QRgb bgDeep;      // the shaft in the machine sections
 
   static constexpr AppPalette dark();
   static constexpr AppPalette light();

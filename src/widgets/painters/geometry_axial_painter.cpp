@@ -78,10 +78,7 @@ void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
     mirrorFill(g.rBore() + g.airgapMm, g.rMagnetOuter(), MachineColors::magnetEven);
     mirrorFill(g.rRotorIronIn(), g.rRotorOuter(), MachineColors::rotorIron);
   }
-  // The shaft in the theme's deepest background tone: in the dark theme
-  // that is the sections' own near-black, in the light one a pale grey where
-  // the near-black read as a solid black bar across the light page.
-  mirrorFill(0, rShaft, AppColors::palette().bgDeep);
+  mirrorFill(0, rShaft, shaftColour());
 
   // End-winding bundles over the slot zone, past both ends of the stack,
   // rounded on their outer corners.

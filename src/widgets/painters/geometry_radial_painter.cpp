@@ -77,7 +77,7 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
 
   // Background.
   if (outer)
-    p.fillPath(circle(m, rShaft * s), QColor::fromRgba(MachineColors::shaft));
+    p.fillPath(circle(m, rShaft * s), QColor::fromRgba(shaftColour()));
   else
     p.fillPath(circle(m, rBore * s), QColor::fromRgba(MachineColors::air));
 
@@ -182,7 +182,7 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
   }
 
   // Shaft.
-  p.fillPath(circle(m, rShaft * s), QColor::fromRgba(MachineColors::shaft));
+  p.fillPath(circle(m, rShaft * s), QColor::fromRgba(shaftColour()));
 
   // Outer rotor: the airgap ring.
   if (outer)

@@ -9,11 +9,13 @@
 #include <QPainter>
 #include <QTest>
 
+#include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geometry_axial_painter.h"
 #include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/painters/machine_section.h"
 #include "support/machine_section_images.h"
+#include "support/screenshots.h"
 
 using namespace corvane;
 using namespace corvane::testing::section_images;
@@ -57,8 +59,40 @@ class GeometryRadialPainterTest : public QObject {
         QVERIFY2(at(img, polar(m, magnetMidRadius(g) * s, poleAngle(g, j))) == want, c.name);
       }
       // The shaft (or the stator's central hole) at the centre.
-      QVERIFY2(at(img, m) == MachineColors::shaft, c.name);
+      QVERIFY2(at(img, m) == shaftColour(), c.name);
     }
+  }
+
+  // The shaft follows the theme as on the axial section (a pale grey in the
+  // light one, never the dark one's near-black); the iron does not. The
+  // images are left for a look, wide and narrow, in both themes.
+  void shaftInTheThemesColour() {
+    const AppPalette before = AppColors::palette();
+    struct Theme {
+      const char* name;
+      AppPalette palette;
+    };
+    for (const Theme& t : {Theme{"dark", AppPalette::dark()}, Theme{"light", AppPalette::light()}}) {
+      AppColors::setPalette(t.palette);
+      for (const Geometry& g : {Geometry{}, outerRotor()}) {
+        for (const QSize size : {QSize(900, 420), QSize(320, 560)}) {
+          const QImage img = render(GeometryRadialPainter(g, 0), size);
+          const QPointF m(size.width() / 2.0, size.height() / 2.0);
+          const double s = GeometryRadialPainter::scaleFor(g, QSizeF(size));
+          QCOMPARE(at(img, polar(m, g.rShaft() / 2 * s, 0.4)), t.palette.bgDeep);
+          const QRgb iron = g.isOuterRotor() ? MachineColors::statorIron : MachineColors::rotorIron;
+          QCOMPARE(at(img, polar(m, (g.rShaft() + 1.5) * s, 0.4)), iron);
+          QImage shot(size, QImage::Format_ARGB32_Premultiplied);
+          shot.fill(t.palette.bg);
+          QPainter(&shot).drawImage(0, 0, img);
+          corvane::testing::saveScreenshot(shot, QStringLiteral("radial_%1_%2_%3.png")
+                                                     .arg(g.isOuterRotor() ? "outer" : "inner", t.name)
+                                                     .arg(size.width()));
+        }
+      }
+    }
+    QVERIFY(qGray(AppPalette::light().bgDeep) > 200);
+    AppColors::setPalette(before);
   }
 
   void skewedSectorTurnsTheRotorOnly() {
