@@ -262,6 +262,20 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
 
   w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);
 
+  // A single layer's odd slots hold the return sides of the coils that start
+  // coilPitch slots before them, as the solver winds them: the layout shows
+  // that coil's phase with the opposite sign, not the slot's own belt.
+  if (layers == WindingLayers::single && slots > 0) {
+    const PhaseSigns belts = ps;
+    for (int s = 1; s < slots; s += 2) {
+      i64 back = (static_cast<i64>(s) - coilPitch) % slots;
+      if (back < 0) back += slots;
+      const auto from = static_cast<std::size_t>(back);
+      ps.phase[static_cast<std::size_t>(s)] = belts.phase[from];
+      ps.sign[static_cast<std::size_t>(s)] = -belts.sign[from];
+    }
+  }
+
   // Split each phase's coil sides among the parallel paths, in slot order; a
   // single-layer coil starts on an even slot and returns coilPitch slots on.
   const std::size_t count = ps.phase.size();

@@ -122,7 +122,19 @@ TEST(ComputeWinding, FactorsOfTheCoilSidesAsLaid) {
     EXPECT_NEAR(w.kw.at(7), c.kw7, 1e-12);
     // The fundamental's MMF ratio is the pitch factor for both layer kinds.
     EXPECT_NEAR(w.mmfPu.at(1), s75, 1e-12);
-    if (c.layers == WindingLayers::double_) {
+    if (c.layers == WindingLayers::single) {
+      // The layout shows the sides as laid: its phase A sides' phasor sum
+      // is the factor, and each slot's sign is the opposite of its coil's
+      // other side, so what the diagrams and the pattern export show is
+      // what the solver winds.
+      for (int n = 1; n <= kWindingHarmonics; ++n)
+        EXPECT_NEAR(distributionFactor(c.slots, c.polePairs, w.phase, w.sign, n), w.kw.at(n), 1e-12) << n;
+      for (int s = 0; s < c.slots; s += 2) {
+        const int r = (s + c.pitch) % c.slots;
+        EXPECT_EQ(w.phase[r], w.phase[s]) << s;
+        EXPECT_EQ(w.sign[r], -w.sign[s]) << s;
+      }
+    } else {
       // A double layer's figures are kd kp and kw / n / kd1, bit for bit.
       const PhaseSigns ps = phaseAssignment(c.slots, c.polePairs);
       const double kd1 = distributionFactor(c.slots, c.polePairs, ps.phase, ps.sign, 1);
