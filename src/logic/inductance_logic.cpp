@@ -56,15 +56,18 @@ double endWindingInductanceH(int coilPitch, int coilsPerPhase_, int parallelPath
   return std::max(coilsPerPhase_, 1) * kMu0 * span * nc * nc / 2.0 * (std::log(x) - 0.75) / (a * a) * multiplier;
 }
 
-double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots, double airgapM, double boreDiaM,
-                              double seriesTurns, double stackM) {
+double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots, WindingLayers layers, double airgapM,
+                              double boreDiaM, double seriesTurns, double stackM) {
   if (airgapM <= 0) return 0.0;
-  const PhaseSigns ps = phaseAssignment(slots, polePairs);
+  // A single layer's factors are those of its coil sides as laid (kd kp
+  // would count both sides of every slot pair); a double layer's are kd kp.
+  const bool single = layers == WindingLayers::single;
+  const PhaseSigns ps = laidPhaseSigns(slots, polePairs, coilPitch, layers);
   double sum = 0.0;
   for (int n = 2; n <= 49; ++n) {
     if (n % 3 == 0) continue;
     const double kd = distributionFactor(slots, poles / 2, ps.phase, ps.sign, n);
-    const double kp = pitchFactor(slots, poles, coilPitch, n);
+    const double kp = single ? 1.0 : pitchFactor(slots, poles, coilPitch, n);
     const double f = kd * kp / n;
     sum += f * f;
   }
@@ -118,8 +121,8 @@ AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Ge
   const double bundle = windingCuboidAreaPerLayerM2(coil, g, winding);
   r.endWindingH = endWindingInductanceH(winding.coilPitch, c, a, q, coil.turnsPerCoil, endWindingMultiplier,
                                         (g.rBore() + g.rStatorYokeIn()) / 2.0 * 0.001, bundle);
-  r.harmonicH = airgapHarmonicLeakageH(winding.coilPitch, p, poles, q, g.airgapMm * 0.001, 2.0 * g.rBore() * 0.001,
-                                       seriesTurns, stackM);
+  r.harmonicH = airgapHarmonicLeakageH(winding.coilPitch, p, poles, q, winding.layers, g.airgapMm * 0.001,
+                                       2.0 * g.rBore() * 0.001, seriesTurns, stackM);
   r.slotH = slotLeakageInductanceH(g, seriesTurns, stackM);
   r.totalH = r.endWindingH + r.harmonicH + r.slotH;
   return r;

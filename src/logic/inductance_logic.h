@@ -31,9 +31,10 @@ double slotLeakagePermeance(const Geometry& geometry);
 // 12 / Q mu0 L N^2 lambda; N series turns per phase, L stack length in m.
 double slotLeakageInductanceH(const Geometry& geometry, double seriesTurns, double stackM);
 // Differential leakage of the airgap harmonics 2..49 (not multiples of 3);
-// 0 without an airgap. Lengths in metres.
-double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots, double airgapM, double boreDiaM,
-                              double seriesTurns, double stackM);
+// 0 without an airgap. The winding factors are those of the coils as laid
+// (laidPhaseSigns). Lengths in metres.
+double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots, WindingLayers layers, double airgapM,
+                              double boreDiaM, double seriesTurns, double stackM);
 // End-winding leakage of one phase; `meanRadiusM` the mean winding radius,
 // `bundleAreaM2` the conductor bundle cross-section. Not clamped: negative
 // when the bundle is large against its span.

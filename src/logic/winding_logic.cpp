@@ -143,6 +143,22 @@ PhaseSigns phaseAssignment(int slots, int polePairs) {
   return ps;
 }
 
+PhaseSigns laidPhaseSigns(int slots, int polePairs, int coilPitch, WindingLayers layers) {
+  const PhaseSigns belts = phaseAssignment(slots, polePairs);
+  if (layers != WindingLayers::single || slots < 1 || belts.phase.size() != static_cast<std::size_t>(slots))
+    return belts;
+  PhaseSigns laid = belts;
+  const i64 pitch = std::max(coilPitch, 1);
+  for (int s = 1; s < slots; s += 2) {
+    i64 back = (static_cast<i64>(s) - pitch) % slots;
+    if (back < 0) back += slots;
+    const auto from = static_cast<std::size_t>(back);
+    laid.phase[static_cast<std::size_t>(s)] = belts.phase[from];
+    laid.sign[static_cast<std::size_t>(s)] = -belts.sign[from];
+  }
+  return laid;
+}
+
 double distributionFactor(int slots, int polePairs, const std::vector<int>& phase, const std::vector<int>& sign,
                           int harmonic) {
   if (slots == 0) return 0.0;
@@ -262,19 +278,9 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
 
   w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);
 
-  // A single layer's odd slots hold the return sides of the coils that start
-  // coilPitch slots before them, as the solver winds them: the layout shows
-  // that coil's phase with the opposite sign, not the slot's own belt.
-  if (layers == WindingLayers::single && slots > 0) {
-    const PhaseSigns belts = ps;
-    for (int s = 1; s < slots; s += 2) {
-      i64 back = (static_cast<i64>(s) - coilPitch) % slots;
-      if (back < 0) back += slots;
-      const auto from = static_cast<std::size_t>(back);
-      ps.phase[static_cast<std::size_t>(s)] = belts.phase[from];
-      ps.sign[static_cast<std::size_t>(s)] = -belts.sign[from];
-    }
-  }
+  // A single layer's odd slots hold the return sides of the coils laid into
+  // them: the layout shows what the solver winds, not the slot's own belt.
+  if (layers == WindingLayers::single) ps = laidPhaseSigns(slots, polePairs, coilPitch, layers);
 
   // Split each phase's coil sides among the parallel paths, in slot order; a
   // single-layer coil starts on an even slot and returns coilPitch slots on.

@@ -53,6 +53,12 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
 
 // 60-degree phase belts of slot i at electrical angle p*360*i/Q.
 PhaseSigns phaseAssignment(int slots, int polePairs);
+// Each slot's phase and sign as the coils are laid, the way the field solver
+// winds them. A double layer: the belts (each slot's upper side). A single
+// layer: an even slot holds its own belt, the start of a coil; an odd slot
+// the end of the coil started max(pitch, 1) slots before it (that coil's
+// phase, reversed).
+PhaseSigns laidPhaseSigns(int slots, int polePairs, int coilPitch, WindingLayers layers);
 // Distribution factor of harmonic n over the phase-A slots; 0 without any.
 double distributionFactor(int slots, int polePairs, const std::vector<int>& phase, const std::vector<int>& sign,
                           int harmonic);

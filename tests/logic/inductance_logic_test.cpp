@@ -1,6 +1,7 @@
 #include "logic/inductance_logic.h"
 
 #include <cmath>
+#include <complex>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -49,13 +50,38 @@ TEST(EndWindingLeakage, ExampleAndLargeBundle) {
 }
 
 TEST(HarmonicLeakage, NoAirgapNoLeakage) {
-  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, 0.0, 0.055, 192, 0.05), 0.0);
-  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, -1e-3, 0.055, 192, 0.05), 0.0);
-  EXPECT_GT(airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 192, 0.05), 0.0);
+  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, WindingLayers::double_, 0.0, 0.055, 192, 0.05), 0.0);
+  EXPECT_EQ(airgapHarmonicLeakageH(6, 2, 4, 24, WindingLayers::double_, -1e-3, 0.055, 192, 0.05), 0.0);
+  EXPECT_GT(airgapHarmonicLeakageH(6, 2, 4, 24, WindingLayers::double_, 0.8e-3, 0.055, 192, 0.05), 0.0);
   // Series turns enter squared.
-  EXPECT_NEAR(airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 384, 0.05),
-              4 * airgapHarmonicLeakageH(6, 2, 4, 24, 0.8e-3, 0.055, 192, 0.05), 1e-15);
-  EXPECT_TRUE(std::isfinite(airgapHarmonicLeakageH(6, 0, 0, 0, 0.8e-3, 0.055, 192, 0.05)));
+  EXPECT_NEAR(airgapHarmonicLeakageH(6, 2, 4, 24, WindingLayers::double_, 0.8e-3, 0.055, 384, 0.05),
+              4 * airgapHarmonicLeakageH(6, 2, 4, 24, WindingLayers::double_, 0.8e-3, 0.055, 192, 0.05), 1e-15);
+  EXPECT_TRUE(std::isfinite(airgapHarmonicLeakageH(6, 0, 0, 0, WindingLayers::double_, 0.8e-3, 0.055, 192, 0.05)));
+}
+
+// A single layer's harmonic leakage takes the factors of its coils as laid:
+// 12 slots / 10 poles at pitch 1 lay phase A as A+ 0, A- 1, A- 6, A+ 7, the
+// sides' phasors written out here, not the belts' kd kp.
+TEST(HarmonicLeakage, SingleLayerTakesTheLaidSides) {
+  const int slots = 12, pp = 5;
+  const double g = 0.8e-3, d = 0.055, turns = 96, stack = 0.05;
+  const int side[] = {0, 1, 6, 7};
+  const int sign[] = {+1, -1, -1, +1};
+  double sum = 0;
+  for (int n = 2; n <= 49; ++n) {
+    if (n % 3 == 0) continue;
+    std::complex<double> z = 0;
+    for (int k = 0; k < 4; ++k) z += double(sign[k]) * std::polar(1.0, n * pp * 2 * M_PI * side[k] / slots);
+    const double f = std::abs(z) / 4 / n;
+    sum += f * f;
+  }
+  const double mu0OverPi = 4e-7;
+  const double want = 3.0 / g * mu0OverPi * d * stack * (turns / pp) * (turns / pp) * 2.0 * sum;
+  EXPECT_NEAR(airgapHarmonicLeakageH(1, pp, 2 * pp, slots, WindingLayers::single, g, d, turns, stack), want,
+              want * 1e-12);
+  // The double layer of the same slots keeps kd kp, a different figure.
+  EXPECT_GT(std::fabs(airgapHarmonicLeakageH(1, pp, 2 * pp, slots, WindingLayers::double_, g, d, turns, stack) - want),
+            want * 1e-3);
 }
 
 TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
