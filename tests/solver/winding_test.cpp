@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "fea_records.h"
 #include "field_post.h"
 #include "logic/winding_logic.h"
 #include "sector_geometry.h"
@@ -144,6 +145,53 @@ TEST(AssignWinding, SingleLayerAlternatesOwnAndReturnSlots) {
   EXPECT_DOUBLE_EQ(cm.td[2], -8.0 / 1e-6);
   EXPECT_EQ(cm.phase[3], 0);
   EXPECT_DOUBLE_EQ(cm.td[3], -8.0 / 1e-6);
+}
+
+// The solver's slots and the application's winding layout agree side by
+// side: each slot's phase and sign as assign_winding winds it (one coil
+// element at each slot's centre, on the side that starts a coil) equal the
+// laid sides the diagrams, the pattern export and the winding factors read.
+TEST(AssignWinding, SlotsAgreeWithTheApplicationsLaidSides) {
+  struct Case {
+    int slots, pole_pairs, pitch, layers;
+  };
+  const Case cases[] = {{36, 3, 5, 1}, {12, 5, 1, 1}, {24, 2, 5, 1}, {24, 4, 3, 1}, {48, 4, 5, 1}, {18, 4, 1, 1},
+                        {36, 3, 5, 2}, {12, 5, 1, 2}, {9, 4, 1, 2},  {24, 8, 1, 2}, {36, 3, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.pole_pairs << " pitch " << c.pitch << " layers "
+                                    << c.layers);
+    const MachineGeometry g = geometry(c.slots, c.pole_pairs);
+    DriveSettings d;
+    d.turns_per_coil = 4;
+    d.coil_pitch = c.pitch;
+    d.layers = c.layers;
+    const double slot = 2 * kPi / c.slots;
+    CoilMesh cm;
+    for (int s = 0; s < c.slots; ++s) cm.add(corvane::kRegionCoil, (s + 0.5) * slot, 0.065, 1e-6);
+    ASSERT_EQ(assign_winding(cm.bind(), g, d), WINDING_OK);
+    const corvane::PhaseSigns laid =
+        corvane::laidPhaseSigns(c.slots, c.pole_pairs, c.pitch,
+                                c.layers == 1 ? corvane::WindingLayers::single : corvane::WindingLayers::double_);
+    for (int s = 0; s < c.slots; ++s) {
+      EXPECT_EQ(cm.phase[s], laid.phase[s]) << "slot " << s;
+      EXPECT_EQ(cm.td[s] > 0 ? 1 : -1, laid.sign[s]) << "slot " << s;
+    }
+  }
+}
+
+// The path counts the solver accepts are the ones the Winding page offers,
+// over every slot count and pole pair a form can reach in this range.
+TEST(AssignWinding, PathCountsAgreeWithTheApplications) {
+  for (int slots = 3; slots <= 96; slots += 3) {
+    for (int pp = 1; pp <= 24; ++pp) {
+      for (const int layers : {1, 2}) {
+        const std::vector<int32_t> solver = feasible_parallel_paths(slots, pp, layers);
+        const std::vector<int> app = corvane::feasibleParallelPaths(
+            slots, pp, layers == 1 ? corvane::WindingLayers::single : corvane::WindingLayers::double_);
+        ASSERT_EQ(std::vector<int>(solver.begin(), solver.end()), app) << slots << "/" << 2 * pp << " " << layers;
+      }
+    }
+  }
 }
 
 TEST(AssignWinding, ReturnSlotWrapsBelowZeroAndOuterRotorSplitsTowardsTheGap) {
