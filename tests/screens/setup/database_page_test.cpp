@@ -11,6 +11,15 @@ using namespace corvane::setup_test;
 
 class DatabasePageTest : public QObject {
   Q_OBJECT
+
+  // Inspects steel grade `index` of the Core tab's list, as a click does.
+  static void pickSteel(Fixture& f, int index) {
+    DropdownButton* pick = f.find<DropdownFieldBase>("steelGrade")->button();
+    pick->openMenu();
+    pick->menu()->actions()[index]->trigger();
+    f.settle();
+  }
+
  private Q_SLOTS:
   void initTestCase() { AppFonts::load(AppFonts::defaultFolder()); }
 
@@ -46,10 +55,7 @@ class DatabasePageTest : public QObject {
     const auto bhBefore = f.find<InteractiveLineChart>("steelBhChart")->config().series;
     int other = 0;
     while (steelGrades()[other].key == before.statorSteelKey) ++other;
-    DropdownButton* pick = f.find<DropdownFieldBase>("steelGrade")->button();
-    pick->openMenu();
-    pick->menu()->actions()[other]->trigger();
-    f.settle();
+    pickSteel(f, other);
     QCOMPARE(f.state.design.machineMaterialsProvider.value(), before);  // nothing written
     QVERIFY(f.find<InteractiveLineChart>("steelBhChart")->config().series != bhBefore);
     QCOMPARE(f.find<ReadoutField>("statorAssigned")->value(),
@@ -59,10 +65,7 @@ class DatabasePageTest : public QObject {
     for (const SteelGrade& g : steelGrades()) {
       if (!g.lossCurves.empty()) continue;
       const int index = int(&g - steelGrades().data());
-      pick = f.find<DropdownFieldBase>("steelGrade")->button();
-      pick->openMenu();
-      pick->menu()->actions()[index]->trigger();
-      f.settle();
+      pickSteel(f, index);
       QVERIFY(!f.find<InteractiveLineChart>("steelLossChart")->isVisibleTo(&f.setup()));
       break;
     }
@@ -86,10 +89,7 @@ class DatabasePageTest : public QObject {
         };
         for (const Case c : {Case{"M19_29G", false}, Case{"M800_50A", true}}) {
           const int index = int(&steelByKey(c.grade) - steelGrades().data());
-          DropdownButton* pick = f.find<DropdownFieldBase>("steelGrade")->button();
-          pick->openMenu();
-          pick->menu()->actions()[index]->trigger();
-          f.settle();
+          pickSteel(f, index);
           auto* note = f.find<QLabel>("steelLossNote");
           QVERIFY(note);
           QCOMPARE(note->isVisibleTo(&f.setup()), c.note);
