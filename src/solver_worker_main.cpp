@@ -57,10 +57,8 @@ void put(const char* data, std::size_t n) {
 }
 
 void putHeader(char tag, std::uint64_t length) {
-  char header[wp::kHeaderBytes];
-  header[0] = tag;
-  std::memcpy(header + 1, &length, sizeof length);
-  put(header, sizeof header);
+  const wp::HeaderBytes header = wp::encodeHeader(tag, length);
+  put(header.data(), header.size());
 }
 
 void flush() {
@@ -156,15 +154,14 @@ class JobQueue {
 // application has gone, or has no more use for this worker.
 [[noreturn]] void readJobs(JobQueue& queue) {
   for (;;) {
-    char header[wp::kHeaderBytes];
-    if (!readExactly(header, sizeof header)) std::_Exit(0);
-    std::uint64_t length = 0;
-    std::memcpy(&length, header + 1, sizeof length);
-    if (header[0] != wp::kJob || length > wp::kMaxJobBytes) {
+    char bytes[wp::kHeaderBytes];
+    if (!readExactly(bytes, sizeof bytes)) std::_Exit(0);
+    const wp::Header header = wp::decodeHeader(bytes);
+    if (header.tag != wp::kJob || header.length > wp::kMaxJobBytes) {
       send(wp::kError, "malformed job message");
       std::_Exit(1);
     }
-    std::string body(static_cast<std::size_t>(length), '\0');
+    std::string body(static_cast<std::size_t>(header.length), '\0');
     if (!readExactly(body.data(), body.size())) std::_Exit(0);
     auto job = wp::decodeJob(body);
     if (!job) {
@@ -229,7 +226,7 @@ int main(int argc, char** argv) {
     runNativePoints(
         job.inputs, job.detail,
         [full](double fraction) {
-          if (full) send(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&fraction), sizeof fraction));
+          if (full) send(wp::kProgress, wp::encodeProgress(fraction));
         },
         [] { send(wp::kFieldSolved, {}); },
         [](std::size_t, PointOutcome outcome) {

@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -234,17 +235,6 @@ QString sizeText(qint64 bytes) {
   return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-// What one exchange has read so far, and why the client ended it, if it did.
-struct Exchange {
-  QByteArray body;
-  qint64 received = 0;  // bytes of the body taken, kept or streamed
-  qint64 held = 0;      // this exchange's part of the client's held bytes
-  qint64 kept = 0;      // and of those, the part the client itself keeps
-  bool ended = false;   // the reply finished: nothing more is read or held
-  bool truncated = false;
-  std::exception_ptr failure;
-};
-
 // Calls `before` ahead of every queued call to the reply it watches. Qt
 // delivers an answer's data to the reply by queued calls and emits readyRead
 // only for the last of those that are queued at once, so on a busy UI thread
@@ -361,295 +351,359 @@ HttpCutAnswerError cutAnswer(const QString& what, qint64 received, std::optional
                                            "between breaks off its answers."));
 }
 
-}  // namespace
-
-QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* context, Done<HttpResponse> done) {
-  auto refuse = [&](std::exception_ptr failure) {
-    QTimer::singleShot(0, context, [done, failure] { done(Outcome<HttpResponse>::failure(failure)); });
-    return nullptr;
-  };
+// Why the request is not sent at all; null when it goes.
+std::exception_ptr refusedRequest(const HttpRequest& request) {
   if (!isHttpAddress(request.url)) {
-    return refuse(std::make_exception_ptr(
+    return std::make_exception_ptr(
         HttpClientException(QStringLiteral("The Backend URL must be an http:// or https:// address with a server "
                                            "name; this one is not: ") +
-                            clipServerText(request.url))));
+                            clipServerText(request.url)));
   }
   // Qt sends header values as they are: a line break would end the header
   // and start another of the sender's choosing.
   for (const auto& [name, value] : request.headers) {
     if (value.contains('\r') || value.contains('\n') || value.contains('\0') || name.contains('\r') ||
         name.contains('\n') || name.contains('\0') || name.contains(':')) {
-      return refuse(std::make_exception_ptr(
+      return std::make_exception_ptr(
           HttpRefusedRequestError(capitalised(request.what) + QStringLiteral(" was not sent: its ") +
                                   QString::fromLatin1(name.left(64)).simplified() +
-                                  QStringLiteral(" header holds a line break or a NUL character."))));
+                                  QStringLiteral(" header holds a line break or a NUL character.")));
     }
   }
+  return nullptr;
+}
 
+QNetworkRequest networkRequest(const HttpRequest& request) {
   QNetworkRequest req{QUrl(request.url)};
   // Same scheme, host and port only: a redirect elsewhere fails the request
   // instead of carrying its headers (the bearer token) along.
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  req.setMaximumRedirectsAllowed(kMaxRedirects);
+  req.setMaximumRedirectsAllowed(HttpClient::kMaxRedirects);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
   // The body as sent is the body as counted: a compressed answer that Qt
   // inflated unseen would pass every cap by its compression ratio.
   req.setRawHeader("Accept-Encoding", "identity");
+  return req;
+}
 
+}  // namespace
+
+// One request in flight: what its answer has brought so far, why the client
+// ended it, if it did, and the steps that take the answer as it arrives and
+// end the exchange. Shared by the handlers of its reply, which go with it.
+class HttpClient::InFlight : public std::enable_shared_from_this<InFlight> {
+ public:
+  InFlight(QNetworkReply* reply, const HttpRequest& request, std::shared_ptr<Held> held, QObject* context,
+           Done<HttpResponse> done)
+      : reply_(reply),
+        what_(request.what),
+        maxBody_(request.maxBodyBytes),
+        successStatus_(request.successStatus),
+        stream_(request.bodyStream),
+        held_(std::move(held)),
+        context_(context),
+        done_(std::move(done)) {}
+
+  // Connects the steps to the reply's signals.
+  void listen();
+  void armTimeout(int baseMs, int extraMsPerMiB);
+
+ private:
+  // Books what the exchange holds now: `ended`, nothing.
+  void account(bool ended);
+  // Ends the exchange with `failure`.
+  void stop(std::exception_ptr failure);
+  void timedOut(QTimer* timer, int baseMs, int extraMsPerMiB);
+  // A declared length over the cap is refused before a byte of it is read.
+  void checkHeaders();
+  void drain(bool all);
+  // The body passed `cap`: the exchange ends, or keeps the start of a text.
+  void passedCap(bool waitedFor, qint64 cap);
+  void complete();
+  // The outcome of the finished reply.
+  Outcome<HttpResponse> outcome();
+
+  QNetworkReply* reply_;  // not owned
+  const QString what_;
+  const qint64 maxBody_;
+  const int successStatus_;
+  const std::shared_ptr<BodyStream> stream_;
+  const std::shared_ptr<Held> held_;
+  QObject* context_;  // not owned; the completion runs only while it lives
+  Done<HttpResponse> done_;
+  QElapsedTimer clock_;
+
+  QByteArray body_;
+  qint64 received_ = 0;  // bytes of the body taken, kept or streamed
+  qint64 heldNow_ = 0;   // this exchange's part of the client's held bytes
+  qint64 kept_ = 0;      // and of those, the part the client itself keeps
+  bool ended_ = false;   // the reply finished: nothing more is read or held
+  bool truncated_ = false;
+  std::exception_ptr failure_;
+};
+
+QPointer<QNetworkReply> HttpClient::send(const HttpRequest& request, QObject* context, Done<HttpResponse> done) {
+  if (std::exception_ptr failure = refusedRequest(request)) {
+    QTimer::singleShot(0, context, [done, failure] { done(Outcome<HttpResponse>::failure(failure)); });
+    return nullptr;
+  }
+  const QNetworkRequest req = networkRequest(request);
   QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
                              ? manager_.get(req)
                              : manager_.sendCustomRequest(req, request.method, request.body);
   // Qt stops reading from the connection while this much is unread, so the
-  // body only ever sits in `exchange->body`, where it is counted.
+  // body only ever sits in the exchange's body, where it is counted.
   reply->setReadBufferSize(kReadBufferBytes);
+  const auto exchange = std::make_shared<InFlight>(reply, request, held_, context, std::move(done));
+  if (request.timeoutMs > 0) exchange->armTimeout(request.timeoutMs, request.extraMsPerMiB);
+  exchange->listen();
+  return reply;
+}
 
-  auto exchange = std::make_shared<Exchange>();
-  const QString what = request.what;
-  const qint64 maxBody = request.maxBodyBytes;
-  const int successStatus = request.successStatus;
-  const std::shared_ptr<BodyStream> stream = request.bodyStream;
-  const std::shared_ptr<Held> held = held_;
-  // Books what the exchange holds now: `ended`, nothing.
-  auto account = [reply, exchange, stream, held](bool ended) {
-    const qint64 kept = ended ? 0 : exchange->body.size() + (stream ? stream->queued() : 0);
-    const qint64 now = ended ? 0 : kept + reply->bytesAvailable();
-    held->now += now - exchange->held;
-    held->kept += kept - exchange->kept;
-    exchange->held = now;
-    exchange->kept = kept;
-    held->peak = std::max(held->peak, held->now);
-    held->keptPeak = std::max(held->keptPeak, held->kept);
-  };
-  // Ends the exchange: nothing more is taken from the reply and what it kept
-  // goes at once; the reply itself is aborted from the event loop, since Qt
-  // does not expect it to be aborted from inside its own readyRead.
-  // The abort is queued before the reader is let go, so that the exchange's
-  // failure reaches the caller before whatever the reader makes of the cut.
-  auto stop = [reply, exchange, stream, account](std::exception_ptr failure) {
-    exchange->failure = std::move(failure);
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    account(false);  // what it held at the end counts, too
-    exchange->body = QByteArray();
-    if (stream) stream->abort();
-    account(true);
-  };
-  if (request.timeoutMs > 0) {
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    const int base = request.timeoutMs;
-    const int perMiB = request.extraMsPerMiB;
-    connect(timer, &QTimer::timeout, reply, [timer, clock, exchange, stop, what, base, perMiB] {
-      const qint64 allowed = base + static_cast<qint64>(perMiB) * (exchange->received / (1024 * 1024));
-      if (clock->elapsed() < allowed) {
-        timer->start(static_cast<int>(std::min<qint64>(allowed - clock->elapsed(), 1 << 30)));
-        return;
-      }
-      const qint64 seconds = (allowed + 999) / 1000;
-      stop(std::make_exception_ptr(
-          HttpTimeoutError(capitalised(what) + QStringLiteral(" timed out after %1 s").arg(seconds))));
-    });
-    timer->start(base);
+void HttpClient::InFlight::account(bool ended) {
+  const qint64 kept = ended ? 0 : body_.size() + (stream_ ? stream_->queued() : 0);
+  const qint64 now = ended ? 0 : kept + reply_->bytesAvailable();
+  held_->now += now - heldNow_;
+  held_->kept += kept - kept_;
+  heldNow_ = now;
+  kept_ = kept;
+  held_->peak = std::max(held_->peak, held_->now);
+  held_->keptPeak = std::max(held_->keptPeak, held_->kept);
+}
+
+// Nothing more is taken from the reply and what it kept goes at once; the
+// reply itself is aborted from the event loop, since Qt does not expect it to
+// be aborted from inside its own readyRead. The abort is queued before the
+// reader is let go, so that the exchange's failure reaches the caller before
+// whatever the reader makes of the cut.
+void HttpClient::InFlight::stop(std::exception_ptr failure) {
+  failure_ = std::move(failure);
+  QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+  account(false);  // what it held at the end counts, too
+  body_ = QByteArray();
+  if (stream_) stream_->abort();
+  account(true);
+}
+
+void HttpClient::InFlight::armTimeout(int baseMs, int extraMsPerMiB) {
+  auto* timer = new QTimer(reply_);
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  clock_.start();
+  connect(timer, &QTimer::timeout, reply_,
+          [self = shared_from_this(), timer, baseMs, extraMsPerMiB] { self->timedOut(timer, baseMs, extraMsPerMiB); });
+  timer->start(baseMs);
+}
+
+void HttpClient::InFlight::timedOut(QTimer* timer, int baseMs, int extraMsPerMiB) {
+  const qint64 allowed = baseMs + static_cast<qint64>(extraMsPerMiB) * (received_ / (1024 * 1024));
+  if (clock_.elapsed() < allowed) {
+    timer->start(static_cast<int>(std::min<qint64>(allowed - clock_.elapsed(), 1 << 30)));
+    return;
   }
-  // Takes what has arrived; the cap depends on the status: the answer waited
-  // for may be as large as the request allows, any other only a detail text.
-  // A streamed body is handed on while its reader has room (`all`: whatever
-  // the reply still holds, at its end). Otherwise at most kSliceBytes are
-  // taken in one turn and the rest in the next ones. Nothing thrown here may
-  // leave Qt's event handler: a failure ends the exchange instead.
-  auto drain = std::make_shared<std::function<void(bool)>>();
-  *drain = [reply, exchange, stop, account, what, maxBody, successStatus, stream, held,
-            next = std::weak_ptr<std::function<void(bool)>>(drain)](bool all) {
-    if (exchange->failure || exchange->truncated || exchange->ended) return;
-    try {
-      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-      const bool waitedFor = !status.isValid() || status.toInt() == successStatus;
-      const qint64 cap = waitedFor ? maxBody : kErrorBodyBytes;
-      const bool streamed = stream && waitedFor;
-      if (!streamed && exchange->received == 0 && exchange->body.capacity() == 0)
-        exchange->body.reserve(reservation(reply, cap));
-      qint64 taken = 0;
-      while (reply->bytesAvailable() > 0) {
-        if (streamed && !all && stream->full()) break;
-        if (taken >= kSliceBytes) {
-          // At the end (`all`) the completion itself comes back for the rest.
-          if (!all) {
-            QMetaObject::invokeMethod(
-                reply,
-                [next] {
-                  if (const auto again = next.lock()) (*again)(false);
-                },
-                Qt::QueuedConnection);
-          }
-          break;
-        }
-        const qint64 n = std::min({reply->bytesAvailable(), cap + 1 - exchange->received, kSliceBytes});
-        qint64 got = 0;
-        if (streamed) {
-          QByteArray chunk = reply->read(n);
-          got = chunk.size();
-          if (exchange->received + got <= cap) stream->push(std::move(chunk));
-        } else {
-          // Into the reserved room: no chunk to copy again, no body to grow.
-          const qsizetype kept = exchange->body.size();
-          exchange->body.resize(kept + n);
-          got = std::max<qint64>(reply->read(exchange->body.data() + kept, n), 0);
-          exchange->body.resize(kept + got);
-        }
-        if (got <= 0) break;
-        exchange->received += got;
-        taken += got;
-        if (exchange->received <= cap) continue;
-        if (waitedFor) {
-          stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
-                                                               QStringLiteral(" is larger than ") + sizeText(cap))));
-        } else {
-          exchange->body.truncate(cap);
-          exchange->truncated = true;
-          account(false);
-          QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-        held->largestTurn = std::max(held->largestTurn, taken);
-        return;
-      }
-      account(false);
-      held->largestTurn = std::max(held->largestTurn, taken);
-    } catch (...) {
-      stop(std::current_exception());
-    }
-  };
-  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, stop, what, maxBody, successStatus] {
-    // A declared length over the cap is refused before a byte of it is read.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (exchange->failure || !status.isValid()) return;
-    // Qt drops the whole header block of an answer past its own limits (a
-    // few hundred fields), Content-Length and Content-Type with it, and would
-    // then wait for the connection to close; no answer of the API comes
-    // without headers. Below Qt's limits, ours hold.
-    qint64 headerBytes = 0;
-    const QList<QByteArray> names = reply->rawHeaderList();
-    for (const QByteArray& name : names) headerBytes += name.size() + reply->rawHeader(name).size() + 4;
-    if (names.isEmpty() || names.size() > HttpClient::kMaxHeaderFields || headerBytes > HttpClient::kMaxHeaderBytes) {
-      const QString detail =
-          names.isEmpty()
-              ? QStringLiteral("the client reads")
-              : QStringLiteral("any server sends (%1 fields, %2)").arg(names.size()).arg(sizeText(headerBytes));
-      stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what +
-                                                      QStringLiteral(" has more headers than ") + detail)));
-      return;
-    }
-    // A length that is no count of bytes ("1e23", "-5") would have the
-    // exchange wait for bytes that never come; it is refused at once.
-    // (A redirect that Qt follows is not the answer; its headers may add up
-    // with the next one's.)
-    const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
-    if (!redirect && reply->hasRawHeader("Content-Length") && !declaredLength(reply->rawHeader("Content-Length"))) {
-      stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what +
-                                                      QStringLiteral(" declares an impossible length"))));
-      return;
-    }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (status.toInt() != successStatus || !length.isValid()) return;
-    if (length.toLongLong() > maxBody) {
-      stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what +
-                                                           QStringLiteral(" is larger than ") + sizeText(maxBody))));
-    }
+  const qint64 seconds = (allowed + 999) / 1000;
+  stop(std::make_exception_ptr(
+      HttpTimeoutError(capitalised(what_) + QStringLiteral(" timed out after %1 s").arg(seconds))));
+}
+
+void HttpClient::InFlight::listen() {
+  const std::shared_ptr<InFlight> self = shared_from_this();
+  connect(reply_, &QNetworkReply::metaDataChanged, reply_, [self] { self->checkHeaders(); });
+  connect(reply_, &QNetworkReply::readyRead, reply_, [self] { self->drain(false); });
+  new DeliveryWatch(reply_, [self] {
+    if (self->reply_->bytesAvailable() > 0) self->drain(false);
   });
-  connect(reply, &QNetworkReply::readyRead, reply, [drain] { (*drain)(false); });
-  new DeliveryWatch(reply, [reply, drain] {
-    if (reply->bytesAvailable() > 0) (*drain)(false);
-  });
-  if (stream) {
-    connect(stream.get(), &BodyStream::drained, reply, [drain] { (*drain)(false); });
+  if (stream_) {
+    connect(stream_.get(), &BodyStream::drained, reply_, [self] { self->drain(false); });
     // However the exchange ends (the caller's context gone included), the
     // reader is never left waiting.
-    connect(reply, &QObject::destroyed, stream.get(), [stream] { stream->abort(); });
+    connect(reply_, &QObject::destroyed, stream_.get(), [stream = stream_] { stream->abort(); });
   }
   // Whenever the reply goes, its exchange holds nothing more.
-  connect(reply, &QObject::destroyed, [exchange, held] {
-    held->now -= exchange->held;
-    held->kept -= exchange->kept;
-    exchange->held = 0;
-    exchange->kept = 0;
+  connect(reply_, &QObject::destroyed, [self] {
+    self->held_->now -= self->heldNow_;
+    self->held_->kept -= self->kept_;
+    self->heldNow_ = 0;
+    self->kept_ = 0;
   });
-  // The end of the exchange: what Qt still holds is taken a slice per turn of
-  // the event loop (it can be far more than its read buffer), then the
-  // outcome goes to `done` and the reply away.
-  auto complete = std::make_shared<std::function<void()>>();
-  *complete = [reply, exchange, drain, done, stream, account, what, context,
-               next = std::weak_ptr<std::function<void()>>(complete)] {
-    (*drain)(true);
-    if (!exchange->failure && !exchange->truncated && reply->bytesAvailable() > 0) {
-      QMetaObject::invokeMethod(
-          context,
-          [next] {
-            if (const auto again = next.lock()) (*again)();
-          },
-          Qt::QueuedConnection);
-      return;
-    }
-    reply->deleteLater();
-    exchange->ended = true;
-    account(true);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // An answer is whole only when the connection did not break under it and
-    // it brought every byte it declared: Qt often ends a body cut short by a
-    // close or a reset like a whole one, so the count decides, too. (A body
-    // we ended at its cap is no such case; a chunked body's own framing
-    // overrides any Content-Length beside it.)
-    std::optional<qint64> declared;
-    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
-    if (!chunked && reply->hasRawHeader("Content-Length"))
-      declared = declaredLength(reply->rawHeader("Content-Length"));
-    const int code = status.isValid() ? status.toInt() : 0;
-    const bool bodyExpected = code >= 200 && code != 204 && code != 304;
-    const bool cut = !exchange->failure && !exchange->truncated && status.isValid() &&
-                     (connectionBroke(error) || (error != QNetworkReply::OperationCanceledError && bodyExpected &&
-                                                 declared && exchange->received < *declared));
-    if (cut) exchange->failure = std::make_exception_ptr(cutAnswer(what, exchange->received, declared));
-    if (stream) {
-      // Only a whole body ends as one; anything else (another status, a
-      // broken connection) is no body for the reader.
-      if (!exchange->failure && error == QNetworkReply::NoError) {
-        stream->close();
-      } else {
-        stream->abort();
-      }
-    }
-    if (exchange->failure) {
-      done(Outcome<HttpResponse>::failure(exchange->failure));
-      return;
-    }
-    if (error == QNetworkReply::TooManyRedirectsError) {
-      done(Outcome<HttpResponse>::failure(HttpBadAnswerError(
-          capitalised(what) + QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop")
-                                  .arg(kMaxRedirects))));
-      return;
-    }
-    // A refused redirect leaves the 3xx status on the reply: it is a transport
-    // failure all the same, since the answer we asked for never came.
-    if (!status.isValid() || error == QNetworkReply::InsecureRedirectError ||
-        error == QNetworkReply::ProtocolUnknownError ||
-        (error == QNetworkReply::OperationCanceledError && !exchange->truncated)) {
-      done(Outcome<HttpResponse>::failure(transportFailure(*reply, what, reply->request().url())));
-      return;
-    }
-    HttpResponse response;
-    response.status = status.toInt();
-    response.body = std::move(exchange->body);
-    response.truncated = exchange->truncated;
-    response.contentType = reply->rawHeader("Content-Type");
-    done(Outcome<HttpResponse>::success(std::move(response)));
-  };
-  connect(reply, &QNetworkReply::finished, context, [complete] { (*complete)(); });
+  connect(reply_, &QNetworkReply::finished, context_, [self] { self->complete(); });
   // Without a caller left the reply only goes.
-  connect(reply, &QNetworkReply::finished, reply, [reply, caller = QPointer<QObject>(context)] {
+  connect(reply_, &QNetworkReply::finished, reply_, [reply = reply_, caller = QPointer<QObject>(context_)] {
     if (!caller) reply->deleteLater();
   });
-  return reply;
+}
+
+void HttpClient::InFlight::checkHeaders() {
+  const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (failure_ || !status.isValid()) return;
+  // Qt drops the whole header block of an answer past its own limits (a
+  // few hundred fields), Content-Length and Content-Type with it, and would
+  // then wait for the connection to close; no answer of the API comes
+  // without headers. Below Qt's limits, ours hold.
+  qint64 headerBytes = 0;
+  const QList<QByteArray> names = reply_->rawHeaderList();
+  for (const QByteArray& name : names) headerBytes += name.size() + reply_->rawHeader(name).size() + 4;
+  if (names.isEmpty() || names.size() > HttpClient::kMaxHeaderFields || headerBytes > HttpClient::kMaxHeaderBytes) {
+    const QString detail =
+        names.isEmpty()
+            ? QStringLiteral("the client reads")
+            : QStringLiteral("any server sends (%1 fields, %2)").arg(names.size()).arg(sizeText(headerBytes));
+    stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what_ +
+                                                    QStringLiteral(" has more headers than ") + detail)));
+    return;
+  }
+  // A length that is no count of bytes ("1e23", "-5") would have the
+  // exchange wait for bytes that never come; it is refused at once.
+  // (A redirect that Qt follows is not the answer; its headers may add up
+  // with the next one's.)
+  const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
+  if (!redirect && reply_->hasRawHeader("Content-Length") && !declaredLength(reply_->rawHeader("Content-Length"))) {
+    stop(std::make_exception_ptr(HttpBadAnswerError(QStringLiteral("The server's answer to ") + what_ +
+                                                    QStringLiteral(" declares an impossible length"))));
+    return;
+  }
+  const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+  if (status.toInt() != successStatus_ || !length.isValid()) return;
+  if (length.toLongLong() > maxBody_) {
+    stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what_ +
+                                                         QStringLiteral(" is larger than ") + sizeText(maxBody_))));
+  }
+}
+
+// Takes what has arrived; the cap depends on the status: the answer waited
+// for may be as large as the request allows, any other only a detail text.
+// A streamed body is handed on while its reader has room (`all`: whatever
+// the reply still holds, at its end). Otherwise at most kSliceBytes are
+// taken in one turn and the rest in the next ones. Nothing thrown here may
+// leave Qt's event handler: a failure ends the exchange instead.
+void HttpClient::InFlight::drain(bool all) {
+  if (failure_ || truncated_ || ended_) return;
+  try {
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool waitedFor = !status.isValid() || status.toInt() == successStatus_;
+    const qint64 cap = waitedFor ? maxBody_ : kErrorBodyBytes;
+    const bool streamed = stream_ && waitedFor;
+    if (!streamed && received_ == 0 && body_.capacity() == 0) body_.reserve(reservation(reply_, cap));
+    qint64 taken = 0;
+    while (reply_->bytesAvailable() > 0) {
+      if (streamed && !all && stream_->full()) break;
+      if (taken >= kSliceBytes) {
+        // At the end (`all`) the completion itself comes back for the rest.
+        if (!all) {
+          QMetaObject::invokeMethod(
+              reply_,
+              [next = weak_from_this()] {
+                if (const auto again = next.lock()) again->drain(false);
+              },
+              Qt::QueuedConnection);
+        }
+        break;
+      }
+      const qint64 n = std::min({reply_->bytesAvailable(), cap + 1 - received_, kSliceBytes});
+      qint64 got = 0;
+      if (streamed) {
+        QByteArray chunk = reply_->read(n);
+        got = chunk.size();
+        if (received_ + got <= cap) stream_->push(std::move(chunk));
+      } else {
+        // Into the reserved room: no chunk to copy again, no body to grow.
+        const qsizetype kept = body_.size();
+        body_.resize(kept + n);
+        got = std::max<qint64>(reply_->read(body_.data() + kept, n), 0);
+        body_.resize(kept + got);
+      }
+      if (got <= 0) break;
+      received_ += got;
+      taken += got;
+      if (received_ <= cap) continue;
+      passedCap(waitedFor, cap);
+      held_->largestTurn = std::max(held_->largestTurn, taken);
+      return;
+    }
+    account(false);
+    held_->largestTurn = std::max(held_->largestTurn, taken);
+  } catch (...) {
+    stop(std::current_exception());
+  }
+}
+
+void HttpClient::InFlight::passedCap(bool waitedFor, qint64 cap) {
+  if (waitedFor) {
+    stop(std::make_exception_ptr(HttpAnswerTooLargeError(QStringLiteral("The server's answer to ") + what_ +
+                                                         QStringLiteral(" is larger than ") + sizeText(cap))));
+    return;
+  }
+  body_.truncate(cap);
+  truncated_ = true;
+  account(false);
+  QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// The end of the exchange: what Qt still holds is taken a slice per turn of
+// the event loop (it can be far more than its read buffer), then the
+// outcome goes to the caller and the reply away.
+void HttpClient::InFlight::complete() {
+  drain(true);
+  if (!failure_ && !truncated_ && reply_->bytesAvailable() > 0) {
+    QMetaObject::invokeMethod(
+        context_,
+        [next = weak_from_this()] {
+          if (const auto again = next.lock()) again->complete();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  reply_->deleteLater();
+  ended_ = true;
+  account(true);
+  done_(outcome());
+}
+
+Outcome<HttpResponse> HttpClient::InFlight::outcome() {
+  const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply_->error();
+  // An answer is whole only when the connection did not break under it and
+  // it brought every byte it declared: Qt often ends a body cut short by a
+  // close or a reset like a whole one, so the count decides, too. (A body
+  // we ended at its cap is no such case; a chunked body's own framing
+  // overrides any Content-Length beside it.)
+  std::optional<qint64> declared;
+  const bool chunked = reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+  if (!chunked && reply_->hasRawHeader("Content-Length"))
+    declared = declaredLength(reply_->rawHeader("Content-Length"));
+  const int code = status.isValid() ? status.toInt() : 0;
+  const bool bodyExpected = code >= 200 && code != 204 && code != 304;
+  const bool cut = !failure_ && !truncated_ && status.isValid() &&
+                   (connectionBroke(error) || (error != QNetworkReply::OperationCanceledError && bodyExpected &&
+                                               declared && received_ < *declared));
+  if (cut) failure_ = std::make_exception_ptr(cutAnswer(what_, received_, declared));
+  if (stream_) {
+    // Only a whole body ends as one; anything else (another status, a
+    // broken connection) is no body for the reader.
+    if (!failure_ && error == QNetworkReply::NoError) {
+      stream_->close();
+    } else {
+      stream_->abort();
+    }
+  }
+  if (failure_) return Outcome<HttpResponse>::failure(failure_);
+  if (error == QNetworkReply::TooManyRedirectsError) {
+    return Outcome<HttpResponse>::failure(HttpBadAnswerError(
+        capitalised(what_) +
+        QStringLiteral(" was redirected more than %1 times: the server sends it round in a loop").arg(kMaxRedirects)));
+  }
+  // A refused redirect leaves the 3xx status on the reply: it is a transport
+  // failure all the same, since the answer we asked for never came.
+  if (!status.isValid() || error == QNetworkReply::InsecureRedirectError ||
+      error == QNetworkReply::ProtocolUnknownError || (error == QNetworkReply::OperationCanceledError && !truncated_)) {
+    return Outcome<HttpResponse>::failure(transportFailure(*reply_, what_, reply_->request().url()));
+  }
+  HttpResponse response;
+  response.status = status.toInt();
+  response.body = std::move(body_);
+  response.truncated = truncated_;
+  response.contentType = reply_->rawHeader("Content-Type");
+  return Outcome<HttpResponse>::success(std::move(response));
 }
 
 }  // namespace corvane

@@ -247,6 +247,7 @@ class HttpClient : public QObject {
   int readsOnUiThread() const { return uiReads_->load(); }
 
  private:
+  class InFlight;
   struct Held {
     qint64 now = 0;
     qint64 peak = 0;

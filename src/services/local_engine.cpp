@@ -1,10 +1,9 @@
 #include "services/local_engine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <exception>
 #include <new>
+#include <variant>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +12,7 @@
 #include "services/background.h"
 #include "services/program_files.h"
 #include "services/result_wire.h"
+#include "services/worker_channel.h"
 #include "services/worker_protocol.h"
 
 namespace corvane {
@@ -36,37 +36,22 @@ void endProcess(QProcess* process) {
   process->kill();
 }
 
-// Why a frame of this kind and length is refused before its body is read;
-// empty when it is taken. `counts` are those reported for the next result.
-QString refusedFrame(char tag, std::uint64_t length, const std::optional<ResultCounts>& counts) {
-  switch (tag) {
-    case wp::kProgress:
-      return length == sizeof(double) ? QString() : QStringLiteral("a progress message of %1 bytes").arg(length);
-    case wp::kCounts:
-      return length == wp::kCountsBytes ? QString() : QStringLiteral("result counts of %1 bytes").arg(length);
-    case wp::kResult: {
-      if (!counts) return QStringLiteral("a result without its counts");
-      const double allowed = std::min(maxEncodedResultBytes(*counts), kMaxWorkerResultBytes);
-      if (maxEncodedResultBytes(*counts) > kMaxWorkerResultBytes)
-        return QStringLiteral("result counts beyond any mesh");
-      return static_cast<double>(length) <= allowed
-                 ? QString()
-                 : QStringLiteral("a result of %1 bytes where its mesh allows %2").arg(length).arg(allowed, 0, 'f', 0);
-    }
-    default:
-      // Error texts and messages of kinds unknown here are a few lines.
-      return length <= wp::kMaxTextFrameBytes ? QString() : QStringLiteral("a message of %1 bytes").arg(length);
-  }
-}
-
-QString malformed(const QString& why) {
-  return QStringLiteral("The solver worker sent a malformed message (") + why + ')';
-}
-
 QString endedText(int exitCode, QProcess::ExitStatus status) {
   if (status == QProcess::CrashExit)
     return QStringLiteral("The solver stopped unexpectedly (it crashed on this input).");
   return QStringLiteral("The solver stopped without a result (exit code %1).").arg(exitCode);
+}
+
+// The same, once the worker's output has been read to its end: the way the
+// process ended says most, and a message it left unfinished is added.
+QString endedText(int exitCode, QProcess::ExitStatus status, WorkerChannel& channel) {
+  QString text = endedText(exitCode, status);
+  channel.close();
+  if (const auto event = channel.next()) {
+    if (const auto* fault = std::get_if<worker_events::Fault>(&*event))
+      text += QStringLiteral(" It left %1.").arg(fault->why);
+  }
+  return text;
 }
 
 QString startFailedText(const QString& program, const QProcess& process) {
@@ -104,12 +89,11 @@ class LocalSweep final : public SweepSession {
  private:
   struct Worker {
     QProcess* process = nullptr;  // owned until it is ended
-    std::string buffer;
-    std::optional<ResultCounts> counts;  // reported just before the next result
-    std::optional<std::size_t> job;      // the job under way
-    std::vector<RunInputPtr> inputs;     // its points' inputs
-    std::size_t points = 0;              // points of that job
-    std::size_t reported = 0;            // points of it reported so far
+    WorkerChannel channel;
+    std::optional<std::size_t> job;   // the job under way
+    std::vector<RunInputPtr> inputs;  // its points' inputs
+    std::size_t points = 0;           // points of that job
+    std::size_t reported = 0;         // points of it reported so far
   };
   using WorkerPtr = std::shared_ptr<Worker>;
 
@@ -194,7 +178,7 @@ void LocalSweep::submit(std::size_t job, std::vector<RunInputPtr> inputs) {
   w->points = inputs.size();
   w->inputs = inputs;
   w->reported = 0;
-  w->counts.reset();
+  w->channel.expect(inputs.size());
   if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
   const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, inputs);
   w->process->write(frame.data(), static_cast<qint64>(frame.size()));
@@ -222,7 +206,6 @@ bool LocalSweep::report(const WorkerPtr& w, ResultPtr result, std::optional<RunF
   const std::size_t job = *w->job;
   const std::size_t k = w->reported++;
   if (w->reported >= w->points) w->job.reset();  // the worker takes the next job
-  w->counts.reset();
   if (failure) {
     events_.failed(job, k, *failure);
   } else {
@@ -248,65 +231,40 @@ void LocalSweep::readOutput(const WorkerPtr& w) {
   try {
     readFrames(w);
   } catch (const std::bad_alloc&) {
-    w->buffer = std::string();
+    w->channel.abandon();
     if (w->process && !closed_) failWorker(w, QStringLiteral("Not enough memory for the solver's result"));
   } catch (const std::exception& e) {
-    w->buffer = std::string();
+    w->channel.abandon();
     if (w->process && !closed_) failWorker(w, QString::fromUtf8(e.what()));
   }
 }
 
 void LocalSweep::readFrames(const WorkerPtr& w) {
   if (!w->process || closed_) return;
-  const QByteArray chunk = w->process->readAllStandardOutput();
-  w->buffer.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-  while (w->process && !closed_ && !w->buffer.empty()) {
-    if (!w->job) {
-      // Nothing is asked of an idle worker: whatever it sends is wrong.
-      w->buffer.clear();
-      endProcess(std::exchange(w->process, nullptr));
-      return;
+  w->channel.readFrom(*w->process);
+  while (w->process && !closed_) {
+    const auto event = w->channel.next();
+    if (!event) return;
+    if (const auto* fault = std::get_if<worker_events::Fault>(&*event)) {
+      // An idle worker that speaks unasked is ended with nothing to fail.
+      return failWorker(w, fault->message());
     }
-    // Each length is checked as soon as its header is in, so the buffer
-    // never holds more than one frame the sweep can legitimately get.
-    const auto header = wp::peekHeader(w->buffer);
-    if (!header) return;
-    const QString refused = refusedFrame(header->first, header->second, w->counts);
-    if (!refused.isEmpty()) {
-      w->buffer = std::string();
-      return failWorker(w, malformed(refused));
-    }
-    auto frame = wp::takeFrame(w->buffer);
-    if (!frame) return;
-    switch (frame->tag) {
-      case wp::kFieldSolved:
-        ++*fieldSolves_;
-        break;
-      case wp::kCounts:
-        w->counts = wp::decodeCounts(frame->body);
-        break;
-      case wp::kResult: {
-        ResultPtr result;
-        try {
-          // No mesh and no fields: a few kilobytes, read here at once.
-          result =
-              decodedResult(frame->body, *w->counts, w->reported < w->inputs.size() ? w->inputs[w->reported] : nullptr);
-        } catch (const std::exception& e) {
-          return failWorker(w, QString::fromUtf8(e.what()));
-        }
-        if (!report(w, std::move(result), std::nullopt)) return;
-        break;
+    if (std::holds_alternative<worker_events::FieldSolved>(*event)) {
+      ++*fieldSolves_;
+    } else if (const auto* result = std::get_if<worker_events::Result>(&*event)) {
+      ResultPtr decoded;
+      try {
+        // No mesh and no fields: a few kilobytes, read here at once.
+        decoded = decodedResult(*result->body, result->counts,
+                                w->reported < w->inputs.size() ? w->inputs[w->reported] : nullptr);
+      } catch (const std::exception& e) {
+        return failWorker(w, QString::fromUtf8(e.what()));
       }
-      case wp::kError:
-        if (!report(
-                w, nullptr,
-                RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))))) {
-          return;
-        }
-        break;
-      default:
-        break;  // progress and unknown messages are ignored
+      if (!report(w, std::move(decoded), std::nullopt)) return;
+    } else if (const auto* error = std::get_if<worker_events::Error>(&*event)) {
+      if (!report(w, nullptr, RunFailure::error(error->text))) return;
     }
+    // Progress is not sent for a sweep's points, and means nothing to it.
   }
 }
 
@@ -314,7 +272,7 @@ void LocalSweep::processEnded(const WorkerPtr& w, int exitCode, QProcess::ExitSt
   if (!w->process || closed_) return;
   readOutput(w);  // frames still in the pipe
   if (!w->process || closed_) return;
-  if (w->job) return failWorker(w, endedText(exitCode, status));
+  if (w->job) return failWorker(w, endedText(exitCode, status, w->channel));
   endProcess(std::exchange(w->process, nullptr));
 }
 
@@ -430,7 +388,13 @@ LocalRun::LocalRun(std::weak_ptr<SingleRunWorkers> workers, RunInputPtr input, s
     : workers_(std::move(workers)),
       input_(std::move(input)),
       onResult_(std::move(onResult)),
-      isCancelled_(std::move(isCancelled)) {
+      isCancelled_(std::move(isCancelled)),
+      // Room for the whole result at once, the last result's if it is still
+      // there.
+      channel_([workers = workers_](std::size_t bytes) {
+        const auto w = workers.lock();
+        return w ? w->resultBuffer(bytes) : std::make_shared<std::string>(bytes, '\0');
+      }) {
   if (const auto w = workers_.lock()) program_ = w->program();
 }
 
@@ -466,6 +430,7 @@ void LocalRun::start() {
   // Written now, delivered by the event loop once the pipe is open. The
   // input stays open: the worker ends itself when it closes.
   const std::string job = wp::encodeJob(wp::ResultDetail::full, std::vector<RunInputPtr>{input_});
+  channel_.expect(1);
   process_->write(job.data(), static_cast<qint64>(job.size()));
 }
 
@@ -484,101 +449,46 @@ void LocalRun::readOutput() {
   try {
     readFrames();
   } catch (const std::bad_alloc&) {
-    buffer_ = std::string();
-    result_.reset();
+    channel_.abandon();
     end(RunFailure::error(QStringLiteral("Not enough memory for the solver's result")), Worker::replaced);
   } catch (const std::exception& e) {
-    buffer_ = std::string();
-    result_.reset();
+    channel_.abandon();
     end(RunFailure::error(QString::fromUtf8(e.what())), Worker::replaced);
   }
 }
 
-bool LocalRun::fillResult() {
-  std::string& r = *result_;
-  while (resultFilled_ < r.size()) {
-    const qint64 got = process_->read(r.data() + resultFilled_, static_cast<qint64>(r.size() - resultFilled_));
-    if (got <= 0) return false;
-    resultFilled_ += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 void LocalRun::readFrames() {
   if (ended_ || decoding_) return;
-  if (result_) {
-    // The rest of the result goes straight from the worker into its buffer.
-    if (fillResult()) takeResult();
-    return;
-  }
-  const QByteArray chunk = process_->readAllStandardOutput();
-  buffer_.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-  while (!ended_) {
-    // The length of each frame is checked as soon as its header is in, so
-    // the buffer never holds more than one frame the run can legitimately get.
-    if (const auto header = wp::peekHeader(buffer_)) {
-      const QString refused = refusedFrame(header->first, header->second, counts_);
-      if (!refused.isEmpty()) {
-        buffer_.clear();
-        buffer_.shrink_to_fit();
-        end(RunFailure::error(malformed(refused)), Worker::replaced);
-        return;
-      }
-      if (header->first == wp::kResult) {
-        // A cancellation drops whatever just arrived, the result included.
-        if (isCancelled_()) return end(RunFailure::cancelled(), Worker::replaced);
-        // Room for the whole result at once, the last result's if it is
-        // still there: what arrived with the header is moved into it, the
-        // rest is read into it directly.
-        const auto bytes = static_cast<std::size_t>(header->second);
-        const auto workers = workers_.lock();
-        result_ = workers ? workers->resultBuffer(bytes) : std::make_shared<std::string>(bytes, '\0');
-        resultFilled_ = std::min(bytes, buffer_.size() - wp::kHeaderBytes);
-        std::memcpy(result_->data(), buffer_.data() + wp::kHeaderBytes, resultFilled_);
-        // A result is final: nothing after it counts.
-        buffer_ = std::string();
-        if (fillResult()) takeResult();
-        return;
-      }
+  channel_.readFrom(*process_);
+  while (!ended_ && !decoding_ && channel_.hasUnread()) {
+    // A cancellation drops whatever just arrived, a result's header (before
+    // its room is made) and the result itself included.
+    if (isCancelled_()) return end(RunFailure::cancelled(), Worker::replaced);
+    auto event = channel_.next();
+    if (!event) return;
+    if (const auto* fault = std::get_if<worker_events::Fault>(&*event)) {
+      end(RunFailure::error(fault->message()), Worker::replaced);
+    } else if (const auto* p = std::get_if<worker_events::Progress>(&*event)) {
+      Q_EMIT progress(p->fraction);
+    } else if (auto* result = std::get_if<worker_events::Result>(&*event)) {
+      takeResult(std::move(*result));
+    } else if (const auto* error = std::get_if<worker_events::Error>(&*event)) {
+      // The job is answered: the worker waits for the next one.
+      end(RunFailure::error(error->text), Worker::kept);
     }
-    auto frame = wp::takeFrame(buffer_);
-    if (!frame) return;
-    // A cancellation drops whatever just arrived.
-    if (isCancelled_()) {
-      end(RunFailure::cancelled(), Worker::replaced);
-      return;
-    }
-    switch (frame->tag) {
-      case wp::kProgress: {
-        double fraction = 0;
-        std::memcpy(&fraction, frame->body.data(), sizeof fraction);
-        if (std::isfinite(fraction)) Q_EMIT progress(std::clamp(fraction, 0.0, 1.0));
-        break;
-      }
-      case wp::kCounts:
-        counts_ = wp::decodeCounts(frame->body);
-        break;
-      case wp::kError:
-        // The job is answered: the worker waits for the next one.
-        end(RunFailure::error(QString::fromUtf8(frame->body.data(), static_cast<qsizetype>(frame->body.size()))),
-            Worker::kept);
-        return;
-      default:
-        break;  // unknown messages are ignored
-    }
+    // A field solution computed is nothing to a single run.
   }
 }
 
-void LocalRun::takeResult() {
-  // A cancellation drops whatever just arrived, the result included.
-  if (isCancelled_()) return end(RunFailure::cancelled(), Worker::replaced);
+void LocalRun::takeResult(worker_events::Result result) {
   // A result of a fine mesh is hundreds of megabytes: it is checked and
   // decoded off the UI thread, where it lies, and handed over when that is done.
   decoding_ = true;
-  std::shared_ptr<const std::string> body = result_;
-  const ResultCounts counts = *counts_;
+  result_ = result.body;
+  std::shared_ptr<const std::string> body = std::move(result.body);
   runInBackground<ResultPtr>(
-      this, [body, counts, input = input_]() -> ResultPtr { return decodedResult(*body, counts, input); },
+      this,
+      [body, counts = result.counts, input = input_]() -> ResultPtr { return decodedResult(*body, counts, input); },
       [this](Outcome<ResultPtr> r) {
         decoding_ = false;
         if (const auto workers = workers_.lock()) workers->keepResultBuffer(std::move(result_));
@@ -594,8 +504,8 @@ void LocalRun::processEnded(int exitCode, QProcess::ExitStatus status) {
   // A worker that exits after sending its result has done its part.
   if (ended_ || decoding_) return;
   readOutput();  // frames still in the pipe
-  if (ended_) return;
-  end(RunFailure::error(endedText(exitCode, status)), Worker::replaced);
+  if (ended_ || decoding_) return;
+  end(RunFailure::error(endedText(exitCode, status, channel_)), Worker::replaced);
 }
 
 void LocalRun::processError(QProcess::ProcessError error) {
@@ -608,6 +518,8 @@ void LocalRun::end(std::optional<RunFailure> failure, Worker worker) {
   ended_ = true;
   QProcess* process = std::exchange(process_, nullptr);
   const auto workers = workers_.lock();
+  // A worker that said more than its job's answer is not one to keep.
+  if (channel_.hasUnread()) worker = Worker::replaced;
   if (workers && process && worker == Worker::kept) {
     workers->giveBack(process);
   } else {

@@ -19,6 +19,7 @@
 #include "services/result_wire.h"
 #include "services/simulation_runner.h"
 #include "services/sweep_runner.h"
+#include "services/worker_channel.h"
 
 namespace corvane {
 
@@ -115,11 +116,8 @@ class LocalRun : public RunStream {
   void listen();
   void readOutput();
   void readFrames();
-  // Moves the result's bytes from the worker into the result buffer; true
-  // once all of them are in.
-  bool fillResult();
-  // The result frame is complete in the result buffer.
-  void takeResult();
+  // The result has arrived whole: it is decoded off the UI thread.
+  void takeResult(worker_events::Result result);
   void processEnded(int exitCode, QProcess::ExitStatus status);
   void processError(QProcess::ProcessError error);
   // Keeps or ends the worker and emits the single end of the stream.
@@ -130,11 +128,9 @@ class LocalRun : public RunStream {
   RunInputPtr input_;
   std::function<void(ResultPtr)> onResult_;
   std::function<bool()> isCancelled_;
+  WorkerChannel channel_;
   QProcess* process_ = nullptr;
-  std::string buffer_;                   // the frames before the result
-  std::shared_ptr<std::string> result_;  // the result's body, once its header is in
-  std::size_t resultFilled_ = 0;         // bytes of it arrived
-  std::optional<ResultCounts> counts_;   // reported just before the result
+  std::shared_ptr<std::string> result_;  // the result's body while it is decoded
   bool ended_ = false;
   bool decoding_ = false;  // the result arrived and is being decoded
 };

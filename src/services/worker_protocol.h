@@ -12,22 +12,25 @@
 //       reads once into the typed input (run_input.h). A job is sent only to
 //       a worker that has finished the one before.
 // Worker -> application (standard output), for each job:
-//   'P' progress: one double, the fraction solved (0..1), for full results;
+//   'P' progress: one double (its IEEE bits as a uint64), the fraction
+//       solved (0..1), for full results;
 //   'F' a field solution was computed (empty body), once per distinct field;
-//   'M' the result's counts (ResultCounts, five uint64), just before 'R';
+//   'M' the result's counts (ResultCounts, five uint64), just before 'R'
+//       and only then;
 //   'R' result: the encoded SimulationResult (result_wire.h), never longer
 //       than its counts allow;
 //   'E' error: the UTF-8 error text; a run the solver refused sends its
 //       kept sentence with the solver's cause on a second line.
 // Every point of a job ends with exactly one 'R' or 'E', in point order; a
 // worker that exits before the last of them has failed.
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "logic/run_input.h"
@@ -56,33 +59,66 @@ enum class ResultDetail : std::uint8_t {
   summaryAndWaveforms = 1,  // no mesh, no field frames, no airgap samples (a sweep point)
 };
 
-static_assert(std::is_trivially_copyable_v<ResultCounts> && sizeof(ResultCounts) == kCountsBytes);
+// Every integer of a frame, its header's length included, is little-endian
+// on any host: written and read a byte at a time, never as the host's own
+// layout of the value.
+inline void putLittleEndian(char* out, std::uint64_t value, std::size_t bytes = sizeof(std::uint64_t)) {
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xffU);
+}
+inline std::uint64_t getLittleEndian(const char* in, std::size_t bytes = sizeof(std::uint64_t)) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes; ++i) value |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
+  return value;
+}
+inline void appendLittleEndian(std::string& out, std::uint64_t value, std::size_t bytes = sizeof(std::uint64_t)) {
+  char b[sizeof(std::uint64_t)];
+  putLittleEndian(b, value, bytes);
+  out.append(b, bytes);
+}
 
-inline std::string encodeCounts(const ResultCounts& c) {
-  return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+using HeaderBytes = std::array<char, kHeaderBytes>;
+struct Header {
+  char tag = 0;
+  std::uint64_t length = 0;
+};
+inline HeaderBytes encodeHeader(char tag, std::uint64_t length) {
+  HeaderBytes h{};
+  h[0] = tag;
+  putLittleEndian(h.data() + 1, length);
+  return h;
 }
-inline ResultCounts decodeCounts(std::string_view body) {
-  ResultCounts c;
-  std::memcpy(&c, body.data(), sizeof c);
-  return c;
-}
-
-// The tag and length of the frame at the front of `buffer`, once its header
-// has arrived, so that a length can be refused before its body is waited for.
-inline std::optional<std::pair<char, std::uint64_t>> peekHeader(const std::string& buffer) {
-  if (buffer.size() < kHeaderBytes) return std::nullopt;
-  std::uint64_t n = 0;
-  std::memcpy(&n, buffer.data() + 1, sizeof n);
-  return std::pair{buffer[0], n};
-}
+// `bytes` holds at least kHeaderBytes.
+inline Header decodeHeader(const char* bytes) { return {bytes[0], getLittleEndian(bytes + 1)}; }
 
 inline std::string frame(char tag, std::string_view body) {
-  std::string out(1, tag);
-  const std::uint64_t n = body.size();
-  out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  const HeaderBytes h = encodeHeader(tag, body.size());
+  std::string out(h.data(), h.size());
   out.append(body);
   return out;
 }
+
+// 'M': the five counts in their declared order.
+inline std::string encodeCounts(const ResultCounts& c) {
+  std::string out;
+  out.reserve(kCountsBytes);
+  for (const std::uint64_t v : {c.nodes, c.elems, c.steps, c.sectors, c.airgapSamples}) appendLittleEndian(out, v);
+  return out;
+}
+// `body` holds kCountsBytes.
+inline ResultCounts decodeCounts(std::string_view body) {
+  const char* b = body.data();
+  return {getLittleEndian(b), getLittleEndian(b + 8), getLittleEndian(b + 16), getLittleEndian(b + 24),
+          getLittleEndian(b + 32)};
+}
+
+// 'P': the double's bits as a little-endian integer.
+inline std::string encodeProgress(double fraction) {
+  std::string out;
+  appendLittleEndian(out, std::bit_cast<std::uint64_t>(fraction));
+  return out;
+}
+// `body` holds sizeof(double) bytes.
+inline double decodeProgress(std::string_view body) { return std::bit_cast<double>(getLittleEndian(body.data())); }
 
 struct Job {
   ResultDetail detail = ResultDetail::full;
@@ -92,12 +128,10 @@ struct Job {
 // The whole 'J' frame of a job.
 inline std::string encodeJob(ResultDetail detail, const std::vector<Json>& inputs) {
   std::string body(1, static_cast<char>(detail));
-  const auto n = static_cast<std::uint32_t>(inputs.size());
-  body.append(reinterpret_cast<const char*>(&n), sizeof n);
+  appendLittleEndian(body, inputs.size(), sizeof(std::uint32_t));
   for (const Json& input : inputs) {
     const std::string json = writeJson(input, JsonLayout::compact);
-    const std::uint64_t length = json.size();
-    body.append(reinterpret_cast<const char*>(&length), sizeof length);
+    appendLittleEndian(body, json.size());
     body += json;
   }
   return frame(kJob, body);
@@ -114,23 +148,24 @@ inline std::string encodeJob(ResultDetail detail, const std::vector<RunInputPtr>
 // The job in a 'J' body; nothing when the body is not a complete job.
 inline std::optional<Job> decodeJob(std::string_view body) {
   std::size_t at = 0;
-  auto take = [&](void* out, std::size_t n) {
-    if (n > body.size() - at) return false;
-    std::memcpy(out, body.data() + at, n);
-    at += n;
+  // The next `bytes`-wide integer of the body, if the body holds one.
+  auto take = [&](std::uint64_t& out, std::size_t bytes) {
+    if (bytes > body.size() - at) return false;
+    out = getLittleEndian(body.data() + at, bytes);
+    at += bytes;
     return true;
   };
   Job job;
-  std::uint8_t detail = 0;
-  std::uint32_t n = 0;
-  if (!take(&detail, 1) || !take(&n, sizeof n) || detail > 1) return std::nullopt;
+  std::uint64_t detail = 0;
+  std::uint64_t n = 0;
+  if (!take(detail, 1) || !take(n, sizeof(std::uint32_t)) || detail > 1) return std::nullopt;
   job.detail = static_cast<ResultDetail>(detail);
   // Each point takes at least its length.
   if (n > (body.size() - at) / sizeof(std::uint64_t)) return std::nullopt;
-  job.inputs.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
+  job.inputs.reserve(static_cast<std::size_t>(n));
+  for (std::uint64_t i = 0; i < n; ++i) {
     std::uint64_t length = 0;
-    if (!take(&length, sizeof length) || length > body.size() - at) return std::nullopt;
+    if (!take(length, sizeof length) || length > body.size() - at) return std::nullopt;
     try {
       job.inputs.push_back(parseJson(body.substr(at, static_cast<std::size_t>(length))));
     } catch (const std::exception&) {
@@ -140,23 +175,6 @@ inline std::optional<Job> decodeJob(std::string_view body) {
   }
   if (at != body.size()) return std::nullopt;
   return job;
-}
-
-struct Frame {
-  char tag = 0;
-  std::string body;
-};
-
-// Takes one complete frame off the front of `buffer`, or nothing when the
-// buffer does not yet hold a whole frame.
-inline std::optional<Frame> takeFrame(std::string& buffer) {
-  if (buffer.size() < kHeaderBytes) return std::nullopt;
-  std::uint64_t n = 0;
-  std::memcpy(&n, buffer.data() + 1, sizeof n);
-  if (n > buffer.size() - kHeaderBytes) return std::nullopt;
-  Frame f{buffer[0], buffer.substr(kHeaderBytes, static_cast<std::size_t>(n))};
-  buffer.erase(0, kHeaderBytes + static_cast<std::size_t>(n));
-  return f;
 }
 
 }  // namespace corvane::worker_protocol

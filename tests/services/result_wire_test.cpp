@@ -1,9 +1,10 @@
 // The worker-to-application byte form: a full round trip, and every
 // truncation or corruption of a message refused without an out-of-range read.
+#include <cstring>
+
 #include <QTest>
 
 #include "services/result_wire.h"
-#include "services/worker_protocol.h"
 
 using namespace corvane;
 
@@ -109,24 +110,6 @@ class ResultWireTest : public QObject {
     const std::uint64_t huge = ~std::uint64_t{0} / 16;
     std::memcpy(bytes.data() + 8 + sizeof(SimulationSummary), &huge, sizeof huge);
     QVERIFY_THROWS_EXCEPTION(WireFormatError, decodeResult(bytes));
-  }
-
-  void framesSplitAnywhere() {
-    namespace wp = worker_protocol;
-    const double p = 0.5;
-    const std::string stream = wp::frame(wp::kProgress, std::string_view(reinterpret_cast<const char*>(&p), 8)) +
-                               wp::frame(wp::kError, "boom");
-    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
-      std::string buffer = stream.substr(0, cut);
-      std::vector<wp::Frame> frames;
-      while (auto f = wp::takeFrame(buffer)) frames.push_back(*f);
-      buffer += stream.substr(cut);
-      while (auto f = wp::takeFrame(buffer)) frames.push_back(*f);
-      QCOMPARE(frames.size(), std::size_t{2});
-      QCOMPARE(frames[0].tag, wp::kProgress);
-      QCOMPARE(frames[1].body, std::string("boom"));
-      QVERIFY(buffer.empty());
-    }
   }
 };
 
