@@ -1,10 +1,17 @@
 #include "services/result_wire.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
 namespace corvane {
+
+// The numbers cross as the host holds them, one copy each way between two
+// processes of one machine; the format says little-endian, so the build
+// holds the host to it rather than swapping every value.
+static_assert(std::endian::native == std::endian::little, "the result's wire form is little-endian");
+
 namespace {
 
 constexpr char kMagic[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'L', '1'};
