@@ -17,9 +17,6 @@ using json_read::asInt;
 
 // --- The solver input ------------------------------------------------------------------
 
-// Every length converted from millimetres once, here, on its way to the solver.
-constexpr double kMetresPerMm = 0.001;
-
 void setCurrents(FeaInputData& f, const OperatingPoint& op) {
   if (op.studyType == StudyType::openCircuit) {
     f.idA = 0.0;
@@ -49,6 +46,8 @@ int magnetTypeCode(MagnetType t) {
   }
 }
 
+// Every length converted from millimetres once, here, on its way to the
+// solver.
 FeaInputData solverInputOf(const RunInput& r) {
   const Geometry& g = r.geometry;
   const OperatingPoint& op = r.operatingPoint;
