@@ -4,6 +4,8 @@
 #include <cmath>
 #include <complex>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "logic/machine_rules.h"
 #include "models/numeric.h"
@@ -523,286 +525,363 @@ PieceModes pieceModesOf(const SolvedField& f, const std::vector<std::size_t>& ma
   return out;
 }
 
-}  // namespace
+// One reading of a solved field into its loss spectra. The counts, the
+// element areas and the four tallies serve every step; the rest is the rotor
+// side's: the material points followed with the rotor over n steps, the
+// magnet pieces with their modes, and each skew sector's samples and magnet
+// harmonics. The steps below fill `out` in the order analyseFieldLosses
+// calls them.
+struct LossReading {
+  explicit LossReading(const SolvedField& field);
 
-FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
-  FieldLossSpectra out;
-  if (!consistent(f)) return out;
-  const auto ne = static_cast<std::size_t>(f.nElems);
-  const int S = f.nSteps;
-  const double nSkew = static_cast<double>(f.sectors.size());
-  const double g = static_cast<double>(f.symmetry);
-  std::vector<double> area(ne);
-  for (std::size_t e = 0; e < ne; ++e) area[e] = triangleArea(f, e);
-
-  // Stator iron and airgap: in place, over one electrical period.
+  const SolvedField& f;
+  const std::size_t ne;
+  const int S;  // steps over one electrical period
+  const double nSkew, g;
+  std::vector<double> area;
   FluxTally gapTally, statorTally, rotorTally, magnetTally;
   std::vector<double> work;
-  {
-    const Dft dft(S);
-    std::vector<double> bx(static_cast<std::size_t>(S)), by(static_cast<std::size_t>(S));
-    std::vector<std::size_t> gap;
-    for (std::size_t e = 0; e < ne; ++e) {
-      if (f.regions[e] != kRegionAir) continue;
-      double r = 0;
-      for (int k = 0; k < 3; ++k) {
-        const auto n = static_cast<std::size_t>(f.tris[3 * e + static_cast<std::size_t>(k)]);
-        r += std::hypot(f.nodesXyM[2 * n], f.nodesXyM[2 * n + 1]) / 3.0;
-      }
-      if (r > f.airgapInnerRadiusM && r < f.airgapOuterRadiusM) gap.push_back(e);
-    }
-    for (const SolvedSkewSector& s : f.sectors) {
-      for (std::size_t e = 0; e < ne; ++e) {
-        const bool stator = f.regions[e] == kRegionStatorIron;
-        if (!stator) continue;
-        double peak = 0;
-        for (int k = 0; k < S; ++k) {
-          const std::size_t i = static_cast<std::size_t>(k) * ne + e;
-          double x = s.bx[i], y = s.by[i];
-          const double b = readSteel(f.statorSteel, x, y);
-          bx[static_cast<std::size_t>(k)] = x;
-          by[static_cast<std::size_t>(k)] = y;
-          statorTally.add(b, area[e]);
-          peak = std::max(peak, b);
-        }
-        statorTally.addPeak(peak, area[e]);
-        addEllipseTerms(dft, bx.data(), by.data(), area[e] * g / nSkew, out.stator, work);
-      }
-      for (std::size_t e : gap) {
-        double peak = 0;
-        for (int k = 0; k < S; ++k) {
-          const std::size_t i = static_cast<std::size_t>(k) * ne + e;
-          const double b = magnitude(s.bx[i], s.by[i]);
-          gapTally.add(b, area[e]);
-          peak = std::max(peak, b);
-        }
-        gapTally.addPeak(peak, area[e]);
-      }
-    }
-  }
+  FieldLossSpectra out;
 
-  // Rotor iron and magnets: followed with the rotor over its own period.
-  std::vector<std::size_t> rotorElems, magnetElems;
+  // The rotor side: n steps over its own period, the sector and step angles.
+  const int nR, n;
+  const Dft dft;
+  const double sectorAngle, stepAngle;
+  const TriangleLocator locator;
+  // The points followed: the rotor iron's elements, then the magnets'.
+  std::vector<std::size_t> rotorElems, magnetElems, followed;
+  std::size_t nf = 0, nMag = 0, nRot = 0;
+  std::vector<double> pr, pth;  // each point's radius and angle at rotor angle 0
+  double thetaLo = 0, thetaHi = 0;
+
+  // Pieces: a pole cut by a sector side is one piece with its image beyond
+  // the side, which carries -A in an anti-periodic sector.
+  int polesInSector = 1, nPieces = 0, orders = 0;
+  std::vector<int> pieceOf;
+  std::vector<double> pieceSign, pieceArea;
+  std::vector<std::size_t> modeStart, cosStart;
+  std::vector<double> modeCos, modeRe, modeIm;
+
+  // One skew sector's samples in the rotor frame (bx, by of every point,
+  // A of every magnet point, n each) and its magnet harmonics.
+  std::vector<double> sbx, sby, sa, pointPeak;
+  std::size_t H = 0;
+  std::vector<double> ph;  // each magnet element's phasors, re then im
+  std::vector<Complex> means;
+  std::vector<double> share, weighted;
+
+  Complex phasor(std::size_t i, int h) const {
+    const std::size_t b = 2 * H * i + static_cast<std::size_t>(h - 1);
+    return Complex{ph[b], ph[b + H]};
+  }
+};
+
+LossReading::LossReading(const SolvedField& field)
+    : f(field),
+      ne(static_cast<std::size_t>(field.nElems)),
+      S(field.nSteps),
+      nSkew(static_cast<double>(field.sectors.size())),
+      g(static_cast<double>(field.symmetry)),
+      area(ne),
+      nR(rotorFieldPeriods(field.polePairs, field.symmetry, field.antiPeriodic)),
+      n(nR * S),
+      dft(n),
+      sectorAngle(2.0 * kPi / g),
+      stepAngle(2.0 * kPi / static_cast<double>(std::max(field.polePairs, 1)) / static_cast<double>(S)),
+      locator(field) {
+  for (std::size_t e = 0; e < ne; ++e) area[e] = triangleArea(f, e);
+}
+
+// Stator iron and airgap: in place, over one electrical period.
+void readStatorAndGap(LossReading& r) {
+  const SolvedField& f = r.f;
+  const std::size_t ne = r.ne;
+  const int S = r.S;
+  const Dft dft(S);
+  std::vector<double> bx(static_cast<std::size_t>(S)), by(static_cast<std::size_t>(S));
+  std::vector<std::size_t> gap;
   for (std::size_t e = 0; e < ne; ++e) {
-    if (f.regions[e] == kRegionRotorIron) rotorElems.push_back(e);
-    if (f.regions[e] == kRegionMagnet && f.magnetPole[e] >= 0) magnetElems.push_back(e);
+    if (f.regions[e] != kRegionAir) continue;
+    double rc = 0;
+    for (int k = 0; k < 3; ++k) {
+      const auto n = static_cast<std::size_t>(f.tris[3 * e + static_cast<std::size_t>(k)]);
+      rc += std::hypot(f.nodesXyM[2 * n], f.nodesXyM[2 * n + 1]) / 3.0;
+    }
+    if (rc > f.airgapInnerRadiusM && rc < f.airgapOuterRadiusM) gap.push_back(e);
   }
-  const int nR = rotorFieldPeriods(f.polePairs, f.symmetry, f.antiPeriodic);
-  out.rotorPeriods = nR;
-  const int n = nR * S;
-  const Dft dft(n);
-  const double sectorAngle = 2.0 * kPi / g;
-  const double stepAngle = 2.0 * kPi / static_cast<double>(std::max(f.polePairs, 1)) / static_cast<double>(S);
-  const TriangleLocator locator(f);
+  for (const SolvedSkewSector& s : f.sectors) {
+    for (std::size_t e = 0; e < ne; ++e) {
+      const bool stator = f.regions[e] == kRegionStatorIron;
+      if (!stator) continue;
+      double peak = 0;
+      for (int k = 0; k < S; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k) * ne + e;
+        double x = s.bx[i], y = s.by[i];
+        const double b = readSteel(f.statorSteel, x, y);
+        bx[static_cast<std::size_t>(k)] = x;
+        by[static_cast<std::size_t>(k)] = y;
+        r.statorTally.add(b, r.area[e]);
+        peak = std::max(peak, b);
+      }
+      r.statorTally.addPeak(peak, r.area[e]);
+      addEllipseTerms(dft, bx.data(), by.data(), r.area[e] * r.g / r.nSkew, r.out.stator, r.work);
+    }
+    for (std::size_t e : gap) {
+      double peak = 0;
+      for (int k = 0; k < S; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k) * ne + e;
+        const double b = magnitude(s.bx[i], s.by[i]);
+        r.gapTally.add(b, r.area[e]);
+        peak = std::max(peak, b);
+      }
+      r.gapTally.addPeak(peak, r.area[e]);
+    }
+  }
+}
 
-  // The material points: element centroids at rotor angle 0.
-  auto centroid = [&](std::size_t e, double& x, double& y) {
+// Rotor iron and magnets are followed with the rotor over its own period:
+// the material points are the element centroids at rotor angle 0.
+void findRotorPoints(LossReading& r) {
+  const SolvedField& f = r.f;
+  for (std::size_t e = 0; e < r.ne; ++e) {
+    if (f.regions[e] == kRegionRotorIron) r.rotorElems.push_back(e);
+    if (f.regions[e] == kRegionMagnet && f.magnetPole[e] >= 0) r.magnetElems.push_back(e);
+  }
+  r.out.rotorPeriods = r.nR;
+  r.followed = r.rotorElems;
+  r.followed.insert(r.followed.end(), r.magnetElems.begin(), r.magnetElems.end());
+  r.nf = r.followed.size();
+  r.nMag = r.magnetElems.size();
+  r.nRot = r.rotorElems.size();
+  const std::size_t nf = r.nf;
+  std::vector<double> px(nf), py(nf);
+  for (std::size_t i = 0; i < nf; ++i) {
+    double& x = px[i];
+    double& y = py[i];
+    const std::size_t e = r.followed[i];
     x = y = 0;
     for (int k = 0; k < 3; ++k) {
       const auto nd = static_cast<std::size_t>(f.tris[3 * e + static_cast<std::size_t>(k)]);
       x += f.nodesXyM[2 * nd] / 3.0;
       y += f.nodesXyM[2 * nd + 1] / 3.0;
     }
-  };
-  std::vector<std::size_t> followed = rotorElems;
-  followed.insert(followed.end(), magnetElems.begin(), magnetElems.end());
-  const std::size_t nf = followed.size(), nMag = magnetElems.size(), nRot = rotorElems.size();
-  std::vector<double> px(nf), py(nf);
-  for (std::size_t i = 0; i < nf; ++i) centroid(followed[i], px[i], py[i]);
+  }
   // Each point's radius and angle at rotor angle 0, taken once.
-  std::vector<double> pr(nf), pth(nf);
+  r.pr.resize(nf);
+  r.pth.resize(nf);
   for (std::size_t i = 0; i < nf; ++i) {
-    pr[i] = std::hypot(px[i], py[i]);
-    pth[i] = std::atan2(py[i], px[i]);
+    r.pr[i] = std::hypot(px[i], py[i]);
+    r.pth[i] = std::atan2(py[i], px[i]);
   }
-
-  // Pieces: a pole cut by a sector side is one piece with its image beyond
-  // the side, which carries -A in an anti-periodic sector.
-  const int polesInSector = std::max(1, static_cast<int>(2LL * f.polePairs / f.symmetry));
-  std::vector<int> pieceOf(nMag);
-  std::vector<double> pieceSign(nMag);
-  int nPieces = 0;
-  for (std::size_t i = 0; i < nMag; ++i) {
-    const int pole = f.magnetPole[magnetElems[i]];
-    pieceOf[i] = pole % polesInSector;
-    pieceSign[i] = (pole >= polesInSector && f.antiPeriodic) ? -1.0 : 1.0;
-    nPieces = std::max(nPieces, pieceOf[i] + 1);
-  }
-  std::vector<double> pieceArea(static_cast<std::size_t>(nPieces), 0.0);
-  for (std::size_t i = 0; i < nMag; ++i) pieceArea[static_cast<std::size_t>(pieceOf[i])] += area[magnetElems[i]];
-  const int orders = (n % 2 == 0) ? n / 2 - 1 : n / 2;  // full-ellipse orders for dA/dt
-  out.magnets.assign(static_cast<std::size_t>(nPieces), {});
-  for (int p = 0; p < nPieces; ++p) {
-    out.magnets[static_cast<std::size_t>(p)].widthM =
-        f.magnetHeightM > 0 ? pieceArea[static_cast<std::size_t>(p)] / f.magnetHeightM : 0.0;
-    out.magnets[static_cast<std::size_t>(p)].meanSquare.assign(static_cast<std::size_t>(std::max(orders, 0)), 0.0);
-  }
-
-  const auto ns = static_cast<std::size_t>(n);
-  std::vector<double> sbx(nf * ns), sby(nf * ns), sa(nMag * ns);
-  const auto nn = static_cast<std::size_t>(f.nNodes);
   // The points' angles span [thetaLo, thetaHi]; at each step they lie in the
   // sectors mLo .. mHi counted from the modelled one.
-  const double thetaLo = nf > 0 ? *std::min_element(pth.begin(), pth.end()) : 0.0;
-  const double thetaHi = nf > 0 ? *std::max_element(pth.begin(), pth.end()) : 0.0;
+  r.thetaLo = nf > 0 ? *std::min_element(r.pth.begin(), r.pth.end()) : 0.0;
+  r.thetaHi = nf > 0 ? *std::max_element(r.pth.begin(), r.pth.end()) : 0.0;
+  const auto ns = static_cast<std::size_t>(r.n);
+  r.sbx.resize(nf * ns);
+  r.sby.resize(nf * ns);
+  r.sa.resize(r.nMag * ns);
+  r.pointPeak.resize(nf);
+}
+
+// The magnet pieces, their widths, and the circumferential modes of J each
+// resolves, with every element's cos(m pi u / w) for its piece's modes.
+void setUpMagnetPieces(LossReading& r) {
+  const SolvedField& f = r.f;
+  const std::size_t nMag = r.nMag;
+  r.polesInSector = std::max(1, static_cast<int>(2LL * f.polePairs / f.symmetry));
+  r.pieceOf.resize(nMag);
+  r.pieceSign.resize(nMag);
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const int pole = f.magnetPole[r.magnetElems[i]];
+    r.pieceOf[i] = pole % r.polesInSector;
+    r.pieceSign[i] = (pole >= r.polesInSector && f.antiPeriodic) ? -1.0 : 1.0;
+    r.nPieces = std::max(r.nPieces, r.pieceOf[i] + 1);
+  }
+  const int nPieces = r.nPieces;
+  r.pieceArea.assign(static_cast<std::size_t>(nPieces), 0.0);
+  for (std::size_t i = 0; i < nMag; ++i)
+    r.pieceArea[static_cast<std::size_t>(r.pieceOf[i])] += r.area[r.magnetElems[i]];
+  r.orders = (r.n % 2 == 0) ? r.n / 2 - 1 : r.n / 2;  // full-ellipse orders for dA/dt
+  r.out.magnets.assign(static_cast<std::size_t>(nPieces), {});
+  for (int p = 0; p < nPieces; ++p) {
+    r.out.magnets[static_cast<std::size_t>(p)].widthM =
+        f.magnetHeightM > 0 ? r.pieceArea[static_cast<std::size_t>(p)] / f.magnetHeightM : 0.0;
+    r.out.magnets[static_cast<std::size_t>(p)].meanSquare.assign(static_cast<std::size_t>(std::max(r.orders, 0)), 0.0);
+  }
+  // Each magnet element's place across its piece, u / w in [0, 1], for the
+  // circumferential modes of J, and the count of modes each piece resolves.
+  const PieceModes pieceModes = pieceModesOf(f, r.magnetElems, r.pieceOf, nPieces, r.polesInSector, r.sectorAngle);
+  for (int p = 0; p < nPieces; ++p) {
+    MagnetPieceSpectrum& piece = r.out.magnets[static_cast<std::size_t>(p)];
+    piece.modes = pieceModes.modes[static_cast<std::size_t>(p)];
+    piece.modeSquare.assign(piece.meanSquare.size() * static_cast<std::size_t>(piece.modes), 0.0);
+  }
+  r.modeStart.assign(static_cast<std::size_t>(nPieces) + 1, 0);
+  for (int p = 0; p < nPieces; ++p)
+    r.modeStart[static_cast<std::size_t>(p) + 1] =
+        r.modeStart[static_cast<std::size_t>(p)] +
+        static_cast<std::size_t>(pieceModes.modes[static_cast<std::size_t>(p)]);
+  r.cosStart.assign(nMag + 1, 0);
+  for (std::size_t i = 0; i < nMag; ++i) {
+    const int modes = pieceModes.modes[static_cast<std::size_t>(r.pieceOf[i])];
+    for (int m = 1; m <= modes; ++m) r.modeCos.push_back(std::cos(kPi * m * pieceModes.across[i]));
+    r.cosStart[i + 1] = r.modeCos.size();
+  }
+  r.modeRe.resize(r.modeStart.back());
+  r.modeIm.resize(r.modeStart.back());
+}
+
+// Every point of sector `s` at each of the n steps: located in the modelled
+// sector through its periodic or anti-periodic tie, its B turned into the
+// rotor frame (and a magnet point's A kept), tallied, and the rotor iron's
+// ellipses added.
+void sampleInRotorFrame(LossReading& r, const SolvedSkewSector& s) {
+  const SolvedField& f = r.f;
   struct SectorTurn {
     double ca, sa, sign;  // the turn into the physical position and the rotor frame, and the sign of the image
   };
   std::vector<SectorTurn> turns;
-  std::vector<double> pointPeak(nf);
-
-  // Each magnet element's place across its piece, u / w in [0, 1], for the
-  // circumferential modes of J, and the count of modes each piece resolves.
-  const PieceModes pieceModes = pieceModesOf(f, magnetElems, pieceOf, nPieces, polesInSector, sectorAngle);
-  for (int p = 0; p < nPieces; ++p) {
-    MagnetPieceSpectrum& piece = out.magnets[static_cast<std::size_t>(p)];
-    piece.modes = pieceModes.modes[static_cast<std::size_t>(p)];
-    piece.modeSquare.assign(piece.meanSquare.size() * static_cast<std::size_t>(piece.modes), 0.0);
+  const std::size_t nf = r.nf, nRot = r.nRot, ne = r.ne;
+  const auto ns = static_cast<std::size_t>(r.n);
+  const auto nn = static_cast<std::size_t>(f.nNodes);
+  std::fill(r.pointPeak.begin(), r.pointPeak.end(), 0.0);
+  for (int j = 0; j < r.n; ++j) {
+    const double rho = r.stepAngle * static_cast<double>(j) + s.rotorOffsetRad;
+    const std::size_t k = static_cast<std::size_t>(j % r.S);
+    const double mLo = std::floor((r.thetaLo + rho) / r.sectorAngle);
+    const double mHi = std::floor((r.thetaHi + rho) / r.sectorAngle);
+    turns.clear();
+    for (double m = mLo; m <= mHi; m += 1.0) {
+      // Into the physical position (turn by m sectors), then into the rotor frame.
+      const double alpha = m * r.sectorAngle - rho;
+      const bool odd = std::fmod(std::fabs(m), 2.0) == 1.0;
+      turns.push_back({std::cos(alpha), std::sin(alpha), (f.antiPeriodic && odd) ? -1.0 : 1.0});
+    }
+    for (std::size_t i = 0; i < nf; ++i) {
+      const double rad = r.pr[i];
+      const double phi = r.pth[i] + rho;
+      const double m = std::floor(phi / r.sectorAngle);
+      double local = phi - m * r.sectorAngle;
+      local = std::clamp(local, 0.0, r.sectorAngle);
+      const SectorTurn& turn = turns[static_cast<std::size_t>(m - mLo)];
+      const double sign = turn.sign;
+      double w[3];
+      const int e = r.locator.locate(rad * std::cos(local), rad * std::sin(local), w);
+      if (e < 0) continue;
+      const std::size_t bi = k * ne + static_cast<std::size_t>(e);
+      const double ca = turn.ca, sa2 = turn.sa;
+      double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
+      double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
+      const double b = i < nRot ? readSteel(f.rotorSteel, bxv, byv) : magnitude(bxv, byv);
+      r.sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
+      r.sby[i * ns + static_cast<std::size_t>(j)] = byv;
+      (i < nRot ? r.rotorTally : r.magnetTally).add(b, r.area[r.followed[i]]);
+      r.pointPeak[i] = std::max(r.pointPeak[i], b);
+      if (i >= nRot) {
+        const std::size_t ab = k * nn;
+        const std::size_t tb = 3 * static_cast<std::size_t>(e);
+        const double a = w[0] * s.az[ab + static_cast<std::size_t>(f.tris[tb])] +
+                         w[1] * s.az[ab + static_cast<std::size_t>(f.tris[tb + 1])] +
+                         w[2] * s.az[ab + static_cast<std::size_t>(f.tris[tb + 2])];
+        r.sa[(i - nRot) * ns + static_cast<std::size_t>(j)] = sign * a;
+      }
+    }
   }
-  std::vector<std::size_t> modeStart(static_cast<std::size_t>(nPieces) + 1, 0);
-  for (int p = 0; p < nPieces; ++p)
-    modeStart[static_cast<std::size_t>(p) + 1] =
-        modeStart[static_cast<std::size_t>(p)] +
-        static_cast<std::size_t>(pieceModes.modes[static_cast<std::size_t>(p)]);
-  // cos(m pi u / w) of each element for its piece's modes.
-  std::vector<double> modeCos;
-  std::vector<std::size_t> cosStart(nMag + 1, 0);
+  for (std::size_t i = 0; i < nf; ++i)
+    (i < nRot ? r.rotorTally : r.magnetTally).addPeak(r.pointPeak[i], r.area[r.followed[i]]);
+  for (std::size_t i = 0; i < nRot; ++i)
+    addEllipseTerms(r.dft, &r.sbx[i * ns], &r.sby[i * ns], r.area[r.followed[i]] * r.g / r.nSkew, r.out.rotor, r.work);
+}
+
+// Magnet harmonics, less their piece mean: every order's piece means and
+// this sector's share of each piece's 2-D loss.
+void addMagnetMeanSquares(LossReading& r) {
+  const std::size_t nMag = r.nMag;
+  const auto ns = static_cast<std::size_t>(r.n);
+  r.H = r.dft.width();
+  r.ph.assign(2 * r.H * nMag, 0.0);
   for (std::size_t i = 0; i < nMag; ++i) {
-    const int modes = pieceModes.modes[static_cast<std::size_t>(pieceOf[i])];
-    for (int m = 1; m <= modes; ++m) modeCos.push_back(std::cos(kPi * m * pieceModes.across[i]));
-    cosStart[i + 1] = modeCos.size();
+    const double* a = &r.sa[i * ns];
+    seriesPhasors(r.dft, a, r.dft.halfWave(a), r.ph.data() + 2 * r.H * i);  // H is 0 for a single step
   }
-  std::vector<double> modeRe(modeStart.back()), modeIm(modeStart.back());
-
-  for (const SolvedSkewSector& s : f.sectors) {
-    std::fill(pointPeak.begin(), pointPeak.end(), 0.0);
-    for (int j = 0; j < n; ++j) {
-      const double rho = stepAngle * static_cast<double>(j) + s.rotorOffsetRad;
-      const std::size_t k = static_cast<std::size_t>(j % S);
-      const double mLo = std::floor((thetaLo + rho) / sectorAngle);
-      const double mHi = std::floor((thetaHi + rho) / sectorAngle);
-      turns.clear();
-      for (double m = mLo; m <= mHi; m += 1.0) {
-        // Into the physical position (turn by m sectors), then into the rotor frame.
-        const double alpha = m * sectorAngle - rho;
-        const bool odd = std::fmod(std::fabs(m), 2.0) == 1.0;
-        turns.push_back({std::cos(alpha), std::sin(alpha), (f.antiPeriodic && odd) ? -1.0 : 1.0});
-      }
-      for (std::size_t i = 0; i < nf; ++i) {
-        const double r = pr[i];
-        const double phi = pth[i] + rho;
-        const double m = std::floor(phi / sectorAngle);
-        double local = phi - m * sectorAngle;
-        local = std::clamp(local, 0.0, sectorAngle);
-        const SectorTurn& turn = turns[static_cast<std::size_t>(m - mLo)];
-        const double sign = turn.sign;
-        double w[3];
-        const int e = locator.locate(r * std::cos(local), r * std::sin(local), w);
-        if (e < 0) continue;
-        const std::size_t bi = k * ne + static_cast<std::size_t>(e);
-        const double ca = turn.ca, sa2 = turn.sa;
-        double bxv = sign * (ca * s.bx[bi] - sa2 * s.by[bi]);
-        double byv = sign * (sa2 * s.bx[bi] + ca * s.by[bi]);
-        const double b = i < nRot ? readSteel(f.rotorSteel, bxv, byv) : magnitude(bxv, byv);
-        sbx[i * ns + static_cast<std::size_t>(j)] = bxv;
-        sby[i * ns + static_cast<std::size_t>(j)] = byv;
-        (i < nRot ? rotorTally : magnetTally).add(b, area[followed[i]]);
-        pointPeak[i] = std::max(pointPeak[i], b);
-        if (i >= nRot) {
-          const std::size_t ab = k * nn;
-          const std::size_t tb = 3 * static_cast<std::size_t>(e);
-          const double a = w[0] * s.az[ab + static_cast<std::size_t>(f.tris[tb])] +
-                           w[1] * s.az[ab + static_cast<std::size_t>(f.tris[tb + 1])] +
-                           w[2] * s.az[ab + static_cast<std::size_t>(f.tris[tb + 2])];
-          sa[(i - nRot) * ns + static_cast<std::size_t>(j)] = sign * a;
-        }
-      }
-    }
-    for (std::size_t i = 0; i < nf; ++i) (i < nRot ? rotorTally : magnetTally).addPeak(pointPeak[i], area[followed[i]]);
-    for (std::size_t i = 0; i < nRot; ++i)
-      addEllipseTerms(dft, &sbx[i * ns], &sby[i * ns], area[followed[i]] * g / nSkew, out.rotor, work);
-    // Magnet harmonics, less their piece mean.
-    const std::size_t H = dft.width();
-    std::vector<double> ph(2 * H * nMag);  // each element's re then im
+  const auto np = static_cast<std::size_t>(r.nPieces);
+  r.means.assign(static_cast<std::size_t>(std::max(r.orders, 0)) * np, Complex{});
+  r.share.assign(r.means.size(), 0.0);
+  r.weighted.assign(np, 0.0);
+  for (int h = 1; h <= r.orders; ++h) {
+    Complex* mean = r.means.data() + static_cast<std::size_t>(h - 1) * np;
     for (std::size_t i = 0; i < nMag; ++i) {
-      const double* a = &sa[i * ns];
-      seriesPhasors(dft, a, dft.halfWave(a), ph.data() + 2 * H * i);  // H is 0 for a single step
+      mean[static_cast<std::size_t>(r.pieceOf[i])] += r.pieceSign[i] * r.area[r.magnetElems[i]] * r.phasor(i, h);
     }
-    auto phasor = [&](std::size_t i, int h) {
-      const std::size_t b = 2 * H * i + static_cast<std::size_t>(h - 1);
-      return Complex{ph[b], ph[b + H]};
-    };
-    // First every order's piece means and this sector's share of each
-    // piece's 2-D loss; then the modes, of the orders that carry loss. An
-    // order below 1e-6 of its piece's (w^2-weighted) loss keeps its 2-D
-    // value, which changes the total by less than 1e-4 of it.
-    const auto np = static_cast<std::size_t>(nPieces);
-    std::vector<Complex> means(static_cast<std::size_t>(std::max(orders, 0)) * np);
-    std::vector<double> share(means.size(), 0.0), weighted(np, 0.0);
-    for (int h = 1; h <= orders; ++h) {
-      Complex* mean = means.data() + static_cast<std::size_t>(h - 1) * np;
-      for (std::size_t i = 0; i < nMag; ++i) {
-        mean[static_cast<std::size_t>(pieceOf[i])] += pieceSign[i] * area[magnetElems[i]] * phasor(i, h);
-      }
-      for (std::size_t p = 0; p < np; ++p)
-        if (pieceArea[p] > 0) mean[p] /= pieceArea[p];
-      double* sq = share.data() + static_cast<std::size_t>(h - 1) * np;
-      for (std::size_t i = 0; i < nMag; ++i) {
-        const auto p = static_cast<std::size_t>(pieceOf[i]);
-        const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
-        sq[p] += area[magnetElems[i]] * std::norm(d) / 2.0 * g / nSkew;
-      }
-      for (std::size_t p = 0; p < np; ++p) {
-        out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] += sq[p];
-        weighted[p] += static_cast<double>(h) * h * sq[p];
+    for (std::size_t p = 0; p < np; ++p)
+      if (r.pieceArea[p] > 0) mean[p] /= r.pieceArea[p];
+    double* sq = r.share.data() + static_cast<std::size_t>(h - 1) * np;
+    for (std::size_t i = 0; i < nMag; ++i) {
+      const auto p = static_cast<std::size_t>(r.pieceOf[i]);
+      const Complex d = r.phasor(i, h) - r.pieceSign[i] * mean[p];
+      sq[p] += r.area[r.magnetElems[i]] * std::norm(d) / 2.0 * r.g / r.nSkew;
+    }
+    for (std::size_t p = 0; p < np; ++p) {
+      r.out.magnets[p].meanSquare[static_cast<std::size_t>(h - 1)] += sq[p];
+      r.weighted[p] += static_cast<double>(h) * h * sq[p];
+    }
+  }
+}
+
+// Then the modes of the orders that carry loss. An order below 1e-6 of its
+// piece's (w^2-weighted) loss keeps its 2-D value, which changes the total
+// by less than 1e-4 of it.
+void addMagnetModes(LossReading& r) {
+  const auto np = static_cast<std::size_t>(r.nPieces);
+  for (int h = 1; h <= r.orders; ++h) {
+    const Complex* mean = r.means.data() + static_cast<std::size_t>(h - 1) * np;
+    const double* sq = r.share.data() + static_cast<std::size_t>(h - 1) * np;
+    std::vector<char> carries(np);
+    bool any = false;
+    for (std::size_t p = 0; p < np; ++p) {
+      carries[p] = static_cast<double>(h) * h * sq[p] >= 1e-6 * r.weighted[p] && sq[p] > 0;
+      any = any || carries[p];
+    }
+    if (!any) continue;
+    std::fill(r.modeRe.begin(), r.modeRe.end(), 0.0);
+    std::fill(r.modeIm.begin(), r.modeIm.end(), 0.0);
+    for (std::size_t i = 0; i < r.nMag; ++i) {
+      const auto p = static_cast<std::size_t>(r.pieceOf[i]);
+      if (!carries[p]) continue;
+      const Complex d = r.phasor(i, h) - r.pieceSign[i] * mean[p];
+      // The physical J (an image carries -A) projected on the piece's modes.
+      const Complex j = r.pieceSign[i] * r.area[r.magnetElems[i]] * d;
+      const double jr = j.real(), ji = j.imag();
+      double* re = &r.modeRe[r.modeStart[p]];
+      double* im = &r.modeIm[r.modeStart[p]];
+      const double* cs = &r.modeCos[r.cosStart[i]];
+      const std::size_t count = r.cosStart[i + 1] - r.cosStart[i];
+      for (std::size_t m = 0; m < count; ++m) {
+        re[m] += jr * cs[m];
+        im[m] += ji * cs[m];
       }
     }
-    for (int h = 1; h <= orders; ++h) {
-      const Complex* mean = means.data() + static_cast<std::size_t>(h - 1) * np;
-      const double* sq = share.data() + static_cast<std::size_t>(h - 1) * np;
-      std::vector<char> carries(np);
-      bool any = false;
-      for (std::size_t p = 0; p < np; ++p) {
-        carries[p] = static_cast<double>(h) * h * sq[p] >= 1e-6 * weighted[p] && sq[p] > 0;
-        any = any || carries[p];
-      }
-      if (!any) continue;
-      std::fill(modeRe.begin(), modeRe.end(), 0.0);
-      std::fill(modeIm.begin(), modeIm.end(), 0.0);
-      for (std::size_t i = 0; i < nMag; ++i) {
-        const auto p = static_cast<std::size_t>(pieceOf[i]);
-        if (!carries[p]) continue;
-        const Complex d = phasor(i, h) - pieceSign[i] * mean[p];
-        // The physical J (an image carries -A) projected on the piece's modes.
-        const Complex j = pieceSign[i] * area[magnetElems[i]] * d;
-        const double jr = j.real(), ji = j.imag();
-        double* re = &modeRe[modeStart[p]];
-        double* im = &modeIm[modeStart[p]];
-        const double* cs = &modeCos[cosStart[i]];
-        const std::size_t count = cosStart[i + 1] - cosStart[i];
-        for (std::size_t m = 0; m < count; ++m) {
-          re[m] += jr * cs[m];
-          im[m] += ji * cs[m];
-        }
-      }
-      // Mode m of amplitude c_m = (2 / A) sum(area J cos) holds (A / 2) |c_m|^2
-      // of the piece's integral of |J|^2, halved for the time mean like meanSquare.
-      for (std::size_t p = 0; p < np; ++p) {
-        const double a = pieceArea[p];
-        MagnetPieceSpectrum& piece = out.magnets[p];
-        if (!(a > 0) || !carries[p]) continue;
-        for (int m = 0; m < piece.modes; ++m) {
-          const std::size_t at = modeStart[p] + static_cast<std::size_t>(m);
-          const Complex c = Complex{modeRe[at], modeIm[at]} * (2.0 / a);
-          piece.modeSquare[static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(piece.modes) +
-                           static_cast<std::size_t>(m)] += a / 2.0 * std::norm(c) / 2.0 * g / nSkew;
-        }
+    // Mode m of amplitude c_m = (2 / A) sum(area J cos) holds (A / 2) |c_m|^2
+    // of the piece's integral of |J|^2, halved for the time mean like meanSquare.
+    for (std::size_t p = 0; p < np; ++p) {
+      const double a = r.pieceArea[p];
+      MagnetPieceSpectrum& piece = r.out.magnets[p];
+      if (!(a > 0) || !carries[p]) continue;
+      for (int m = 0; m < piece.modes; ++m) {
+        const std::size_t at = r.modeStart[p] + static_cast<std::size_t>(m);
+        const Complex c = Complex{r.modeRe[at], r.modeIm[at]} * (2.0 / a);
+        piece.modeSquare[static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(piece.modes) +
+                         static_cast<std::size_t>(m)] += a / 2.0 * std::norm(c) / 2.0 * r.g / r.nSkew;
       }
     }
   }
-  // The modes of a mesh's samples are not exactly orthogonal: they never
-  // hold more than the whole.
-  for (MagnetPieceSpectrum& piece : out.magnets) {
+}
+
+// The modes of a mesh's samples are not exactly orthogonal: they never hold
+// more than the whole.
+void capModesAtTheWhole(std::vector<MagnetPieceSpectrum>& magnets) {
+  for (MagnetPieceSpectrum& piece : magnets) {
     const auto modes = static_cast<std::size_t>(piece.modes);
     for (std::size_t h = 0; h < piece.meanSquare.size() && modes > 0; ++h) {
       double held = 0;
@@ -811,14 +890,30 @@ FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
         for (std::size_t m = 0; m < modes; ++m) piece.modeSquare[h * modes + m] *= piece.meanSquare[h] / held;
     }
   }
-  out.magnetAxialSegments = 1;
+}
+
+}  // namespace
+
+FieldLossSpectra analyseFieldLosses(const SolvedField& f) {
+  if (!consistent(f)) return {};
+  LossReading r(f);
+  readStatorAndGap(r);
+  findRotorPoints(r);
+  setUpMagnetPieces(r);
+  for (const SolvedSkewSector& s : f.sectors) {
+    sampleInRotorFrame(r, s);
+    addMagnetMeanSquares(r);
+    addMagnetModes(r);
+  }
+  capModesAtTheWhole(r.out.magnets);
+  r.out.magnetAxialSegments = 1;
   for (const SolvedSkewSector& s : f.sectors)
-    if (s.rotorOffsetRad != f.sectors[0].rotorOffsetRad) out.magnetAxialSegments = static_cast<int>(f.sectors.size());
-  out.airgap = gapTally.result();
-  out.statorIron = statorTally.result();
-  out.rotorIron = rotorTally.result();
-  out.magnet = magnetTally.result();
-  return out;
+    if (s.rotorOffsetRad != f.sectors[0].rotorOffsetRad) r.out.magnetAxialSegments = static_cast<int>(f.sectors.size());
+  r.out.airgap = r.gapTally.result();
+  r.out.statorIron = r.statorTally.result();
+  r.out.rotorIron = r.rotorTally.result();
+  r.out.magnet = r.magnetTally.result();
+  return std::move(r.out);
 }
 
 namespace {

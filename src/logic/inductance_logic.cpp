@@ -82,15 +82,15 @@ double slotLeakagePermeance(const Geometry& g) {
   // bottom, as the Coil page packs it.
   const double q = std::max(g.slots, 1);
   const double sigma = g.isOuterRotor() ? -1.0 : 1.0;
-  const double rt = (g.rBore() + sigma * g.toothTipDepthMm) * 0.001;
-  const double rb = (g.rBore() + sigma * g.toothDepthMm) * 0.001;
+  const double rt = (g.rBore() + sigma * g.toothTipDepthMm) * kMetresPerMm;
+  const double rb = (g.rBore() + sigma * g.toothDepthMm) * kMetresPerMm;
   const double hs = std::max(sigma * (rb - rt), 1e-9);
-  const double t = g.toothWidthMm * 0.001;
+  const double t = g.toothWidthMm * kMetresPerMm;
   const double wt = std::max(2.0 * kPi * rt / q - t, 1e-9);
   const double wb = std::max(2.0 * kPi * rb / q - t, 1e-9);
-  const double b0 = std::max(g.slotOpeningMm * 0.001, 1e-6);
+  const double b0 = std::max(g.slotOpeningMm * kMetresPerMm, 1e-6);
   const double w1 = std::max(wt, b0);
-  const double htip = std::max(g.toothTipDepthMm * 0.001, 1e-9);
+  const double htip = std::max(g.toothTipDepthMm * kMetresPerMm, 1e-9);
   const bool widens = w1 > b0 + 1e-9;
   const double hw = (widens && g.toothAngleDeg >= 0.5)
                         ? std::min(hs, (w1 - b0) * 0.5 / std::tan(g.toothAngleDeg * kPi / 180.0))
@@ -113,16 +113,16 @@ AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Ge
   const int c = coilsPerPhase(q, winding.layers);
   const int a = winding.parallelPaths;
   const double seriesTurns = static_cast<double>(c) * coil.turnsPerCoil / std::max(a, 1);
-  const double stackM = g.stackLengthMm * 0.001;
+  const double stackM = g.stackLengthMm * kMetresPerMm;
   const int poles = static_cast<int>(std::clamp<std::int64_t>(
       2 * static_cast<std::int64_t>(p), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 
   AnalyticalInductances r;
   const double bundle = windingCuboidAreaPerLayerM2(coil, g, winding);
   r.endWindingH = endWindingInductanceH(winding.coilPitch, c, a, q, coil.turnsPerCoil, endWindingMultiplier,
-                                        (g.rBore() + g.rStatorYokeIn()) / 2.0 * 0.001, bundle);
-  r.harmonicH = airgapHarmonicLeakageH(winding.coilPitch, p, poles, q, winding.layers, g.airgapMm * 0.001,
-                                       2.0 * g.rBore() * 0.001, seriesTurns, stackM);
+                                        (g.rBore() + g.rStatorYokeIn()) / 2.0 * kMetresPerMm, bundle);
+  r.harmonicH = airgapHarmonicLeakageH(winding.coilPitch, p, poles, q, winding.layers, g.airgapMm * kMetresPerMm,
+                                       2.0 * g.rBore() * kMetresPerMm, seriesTurns, stackM);
   r.slotH = slotLeakageInductanceH(g, seriesTurns, stackM);
   r.totalH = r.endWindingH + r.harmonicH + r.slotH;
   return r;

@@ -7,6 +7,7 @@
 
 #include "logic/design_calculations.h"
 #include "models/numeric.h"
+#include "models/simulation_result.h"
 #include "models/record_fields.h"
 
 namespace corvane {
@@ -16,9 +17,6 @@ using json_read::asDouble;
 using json_read::asInt;
 
 // --- The solver input ------------------------------------------------------------------
-
-// Every length converted from millimetres once, here, on its way to the solver.
-constexpr double kMetresPerMm = 0.001;
 
 void setCurrents(FeaInputData& f, const OperatingPoint& op) {
   if (op.studyType == StudyType::openCircuit) {
@@ -49,6 +47,8 @@ int magnetTypeCode(MagnetType t) {
   }
 }
 
+// Every length converted from millimetres once, here, on its way to the
+// solver. Called while `r` is built, when every member but `fea` is set.
 FeaInputData solverInputOf(const RunInput& r) {
   const Geometry& g = r.geometry;
   const OperatingPoint& op = r.operatingPoint;
@@ -113,10 +113,16 @@ const Json& arrayAt(const Json& obj, const char* key) {
   return *it;
 }
 
+// The records and grades as the wire form is read into them, before the
+// input is built from them.
+struct WrittenInput {
+  CORVANE_RUN_INPUT_FIELDS(CORVANE_RECORD_MEMBER)
+};
+
 // A design record in its own JSON form.
 struct Record {
   template <typename T>
-  static void read(RunInput&, T& member, const Json& obj, const char* key) {
+  static void read(WrittenInput&, T& member, const Json& obj, const char* key) {
     member = T::fromJson(objectAt(obj, key));
   }
   template <typename T>
@@ -216,7 +222,7 @@ void readGrade(G& g, const Json& j) {
 // A library grade with every value and table it holds.
 struct Grade {
   template <typename T>
-  static void read(RunInput&, T& member, const Json& obj, const char* key) {
+  static void read(WrittenInput&, T& member, const Json& obj, const char* key) {
     readGrade(member, objectAt(obj, key));
   }
   template <typename T>
@@ -227,30 +233,37 @@ struct Grade {
 
 }  // namespace
 
+RunInput::RunInput(const RunDesign& d, const RunGrades& resolved)
+    : geometry(d.geometry),
+      winding(d.winding),
+      coil(d.coil),
+      materials(d.materials),
+      operatingPoint(d.operatingPoint),
+      mesh(d.mesh),
+      emSolve(d.emSolve),
+      losses(d.losses),
+      statorSteel(resolved.statorSteel),
+      rotorSteel(resolved.rotorSteel),
+      magnet(resolved.magnet),
+      conductor(resolved.conductor),
+      fea(solverInputOf(*this)) {}
+
 RunInput RunInput::of(const RunDesign& d) {
-  RunInput r;
-  r.geometry = d.geometry;
-  r.winding = d.winding;
-  r.coil = d.coil;
-  r.materials = d.materials;
-  r.operatingPoint = d.operatingPoint;
-  r.mesh = d.mesh;
-  r.emSolve = d.emSolve;
-  r.losses = d.losses;
-  r.statorSteel = steelByKey(d.materials.statorSteelKey);
-  r.rotorSteel = steelByKey(d.materials.rotorSteelKey);
-  r.magnet = magnetByKey(d.materials.magnetKey);
-  r.conductor = conductorByKey(d.materials.windingKey);
-  r.fea = solverInputOf(r);
-  return r;
+  return RunInput(d, {steelByKey(d.materials.statorSteelKey), steelByKey(d.materials.rotorSteelKey),
+                      magnetByKey(d.materials.magnetKey), conductorByKey(d.materials.windingKey)});
 }
 
 RunInput RunInput::withOperatingPoint(const OperatingPoint& op) const {
-  RunInput r = *this;
-  r.operatingPoint = op;
-  r.fea = solverInputOf(r);
-  return r;
+  RunDesign d = records();
+  d.operatingPoint = op;
+  return RunInput(d, grades());
 }
+
+RunDesign RunInput::records() const {
+  return {geometry, winding, coil, materials, operatingPoint, mesh, emSolve, losses};
+}
+
+RunGrades RunInput::grades() const { return {statorSteel, rotorSteel, magnet, conductor}; }
 
 FieldPart RunInput::fieldPart() const {
   FieldPart f{fea, statorSteel.bhCurve, rotorSteel.bhCurve};
@@ -266,10 +279,15 @@ Json RunInput::toJson() const {
 
 RunInput RunInput::fromJson(const Json& json) {
   json_read::object(json, "run input");
-  RunInput r;
+  WrittenInput r;
   CORVANE_RUN_INPUT_FIELDS(CORVANE_RECORD_READ)
-  r.fea = solverInputOf(r);
-  return r;
+  return RunInput({r.geometry, r.winding, r.coil, r.materials, r.operatingPoint, r.mesh, r.emSolve, r.losses},
+                  {r.statorSteel, r.rotorSteel, r.magnet, r.conductor});
+}
+
+RunInputPtr runInputOf(const SimulationResult& result) {
+  // A run input is the one kind of input a result keeps.
+  return std::static_pointer_cast<const RunInput>(result.runInput);
 }
 
 }  // namespace corvane

@@ -21,8 +21,11 @@
 #include "models/geometry.h"
 #include "models/json.h"
 #include "models/material_db.h"
+#include "models/solved_input.h"
 
 namespace corvane {
+
+struct SimulationResult;
 
 // The eight records of a design that a run reads, as the window holds them.
 struct RunDesign {
@@ -62,16 +65,29 @@ struct FieldPart {
   friend bool operator==(const FieldPart&, const FieldPart&) = default;
 };
 
-struct RunInput {
+// The grades a run's material keys named when its input was built.
+struct RunGrades {
+  SteelGrade statorSteel;
+  SteelGrade rotorSteel;
+  MagnetGrade magnet;
+  ConductorGrade conductor;
+};
+
+// Read-only once built: every member is const, so that the solver input
+// `fea` can never go stale against the records it is derived from. It is
+// copied but never assigned; a copy at another operating point comes from
+// withOperatingPoint.
+struct RunInput : SolvedInput {
+#define CORVANE_RUN_INPUT_MEMBER(type, member, init, key, rule, ...) const type member;
   // The records, and the grades their keys named when the input was built
-  // (the library's fallback grade for a key it does not hold). A member is
-  // changed only through withOperatingPoint, which keeps `fea` derived.
-  CORVANE_RUN_INPUT_FIELDS(CORVANE_RECORD_MEMBER)
+  // (the library's fallback grade for a key it does not hold).
+  CORVANE_RUN_INPUT_FIELDS(CORVANE_RUN_INPUT_MEMBER)
+#undef CORVANE_RUN_INPUT_MEMBER
   // Derived from everything above; not on the wire. In phase-advance mode
   // amplitude A and advance beta give id = +A sin(beta), iq = A cos(beta):
   // positive id weakens the magnet field, the convention of the solver and of
   // the performance sweep.
-  FeaInputData fea;
+  const FeaInputData fea;
 
   friend bool operator==(const RunInput&, const RunInput&) = default;
 
@@ -82,12 +98,22 @@ struct RunInput {
 
   bool openCircuit() const { return operatingPoint.studyType == StudyType::openCircuit; }
   FieldPart fieldPart() const;
+  RunDesign records() const;
+  RunGrades grades() const;
 
   Json toJson() const;
   // Throws JsonTypeError, naming the key, when a record or a grade is missing
   // or of the wrong kind.
   static RunInput fromJson(const Json& json);
+
+ private:
+  RunInput(const RunDesign& design, const RunGrades& resolved);
 };
+
+// The input `result` was solved with; null for a result that keeps none (one
+// read from outside on its own), whose read-outs of design values then say so
+// instead of showing another design's.
+RunInputPtr runInputOf(const SimulationResult& result);
 
 // Whether two inputs give the same field solution (their field parts are equal).
 inline bool sameField(const RunInput& a, const RunInput& b) { return a.fieldPart() == b.fieldPart(); }

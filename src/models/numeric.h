@@ -8,6 +8,8 @@
 namespace corvane {
 
 inline constexpr double kPi = 3.14159265358979323846;
+// Lengths are kept in millimetres and computed with in metres.
+inline constexpr double kMetresPerMm = 0.001;
 
 // a mod m, never negative for m > 0; 0 when m is 0.
 inline int floorMod(int a, int m) {

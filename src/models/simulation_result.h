@@ -20,11 +20,10 @@
 #include <vector>
 
 #include "models/json.h"
+#include "models/solved_input.h"
 #include "solver/region_codes.h"  // RegionCode of the mesh's elements
 
 namespace corvane {
-
-struct RunInput;  // logic/run_input.h
 
 // The 38 scalar results of one solution (and the local run's own figures below). A key that is absent or null in the
 // JSON form reads as 0.0.
@@ -148,11 +147,11 @@ struct SimulationResult {
   std::optional<std::vector<double>> airgapBtT;
   double parkGammaRad = 0.0;  // electrical angle of the rotor d axis at the first step
   // The input the result was solved with, set by the runner that ran it; the
-  // read-outs that need a design value of the run read it here, so that an
-  // edit after the run never changes what the run shows. Null for a result
-  // read from outside on its own (a server answer before its runner took it,
-  // a file). Not part of any wire form.
-  std::shared_ptr<const RunInput> runInput;
+  // read-outs that need a design value of the run read it here (runInputOf,
+  // logic/run_input.h), so that an edit after the run never changes what the
+  // run shows. Null for a result read from outside on its own (a server
+  // answer before its runner took it, a file). Not part of any wire form.
+  std::shared_ptr<const SolvedInput> runInput;
 
   // The figures: two results are equal when everything but the input they
   // keep is.

@@ -1,5 +1,8 @@
 #include "screens/app_actions.h"
 
+#include <optional>
+#include <vector>
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +13,7 @@
 #include "screens/design_baseline.h"
 #include "screens/projects_screen.h"
 #include "screens/results/numerical_page.h"
+#include "screens/results/results_readouts.h"
 #include "services/export_service.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/chrome/page_stack.h"
@@ -254,8 +258,11 @@ void AppActions::exportCsv(QWidget* context, AppState& state, ActionDone whenDon
   signedIn(context, state, std::move(whenDone), [&state](SnackBarMessenger messenger, ActionDone done) {
     const ResultPtr result = state.run.simulationController.value().result;
     if (!result) return finish(done, false);
+    // A result without its run input exports its waveforms without the
+    // figures that need the design.
+    const std::optional<NumericalInputs> inputs = numericalInputsOf(*result);
     const QByteArray bytes =
-        csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(state.design, *result))));
+        csvBytes(exportResultsCsv(*result, inputs ? numericalFigures(*result, *inputs) : std::vector<ResultFigure>{}));
     share(state, QStringLiteral("fea_results.csv"), bytes, QStringLiteral("text/csv"), messenger, {}, std::move(done));
   });
 }

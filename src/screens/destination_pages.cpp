@@ -27,7 +27,7 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
     case 3:
       return new SetupScreen(context.state.design, context.state.run, context.setupPage);
     case 4: {
-      auto* results = new ResultsScreen(context.state.design, context.state.run);
+      auto* results = new ResultsScreen(context.state.run);
       installResultReadouts(*results);
       return results;
     }

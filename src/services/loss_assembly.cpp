@@ -24,14 +24,7 @@ RequestLossSettings RequestLossSettings::of(const RunInput& input) {
   r.losses = input.losses;
   r.bearingTempC = input.operatingPoint.bearingTempC;
   r.dcBusVoltageV = input.operatingPoint.dcBusVoltageV;
-
-  // The bearing and windage inputs the Losses page draws its curves with.
-  const Geometry& g = input.geometry;
-  r.boreMm = g.rotorInnerDmm;
-  r.bearingOutsideMm = std::max(1.8 * g.rotorInnerDmm, 25.0);
-  r.leverRadiusM = g.rShaft() * 0.001;
-  r.rotorOdM = 2 * g.rRotorOuter() * 0.001;
-  r.airgapM = input.fea.airgapM;
+  r.drag = DragLossInputs::of(input.geometry);
   return r;
 }
 
@@ -64,16 +57,16 @@ void assembleLossFigures(SimulationSummary& s, Waveforms& wf, const FieldLossSpe
   if (rpm > 0) {
     const std::vector<double> speed{rpm};
     auto one = [&](double load) {
-      return bearingLossCurveW(r.losses.bearingType, speed, r.boreMm, load, r.bearingOutsideMm, r.leverRadiusM,
-                               r.bearingTempC, torque)[0];
+      return bearingLossCurveW(r.losses.bearingType, speed, r.drag.boreMm, load, r.drag.bearingOutsideMm,
+                               r.drag.leverRadiusM, r.bearingTempC, torque)[0];
     };
     if (r.losses.bearingLossFront) bearing += one(r.losses.bearingLoadMultiplierFront);
     if (r.losses.bearingLossRear) bearing += one(r.losses.bearingLoadMultiplierRear);
   }
-  const double windage =
-      r.losses.windageLossEnable
-          ? windageLossW(r.airgapM, r.rotorOdM, rpm, r.stackLengthM, r.bearingTempC) * r.losses.windageLossMultiplier
-          : 0.0;
+  const double windage = r.losses.windageLossEnable
+                             ? windageLossW(r.drag.airgapM, r.drag.rotorOdM, rpm, r.drag.stackLengthM, r.bearingTempC) *
+                                   r.losses.windageLossMultiplier
+                             : 0.0;
 
   s.coreLossW = field.coreW();
   s.magnetLossW = field.magnetW;

@@ -3,6 +3,7 @@
 // windage loss, shaft torque, input and output power, efficiency, DC-bus
 // current, and the regional flux densities, from the field's loss spectra and
 // the run's settings.
+#include "logic/drag_loss_inputs.h"
 #include "logic/field_loss.h"
 #include "models/design_config.h"
 #include "models/simulation_result.h"
@@ -24,8 +25,7 @@ struct RequestLossSettings {
   LossesSettings losses;  // the Losses page's switches, multipliers and bearing type
   double bearingTempC = 40;
   double dcBusVoltageV = 400;
-  double boreMm = 0, bearingOutsideMm = 25, leverRadiusM = 0;
-  double rotorOdM = 0, airgapM = 0;
+  DragLossInputs drag;
 
   static RequestLossSettings of(const RunInput& input);
   // What the iron and magnet losses need at a speed; the laws are lent from

@@ -28,7 +28,7 @@ void solveField(SharedField& f, const AnalysisRequest& request, FieldDisplay dis
                 const std::function<void(double)>& onProgress, const std::function<void()>& onFieldSolved) {
   f.field.reset();
   f.solution = NativeSolution();  // the last field is released before the next is solved
-  f.input = request.run;
+  f.input.emplace(request.run);
   f.error.reset();
   try {
     f.solution = solveNative(request, onProgress);

@@ -370,8 +370,7 @@ class AppActionsTest : public QObject {
         {.item = "FEA field image (PNG)", .file = "fea_field.png", .expected = renderFeaPng(result, 99), .success = {}},
         {.item = "Results (CSV)",
          .file = "fea_results.csv",
-         .expected = csvBytes(
-             exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(env.state->design, *result)))),
+         .expected = csvBytes(exportResultsCsv(*result, numericalFigures(*result, numericalInputsOf(*result).value()))),
          .success = {}},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,7 @@ class AnalysisRequestTest : public QObject {
     QCOMPARE(r.losses.bearingTempC, 70.0);
     QCOMPARE(r.losses.dcBusVoltageV, 48.0);
     QCOMPARE(r.losses.stackingFactor, 0.93);
-    QCOMPARE(r.losses.airgapM, in.fea.airgapM);
+    QCOMPARE(r.losses.drag.airgapM, in.fea.airgapM);
     QCOMPARE(r.losses.statorDensityKgM3, steelByKey("M800_50A").densityKgM3);
     QCOMPARE(r.losses.rotorDensityKgM3, steelByKey("Hiperco50").densityKgM3);
     QVERIFY(!r.losses.statorLaw.empty());

@@ -15,6 +15,7 @@
 #include "logic/airgap_sampling.h"
 #include "logic/coil_logic.h"
 #include "logic/machine_rules.h"
+#include "logic/run_input.h"
 #include "logic/waveform_logic.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
@@ -108,21 +109,26 @@ HalvikApi fakeApi() {
   return a;
 }
 
-// A load point of 24 slots and 2 pole pairs at 3000 rpm, its analytical
-// values chosen by the test.
-AnalysisRequest request() {
-  AnalysisRequest r;
-  FeaInputData& in = r.run.fea;
-  in.slots = 24;
-  in.polePairs = 2;
-  in.statorInnerDm = 0.1;
-  in.statorOuterDm = 0.2;
-  in.airgapM = 0.002;
-  in.speedRpm = 3000;
-  in.idA = -3;
-  in.iqA = 4;
-  in.currentA = 5;
-  in.stackLengthM = 0.05;
+// The records of a load point of 24 slots and 2 pole pairs at 3000 rpm.
+RunDesign loadPoint() {
+  RunDesign d;
+  d.geometry.slots = 24;
+  d.geometry.polePairs = 2;
+  d.geometry.statorInnerDmm = 100;
+  d.geometry.statorOuterDmm = 200;
+  d.geometry.airgapMm = 2;
+  d.geometry.stackLengthMm = 50;
+  d.operatingPoint.studyType = StudyType::load;
+  d.operatingPoint.currentMode = CurrentMode::idiq;
+  d.operatingPoint.speedRpm = 3000;
+  d.operatingPoint.idA = -3;
+  d.operatingPoint.iqA = 4;  // 5 A peak
+  return d;
+}
+
+// The request of `d`, its analytical values chosen by the test.
+AnalysisRequest request(const RunDesign& d = loadPoint()) {
+  AnalysisRequest r = AnalysisRequest::of(RunInput::of(d));
   r.leakages = {.endWindingH = 1e-4, .harmonicH = 2e-5, .slotH = 3e-4, .totalH = 4.2e-4};
   r.phaseResistanceOhm = 0.2;
   return r;
@@ -200,9 +206,9 @@ class FeaAssembleTest : public QObject {
     };
     for (const auto& c : cases) {
       FakeSolution s;
-      AnalysisRequest q = request();
-      q.run.fea.speedRpm = c.speedRpm;
-      const SimulationResult r = assembleResult(fakeApi(), &s, q);
+      RunDesign d = loadPoint();
+      d.operatingPoint.speedRpm = c.speedRpm;
+      const SimulationResult r = assembleResult(fakeApi(), &s, request(d));
       QVERIFY2(r.waveforms.timeS.size() == 4, c.name);
       for (std::size_t k = 0; k < 4; ++k) QVERIFY2(r.waveforms.timeS[k] == static_cast<double>(k) * c.step, c.name);
     }
@@ -229,10 +235,9 @@ class FeaAssembleTest : public QObject {
   void openCircuitRules() {
     FakeSolution s;
     s.gamma = 1e-13;  // below 1e-12: the angle comes from the first flux values
-    AnalysisRequest q = request();
-    q.run.operatingPoint.studyType = StudyType::openCircuit;
-    q.run.fea.idA = q.run.fea.iqA = q.run.fea.currentA = 0;
-    const SimulationResult r = assembleResult(fakeApi(), &s, q);
+    RunDesign open = loadPoint();
+    open.operatingPoint.studyType = StudyType::openCircuit;
+    const SimulationResult r = assembleResult(fakeApi(), &s, request(open));
     QCOMPARE(r.parkGammaRad, parkGammaFromPhaseFlux(s.flux(0, 0), s.flux(1, 0), s.flux(2, 0)));
     QCOMPARE(r.summary.iRmsA, 0.0);
     QCOMPARE(r.summary.peakFundTerminalLineV, 0.0);
@@ -249,9 +254,9 @@ class FeaAssembleTest : public QObject {
   void endEffectsMultiplierScalesEveryTorque() {
     for (double m : {2.0, -0.5}) {
       FakeSolution s;
-      AnalysisRequest q = request();
-      q.run.emSolve.endEffectsTorqueMultiplier = m;
-      const SimulationResult r = assembleResult(fakeApi(), &s, q);
+      RunDesign d = loadPoint();
+      d.emSolve.endEffectsTorqueMultiplier = m;
+      const SimulationResult r = assembleResult(fakeApi(), &s, request(d));
       QCOMPARE(r.summary.avgTorqueNm, 2.5 * m);
       QCOMPARE(r.summary.peakTorqueNm, 3.0 * std::fabs(m));
       QCOMPARE(r.waveforms.torqueNm[1], (2.5 - 4.0) * m);
@@ -262,9 +267,9 @@ class FeaAssembleTest : public QObject {
   void airgapWithTheRequestsCounts() {
     for (int polePairs : {2, 5}) {
       FakeSolution s;
-      AnalysisRequest q = request();
-      q.run.fea.polePairs = polePairs;
-      const SimulationResult r = assembleResult(fakeApi(), &s, q);
+      RunDesign d = loadPoint();
+      d.geometry.polePairs = polePairs;
+      const SimulationResult r = assembleResult(fakeApi(), &s, request(d));
       const std::vector<double> bx{1.0, 1.0, 1.0}, by{0.0, 0.0, 0.0};
       const AirgapSamples expected =
           airgapOverElecPeriod({s.nodesM, s.tris, bx, by}, airgapMidRadius(0.1, 0.2, 0.002, false), polePairs, 24, 0.5);

@@ -2,7 +2,7 @@
 // alone, in point order, without a solve; and points that share one field
 // solution each give, bit for bit, what a job of that point alone gives
 // (the field read once, every speed applied to it on its own). Which inputs
-// share a field is the run input's own test.
+// share a field (sameField) is tested in tests/logic/run_input_test.cpp.
 #include <cstring>
 
 #include <QTest>

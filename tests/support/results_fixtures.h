@@ -72,7 +72,7 @@ struct ResultsScreenAlone {
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   AppState state{prefs, runner};
-  ResultsScreen screen{state.design, state.run};
+  ResultsScreen screen{state.run};
 
   ResultsScreenAlone() {
     screen.resize(1000, 760);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,8 +13,7 @@
 
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
-#include "providers/coil_mass_cells.h"
-#include "providers/design_state.h"
+#include "logic/run_input.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
@@ -61,14 +59,17 @@ GraphicsPage::GraphicsPage(ResultsScreen& screen, ResultPtr result, QWidget* par
                            11, 400, AppColors::textDim());
   note->setWordWrap(true);
   h->addWidget(note);
+  QLabel* noInput = textLabel(QStringLiteral("No run input: this result does not keep the design it was solved for, "
+                                             "so the terminal voltage and the phase currents are not shown."),
+                              11, 400, AppColors::textDim());
+  noInput->setWordWrap(true);
+  noInput->setObjectName(QStringLiteral("noRunInput"));
+  noInput->setVisible(result_ && !runInputOf(*result_));
+  h->addWidget(noInput);
   blocks_ = new QWidget;
   new QVBoxLayout(blocks_);
   blocks_->layout()->setContentsMargins(16, 4, 16, 16);
   addScrollClearOfRunButton(column, blocks_);
-
-  DesignState& design = screen_.design();
-  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilMass().coilResultProvider})
-    connect(c, &Cell::changed, this, &GraphicsPage::refresh);
   refresh();
 }
 
@@ -175,8 +176,13 @@ void GraphicsPage::rebuildBlocks() {
 
   const ResultsViewState& view = screen_.viewState();
   // The run's own operating point and coil, whatever the cells hold now.
-  const RunCoil run = runCoilOf(*runInputOf(screen_.design(), *result_));
-  const std::vector<Quantity> quantities = buildQuantities(*result_, run.op, run.coil, view);
+  std::vector<Quantity> quantities;
+  if (const RunInputPtr input = runInputOf(*result_)) {
+    const RunCoil run = runCoilOf(*input);
+    quantities = buildQuantities(*result_, run.op, run.coil, view);
+  } else {
+    quantities = buildQuantities(*result_, view);
+  }
   const bool freq = view.domain == ResultsDomain::frequency;
   for (const Quantity& q : quantities) {
     if (q.series.empty() && !q.isAirgap) continue;

@@ -1,6 +1,6 @@
 #include "screens/results/numerical_page.h"
 
-#include <initializer_list>
+#include <optional>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -10,8 +10,6 @@
 #include "logic/design_calculations.h"
 #include "logic/run_input.h"
 #include "models/material_db.h"
-#include "providers/coil_mass_cells.h"
-#include "providers/design_state.h"
 #include "screens/results/results_page_frame.h"
 #include "screens/results/results_readouts.h"
 #include "theme/app_colors.h"
@@ -23,18 +21,14 @@
 
 namespace corvane {
 
-RunInputPtr runInputOf(const DesignState& design, const SimulationResult& result) {
-  if (result.runInput) return result.runInput;
-  return std::make_shared<const RunInput>(RunInput::of(design.runDesign()));
-}
-
 RunCoil runCoilOf(const RunInput& run) {
   return {run.operatingPoint, computeCoil(run.coil, run.conductor, run.geometry, run.winding,
                                           run.emSolve.endWindingLengthMultiplier, run.operatingPoint.windingTempC)};
 }
 
-NumericalInputs numericalInputsOf(const DesignState& design, const SimulationResult& result) {
-  const RunInputPtr input = runInputOf(design, result);
+std::optional<NumericalInputs> numericalInputsOf(const SimulationResult& result) {
+  const RunInputPtr input = runInputOf(result);
+  if (!input) return std::nullopt;
   const RunInput& run = *input;
   RunCoil rc = runCoilOf(run);
   NumericalInputs in{std::move(rc.op), std::move(rc.coil), run.winding.connection,
@@ -58,6 +52,12 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
                     11.5, 400, AppColors::textDim());
   static_cast<QLabel*>(note_)->setWordWrap(true);
   note_->setObjectName(QStringLiteral("voltageNote"));
+  noInput_ = textLabel(QStringLiteral("No run input: this result does not keep the design it was solved for, so "
+                                      "the figures that need its operating point, coil and grades are not shown."),
+                       13, 400, AppColors::textDim());
+  static_cast<QLabel*>(noInput_)->setWordWrap(true);
+  noInput_->setObjectName(QStringLiteral("noRunInput"));
+  noInput_->setVisible(false);
   auto* chipRow = new QWidget;
   auto* flow = new FlowLayout(chipRow, 6, 6);
   for (int i = 0; i < kNumericalCategoryCount; ++i) {
@@ -79,14 +79,10 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
   // The note sits above the table it qualifies, below the chips, so that
   // choosing a category never moves the chips.
   body_->addWidget(note_);
+  body_->addWidget(noInput_);
   body_->addStretch(1);
   scroll_ = addScrollClearOfRunButton(column, body);
   scroll_->setObjectName(QStringLiteral("numericalScroll"));
-
-  DesignState& design = screen_.design();
-  for (Cell* c : std::initializer_list<Cell*>{&design.operatingProvider, &design.coilMass().coilResultProvider,
-                                              &design.windingConfigProvider, &design.currentDensityProvider})
-    connect(c, &Cell::changed, this, &NumericalPage::refresh);
   refresh();
 }
 
@@ -94,14 +90,22 @@ void NumericalPage::refresh() {
   if (!result_) return;
   const NumericalCategory c = screen_.viewState().category;
   for (int i = 0; i < kNumericalCategoryCount; ++i) chips_[i]->setSelected(i == static_cast<int>(c));
-  note_->setVisible(c == NumericalCategory::voltage);
-  std::vector<MetricSection> sections = numericalSections(c, *result_, numericalInputsOf(screen_.design(), *result_));
+  const std::optional<NumericalInputs> inputs = numericalInputsOf(*result_);
+  noInput_->setVisible(!inputs);
+  note_->setVisible(inputs && c == NumericalCategory::voltage);
+  if (!inputs) {
+    delete card_;
+    card_ = nullptr;
+    table_ = nullptr;
+    return;
+  }
+  std::vector<MetricSection> sections = numericalSections(c, *result_, *inputs);
   if (!card_ || cardCategory_ != c) {
     delete card_;
     table_ = new MetricTable(std::move(sections));
     card_ = new SectionCard(QString(), numericalCategorySubtitle(c), IconGlyph::insights, table_);
     card_->setObjectName(QStringLiteral("numericalCard"));
-    body_->insertWidget(1, card_);
+    body_->insertWidget(2, card_);
     cardCategory_ = c;
   } else {
     table_->setSections(std::move(sections));

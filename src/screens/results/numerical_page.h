@@ -1,7 +1,8 @@
 #pragma once
 // The Results screen's numerical page: a chip per category and the table of
 // that category's scalar results, derived on every build from the stored
-// result and the current cells.
+// result and the input it was solved with.
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -19,15 +20,11 @@ class Chip;
 class MetricTable;
 class SectionCard;
 
-class DesignState;
-
-// The input `result` was solved with; for a result that keeps none, the input
-// of the design's records as they are now.
-RunInputPtr runInputOf(const DesignState& design, const SimulationResult& result);
 // The design values of the run the numerical page shows besides the result,
 // from the input it was solved with (runInputOf); the results CSV export
-// reads the same.
-NumericalInputs numericalInputsOf(const DesignState& design, const SimulationResult& result);
+// reads the same. None for a result that keeps no input: its figures are
+// not shown rather than computed with the design as it is now.
+std::optional<NumericalInputs> numericalInputsOf(const SimulationResult& result);
 // The operating point and coil of that input, which the waveforms read.
 struct RunCoil {
   OperatingPoint op;
@@ -42,6 +39,8 @@ class NumericalPage : public QWidget {
   MetricTable* table() const { return table_; }
   Chip* chip(NumericalCategory c) const { return chips_[static_cast<int>(c)]; }
   QWidget* voltageNote() const { return note_; }
+  // Shown in place of the table when the result keeps no run input.
+  QWidget* noInputNote() const { return noInput_; }
   QScrollArea* scrollArea() const { return scroll_; }
   void refresh();
 
@@ -50,6 +49,7 @@ class NumericalPage : public QWidget {
   ResultPtr result_;
   std::vector<Chip*> chips_;
   QWidget* note_;
+  QWidget* noInput_;
   QVBoxLayout* body_;
   QScrollArea* scroll_;
   SectionCard* card_ = nullptr;

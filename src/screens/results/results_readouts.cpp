@@ -450,8 +450,13 @@ WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vecto
   return wrapElecPeriod(xs, sorted);
 }
 
-std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op, const CoilResult& coil,
-                                      const ResultsViewState& view) {
+namespace {
+
+// The quantities of `result`; without the run's operating point and coil
+// those that need them (the terminal voltage and the phase currents) are left
+// out, and the solver's EMF and torque are shown as they are.
+std::vector<Quantity> quantitiesOf(const SimulationResult& result, const OperatingPoint* op, const CoilResult* coil,
+                                   const ResultsViewState& view) {
   const Waveforms& w = result.waveforms;
   const std::vector<double>& a = w.angleElecRad;
   std::vector<Quantity> out;
@@ -459,14 +464,19 @@ std::vector<Quantity> buildQuantities(const SimulationResult& result, const Oper
                              {{w.fluxAWb, kPhaseA, QStringLiteral("λa")},
                               {w.fluxBWb, kPhaseB, QStringLiteral("λb")},
                               {w.fluxCWb, kPhaseC, QStringLiteral("λc")}}));
-  if (op.studyType == StudyType::openCircuit) {
+  if (!op || !coil) {
+    out.push_back(elecQuantity(QStringLiteral("Back-EMF"), QStringLiteral("V"), a,
+                               phaseOrLine(w.emfAV, w.emfBV, w.emfCV, QStringLiteral("e"), view.lineToLine)));
+    out.push_back(elecQuantity(QStringLiteral("Torque"), QStringLiteral("N·m"), a,
+                               {{shaftTorqueWaveform(result), AppColors::accent(), QStringLiteral("T")}}));
+  } else if (op->studyType == StudyType::openCircuit) {
     out.push_back(elecQuantity(QStringLiteral("Back-EMF"), QStringLiteral("V"), a,
                                phaseOrLine(w.emfAV, w.emfBV, w.emfCV, QStringLiteral("e"), view.lineToLine)));
     out.push_back(elecQuantity(QStringLiteral("Torque"), QStringLiteral("N·m"), a,
                                {{w.torqueNm, AppColors::accent2(), QStringLiteral("T_em")}}));
   } else {
-    const double r = readoutPhaseResistance(coil, result.summary);
-    const DqCurrents dq = simulationDqA(result.summary, op);
+    const double r = readoutPhaseResistance(*coil, result.summary);
+    const DqCurrents dq = simulationDqA(result.summary, *op);
     const PhaseWaveforms i = inverseParkPhaseCurrents(a, dq.idA, dq.iqA, result.parkGammaRad);
     out.push_back(elecQuantity(QStringLiteral("Terminal voltage"), QStringLiteral("V"), a,
                                phaseOrLine(terminal(i.a, w.emfAV, r), terminal(i.b, w.emfBV, r),
@@ -495,6 +505,17 @@ std::vector<Quantity> buildQuantities(const SimulationResult& result, const Oper
                    std::move(wrapped.series), true});
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op, const CoilResult& coil,
+                                      const ResultsViewState& view) {
+  return quantitiesOf(result, &op, &coil, view);
+}
+
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const ResultsViewState& view) {
+  return quantitiesOf(result, nullptr, nullptr, view);
 }
 
 double graphicsChartHeight(double width, double height) {

@@ -2,8 +2,9 @@
 // The Results screen's read-outs of a finished analysis: the numerical page
 // (scalar results in eight categories) and the graphics page (waveforms over
 // electrical angle or time, or their harmonic spectra). Both derive their
-// figures on every build from the stored result and the current cells, so an
-// edit after the run changes what they show without a new run.
+// figures on every build from the stored result and the design values of the
+// input it was solved with, so an edit after the run changes nothing they
+// show.
 #include <optional>
 #include <vector>
 
@@ -72,9 +73,13 @@ struct WrappedSeries {
 WrappedSeries wrapElecPeriod(const std::vector<double>& xs, const std::vector<Series>& series);
 // Angles taken modulo 360 and sorted, then closed as above.
 WrappedSeries wrapAirgapElec(const std::vector<double>& angles, const std::vector<Series>& series);
-// The quantities of the graphics page, in order.
+// The quantities of the graphics page, in order, at the run's operating point
+// and coil.
 std::vector<Quantity> buildQuantities(const SimulationResult& result, const OperatingPoint& op, const CoilResult& coil,
                                       const ResultsViewState& view);
+// Those of a result that keeps no run input: the flux linkage, the solver's
+// EMF and torque and the airgap field, none of which needs the design.
+std::vector<Quantity> buildQuantities(const SimulationResult& result, const ResultsViewState& view);
 // 160 below 700 px of width, else max(200, (height - 130) / 3.8).
 double graphicsChartHeight(double width, double height);
 // The x values of a quantity in the time domain: milliseconds when the times

@@ -13,7 +13,6 @@
 
 #include "logic/field_quantities.h"
 #include "logic/run_input.h"
-#include "providers/design_state.h"
 #include "providers/run_state.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/fea_results_page.h"
@@ -46,8 +45,7 @@ QWidget* centred(QWidget* parent, const std::vector<QWidget*>& items, const std:
 
 }  // namespace
 
-ResultsScreen::ResultsScreen(DesignState& design, RunState& run, QWidget* parent)
-    : QWidget(parent), design_(design), run_(run) {
+ResultsScreen::ResultsScreen(RunState& run, QWidget* parent) : QWidget(parent), run_(run) {
   setObjectName(QStringLiteral("resultsScreen"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +63,6 @@ ResultsScreen::ResultsScreen(DesignState& design, RunState& run, QWidget* parent
 
   connect(&run_.simulationController, &Cell::changed, this, &ResultsScreen::rebuild);
   connect(&run_.frameIndexProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&design_.machineMaterialsProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
-  connect(&design_.emSolveProvider, &Cell::changed, this, &ResultsScreen::refreshFea);
   rebuild();
 }
 
@@ -211,13 +207,17 @@ FeaFieldViewerProps ResultsScreen::feaProps(std::optional<double> viewerHeight) 
   FeaFieldViewerProps p;
   p.result = shown_;
   // The grades and stacking factor the shown field was solved with: a grade
-  // chosen after the run does not recolour it.
-  const RunInputPtr run = shown_ ? runInputOf(design_, *shown_) : run_.runInputProvider.value();
-  p.steelGrade = run->statorSteel;
-  p.rotorSteelGrade = run->rotorSteel;
-  p.stackingFactor = run->emSolve.stackingFactor;
-  p.magnetMuR = run->magnet.recoilMuR;
-  p.magnetConductivity = run->magnet.conductivitySM;
+  // chosen after the run does not recolour it. A result without its input
+  // draws only what needs none of them.
+  if (const RunInputPtr run = shown_ ? runInputOf(*shown_) : nullptr) {
+    p.steelGrade = run->statorSteel;
+    p.rotorSteelGrade = run->rotorSteel;
+    p.stackingFactor = run->emSolve.stackingFactor;
+    p.magnetMuR = run->magnet.recoilMuR;
+    p.magnetConductivity = run->magnet.conductivitySM;
+  } else {
+    p.materialsKnown = false;
+  }
   p.viewerHeight = viewerHeight;
   p.sectorIndex = view_.sectorIndex;
   // The frame list that bounds the stored frame index; the cell keeps its value.

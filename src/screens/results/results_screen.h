@@ -18,7 +18,6 @@ class QStackedWidget;
 
 namespace corvane {
 
-class DesignState;
 class RunState;
 class FeaResultsPage;
 class ProgressRing;
@@ -47,7 +46,7 @@ class ResultsScreen : public QWidget {
  public:
   enum class View { progress, error, empty, pages };
 
-  ResultsScreen(DesignState& design, RunState& run, QWidget* parent = nullptr);
+  explicit ResultsScreen(RunState& run, QWidget* parent = nullptr);
   ~ResultsScreen() override;
 
   // The numerical and graphics pages plug in here; until they do, each shows
@@ -57,7 +56,6 @@ class ResultsScreen : public QWidget {
   void setNumericalPageBuilder(PageBuilder builder);
   void setGraphicsPageBuilder(PageBuilder builder);
 
-  DesignState& design() const { return design_; }
   ResultsViewState& viewState() { return view_; }
   const ResultsViewState& viewState() const { return view_; }
   // The result on show (none outside the pages view).
@@ -87,7 +85,6 @@ class ResultsScreen : public QWidget {
   QWidget* buildPagesView();
   void rebuildSidePages();
 
-  DesignState& design_;
   RunState& run_;
   ResultsViewState view_;
   ResultPtr shown_;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "logic/bearing_loss.h"
+#include "logic/drag_loss_inputs.h"
 #include "logic/windage_loss.h"
 #include "models/series_colours.h"
 #include "providers/design_state.h"
@@ -46,24 +47,17 @@ LineChartConfig lossChart(std::vector<LineSeries> series, double height) {
 // The curves of the Losses page, from the current records on every build.
 struct LossCurves {
   double referenceTorqueNm = 10;
-  double leverRadiusM = 0, boreMm = 0, outsideMm = 25;
+  DragLossInputs drag;
   std::vector<double> speeds;
   std::vector<double> windageTempsC;
-  double rotorOdM = 0, stackM = 0, airgapM = 0;
 };
 
 LossCurves lossCurves(const DesignState& design, const SimulationState& run) {
   LossCurves c;
   if (run.result) c.referenceTorqueNm = std::fabs(run.result->summary.avgTorqueNm);
-  const Geometry& g = design.geometryProvider.value();
-  c.leverRadiusM = g.rShaft() * 0.001;
-  c.boreMm = g.rotorInnerDmm;
-  c.outsideMm = std::max(1.8 * g.rotorInnerDmm, 25.0);
+  c.drag = DragLossInputs::of(design.geometryProvider.value());
   c.speeds = speedSamples(design.lossesProvider.value().bearingGraphMaxSpeedRpm);
   c.windageTempsC = {0, 25, design.operatingProvider.value().bearingTempC, 80};
-  c.rotorOdM = 2 * g.rRotorOuter() * 0.001;
-  c.stackM = g.stackLengthMm * 0.001;
-  c.airgapM = g.airgapMm * 0.001;
   return c;
 }
 
@@ -75,8 +69,8 @@ std::vector<LineSeries> bearingSeries(const DesignState& design, const LossCurve
   for (int i = 0; i < 4; ++i) {
     LineSeries series;
     series.xs = c.speeds;
-    series.ys = bearingLossCurveW(l.bearingType, c.speeds, c.boreMm, k, c.outsideMm, c.leverRadiusM, tempC,
-                                  fractions[i] * c.referenceTorqueNm);
+    series.ys = bearingLossCurveW(l.bearingType, c.speeds, c.drag.boreMm, k, c.drag.bearingOutsideMm,
+                                  c.drag.leverRadiusM, tempC, fractions[i] * c.referenceTorqueNm);
     series.label = fixed(std::round(fractions[i] * 100), 0) + QStringLiteral(" % T_ref");
     series.color = QColor::fromRgba(kBearingColours[i]);
     out.push_back(std::move(series));
@@ -91,7 +85,8 @@ std::vector<LineSeries> windageSeries(const DesignState& design, const LossCurve
     LineSeries series;
     series.xs = c.speeds;
     for (double rpm : c.speeds)
-      series.ys.push_back(windageLossW(c.airgapM, c.rotorOdM, rpm, c.stackM, c.windageTempsC[i]) * multiplier);
+      series.ys.push_back(windageLossW(c.drag.airgapM, c.drag.rotorOdM, rpm, c.drag.stackLengthM, c.windageTempsC[i]) *
+                          multiplier);
     series.label = fixed(c.windageTempsC[i], 0) + QStringLiteral(" °C");
     series.color = QColor::fromRgba(seriesColour(i));
     out.push_back(std::move(series));
@@ -161,9 +156,9 @@ void LossesPage::refresh() {
   if (subPage_ == LossSubPage::windage) {
     windageToggle_->setValue(l.windageLossEnable);
     windageMul_->setValue(l.windageLossMultiplier);
-    rotorOd_->setValue(fixed(curves.rotorOdM * 1000, 1) + QStringLiteral(" mm"));
-    stack_->setValue(fixed(curves.stackM * 1000, 1) + QStringLiteral(" mm"));
-    airgap_->setValue(fixed(curves.airgapM * 1000, 2) + QStringLiteral(" mm"));
+    rotorOd_->setValue(fixed(curves.drag.rotorOdM * 1000, 1) + QStringLiteral(" mm"));
+    stack_->setValue(fixed(curves.drag.stackLengthM * 1000, 1) + QStringLiteral(" mm"));
+    airgap_->setValue(fixed(curves.drag.airgapM * 1000, 2) + QStringLiteral(" mm"));
     windageChart_->setConfig(lossChart(windageSeries(design_, curves), 200));
     studySpeed_->setValue(fixed(op.speedRpm, 0) + QStringLiteral(" rpm"));
   }

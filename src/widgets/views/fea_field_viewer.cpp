@@ -292,8 +292,16 @@ void FeaFieldViewer::rebuild() {
   view_->setMaximumHeight(viewPx);
 
   const auto& list = frames();
-  const bool any = result && !list.empty();
+  // The quantities read through the grades; the solver's own eddy-current
+  // density needs none.
+  const bool needsMaterials = quantity_ == FieldQuantity::h || quantity_ == FieldQuantity::mur ||
+                              (quantity_ == FieldQuantity::eddyJ && !list.empty() && !list.front().jeddyAM2);
+  const bool unknown = needsMaterials && !props_.materialsKnown;
+  const bool any = result && !list.empty() && !unknown;
   view_->setVisible(any);
+  noFrames_->setText(result && !list.empty() ? QStringLiteral("No run input: this quantity needs the grades the field "
+                                                              "was solved with")
+                                             : QStringLiteral("No field frames"));
   noFrames_->setVisible(!any);
   noFrames_->setMinimumHeight(static_cast<int>(std::min(viewHeight, 200.0)));
   frameRow_->setVisible(true);

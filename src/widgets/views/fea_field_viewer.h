@@ -44,6 +44,10 @@ struct FeaFieldViewerProps {
   double stackingFactor = 1.0;                // the irons' lamination, as solved
   double magnetMuR = 1.05;
   double magnetConductivity = 625000;  // S/m, for the eddy estimate
+  // False when the grades above are not the ones the field was solved with
+  // (a result that keeps no input): |H|, µr and the eddy estimate are then
+  // not drawn.
+  bool materialsKnown = true;
   std::optional<double> viewerHeight;  // of the field view; 380 when absent
 };
 

@@ -1,9 +1,12 @@
 // The Results screen's Numerical page: its category chips by clicks, the
-// table following an edit after the run, and screenshots of every category
+// table following an edit after the run, a result without its run input, and
+// screenshots of every category
 // in both themes and layouts.
 #include <QTest>
 
 #include "support/results_fixtures.h"
+#include "logic/run_input.h"
+#include "screens/results/graphics_page.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
@@ -55,6 +58,32 @@ class NumericalPageTest : public QObject {
     f.finish(f.state.run.simulationController.value().result);
     page = f.numerical();
     QVERIFY(page->table()->sections()[0].rows[0].value != before);
+  }
+
+  // A result that keeps no run input shows that in place of the figures
+  // that need one, on the Numerical and the Graphics page alike, and never
+  // figures of the design as it is now.
+  void aResultWithoutItsInputSaysSo() {
+    corvane::testing::ResultsScreenAlone f;
+    const ResultPtr bare = makeResult();
+    NumericalPage numerical(f.screen, bare);
+    QVERIFY(numerical.noInputNote()->isVisibleTo(&numerical));
+    QVERIFY(!numerical.table());
+    QTest::mouseClick(numerical.chip(NumericalCategory::voltage), Qt::LeftButton);
+    QVERIFY(!numerical.table());
+    QVERIFY(!numerical.voltageNote()->isVisibleTo(&numerical));
+    GraphicsPage graphics(f.screen, bare);
+    QCOMPARE(graphics.blockCount(), 4);  // flux linkage, EMF, torque, airgap field
+    QVERIFY(graphics.findChild<QWidget*>(QStringLiteral("noRunInput"))->isVisibleTo(&graphics));
+
+    auto kept = std::make_shared<SimulationResult>(*bare);
+    kept->runInput = std::make_shared<const RunInput>(RunInput::of({}));
+    NumericalPage withInput(f.screen, kept);
+    QVERIFY(withInput.table());
+    QVERIFY(!withInput.noInputNote()->isVisibleTo(&withInput));
+    GraphicsPage graphicsWithInput(f.screen, kept);
+    QCOMPARE(graphicsWithInput.blockCount(), 5);
+    QVERIFY(!graphicsWithInput.findChild<QWidget*>(QStringLiteral("noRunInput"))->isVisibleTo(&graphicsWithInput));
   }
 
   void screenshots() {

@@ -357,6 +357,16 @@ class ResultsReadoutsTest : public QObject {
     QVERIFY(buildQuantities(*r, op, CoilResult{}, view).back().series.empty());
     r->airgapBtT.reset();
     QCOMPARE(int(buildQuantities(*r, op, CoilResult{}, view).size()), 3);
+
+    // Without the run's operating point and coil: the solver's EMF and shaft
+    // torque, no terminal voltage nor currents.
+    view = ResultsViewState{};
+    const auto bare = buildQuantities(*makeResult(), view);
+    QStringList titles;
+    for (const Quantity& q : bare) titles << q.title;
+    QCOMPARE(titles, (QStringList{"Flux linkage", "Back-EMF", "Torque", "Airgap field vs elec. angle"}));
+    QCOMPARE(bare[1].series[0].values.front(), makeResult()->waveforms.emfAV.front());
+    QCOMPARE(bare[2].series[0].values.front(), shaftTorqueWaveform(*makeResult()).front());
   }
 
   void spectraAndHeights() {

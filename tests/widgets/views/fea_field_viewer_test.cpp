@@ -313,6 +313,37 @@ class FeaFieldViewerTest : public QObject {
     }
   }
 
+  // Without the grades the field was solved with, the quantities read
+  // through them say so; |B| and the solver's own eddy currents still show.
+  void quantitiesThatNeedTheGradesWithoutThem() {
+    Fixture f(fieldResult());
+    f.props.materialsKnown = false;
+    f.viewer->setProps(f.props);
+    const struct {
+      FieldQuantity quantity;
+      bool shown;
+    } cases[] = {{FieldQuantity::b, true},
+                 {FieldQuantity::h, false},
+                 {FieldQuantity::mur, false},
+                 {FieldQuantity::eddyJ, false}};
+    for (const auto& c : cases) {
+      f.viewer->chooseQuantity(c.quantity);
+      QCOMPARE(f.view().isVisible(), c.shown);
+      QCOMPARE(f.viewer->noFramesLabel()->isVisible(), !c.shown);
+      if (!c.shown) QVERIFY(f.viewer->noFramesLabel()->text().startsWith(QStringLiteral("No run input")));
+    }
+    auto solved = std::make_shared<SimulationResult>(*fieldResult());
+    for (FieldFrame& frame : solved->fieldFrames) frame.jeddyAM2 = std::vector<float>(frame.bmagT.size(), 1.0f);
+    f.props.result = solved;
+    f.viewer->setProps(f.props);
+    QVERIFY(f.view().isVisible());  // eddyJ still chosen, from the frames themselves
+    f.props.materialsKnown = true;
+    f.props.result = fieldResult();
+    f.viewer->setProps(f.props);
+    f.viewer->chooseQuantity(FieldQuantity::mur);
+    QVERIFY(f.view().isVisible());
+  }
+
   // Another result object rebuilds the outlines; the same one keeps them.
   void newResultRebuildsOutlines() {
     Fixture f(fieldResult());
