@@ -76,9 +76,12 @@ double bore_step(double h, double hg) { return std::min(h, hg); }
 // Elements across a tooth that the graded stator keeps away from the bore:
 // the teeth carry the slotting flux, and teeth three elements wide (the
 // default design at h) read the cogging torque 5 % high where six read it
-// within 1 %. The size is held to at least h / 2, so that a needle tooth
-// does not refine the whole stator.
-constexpr double kToothElements = 6.0;
+// within 1 %. 5.5 reads the same as six on the default design and the
+// 24-slot / 8-pole machine for 5 % fewer nodes; five moved the latter's
+// cogging error up by 0.1-0.2 points, to the edge of its 3 %. The size is
+// held to at least h / 2, so that a needle tooth does not refine the whole
+// stator.
+constexpr double kToothElements = 5.5;
 
 // Largest mesh size of the graded teeth and slots (h when ungraded).
 double stator_far_step(const MachineGeometry& g, double h, double hg) {
@@ -171,8 +174,11 @@ struct Builder {
   // The magnets are graded alike from the rotor circle over them inwards:
   // the slot harmonics of the gap field decay into the magnet within about
   // a millimetre, and a band meshed at h (two or three elements across a
-  // magnet) read the cogging torque 10-15 % high on its own.
-  static constexpr double kRotorGrowth = 1.3;
+  // magnet) read the cogging torque 10-15 % high on its own. A growth of
+  // 1.35 keeps a ring fewer in the band than 1.3 at the same cogging
+  // accuracy; 1.4 took the 24-slot / 8-pole machine's cogging error to 3 %
+  // and 1.5 the default design's from 0.9 to 1.7 %.
+  static constexpr double kRotorGrowth = 1.35;
   double angular = 1.0;  // angular spacing factor (angular_factor)
 
   // Mesh size in the stator at radius rho (h elsewhere).
