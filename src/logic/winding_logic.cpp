@@ -225,24 +225,6 @@ std::vector<int> singleLayerPitchOptions(int slots, int polePairs) { return pitc
 
 int parallelPathUnit(int slots, int polePairs) { return saturateToInt(gcd64(slots, poleCount64(polePairs))); }
 
-std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers) {
-  const int coilSides = layers == WindingLayers::double_ ? slots : slots / 2;
-  const int c = coilSides / 3;
-  if (c < 1) return {1};
-  // Every divisor of u divides c too, so the list is the divisors of u;
-  // found in O(sqrt(u)) steps however large the counts are.
-  const i64 u = gcd64(c, gcd64(slots, poleCount64(polePairs)));
-  std::vector<int> small;
-  std::vector<int> large;
-  for (i64 i = 1; i * i <= u; ++i) {
-    if (u % i != 0) continue;
-    small.push_back(static_cast<int>(i));
-    if (i != u / i) large.push_back(static_cast<int>(u / i));
-  }
-  small.insert(small.end(), large.rbegin(), large.rend());
-  return small;
-}
-
 std::string WindingLayout::qLabel() const {
   const i64 q = slots;
   const i64 den = 3 * static_cast<i64>(poles);

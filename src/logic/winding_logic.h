@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "models/design_config.h"
+#include "models/winding_paths.h"
 
 namespace corvane {
 
@@ -71,7 +72,6 @@ int fullPitchSlots(int slots, int poles);
 int oddFullPitchSlots(int slots, int poles);
 int singleLayerPitch(int slots, int poles);
 std::vector<int> singleLayerPitchOptions(int slots, int polePairs);
-std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers);
 int parallelPathUnit(int slots, int polePairs);
 // Greatest common divisor of |a| and |b|; _gcd(a, 0) = |a|.
 int _gcd(int a, int b);

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "models/design_config.h"
-#include "logic/winding_logic.h"
 #include "models/geometry.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
 #include "models/performance_config.h"
+#include "models/winding_paths.h"
 
 namespace corvane {
 
