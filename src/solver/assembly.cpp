@@ -132,6 +132,16 @@ SolveStatus solve_status_of(FactorStatus status) {
   return SOLVE_NO_MEMORY;
 }
 
+SolveStatus solve_status_of(SparseResult status) {
+  switch (status) {
+    case SPARSE_OK:
+      return SOLVE_OK;
+    case SPARSE_NO_MEMORY:
+      break;
+  }
+  return SOLVE_NO_MEMORY;
+}
+
 SolveStatus build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
   m = CsrMatrix{};
   RowPattern p;
@@ -147,9 +157,9 @@ SolveStatus build_dof_pattern(const SectorMesh& mesh, CsrMatrix& m) {
       }
     }
   }
-  const int st = csr_from_pattern(p, m);
+  const SparseResult st = csr_from_pattern(p, m);
   row_pattern_free(p);
-  return st == SPARSE_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
+  return solve_status_of(st);
 }
 
 void tally_add(SolveTally& into, const SolveTally& one) {
@@ -208,9 +218,8 @@ SolveStatus workspace_own_parts(FieldWorkspace& w) {
   w.dx = alloc_array<double>(nd);
   if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return SOLVE_NO_MEMORY;
   for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
-  if (w.linear_solver == LINEAR_CG) return cg_workspace_init(w.cg, w.n_dof) == SPARSE_OK ? SOLVE_OK : SOLVE_NO_MEMORY;
-  if (w.factorisation == FACTOR_SUPERNODAL)
-    return solve_status_of(static_cast<FactorStatus>(chol_factor_init(w.chol_factor, w.chol)));
+  if (w.linear_solver == LINEAR_CG) return solve_status_of(cg_workspace_init(w.cg, w.n_dof));
+  if (w.factorisation == FACTOR_SUPERNODAL) return solve_status_of(chol_factor_init(w.chol_factor, w.chol));
   return solve_status_of(ldl_factor_init(w.factor, w.ldl));
 }
 
@@ -320,9 +329,8 @@ namespace {
 // The analysis of w's structure with `ordering` (the supernodal path's).
 SolveStatus analyse(FieldWorkspace& w, int32_t ordering) {
   if (w.linear_solver != LINEAR_DIRECT) return SOLVE_OK;
-  return solve_status_of(w.factorisation == FACTOR_SUPERNODAL
-                             ? static_cast<FactorStatus>(chol_analyse(w.matrix, w.chol, ordering))
-                             : ldl_analyse(w.matrix, w.ldl));
+  return solve_status_of(w.factorisation == FACTOR_SUPERNODAL ? chol_analyse(w.matrix, w.chol, ordering)
+                                                              : ldl_analyse(w.matrix, w.ldl));
 }
 
 // w as `from` with the structure (and analysis) by pointer and no part of
@@ -484,11 +492,10 @@ SolveStatus solve_linear(FieldWorkspace& w, const SolverSettings& s, double* sol
   if (w.factorisation == FACTOR_SUPERNODAL) {
     if (refactorise) {
       ++t.factorisations;
-      const auto st =
-          static_cast<FactorStatus>(chol_factorise_threads(w.chol, w.matrix, w.chol_factor, w.factor_threads));
+      const FactorStatus st = chol_factorise_threads(w.chol, w.matrix, w.chol_factor, w.factor_threads);
       if (st != FACTOR_OK) return solve_status_of(st);
     }
-    return solve_status_of(static_cast<FactorStatus>(chol_solve(w.chol, w.chol_factor, w.rhs, sol)));
+    return solve_status_of(chol_solve(w.chol, w.chol_factor, w.rhs, sol));
   }
   if (refactorise) {
     ++t.factorisations;

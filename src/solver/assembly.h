@@ -142,6 +142,9 @@ enum SolveStatus : int32_t {
 // The assembly layer's status of a factorisation routine's: allocation,
 // pivot and argument failures keep their meaning.
 SolveStatus solve_status_of(FactorStatus status);
+// The assembly layer's status of a pattern or matrix builder's: a failed
+// allocation.
+SolveStatus solve_status_of(SparseResult status);
 
 // Builds the CSR structure over the DOFs: in row dof(m) the column dof(n)
 // for every ordered node pair (m, n) of every element, m = n included.
@@ -164,9 +167,9 @@ struct SolveTally {
   int64_t factorisations = 0;     // numeric factorisations (direct path)
   int64_t step_shortenings = 0;   // guarded steps shortened because the energy rose before the full step
   int64_t step_extensions = 0;    // guarded steps lengthened because the energy still fell after it
-  int32_t failed = 0;          // field solves stopped by a non-finite value, a failed factorisation or missing memory
-  int32_t failure = SOLVE_OK;  // SolveStatus of the first failed solve (in tally_add order)
-  double last_ratio = 0;       // ||dx|| / ||x|| of the last Newton test of the last solve
+  int32_t failed = 0;  // field solves stopped by a non-finite value, a failed factorisation or missing memory
+  SolveStatus failure = SOLVE_OK;  // the cause of the first failed solve (in tally_add order)
+  double last_ratio = 0;           // ||dx|| / ||x|| of the last Newton test of the last solve
 };
 
 // Adds `one` into `into` (counts summed, maxima kept, last_ratio taken, the

@@ -271,7 +271,7 @@ void work_insert_all(Work& w) {
 }
 
 // Copies the live triangles without super vertices into a malloc'd array.
-int work_extract(const Work& w, int32_t** tris, int* count) {
+CdtResult work_extract(const Work& w, int32_t** tris, int* count) {
   size_t m = 0;
   for (size_t i = 0; i < w.t.size(); ++i)
     if (!w.dead[i] && w.t[i].v[0] < w.n && w.t[i].v[1] < w.n && w.t[i].v[2] < w.n) ++m;
@@ -558,7 +558,7 @@ int cdt_in_circumcircle(double ax, double ay, double bx, double by, double cx, d
   return r2 - r2 * 1e-12 > d2 ? 1 : 0;
 }
 
-int cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, int* count) {
+CdtResult cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, int* count) {
   if (n < 3 || !x || !y || !tris || !count) return CDT_FAIL;
   try {
     Work w;
@@ -741,8 +741,8 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, c
   meter.finish();
 }
 
-int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
-                    int* count, int* unrecovered, CdtControl* control) {
+CdtResult cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
+                          int* count, int* unrecovered, CdtControl* control) {
   if (unrecovered) *unrecovered = 0;
   if (n < 3 || !x || !y || !tris || !count) return CDT_FAIL;
   int32_t* out = nullptr;

@@ -69,7 +69,7 @@ int cdt_in_circumcircle(double ax, double ay, double bx, double by, double cx, d
 // std::malloc'd, owned by the caller, release with std::free) holds every
 // triangle free of super vertices. Returns CDT_OK or CDT_FAIL (nothing
 // handed out).
-int cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, int* count);
+CdtResult cdt_bowyer_watson(const double* x, const double* y, int n, int32_t** tris, int* count);
 
 // Lawson flip passes over tris (3 x count, rewritten in place): up to 80
 // passes; in each, every interior edge that is not a constraint, whose two
@@ -94,5 +94,5 @@ void cdt_flip_pass(int32_t* tris, int count, const double* x, const double* y, c
 // `control` (may be null) receives the work and is polled in every loop
 // (insertion, constraint recovery, flips); CDT_CANCELLED when its poll
 // asked to stop, with nothing handed out.
-int cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
-                    int* count, int* unrecovered = nullptr, CdtControl* control = nullptr);
+CdtResult cdt_triangulate(const double* x, const double* y, int n, const int32_t* edges, int n_edges, int32_t** tris,
+                          int* count, int* unrecovered = nullptr, CdtControl* control = nullptr);

@@ -20,6 +20,24 @@ namespace {
 // treats as null.
 FeaResult* as_result(void* h) { return handle_is_live(h) ? static_cast<FeaResult*>(h) : nullptr; }
 
+// A figure of the result behind a live handle, or `fallback` for any other
+// pointer: the one lookup of every scalar getter.
+template <class T>
+T result_figure(void* h, T FeaResult::*field, T fallback) {
+  const FeaResult* r = as_result(h);
+  return r ? r->*field : fallback;
+}
+
+// The mesh array `field` of the result behind a live handle, `per` entries
+// for each of its `count` items, copied to `out`; nothing is written for any
+// other pointer, a null output or an empty array.
+template <class T>
+void copy_mesh_array(void* h, T* FeaResult::*field, int32_t FeaResult::*count, size_t per, T* out) {
+  const FeaResult* r = as_result(h);
+  if (r && r->*field && out && r->*count > 0)
+    std::memcpy(out, r->*field, per * static_cast<size_t>(r->*count) * sizeof(T));
+}
+
 void copy_doubles(const double* src, double* out, int32_t n) {
   if (src && out && n > 0) std::memcpy(out, src, static_cast<size_t>(n) * sizeof(double));
 }
@@ -102,52 +120,25 @@ HALVIK_API void fea_free(void* h) {
   if (handle_unregister(h)) result_free(static_cast<FeaResult*>(h));
 }
 
-HALVIK_API int32_t fea_n_steps(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->n_steps : 0;
-}
-HALVIK_API int32_t fea_n_nodes(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->n_nodes : 0;
-}
-HALVIK_API int32_t fea_n_elems(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->n_elems : 0;
-}
-HALVIK_API int32_t fea_n_skew_sectors(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->n_skew_sectors : 1;
-}
-HALVIK_API int32_t fea_n_unconverged(void* h) { return as_result(h) ? fea_run_unconverged(h) : 0; }
+// Scalar getters: a null or foreign handle gives the fallback.
+#define HALVIK_FIGURE_GETTER(type, name, field, fallback) \
+  HALVIK_API type name(void* h) { return result_figure<type>(h, &FeaResult::field, fallback); }
+HALVIK_FIGURE_GETTER(int32_t, fea_n_steps, n_steps, 0)
+HALVIK_FIGURE_GETTER(int32_t, fea_n_nodes, n_nodes, 0)
+HALVIK_FIGURE_GETTER(int32_t, fea_n_elems, n_elems, 0)
+HALVIK_FIGURE_GETTER(int32_t, fea_n_skew_sectors, n_skew_sectors, 1)
+HALVIK_FIGURE_GETTER(double, fea_avg_torque, avg_torque, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_avg_torque_vw, avg_torque_vw, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_torque_ripple, torque_ripple, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_torque_vw_ripple, torque_vw_ripple, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_park_gamma, park_gamma, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_ld_incremental, ld_incremental, 0.0)
+HALVIK_FIGURE_GETTER(double, fea_lq_incremental, lq_incremental, 0.0)
+HALVIK_FIGURE_GETTER(int32_t, fea_sector_symmetry, symmetry, 0)
+HALVIK_FIGURE_GETTER(int32_t, fea_sector_anti_periodic, anti_periodic, 0)
+#undef HALVIK_FIGURE_GETTER
 
-HALVIK_API double fea_avg_torque(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->avg_torque : 0.0;
-}
-HALVIK_API double fea_avg_torque_vw(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->avg_torque_vw : 0.0;
-}
-HALVIK_API double fea_torque_ripple(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->torque_ripple : 0.0;
-}
-HALVIK_API double fea_torque_vw_ripple(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->torque_vw_ripple : 0.0;
-}
-HALVIK_API double fea_park_gamma(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->park_gamma : 0.0;
-}
-HALVIK_API double fea_ld_incremental(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->ld_incremental : 0.0;
-}
-HALVIK_API double fea_lq_incremental(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->lq_incremental : 0.0;
-}
+HALVIK_API int32_t fea_n_unconverged(void* h) { return as_result(h) ? fea_run_unconverged(h) : 0; }
 
 HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector) {
   const FeaResult* r = as_result(h);
@@ -173,21 +164,13 @@ HALVIK_SERIES_GETTER(fea_get_emf_c, emf_c)
 #undef HALVIK_SERIES_GETTER
 
 HALVIK_API void fea_get_nodes(void* h, double* out) {
-  const FeaResult* r = as_result(h);
-  if (r && r->nodes && out && r->n_nodes > 0)
-    std::memcpy(out, r->nodes, 2 * static_cast<size_t>(r->n_nodes) * sizeof(double));
+  copy_mesh_array(h, &FeaResult::nodes, &FeaResult::n_nodes, 2, out);
 }
-
 HALVIK_API void fea_get_tris(void* h, int32_t* out) {
-  const FeaResult* r = as_result(h);
-  if (r && r->tris && out && r->n_elems > 0)
-    std::memcpy(out, r->tris, 3 * static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+  copy_mesh_array(h, &FeaResult::tris, &FeaResult::n_elems, 3, out);
 }
-
 HALVIK_API void fea_get_regions(void* h, int32_t* out) {
-  const FeaResult* r = as_result(h);
-  if (r && r->regions && out && r->n_elems > 0)
-    std::memcpy(out, r->regions, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+  copy_mesh_array(h, &FeaResult::regions, &FeaResult::n_elems, 1, out);
 }
 
 HALVIK_API int32_t fea_get_az(void* h, int32_t step, double* out) {
@@ -269,24 +252,13 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
   }
 }
 
-HALVIK_API int32_t fea_sector_symmetry(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->symmetry : 0;
-}
-HALVIK_API int32_t fea_sector_anti_periodic(void* h) {
-  const FeaResult* r = as_result(h);
-  return r ? r->anti_periodic : 0;
-}
-
 HALVIK_API void fea_get_sector_offsets(void* h, double* out) {
   const FeaResult* r = as_result(h);
   if (r && r->n_skew_sectors <= 16) copy_doubles(r->sector_offsets, out, r->n_skew_sectors);
 }
 
 HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
-  const FeaResult* r = as_result(h);
-  if (r && r->magnet_piece && out && r->n_elems > 0)
-    std::memcpy(out, r->magnet_piece, static_cast<size_t>(r->n_elems) * sizeof(int32_t));
+  copy_mesh_array(h, &FeaResult::magnet_piece, &FeaResult::n_elems, 1, out);
 }
 HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
   // The speeds fea_run takes: finite and within a million rpm either way.

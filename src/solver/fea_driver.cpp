@@ -2,34 +2,27 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <numbers>
 #include <string>
-#include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
-#include <unistd.h>
-
 #include "airgap_band.h"
-#include "electrical_period.h"
+#include "chain_pool.h"
 #include "fea_records.h"
 #include "field_post.h"
+#include "geometry_cache.h"
 #include "large_block.h"
 #include "material.h"
 #include "rotor.h"
+#include "run_status.h"
 #include "sector_geometry.h"
 #include "sector_mesh.h"
 #include "winding.h"
@@ -47,20 +40,6 @@ constexpr double kMaxResultDoubles = 268435456.0;
 // threads. Below it a factorisation takes about a millisecond, and
 // starting threads for each would cost more than it saves.
 constexpr int32_t PARALLEL_FACTOR_MIN_DOF = 20000;
-
-// Memory the private parts of the pool's workspaces may take together: a
-// quarter of the machine's physical memory (400 MiB where it cannot be
-// read). A larger mesh gets fewer threads (never fewer than one). Results
-// do not depend on the thread count, so this only trades speed for memory.
-double pool_budget_bytes() {
-  double bytes = 400.0 * 1024.0 * 1024.0;
-#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGE_SIZE)
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page > 0) bytes = std::fmax(bytes, static_cast<double>(pages) * static_cast<double>(page) / 4.0);
-#endif
-  return bytes;
-}
 
 // The memory one run may take, whatever the machine has: a design the
 // application's forms allow solves within it, or is refused before meshing.
@@ -92,33 +71,6 @@ std::string mib_text(double bytes) {
   return std::to_string(static_cast<long long>(bytes / (1024.0 * 1024.0))) + " MiB";
 }
 
-// Which part of the cross-section does not fit, with its value.
-std::string fit_reason(GeometryFit fit, const FeaInput& in) {
-  const auto mm = [](double m) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.6g mm", m * 1000.0);
-    return std::string(buf);
-  };
-  switch (fit) {
-    case FIT_OK:
-      break;
-    case FIT_NO_STATOR_YOKE:
-      return "the slots leave no stator yoke (tooth_depth_m " + mm(in.tooth_depth_m) + ")";
-    case FIT_SLOT_OUTSIDE_STATOR:
-      return "the slot lies outside the stator (tooth_depth_m " + mm(in.tooth_depth_m) + ", tooth_tip_depth_m " +
-             mm(in.tooth_tip_depth_m) + ")";
-    case FIT_NO_TOOTH:
-      return "the teeth are too thin to mesh (tooth_width_m " + mm(in.tooth_width_m) + ")";
-    case FIT_MAGNET_ARC_UNRESOLVABLE:
-      return "the magnet arc is too narrow to mesh (magnet_arc_deg " + std::to_string(in.magnet_arc_deg) + ")";
-    case FIT_MAGNET_HEIGHT_UNRESOLVABLE:
-      return "the magnet is too thin to mesh (magnet_height_m " + mm(in.magnet_height_m) + ")";
-    case FIT_SLOT_CLOSED:
-      return "the slot opening is too narrow to mesh (slot_opening_m " + mm(in.slot_opening_m) + ")";
-  }
-  return {};
-}
-
 double* alloc_doubles(std::size_t n) { return static_cast<double*>(large_calloc(n ? n : 1, sizeof(double))); }
 
 // One solve of the list after the open-circuit solve: a rotor step of one
@@ -129,247 +81,16 @@ struct SolveItem {
   int32_t sector;
 };
 
-// A workspace that releases itself.
-struct OwnedWorkspace {
-  FieldWorkspace w;
-  OwnedWorkspace() = default;
-  OwnedWorkspace(const OwnedWorkspace&) = delete;
-  OwnedWorkspace& operator=(const OwnedWorkspace&) = delete;
-  ~OwnedWorkspace() { field_workspace_free(&w); }
-};
-
-// Bitwise equality of two reals, so that -0.0 and 0.0 (which a mesher may
-// treat apart) never count as the same input.
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// What the mesh, the winding assignment and the matrix structure are built
-// from: the decoded geometry, the mesh settings, the winding and the
-// sector it is solved on, and the linear solver the structure serves.
-struct GeometryKey {
-  MachineGeometry geom{};
-  RunSettings run{};      // skew_sectors is not part of it (the offsets only turn the rotor)
-  DriveSettings drive{};  // speed and currents are not part of it
-  int32_t symmetry = 0;
-  int32_t linear_solver = LINEAR_DIRECT;
-  int32_t factorisation = FACTOR_AUTO;
-};
-
-bool same_geometry(const GeometryKey& a, const GeometryKey& b) {
-  const MachineGeometry& g = a.geom;
-  const MachineGeometry& h = b.geom;
-  return same_bits(g.stator_outer_d, h.stator_outer_d) && same_bits(g.stator_inner_d, h.stator_inner_d) &&
-         same_bits(g.tooth_depth, h.tooth_depth) && same_bits(g.slot_opening, h.slot_opening) &&
-         same_bits(g.tooth_width, h.tooth_width) && same_bits(g.tooth_tip_depth, h.tooth_tip_depth) &&
-         same_bits(g.tip_chamfer_angle, h.tip_chamfer_angle) && same_bits(g.magnet_arc_deg, h.magnet_arc_deg) &&
-         same_bits(g.airgap, h.airgap) && same_bits(g.magnet_height, h.magnet_height) &&
-         same_bits(g.magnet_reduction, h.magnet_reduction) && g.magnet_type == h.magnet_type &&
-         same_bits(g.stack_length, h.stack_length) && g.pole_pairs == h.pole_pairs && g.slots == h.slots &&
-         same_bits(g.shaft_d, h.shaft_d) && same_bits(g.rotor_outer_d, h.rotor_outer_d) &&
-         g.outer_rotor == h.outer_rotor && a.run.radial_layers == b.run.radial_layers &&
-         a.run.angular_divisions == b.run.angular_divisions && a.run.airgap_layers == b.run.airgap_layers &&
-         a.run.rotor_steps == b.run.rotor_steps && a.drive.turns_per_coil == b.drive.turns_per_coil &&
-         a.drive.coil_pitch == b.drive.coil_pitch && a.drive.layers == b.drive.layers &&
-         a.drive.parallel_paths == b.drive.parallel_paths && a.symmetry == b.symmetry &&
-         a.linear_solver == b.linear_solver && a.factorisation == b.factorisation;
-}
-
-// A material as the open-circuit solve read it, tables copied.
-struct MaterialCopy {
-  int32_t nonlinear = 0;
-  double mu_r = 0.0;
-  double remanence = 0.0;
-  std::vector<double> b, h;
-};
-
-bool same_material(const MaterialCopy& c, const MaterialRecord& m) {
-  if (c.nonlinear != m.nonlinear || !same_bits(c.mu_r, m.mu_r) || !same_bits(c.remanence, m.remanence)) return false;
-  const std::size_t n = m.nonlinear != 0 && m.n_points > 0 ? static_cast<std::size_t>(m.n_points) : 0;
-  if (c.b.size() != n || c.h.size() != n) return false;
-  return n == 0 || (std::memcmp(c.b.data(), m.b_table, n * sizeof(double)) == 0 &&
-                    std::memcmp(c.h.data(), m.h_table, n * sizeof(double)) == 0);
-}
-
-MaterialCopy copy_material(const MaterialRecord& m) {
-  MaterialCopy c;
-  c.nonlinear = m.nonlinear;
-  c.mu_r = m.mu_r;
-  c.remanence = m.remanence;
-  if (m.nonlinear != 0 && m.n_points > 0) {
-    c.b.assign(m.b_table, m.b_table + m.n_points);
-    c.h.assign(m.h_table, m.h_table + m.n_points);
-  }
-  return c;
-}
-
-bool same_settings(const SolverSettings& a, const SolverSettings& b) {
-  return a.max_newton_iterations == b.max_newton_iterations && same_bits(a.newton_tolerance, b.newton_tolerance) &&
-         a.max_cg_iterations == b.max_cg_iterations && same_bits(a.cg_tolerance, b.cg_tolerance) &&
-         same_bits(a.relaxation, b.relaxation) && same_bits(a.newton_local_tolerance, b.newton_local_tolerance) &&
-         a.linear_solver == b.linear_solver && a.step_rule == b.step_rule && a.max_line_trials == b.max_line_trials;
-}
-
-// The open-circuit solve of one geometry: what it was solved with and
-// what it gave.
-struct OpenCircuit {
-  MaterialCopy materials[corvane::kRegionCount];
-  double rotor_angle = 0.0;  // the skew span's centre
-  SolverSettings settings{};
-  std::vector<double> pot;  // [n_nodes] the solution
-  double park_gamma = 0.0;
-  SolveTally tally;
-};
-
-// The parts of a run that depend on the geometry alone. Built by a run and
-// released with it, or kept in a cache for the next run.
-struct PreparedGeometry {
-  GeometryKey key;
-  SectorMesh mesh{};
-  // The rotor-side labels as built (rotor angle 0). A rotor turn keeps the
-  // label of an element it cannot classify, so every run starts from these.
-  std::vector<int32_t> region0;
-  std::vector<double> mag_x0, mag_y0;
-  ElementGradient* grads = nullptr;
-  FieldWorkspace solver;  // the first chain's, which solves the open circuit
-  bool solver_ready = false;
-  std::vector<std::unique_ptr<OwnedWorkspace>> clones;  // the other threads', sharing its structure
-  std::unique_ptr<OpenCircuit> open_circuit;
-
-  PreparedGeometry() = default;
-  PreparedGeometry(const PreparedGeometry&) = delete;
-  PreparedGeometry& operator=(const PreparedGeometry&) = delete;
-  ~PreparedGeometry() {
-    clones.clear();  // before the structure they share
-    field_workspace_free(&solver);
-    std::free(grads);
-    free_sector_mesh(&mesh);
-  }
-
-  // The labels back at rotor angle 0, as built.
-  void restore_labels() {
-    const auto ne = static_cast<std::size_t>(mesh.n_elems);
-    if (ne == 0) return;
-    std::memcpy(mesh.region, region0.data(), ne * sizeof(int32_t));
-    std::memcpy(mesh.mag_x, mag_x0.data(), ne * sizeof(double));
-    std::memcpy(mesh.mag_y, mag_y0.data(), ne * sizeof(double));
-  }
-  void keep_labels() {
-    const auto ne = static_cast<std::size_t>(mesh.n_elems);
-    region0.assign(mesh.region, mesh.region + ne);
-    mag_x0.assign(mesh.mag_x, mesh.mag_x + ne);
-    mag_y0.assign(mesh.mag_y, mesh.mag_y + ne);
-  }
-};
-
-// The caches handed out and not yet taken back. A caller's pointer is told
-// to be one of them by its address alone, never by reading through it: a
-// foreign or released pointer may point anywhere.
-std::mutex& live_caches_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_set<const void*>& live_caches() {
-  static std::unordered_set<const void*> set;
-  return set;
-}
-
-}  // namespace
-
-struct FeaGeometryCache {
-  std::mutex busy;  // held by the run that uses the cache
-  std::unique_ptr<PreparedGeometry> prepared;
-};
-
-FeaGeometryCache* geometry_cache_new() {
-  auto cache = std::make_unique<FeaGeometryCache>();
-  const std::lock_guard<std::mutex> lock(live_caches_mutex());
-  live_caches().insert(cache.get());
-  return cache.release();
-}
-
-void geometry_cache_free(FeaGeometryCache* cache) {
-  if (cache == nullptr) return;
-  {
-    const std::lock_guard<std::mutex> lock(live_caches_mutex());
-    if (live_caches().erase(cache) == 0) return;  // not one of ours, or released already
-  }
-  delete cache;
-}
-
-bool geometry_cache_is_one(const void* p) {
-  if (p == nullptr) return false;
-  const std::lock_guard<std::mutex> lock(live_caches_mutex());
-  return live_caches().count(p) != 0;
-}
-
-namespace {
-
-std::mutex& live_handles_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_set<const void*>& live_handles() {
-  static std::unordered_set<const void*> s;
-  return s;
-}
-
-}  // namespace
-
-void handle_register(const void* handle) {
-  const std::lock_guard<std::mutex> lock(live_handles_mutex());
-  live_handles().insert(handle);
-}
-
-bool handle_unregister(const void* handle) {
-  if (handle == nullptr) return false;
-  const std::lock_guard<std::mutex> lock(live_handles_mutex());
-  return live_handles().erase(handle) != 0;
-}
-
-bool handle_is_live(const void* handle) {
-  if (handle == nullptr) return false;
-  const std::lock_guard<std::mutex> lock(live_handles_mutex());
-  return live_handles().count(handle) != 0;
-}
-
-namespace {
-
-// What one thread needs to run chains: a workspace (its own, or the run's),
-// the rotor-side labels of the mesh (which every rotor turn rewrites) and
-// the potential carried along the chain.
-struct Worker {
-  FieldWorkspace* ws = nullptr;  // the prepared geometry's
-  SectorMesh mesh{};             // the run's mesh with the three label arrays below
-  int32_t* region = nullptr;
-  double* mag_x = nullptr;
-  double* mag_y = nullptr;
-  double* pot = nullptr;
-
-  Worker() = default;
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-  ~Worker() {
-    std::free(region);
-    std::free(mag_x);
-    std::free(mag_y);
-    std::free(pot);
-  }
-};
-
 // One analysis: the decoded input, everything the run owns for the length
 // of the call (released by the destructor on every path) and the stages.
-class FieldAnalysis {
+class FieldAnalysis final : private ChainJob {
  public:
   FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
   ~FieldAnalysis() {
-    if (analysis_pending_) {
-      // A run that ended before the open-circuit solve was through: the
-      // workspace is left empty, for the next run to build again.
-      if (analysis_thread_.joinable()) analysis_thread_.join();
-      field_workspace_free(&stand_in_);
-      field_workspace_free(&geo_->solver);
-    }
-    stop_pool();  // joins the pool on every way out
-    workers_.clear();
+    // A run that ended before the open-circuit solve was through: the
+    // workspace is left empty, for the next run to build again.
+    if (analysis_.pending()) analysis_.abandon(geo_->solver);
+    pool_.stop();  // joins the pool on every way out
     std::free(pot_);
     for (MaterialRecord& m : materials_)
       if (m.nonlinear != 0) material_free_tables(&m);
@@ -390,14 +111,14 @@ class FieldAnalysis {
     }
     if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
     find_torque_annulus();
-    if (analysis_pending_) {
+    if (analysis_.pending()) {
       // The pool's workspaces copy the analysis: the pool starts once it is made.
       if (!find_park_angle() || !finish_analysis() || !start_pool()) return nullptr;
-      open_circuit_done(true);
+      pool_.open_circuit_done(true);
     } else {
       if (!start_pool()) return nullptr;
       const bool open_circuit = find_park_angle();
-      open_circuit_done(open_circuit);
+      pool_.open_circuit_done(open_circuit);
       if (!open_circuit) return nullptr;
     }
     if (!solve_positions(progress, user)) return nullptr;
@@ -435,44 +156,6 @@ class FieldAnalysis {
     reason_ = std::move(reason);
     return false;
   }
-  // The run status of a mesh build's outcome.
-  static FeaRunStatus run_status_of(MeshStatus status) {
-    switch (status) {
-      case MESH_OK:
-        return FEA_RUN_OK;
-      case MESH_FAILED:
-        return FEA_RUN_MESH_FAILED;
-      case MESH_CANCELLED:
-        return FEA_RUN_CANCELLED;
-      case MESH_DEGENERATE_GEOMETRY:
-        return FEA_RUN_DEGENERATE_GEOMETRY;
-      case MESH_TOO_LARGE:
-        return FEA_RUN_MESH_TOO_LARGE;
-      case MESH_NO_MEMORY:
-        return FEA_RUN_OUT_OF_MEMORY;
-    }
-    return FEA_RUN_INTERNAL_ERROR;
-  }
-  // The run status of a field solve's outcome or of a workspace that could
-  // not be built. The library's own misuse of the assembly (a solver the
-  // workspace does not serve, arguments that do not belong together) is an
-  // internal error.
-  static FeaRunStatus run_status_of(SolveStatus status) {
-    switch (status) {
-      case SOLVE_OK:
-        return FEA_RUN_OK;
-      case SOLVE_NOT_POSITIVE:
-        return FEA_RUN_FACTORISATION_FAILED;
-      case SOLVE_NO_MEMORY:
-        return FEA_RUN_OUT_OF_MEMORY;
-      case SOLVE_NOT_FINITE:
-        return FEA_RUN_SOLVE_NOT_FINITE;
-      case SOLVE_WRONG_SOLVER:
-      case SOLVE_INVALID_INPUT:
-        break;
-    }
-    return FEA_RUN_INTERNAL_ERROR;
-  }
   bool decode();
   bool figures_finite() const;
   std::string too_large_reason(double bytes) const;
@@ -486,12 +169,8 @@ class FieldAnalysis {
   bool allocate_result();
   void find_torque_annulus();
   bool find_park_angle();
-  const OpenCircuit* kept_open_circuit(double centre) const;
   void keep_open_circuit(double centre, const SolveTally& tally);
   bool start_pool();
-  void pool_thread(int32_t index);
-  void open_circuit_done(bool solved);
-  void stop_pool();
   bool solve_positions(FeaProgressCallback progress, void* user);
   void sum_sectors_of_each_step();
   void average_skew_sectors();
@@ -507,13 +186,11 @@ class FieldAnalysis {
   // Parts of solve_positions.
   int64_t item_count() const { return static_cast<int64_t>(solved_steps_ + 4) * n_sec_; }
   SolveItem item_at(int64_t j) const;
-  bool prepare_worker(Worker& wk, int32_t index);
-  // Sets chain_begin_ for chains_ chains.
-  void split_into_chains();
-  // Runs one chain; `after_item` (may be empty) is called after each solve.
-  void run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item = {});
-  void run_item(Worker& wk, int64_t j);
-  void store_step(const Worker& wk, int32_t k, int32_t sector, double torque, const double flux[3]);
+  // The pool's work (ChainJob).
+  bool prepare_worker(ChainWorker& wk, int32_t index) override;
+  void start_chain(ChainWorker& wk) override;
+  void run_item(ChainWorker& wk, int64_t j) override;
+  void store_step(const ChainWorker& wk, int32_t k, int32_t sector, double torque, const double flux[3]);
   void mirror_step(int32_t k, int32_t sector);
 
   const FeaInput& in_;
@@ -555,36 +232,13 @@ class FieldAnalysis {
   std::vector<double> item_flux_;
   std::vector<SolveTally> item_tally_;
   std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
-  std::atomic<int32_t> next_chain_{0};
-  // The pool: its workers (one slot per thread, the first the caller's
-  // when there is no pool), its threads, how many are still running and
-  // how many made their worker, and whether the open-circuit solve they
-  // wait for is done.
-  std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<std::thread> pool_;
-  std::atomic<int32_t> running_{0};
-  std::atomic<int32_t> ready_threads_{0};
+  ChainPool pool_;
   int32_t pool_threads_ = 1;  // threads the pool was planned with
-  enum OpenCircuitState : int32_t { OPEN_CIRCUIT_PENDING, OPEN_CIRCUIT_SOLVED, OPEN_CIRCUIT_FAILED };
-  OpenCircuitState open_circuit_state_ = OPEN_CIRCUIT_PENDING;  // under mutex_
   // A copy of the first workspace's record (never released through it):
   // its structure is what the clones share.
   FieldWorkspace solver_view_;
-  // On a mesh ordered by nested dissection, whose analysis takes longer
-  // than the open-circuit solve, the analysis is made on a thread of its own
-  // (set_up_solver) while the open-circuit solve runs on a stand-in: the
-  // same structure, ordered by minimum degree.
-  bool analysis_pending_ = false;  // until finish_analysis
-  std::thread analysis_thread_;    // not started: finish_analysis makes the analysis
-  SolveStatus analysis_status_ = SOLVE_OK;
-  FieldWorkspace stand_in_;
-  std::atomic<bool> failed_{false};
-  std::atomic<bool> out_of_memory_{false};  // a chain ended by a failed allocation
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int32_t chains_ = 1;
-  std::vector<int64_t> chain_begin_;  // [chains_ + 1] first item of each chain
-  bool cancelled_ = false;            // the caller's poll asked to stop (caller's thread only)
+  BackgroundAnalysis analysis_;
+  bool cancelled_ = false;  // the caller's poll asked to stop (caller's thread only)
 };
 
 // Every figure the result reports and every series the caller reads (the
@@ -679,7 +333,7 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   MachineRadii radii;
   if (geom_.slots >= 1 && geom_.pole_pairs >= 1 && compute_radii(geom_, radii) && radii_resolvable(geom_, radii)) {
     if (const GeometryFit fit = geometry_fit(geom_, radii); fit != FIT_OK)
-      return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT, fit_reason(fit, in_));
+      return fail(FEA_RUN_GEOMETRY_DOES_NOT_FIT, geometry_fit_reason(fit, in_));
     if (const RecordRefusal r = check_record_section(in_); r.refused)
       return fail(r.does_not_fit ? FEA_RUN_GEOMETRY_DOES_NOT_FIT : FEA_RUN_INVALID_INPUT, r.reason);
   }
@@ -707,7 +361,8 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
                         settings_run_.airgap_layers, made->mesh, nullptr, key.symmetry, n_steps_, &poll);
   if (built == MESH_CANCELLED) cancelled_ = true;
   if (built != MESH_OK) return fail(run_status_of(built));
-  if (assign_winding(made->mesh, geom_, drive_) != WINDING_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
+  if (const WindingResult wound = assign_winding(made->mesh, geom_, drive_); wound != WINDING_OK)
+    return fail(run_status_of(wound));
   made->keep_labels();
   if (cache_ != nullptr) {
     cache_->prepared = std::move(made);
@@ -729,10 +384,11 @@ bool FieldAnalysis::set_up_materials() {
   for (int code : {corvane::kRegionRotorIron, corvane::kRegionStatorIron}) {
     if (tables) {
       const BhTable& t = code == corvane::kRegionRotorIron ? *options_.rotor_iron : *options_.stator_iron;
-      const int st = material_laminated_steel(t, in_.stacking_factor, materials_[code]);
-      if (st != MATERIAL_OK) return fail(st == MATERIAL_BAD_TABLE ? FEA_RUN_INVALID_INPUT : FEA_RUN_OUT_OF_MEMORY);
+      const MaterialResult st = material_laminated_steel(t, in_.stacking_factor, materials_[code]);
+      if (st != MATERIAL_OK) return fail(run_status_of(st));
     } else if (in_.steel_nonlinear != 0) {
-      if (material_builtin_steel(materials_[code]) != MATERIAL_OK) return fail(FEA_RUN_OUT_OF_MEMORY);
+      if (const MaterialResult st = material_builtin_steel(materials_[code]); st != MATERIAL_OK)
+        return fail(run_status_of(st));
     } else {
       materials_[code] = material_linear(in_.steel_mu_r);
     }
@@ -766,15 +422,7 @@ bool FieldAnalysis::set_up_solver() {
   // threads the open circuit is solved on the stand-in, so its figures do
   // not depend on the number; on one the analysis follows it.
   const FieldWorkspace view = geo_->solver;
-  analysis_pending_ = true;
-  if (requested_threads() > 1) {
-    try {
-      analysis_thread_ = std::thread([this] { analysis_status_ = field_workspace_analyse(geo_->solver); });
-    } catch (const std::system_error&) {
-      // No thread: finish_analysis makes it on this one.
-    }
-  }
-  built = field_workspace_stand_in(stand_in_, view);
+  built = analysis_.begin(geo_->solver, view, requested_threads() > 1);
   if (built != SOLVE_OK) return fail(run_status_of(built));
   return true;
 }
@@ -788,18 +436,12 @@ int32_t FieldAnalysis::requested_threads() const {
 // none took it) and the workspace ready for the pool; on a failure the
 // workspace is left empty.
 bool FieldAnalysis::finish_analysis() {
-  field_workspace_free(&stand_in_);
-  if (analysis_thread_.joinable()) {
-    analysis_thread_.join();
-  } else {
-    analysis_status_ = field_workspace_analyse(geo_->solver);
-  }
-  analysis_pending_ = false;
+  SolveStatus status = analysis_.finish(geo_->solver);
   // Its own parts here, where the pool's memory is taken from.
-  if (analysis_status_ == SOLVE_OK) analysis_status_ = field_workspace_own_parts(geo_->solver);
-  if (analysis_status_ != SOLVE_OK) {
+  if (status == SOLVE_OK) status = field_workspace_own_parts(geo_->solver);
+  if (status != SOLVE_OK) {
     field_workspace_free(&geo_->solver);
-    return fail(run_status_of(analysis_status_));
+    return fail(run_status_of(status));
   }
   geo_->solver_ready = true;
   return true;
@@ -883,7 +525,8 @@ bool FieldAnalysis::find_park_angle() {
   const double centre = skew_span_centre(offsets_, n_sec_);
   set_rotor_angle(geo_->mesh, geom_, centre);
   const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
-  if (const OpenCircuit* kept = kept_open_circuit(centre)) {
+  if (const OpenCircuit* kept = geo_->open_circuit.get();
+      kept != nullptr && kept->matches(materials_, centre, settings_, geo_->mesh.n_nodes)) {
     // The same solve of the same system: its solution, angle and effort.
     std::memcpy(pot_, kept->pot.data(), nn * sizeof(double));
     record_->result.park_gamma = kept->park_gamma;
@@ -896,13 +539,13 @@ bool FieldAnalysis::find_park_angle() {
     // The pool waits for this solve: on a large mesh its factorisations
     // take the pool's threads (the same factor on any number), or all but
     // the one that makes the analysis while it runs on the stand-in.
-    FieldWorkspace& w = analysis_pending_ ? stand_in_ : geo_->solver;
+    FieldWorkspace& w = analysis_.pending() ? analysis_.stand_in() : geo_->solver;
     if (geo_->mesh.n_dof >= PARALLEL_FACTOR_MIN_DOF)
-      w.factor_threads = analysis_pending_ ? std::max(1, requested_threads() - 1) : pool_threads_;
+      w.factor_threads = analysis_.pending() ? std::max(1, requested_threads() - 1) : pool_threads_;
     solve_field_ws(w, geo_->mesh, materials_, geo_->grads, settings_, zero, pot_, &t);
     w.factor_threads = 1;
     tally_add(record_->stats.extra, t);
-    if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
+    if (t.failed != 0) return fail(run_status_of(t.failure));
     const double gm = static_cast<double>(g_);
     double psi[3];
     for (int j = 0; j < 3; ++j) psi[j] = phase_flux_linkage(geo_->mesh, pot_, geom_.stack_length, j) * gm;
@@ -934,17 +577,6 @@ bool FieldAnalysis::find_park_angle() {
                               {drive_.id_a, drive_.iq_a - delta_}};
   std::memcpy(pairs_, pairs, sizeof pairs_);
   return true;
-}
-
-// The open-circuit solution an earlier run of this geometry left, when it
-// was solved with the same materials, rotor angle and settings; else null.
-const OpenCircuit* FieldAnalysis::kept_open_circuit(double centre) const {
-  const OpenCircuit* oc = geo_->open_circuit.get();
-  if (oc == nullptr || !same_bits(oc->rotor_angle, centre) || !same_settings(oc->settings, settings_)) return nullptr;
-  for (int code = 0; code < corvane::kRegionCount; ++code)
-    if (!same_material(oc->materials[code], materials_[code])) return nullptr;
-  if (oc->pot.size() != static_cast<std::size_t>(geo_->mesh.n_nodes)) return nullptr;
-  return oc;
 }
 
 // Keeps this run's open-circuit solve for the next run of the geometry. A
@@ -985,7 +617,7 @@ SolveItem FieldAnalysis::item_at(int64_t j) const {
 
 // Worker `index` solves with the first workspace (index 0) or with clone
 // index - 1 of it, made here unless an earlier run of the geometry left it.
-bool FieldAnalysis::prepare_worker(Worker& wk, int32_t index) {
+bool FieldAnalysis::prepare_worker(ChainWorker& wk, int32_t index) {
   const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
   if (index == 0) {
@@ -1014,47 +646,17 @@ bool FieldAnalysis::prepare_worker(Worker& wk, int32_t index) {
   return true;
 }
 
-// The chains split the list by expected work, not by count: an inductance
-// solve starts from a field close to its own and takes about half the
-// linear solves of a rotor step (4 against 7 to 14 on the default design),
-// so it weighs 1 and a step 2. Chain c starts at the first item with at
-// least c / chains of the weight before it, and every chain keeps at least
-// one item. The split depends on the list alone, so it is the same on any
-// number of threads. On the default design the longest chain falls from
-// 29 linear solves to 24.
-void FieldAnalysis::split_into_chains() {
-  const int64_t total = item_count();
-  std::vector<int64_t> before(static_cast<std::size_t>(total) + 1, 0);
-  for (int64_t j = 0; j < total; ++j)
-    before[static_cast<std::size_t>(j) + 1] = before[static_cast<std::size_t>(j)] + (item_at(j).step ? 2 : 1);
-  const int64_t weight = before[static_cast<std::size_t>(total)];
-  chain_begin_.assign(static_cast<std::size_t>(chains_) + 1, total);
-  chain_begin_[0] = 0;
-  int64_t j = 0;
-  for (int32_t c = 1; c < chains_; ++c) {
-    j = std::max(j, chain_begin_[static_cast<std::size_t>(c) - 1] + 1);
-    while (j < total && before[static_cast<std::size_t>(j)] * chains_ < weight * c) ++j;
-    chain_begin_[static_cast<std::size_t>(c)] = std::min(j, total - (chains_ - c));
-  }
-}
-
-void FieldAnalysis::run_chain(Worker& wk, int32_t chain, const std::function<void()>& after_item) {
-  const int64_t begin = chain_begin_[static_cast<std::size_t>(chain)];
-  const int64_t end = chain_begin_[static_cast<std::size_t>(chain) + 1];
+// Every chain starts from the open-circuit state: its solution and the
+// rotor labels it was solved with.
+void FieldAnalysis::start_chain(ChainWorker& wk) {
   const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
-  // Every chain starts from the open-circuit state: its solution and the
-  // rotor labels it was solved with.
   std::memcpy(wk.pot, pot_, static_cast<std::size_t>(geo_->mesh.n_nodes) * sizeof(double));
   std::memcpy(wk.region, geo_->mesh.region, ne * sizeof(int32_t));
   std::memcpy(wk.mag_x, geo_->mesh.mag_x, ne * sizeof(double));
   std::memcpy(wk.mag_y, geo_->mesh.mag_y, ne * sizeof(double));
-  for (int64_t j = begin; j < end && !failed_.load(); ++j) {
-    run_item(wk, j);
-    if (after_item) after_item();
-  }
 }
 
-void FieldAnalysis::run_item(Worker& wk, int64_t j) {
+void FieldAnalysis::run_item(ChainWorker& wk, int64_t j) {
   const SolveItem it = item_at(j);
   FeaResult& r = record_->result;
   const int32_t n = n_sec_;
@@ -1072,7 +674,7 @@ void FieldAnalysis::run_item(Worker& wk, int64_t j) {
   SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
   solve_field_ws(*wk.ws, wk.mesh, materials_, geo_->grads, settings_, cur, wk.pot, &t);
   if (t.failed != 0) {
-    failed_.store(true);
+    pool_.fail();
     return;
   }
   double flux[3];
@@ -1095,7 +697,7 @@ std::size_t frame_row(int32_t k, int32_t sector, int32_t n_sec) {
                    : static_cast<std::size_t>(k);
 }
 
-void FieldAnalysis::store_step(const Worker& wk, int32_t k, int32_t sector, double torque, const double flux[3]) {
+void FieldAnalysis::store_step(const ChainWorker& wk, int32_t k, int32_t sector, double torque, const double flux[3]) {
   FeaResult& r = record_->result;
   const int32_t n = n_sec_;
   const std::size_t row = static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(sector);
@@ -1110,10 +712,7 @@ void FieldAnalysis::store_step(const Worker& wk, int32_t k, int32_t sector, doub
   double* bm = n > 1 ? r.sector_bmag : r.bmag;
   std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
   element_flux_density(wk.mesh, geo_->grads, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
-  if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    changed_.notify_all();
-  }
+  if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) pool_.step_finished();
 }
 
 // Step k + N / 2 of one sector from step k: A, B and the flux linkages
@@ -1141,10 +740,7 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
     by[to * ne + e] = -by[from * ne + e];
   }
   std::memcpy(bm + to * ne, bm + from * ne, ne * sizeof(double));
-  if (step_done_[static_cast<std::size_t>(km)].fetch_add(1) + 1 == n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    changed_.notify_all();
-  }
+  if (step_done_[static_cast<std::size_t>(km)].fetch_add(1) + 1 == n) pool_.step_finished();
 }
 
 // Every solve after the open-circuit one, on a pool of threads. The pool
@@ -1161,8 +757,13 @@ bool FieldAnalysis::start_pool() {
   item_tally_.assign(count, SolveTally{});
   step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
   for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
-  chains_ = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
-  split_into_chains();
+  // The chains split the list by expected work, not by count: an inductance
+  // solve starts from a field close to its own and takes about half the
+  // linear solves of a rotor step (4 against 7 to 14 on the default design),
+  // so it weighs 1 and a step 2. On the default design the longest chain
+  // falls from 29 linear solves to 24.
+  const int32_t chains = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
+  pool_.split(total, chains, [this](int64_t j) { return item_at(j).step ? 2 : 1; });
 
   int32_t threads = options_.threads;
   if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
@@ -1172,79 +773,16 @@ bool FieldAnalysis::start_pool() {
   const double left =
       std::max(0.0, kRunMemoryBudget - run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_));
   const double fit = std::floor(std::min(pool_budget_bytes(), left) / std::max(per_worker, 1.0));
-  threads = std::min(threads, chains_);
+  threads = std::min(threads, chains);
   if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
   pool_threads_ = threads;
 
-  // Every worker's slot exists before any thread starts, so that the
-  // threads only fill their own.
-  for (int32_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
   if (geo_->clones.size() < static_cast<std::size_t>(threads - 1))
     geo_->clones.resize(static_cast<std::size_t>(threads - 1));
   // The clones copy the structure from this view, taken before the
   // open-circuit solve starts to work in the first workspace.
   solver_view_ = geo_->solver;
-  if (!prepare_worker(*workers_[0], 0)) return false;
-  if (threads == 1) return true;
-  for (int32_t i = 0; i < threads; ++i) {
-    running_.fetch_add(1);
-    try {
-      pool_.emplace_back(&FieldAnalysis::pool_thread, this, i);
-    } catch (...) {
-      running_.fetch_sub(1);
-      break;
-    }
-  }
-  if (pool_.empty()) workers_.resize(1);  // no thread could be started: the caller solves every chain
-  return true;
-}
-
-// One thread of the pool: its worker, then chains until none is left.
-void FieldAnalysis::pool_thread(int32_t index) {
-  try {
-    // Worker 0 was made by the caller; one that cannot be made leaves its
-    // chains to the other threads.
-    const bool ready = index == 0 || prepare_worker(*workers_[static_cast<std::size_t>(index)], index);
-    if (ready) ready_threads_.fetch_add(1);
-    bool solved = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return open_circuit_state_ != OPEN_CIRCUIT_PENDING; });
-      solved = open_circuit_state_ == OPEN_CIRCUIT_SOLVED;
-    }
-    if (ready && solved) {
-      Worker& wk = *workers_[static_cast<std::size_t>(index)];
-      for (;;) {
-        const int32_t c = next_chain_.fetch_add(1);
-        if (c >= chains_ || failed_.load()) break;
-        run_chain(wk, c);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    out_of_memory_.store(true);
-    failed_.store(true);
-  } catch (...) {
-    failed_.store(true);
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  running_.fetch_sub(1);
-  changed_.notify_all();
-}
-
-// Lets the pool go on (`solved`) or end after the open-circuit solve.
-void FieldAnalysis::open_circuit_done(bool solved) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_circuit_state_ = solved ? OPEN_CIRCUIT_SOLVED : OPEN_CIRCUIT_FAILED;
-  }
-  changed_.notify_all();
-}
-
-void FieldAnalysis::stop_pool() {
-  if (open_circuit_state_ == OPEN_CIRCUIT_PENDING) open_circuit_done(false);
-  failed_.store(true);
-  for (std::thread& t : pool_)
-    if (t.joinable()) t.join();
+  return pool_.start(*this, threads);
 }
 
 bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
@@ -1252,43 +790,22 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
   int32_t reported = 0;
   auto report = [&]() {
     // A cancel stops every chain after the solve it is in.
-    if (cancel_requested()) failed_.store(true);
+    if (cancel_requested()) pool_.fail();
     while (reported < n_steps_ && step_done_[static_cast<std::size_t>(reported)].load() == n_sec_) {
       ++reported;
       if (progress != nullptr) progress(static_cast<double>(reported) / static_cast<double>(n_steps_), user);
     }
   };
 
-  if (pool_.empty()) {
-    // On the caller's thread: progress after every solve that completes a step.
-    const std::function<void()> after_item = report;
-    for (int32_t c = 0; c < chains_ && !failed_.load(); ++c) run_chain(*workers_[0], c, after_item);
-    record_->stats.threads = 1;
-  } else {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      for (;;) {
-        lock.unlock();
-        report();
-        lock.lock();
-        if (running_.load() == 0) break;
-        // A step finished while progress was being reported is
-        // picked up at the latest after this wait.
-        changed_.wait_for(lock, std::chrono::milliseconds(20));
-      }
-    }
-    for (std::thread& t : pool_) t.join();
-    report();
-    record_->stats.threads = std::max(1, ready_threads_.load());
-  }
+  record_->stats.threads = pool_.run_all(report);
   if (cancelled_) return fail(FEA_RUN_CANCELLED);
-  if (failed_.load()) {
+  if (pool_.failed()) {
     // The first failed solve in list order names the cause, whichever
     // thread met it first; a chain that ended without a failed solve ran
     // out of memory or met another exception.
     for (const SolveTally& t : item_tally_)
-      if (t.failed != 0) return fail(run_status_of(static_cast<SolveStatus>(t.failure)));
-    return fail(out_of_memory_.load() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
+      if (t.failed != 0) return fail(run_status_of(t.failure));
+    return fail(pool_.out_of_memory() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
   }
 
   for (int64_t j = 0; j < total; ++j) {
@@ -1431,102 +948,9 @@ double skew_span_centre(const double offsets[16], int32_t n) {
   return sum / static_cast<double>(n);
 }
 
-void periodic_derivative(const double* x, int32_t n, double period_s, double* out) {
-  if (n < 1) return;
-  const auto count = static_cast<std::size_t>(n);
-  std::fill(out, out + count, 0.0);
-  // The harmonics a sample period resolves: 1 .. (n - 1) / 2. The Nyquist
-  // harmonic of an even count is a cosine sampled at its extremes, whose
-  // derivative is zero at every sample, so it adds nothing.
-  const int32_t top = (n - 1) / 2;
-  if (top < 1 || !(period_s > 0.0)) return;
-  // cos and sin of 2 pi m / n for m = 0 .. n - 1: every product of a harmonic
-  // and a sample index reduces to one of them exactly.
-  std::vector<double> c(count);
-  std::vector<double> s(count);
-  for (int32_t m = 0; m < n; ++m) {
-    const double a = 2.0 * kPi * static_cast<double>(m) / static_cast<double>(n);
-    c[static_cast<std::size_t>(m)] = std::cos(a);
-    s[static_cast<std::size_t>(m)] = std::sin(a);
-  }
-  const double omega = 2.0 * kPi / period_s;
-  for (int32_t h = 1; h <= top; ++h) {
-    // x = a cos(h w t) + b sin(h w t) + ...; dx/dt = h w (b cos - a sin).
-    double a = 0.0;
-    double b = 0.0;
-    int64_t m = 0;
-    for (int32_t k = 0; k < n; ++k, m = (m + h) % n) {
-      a += x[k] * c[static_cast<std::size_t>(m)];
-      b += x[k] * s[static_cast<std::size_t>(m)];
-    }
-    const double scale = 2.0 / static_cast<double>(n) * static_cast<double>(h) * omega;
-    a *= scale;
-    b *= scale;
-    m = 0;
-    for (int32_t k = 0; k < n; ++k, m = (m + h) % n)
-      out[k] += b * c[static_cast<std::size_t>(m)] - a * s[static_cast<std::size_t>(m)];
-  }
-}
-
-void derive_back_emf(FeaResultRecord& record, double speed_rpm) {
-  FeaResult& r = record.result;
-  const int32_t n_steps = r.n_steps;
-  // At standstill a period of 1 s stands in, so that the EMF stays finite.
-  const double dt = corvane::periodStepS(corvane::electricalFrequencyHz(record.pole_pairs, speed_rpm),
-                                         static_cast<double>(n_steps), 1.0);
-  const double period = dt * static_cast<double>(n_steps);
-  const double* flux[3] = {r.flux_a, r.flux_b, r.flux_c};
-  double* emf[3] = {r.emf_a, r.emf_b, r.emf_c};
-  for (int j = 0; j < 3; ++j) {
-    periodic_derivative(flux[j], n_steps, period, emf[j]);
-    for (int32_t k = 0; k < n_steps; ++k) emf[j][k] = -emf[j][k];
-  }
-}
-
 namespace {
 std::atomic<int32_t> g_thread_limit{0};
-// Per thread, so that runs on several threads at once each keep their own.
-thread_local FeaRunStatus t_last_status = FEA_RUN_OK;
-thread_local std::string t_last_reason;
-
-// The cause of a status when the stage that failed named nothing more.
-const char* status_text(FeaRunStatus status) {
-  switch (status) {
-    case FEA_RUN_OK:
-      return "";
-    case FEA_RUN_INVALID_INPUT:
-      return "the input record is missing or holds a value that is not a finite number, or a B-H table or "
-             "stacking factor fails its check";
-    case FEA_RUN_DEGENERATE_GEOMETRY:
-      return "the cross-section cannot be meshed: its radii do not nest, or the slot or pole count is below 1";
-    case FEA_RUN_MESH_TOO_LARGE:
-      return "the mesh settings ask for a mesh larger than a run may build";
-    case FEA_RUN_MESH_FAILED:
-      return "the mesh could not be built";
-    case FEA_RUN_SOLVE_NOT_FINITE:
-      return "a field solve gave values that are not finite";
-    case FEA_RUN_FACTORISATION_FAILED:
-      return "the field equations could not be solved (the system is not positive definite)";
-    case FEA_RUN_OUT_OF_MEMORY:
-      return "the run ran out of memory";
-    case FEA_RUN_INTERNAL_ERROR:
-      return "the solver met an internal error";
-    case FEA_RUN_GEOMETRY_DOES_NOT_FIT:
-      return "parts of the cross-section do not fit together";
-    case FEA_RUN_CANCELLED:
-      return "the run was cancelled";
-  }
-  return "the solver met an internal error";
-}
 }  // namespace
-
-FeaRunStatus fea_run_last_status() { return t_last_status; }
-void fea_run_set_last_status(FeaRunStatus status) { fea_run_set_last_refusal(status, {}); }
-void fea_run_set_last_refusal(FeaRunStatus status, const std::string& reason) {
-  t_last_status = status;
-  t_last_reason = status == FEA_RUN_OK ? std::string() : reason.empty() ? std::string(status_text(status)) : reason;
-}
-const char* fea_run_last_reason() { return t_last_reason.c_str(); }
 
 void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
 

@@ -18,7 +18,10 @@
 #include <string>
 
 #include "assembly.h"
+#include "back_emf.h"
 #include "fea_result.h"
+#include "geometry_cache.h"
+#include "run_status.h"
 #include "halvik.h"
 
 // Number of chains the solves after the open-circuit one are cut into. A
@@ -56,64 +59,6 @@ enum StepSymmetry : int32_t {
   // Solve every step.
   STEPS_SOLVE_ALL = 1,
 };
-
-// Why a run gave no result handle. The C interface answers every failure
-// with a null handle; the library keeps the cause of the calling thread's
-// last run (fea_run_last_status) for tests and diagnostics.
-enum FeaRunStatus : int32_t {
-  FEA_RUN_OK = 0,
-  // No input, a non-finite real the solver reads, or a B-H table or
-  // stacking factor that fails its check.
-  FEA_RUN_INVALID_INPUT = 1,
-  // The geometry cannot be meshed: slots or pole pairs below 1, radii that
-  // do not nest, or features the mesher cannot resolve.
-  FEA_RUN_DEGENERATE_GEOMETRY = 2,
-  // The mesh settings ask for more than a run may take: the mesh estimate
-  // exceeds its point, aspect or work limit, or the field arrays of the
-  // result would exceed their cap.
-  FEA_RUN_MESH_TOO_LARGE = 3,
-  // The estimate accepted the mesh but building it failed (the
-  // triangulation, the side ties or the kept triangles).
-  FEA_RUN_MESH_FAILED = 4,
-  // A field solve produced a non-finite value.
-  FEA_RUN_SOLVE_NOT_FINITE = 5,
-  // A factorisation met a pivot that is zero, negative or not finite (the
-  // system is not positive definite).
-  FEA_RUN_FACTORISATION_FAILED = 6,
-  // An allocation failed.
-  FEA_RUN_OUT_OF_MEMORY = 7,
-  // An exception of another kind ended the run.
-  FEA_RUN_INTERNAL_ERROR = 8,
-  // Parts of the cross-section do not fit together (geometry_fit): a tooth
-  // deeper than the stator, a slot outside it, a tooth, magnet arc or magnet
-  // height of 0 or thinner than the classifier resolves. Found before
-  // meshing.
-  FEA_RUN_GEOMETRY_DOES_NOT_FIT = 9,
-  // The caller's cancel poll asked to stop.
-  FEA_RUN_CANCELLED = 10,
-};
-
-// What a run keeps of one geometry for the next run of the same geometry:
-// the sector mesh with its winding, the element gradients, the matrix
-// structure and its symbolic analysis, the pool's workspaces, and the
-// open-circuit solution with the materials and solver settings it was
-// solved with. None of it depends on the currents. A run compares the
-// decoded geometry, mesh and winding settings of its own input (and, for
-// the open-circuit solution, its materials, skew centre and settings) with
-// what the cache holds, bit for bit, reuses what matches and rebuilds the
-// rest in its place, so a cache never changes a result. A run that finds
-// the cache in use by another run solves without it.
-struct FeaGeometryCache;
-
-// A new, empty cache (throws when memory runs out); released by
-// geometry_cache_free (null, a pointer that is not a live cache, or one
-// released already is ignored).
-FeaGeometryCache* geometry_cache_new();
-void geometry_cache_free(FeaGeometryCache* cache);
-// True when `p` is a cache made by geometry_cache_new and not yet freed (a
-// foreign or released pointer is refused rather than used). Told by the
-// address alone: nothing behind `p` is read.
-bool geometry_cache_is_one(const void* p);
 
 // Internal settings of a run, never part of the C interface.
 struct FeaRunOptions {
@@ -201,49 +146,12 @@ double skew_span_centre(const double offsets[16], int32_t n);
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options = FeaRunOptions{});
 
-// Why the calling thread's last run_field_analysis, fea_run or fea_run_bh
-// gave no handle, or FEA_RUN_OK when it gave one (also before any run).
-FeaRunStatus fea_run_last_status();
-// Records `status` as the calling thread's last run status (the exported
-// functions use it for the failures they catch themselves).
-void fea_run_set_last_status(FeaRunStatus status);
-// Records `status` with the text of its cause (empty: the status's own text).
-void fea_run_set_last_refusal(FeaRunStatus status, const std::string& reason);
-// The cause of the calling thread's last refused run, one English line
-// naming the value ("turns_per_coil must be from 1 to 400 (it is 0)"); empty
-// after a run that gave a handle. Valid until the thread's next run.
-const char* fea_run_last_reason();
-
-// Live result handles: every handle a run returned and fea_free has not
-// released. Told by address alone, so that a foreign, freed or twice-freed
-// pointer is ignored by fea_free and every getter instead of being read.
-void handle_register(const void* handle);
-// True when `handle` was live and is no longer.
-bool handle_unregister(const void* handle);
-bool handle_is_live(const void* handle);
-
 // Statistics of a handle returned by run_field_analysis; null for null.
 const FeaRunStats* fea_run_stats(const void* handle);
 
 // Field solves of the run behind the handle that stopped at their Newton
 // limit (every solve of the run counted); 0 for null.
 int32_t fea_run_unconverged(const void* handle);
-
-// dx/dt at the n samples x[k] = x(k T / n) of a signal periodic over
-// `period_s` (T), exactly for every harmonic the samples resolve (1 to
-// (n - 1) / 2; the even count's Nyquist harmonic has no derivative at the
-// samples): the derivative of the trigonometric interpolant, by a direct
-// transform (n^2 products). A difference quotient would scale harmonic h by
-// sin(2 pi h / n) / (2 pi h / n). n < 1 writes nothing; a period that is not
-// positive, or n <= 2, gives zeros.
-void periodic_derivative(const double* x, int32_t n, double period_s, double* out);
-
-// e = -d(psi)/dt of the three phases of `record` at `speed_rpm`: the exact
-// derivative of the flux linkage over the electrical period that the steps
-// sample without repeating a sample (1 s when the speed gives no
-// frequency). The field does not depend on the speed, so this is all a run
-// at another speed would give differently.
-void derive_back_emf(FeaResultRecord& record, double speed_rpm);
 
 // The most threads a run whose options leave the count to the library (0)
 // solves on, for every later run in the process: 0 (the default) as many as

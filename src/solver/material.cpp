@@ -28,7 +28,7 @@ MaterialRecord material_magnet(double br, double mu_r) {
   return m;
 }
 
-int material_builtin_steel(MaterialRecord& out) {
+MaterialResult material_builtin_steel(MaterialRecord& out) {
   out = MaterialRecord{};
   auto* b = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
   auto* h = static_cast<double*>(std::malloc(sizeof(double) * STEEL_POINTS));
@@ -49,7 +49,7 @@ int material_builtin_steel(MaterialRecord& out) {
   return MATERIAL_OK;
 }
 
-int material_check_table(const BhTable& t) {
+MaterialResult material_check_table(const BhTable& t) {
   if (t.b == nullptr || t.h == nullptr || t.n_points < 2) return MATERIAL_BAD_TABLE;
   const bool usable = corvane::bhTableUsable(
       static_cast<std::size_t>(t.n_points), [&](std::size_t i) { return t.b[i]; },
@@ -57,7 +57,7 @@ int material_check_table(const BhTable& t) {
   return usable ? MATERIAL_OK : MATERIAL_BAD_TABLE;
 }
 
-int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out) {
+MaterialResult material_laminated_steel(const BhTable& t, double k, MaterialRecord& out) {
   out = MaterialRecord{};
   if (material_check_table(t) != MATERIAL_OK || !corvane::stackingFactorUsable(k)) return MATERIAL_BAD_TABLE;
   const auto n = static_cast<std::size_t>(t.n_points);

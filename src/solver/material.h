@@ -51,13 +51,13 @@ MaterialRecord material_magnet(double br, double mu_r);
 // into two fresh tables that `out` then owns. On allocation failure returns
 // MATERIAL_NO_MEMORY and leaves `out` as a linear record (mu_r 1) holding no
 // tables.
-int material_builtin_steel(MaterialRecord& out);
+MaterialResult material_builtin_steel(MaterialRecord& out);
 
 // MATERIAL_OK when `t` can serve as an iron's curve: both arrays present and
 // corvane::bhTableUsable (at least two points, every value finite, the
 // first point (0, 0), and B and H strictly rising from point to point).
 // Else MATERIAL_BAD_TABLE.
-int material_check_table(const BhTable& t);
+MaterialResult material_check_table(const BhTable& t);
 
 // Laminated iron of stacking factor k (corvane::stackingFactorUsable) from
 // the steel's table t: a stack of steel sheets and the insulation between them
@@ -69,7 +69,7 @@ int material_check_table(const BhTable& t);
 // t's values exactly. A bad table or factor returns MATERIAL_BAD_TABLE,
 // allocation failure MATERIAL_NO_MEMORY; either way `out` is left a linear
 // record (mu_r 1) holding no tables.
-int material_laminated_steel(const BhTable& t, double k, MaterialRecord& out);
+MaterialResult material_laminated_steel(const BhTable& t, double k, MaterialRecord& out);
 
 // Releases both tables of m (std::free), sets them to null and n_points to 0.
 // A null record is ignored; releasing twice is harmless.

@@ -14,7 +14,7 @@ T* alloc_array(std::size_t count) {
 
 }  // namespace
 
-int row_pattern_init(RowPattern& p, int32_t n) {
+SparseResult row_pattern_init(RowPattern& p, int32_t n) {
   p = RowPattern{};
   if (n < 0) return SPARSE_NO_MEMORY;
   const auto un = static_cast<std::size_t>(n);
@@ -40,7 +40,7 @@ int row_pattern_init(RowPattern& p, int32_t n) {
   return SPARSE_OK;
 }
 
-int row_pattern_add(RowPattern& p, int32_t row, int32_t col) {
+SparseResult row_pattern_add(RowPattern& p, int32_t row, int32_t col) {
   if (row < 0 || row >= p.n) return SPARSE_NO_MEMORY;
   int32_t* list = p.cols[row];
   const int32_t count = p.counts[row];
@@ -77,7 +77,7 @@ int compare_int(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
-int csr_from_pattern(RowPattern& p, CsrMatrix& m) {
+SparseResult csr_from_pattern(RowPattern& p, CsrMatrix& m) {
   m = CsrMatrix{};
   if (p.n < 0 || (p.n > 0 && (p.counts == nullptr || p.cols == nullptr))) return SPARSE_NO_MEMORY;
   // Prefix sums in 64 bits first: a pattern too large for 32-bit slots is
@@ -147,7 +147,7 @@ void csr_free(CsrMatrix* m) {
   *m = CsrMatrix{};
 }
 
-int cg_workspace_init(CgWorkspace& w, int32_t n) {
+SparseResult cg_workspace_init(CgWorkspace& w, int32_t n) {
   w = CgWorkspace{};
   if (n < 0) return SPARSE_NO_MEMORY;
   const auto un = static_cast<std::size_t>(n);

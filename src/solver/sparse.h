@@ -45,12 +45,12 @@ constexpr int32_t CSR_NONE = -1;
 // Allocates n empty rows of capacity 8. Returns SPARSE_OK, or
 // SPARSE_NO_MEMORY (n < 0 or an allocation failed; whatever was allocated
 // is released and the pattern is left empty).
-int row_pattern_init(RowPattern& p, int32_t n);
+SparseResult row_pattern_init(RowPattern& p, int32_t n);
 
 // Appends col to row's list unless present (linear search); a full row
 // doubles its capacity first. Returns SPARSE_OK, or SPARSE_NO_MEMORY when the
 // row could not grow or row is outside [0, n) (the pattern is unchanged).
-int row_pattern_add(RowPattern& p, int32_t row, int32_t col);
+SparseResult row_pattern_add(RowPattern& p, int32_t row, int32_t col);
 
 // Releases every row list and the three arrays; the pattern becomes empty.
 void row_pattern_free(RowPattern& p);
@@ -63,7 +63,7 @@ int compare_int(const void* a, const void* b);
 // row's list sorted ascending (left sorted in the pattern too) and copied
 // into col_idx, values zero. m must be empty (it is overwritten). Returns
 // SPARSE_OK or SPARSE_NO_MEMORY (m left empty).
-int csr_from_pattern(RowPattern& p, CsrMatrix& m);
+SparseResult csr_from_pattern(RowPattern& p, CsrMatrix& m);
 
 // Storage slot of entry (row, col) by binary search within the row, or
 // CSR_NONE when it is not stored or row is outside [0, n).
@@ -103,7 +103,7 @@ struct CgWorkspace {
 
 // Allocates the five vectors for systems of n rows. SPARSE_OK or
 // SPARSE_NO_MEMORY (workspace left empty).
-int cg_workspace_init(CgWorkspace& w, int32_t n);
+SparseResult cg_workspace_init(CgWorkspace& w, int32_t n);
 // Releases the vectors; the workspace becomes empty. Null is ignored.
 void cg_workspace_free(CgWorkspace* w);
 

@@ -127,11 +127,11 @@ bool chol_orders_by_dissection(int32_t n);
 // or CHOL_NO_MEMORY or CHOL_INVALID_INPUT (a negative size, an ordering
 // that is none of the above) with `out` empty. Reads `a` only, so analyses
 // of one matrix may run on several threads at once.
-int chol_analyse(const CsrMatrix& a, CholAnalysis& out, int32_t ordering = CHOL_ORDER_AUTO);
+FactorStatus chol_analyse(const CsrMatrix& a, CholAnalysis& out, int32_t ordering = CHOL_ORDER_AUTO);
 void chol_analysis_free(CholAnalysis* s);
 
 // A factor for the analysis. CHOL_OK or CHOL_NO_MEMORY (empty).
-int chol_factor_init(CholFactor& f, const CholAnalysis& s);
+FactorStatus chol_factor_init(CholFactor& f, const CholAnalysis& s);
 void chol_factor_free(CholFactor* f);
 
 // Factorises P A P^T = L L^T with the values of `a` (the structure of the
@@ -141,7 +141,7 @@ void chol_factor_free(CholFactor* f);
 // CHOL_NOT_POSITIVE (the factor must not be used), CHOL_INVALID_INPUT (a
 // matrix or factor not of the analysis) or CHOL_NO_MEMORY. Allocates
 // nothing: its work arrays are the factor's.
-int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
+FactorStatus chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 
 // The same factorisation, with the same bits, on up to `threads` threads
 // (started and ended inside the call): disjoint subtrees of the
@@ -151,8 +151,8 @@ int chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f);
 // every supernode is computed exactly as chol_factorise computes it.
 // Allocates its threads' stacks (CHOL_NO_MEMORY when it cannot); threads
 // <= 1 is chol_factorise. For one large factorisation with idle cores.
-int chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads);
+FactorStatus chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads);
 
 // Solves A x = b with a factor from chol_factorise. b and x hold n doubles
 // and may be the same array. Allocates nothing; CHOL_OK.
-int chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x);
+FactorStatus chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x);

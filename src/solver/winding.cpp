@@ -55,7 +55,7 @@ int32_t winding_sector_symmetry(const MachineGeometry& g, const DriveSettings& d
   return sym % 2 == 0 ? sym / 2 : 1;
 }
 
-int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d) {
+WindingResult assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d) {
   const int32_t q_count = g.slots;
   const int32_t pitch = d.coil_pitch < 1 ? 1 : d.coil_pitch;
   const int double_layer = d.layers == 2 ? 1 : 0;

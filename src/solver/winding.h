@@ -49,4 +49,4 @@ enum WindingResult : int {
 // elements get phase -1 and keep turns_density 0. Only the winding fields of
 // the mesh are written; geometry and drive are lent. Q < 1 or p < 1 leaves
 // every element without a phase.
-int assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d);
+WindingResult assign_winding(SectorMesh& mesh, const MachineGeometry& g, const DriveSettings& d);

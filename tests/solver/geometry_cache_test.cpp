@@ -4,14 +4,21 @@
 // is rebuilt, and a cache that is not one, or is in use, is never trusted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fea_driver.h"
+#include "fea_records.h"
+#include "geometry_cache.h"
 #include "halvik.h"
 #include "material.h"
 #include "solver_test_support.h"
@@ -338,6 +345,96 @@ TEST(CachedRunExport, TablesAndRefusals) {
   EXPECT_EQ(fea_run_cached(cache, &in, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(fea_run_last_status(), FEA_RUN_INVALID_INPUT);
   fea_cache_free(cache);
+}
+
+// One row per field of the records the cache key covers, made from the
+// key's own tables: a field added to a table gets its row here.
+struct KeyFieldCase {
+  std::string name;
+  bool in_key;
+  std::function<void(GeometryKey&)> change;
+};
+void PrintTo(const KeyFieldCase& c, std::ostream* os) { *os << c.name; }
+
+// The next value in bits: one ulp up for a real, one up for a count.
+template <class T>
+void nudge(T& v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    v = std::nextafter(v, std::numeric_limits<T>::infinity());
+  } else {
+    v += 1;
+  }
+}
+
+std::vector<KeyFieldCase> key_field_cases() {
+  std::vector<KeyFieldCase> rows;
+#define KEY_ROW(record, field, in_key) \
+  rows.push_back({#record "_" #field, in_key, [](GeometryKey& k) { nudge(k.record.field); }});
+#define GEOM_ROW(field, in_key) KEY_ROW(geom, field, in_key)
+#define RUN_ROW(field, in_key) KEY_ROW(run, field, in_key)
+#define DRIVE_ROW(field, in_key) KEY_ROW(drive, field, in_key)
+#define OWN_ROW(field, in_key) rows.push_back({"own_" #field, in_key, [](GeometryKey& k) { nudge(k.field); }});
+  GEOMETRY_KEY_MACHINE_FIELDS(GEOM_ROW)
+  GEOMETRY_KEY_RUN_FIELDS(RUN_ROW)
+  GEOMETRY_KEY_DRIVE_FIELDS(DRIVE_ROW)
+  GEOMETRY_KEY_OWN_FIELDS(OWN_ROW)
+#undef OWN_ROW
+#undef DRIVE_ROW
+#undef RUN_ROW
+#undef GEOM_ROW
+#undef KEY_ROW
+  return rows;
+}
+
+// The key of the default design as a run decodes it.
+GeometryKey default_key() {
+  const FeaInput in = solver_test::default_input();
+  GeometryKey key;
+  key.geom = machine_geometry_from_input(in);
+  key.run = run_settings_from_input(in);
+  key.drive = drive_settings_from_input(in);
+  key.symmetry = 2;
+  return key;
+}
+
+class GeometryKeyField : public ::testing::TestWithParam<KeyFieldCase> {};
+
+// A change of a key field alone misses the cache; a change of any other
+// field of the covered records still finds it.
+TEST_P(GeometryKeyField, MissesExactlyWhenPartOfTheKey) {
+  const GeometryKey base = default_key();
+  ASSERT_TRUE(same_geometry(base, base));
+  GeometryKey changed = base;
+  GetParam().change(changed);
+  EXPECT_EQ(same_geometry(base, changed), !GetParam().in_key);
+  EXPECT_EQ(same_geometry(changed, base), !GetParam().in_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, GeometryKeyField, ::testing::ValuesIn(key_field_cases()),
+                         [](const auto& row) { return row.param.name; });
+
+// Every solver setting is part of the open-circuit key, and the sign of a
+// zero is a change of its own.
+TEST(OpenCircuitKey, EverySettingAndTheSignOfZero) {
+  SolverSettings base;
+  solver_settings_default(base);
+  std::vector<std::pair<const char*, std::function<void(SolverSettings&)>>> changes;
+#define SETTING_ROW(field, in_key)                                       \
+  static_assert(in_key, #field " must be part of the open-circuit key"); \
+  changes.push_back({#field, [](SolverSettings& s) { nudge(s.field); }});
+  OPEN_CIRCUIT_KEY_SETTINGS_FIELDS(SETTING_ROW)
+#undef SETTING_ROW
+  ASSERT_TRUE(same_settings(base, base));
+  for (const auto& [name, change] : changes) {
+    SolverSettings changed = base;
+    change(changed);
+    EXPECT_FALSE(same_settings(base, changed)) << name;
+  }
+  GeometryKey zero = default_key();
+  zero.geom.magnet_reduction = 0.0;
+  GeometryKey negative = zero;
+  negative.geom.magnet_reduction = -0.0;
+  EXPECT_FALSE(same_geometry(zero, negative));
 }
 
 }  // namespace
