@@ -4,10 +4,12 @@
 
 #include "services/result_wire.h"
 #include "services/worker_protocol.h"
+#include "support/test_class.h"
+
+namespace result_wire_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 SimulationResult sample() {
   SimulationResult r;
@@ -35,8 +37,6 @@ SimulationResult sample() {
   r.parkGammaRad = -0.5;
   return r;
 }
-
-}  // namespace
 
 class ResultWireTest : public QObject {
   Q_OBJECT
@@ -130,5 +130,8 @@ class ResultWireTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ResultWireTest)
+CORVANE_GUILESS_TEST_CLASS(ResultWireTest)
+
+}  // namespace
+}  // namespace result_wire_test
 #include "result_wire_test.moc"

@@ -25,11 +25,13 @@
 #include "services/run_points.h"
 #include "services/worker_protocol.h"
 #include "solved_figures_golden.h"
+#include "support/test_class.h"
+
+namespace solved_figures_test {
+namespace {
 
 using namespace corvane;
 namespace wp = worker_protocol;
-
-namespace {
 
 RunDesign defaultDesign() { return {}; }
 
@@ -163,8 +165,6 @@ void print(const std::vector<testing::SolvedFigures>& figures) {
   }
 }
 
-}  // namespace
-
 class SolvedFiguresTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -197,5 +197,8 @@ class SolvedFiguresTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(SolvedFiguresTest)
+CORVANE_GUILESS_TEST_CLASS(SolvedFiguresTest)
+
+}  // namespace
+}  // namespace solved_figures_test
 #include "solved_figures_test.moc"

@@ -9,11 +9,15 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geometry_axial_painter.h"
 #include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/painters/machine_section.h"
 #include "support/machine_section_images.h"
+
+namespace geometry_radial_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing::section_images;
@@ -140,5 +144,8 @@ class GeometryRadialPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(GeometryRadialPainterTest)
+CORVANE_TEST_CLASS(GeometryRadialPainterTest)
+
+}  // namespace
+}  // namespace geometry_radial_painter_test
 #include "geometry_radial_painter_test.moc"
