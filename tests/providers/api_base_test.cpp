@@ -6,6 +6,10 @@
 
 #include "providers/api_base.h"
 #include "services/api_errors.h"
+#include "support/test_class.h"
+
+namespace api_base_test {
+namespace {
 
 using namespace corvane;
 
@@ -75,5 +79,8 @@ class ApiBaseTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ApiBaseTest)
+CORVANE_GUILESS_TEST_CLASS(ApiBaseTest)
+
+}  // namespace
+}  // namespace api_base_test
 #include "api_base_test.moc"

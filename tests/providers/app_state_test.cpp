@@ -10,18 +10,18 @@
 #include "providers/app_state.h"
 #include "providers/coil_mass_cells.h"
 #include "services/local_engine.h"
+#include "support/test_class.h"
+
+namespace app_state_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 struct Fixture {
   QTemporaryDir dir;
   Preferences prefs{dir.filePath("prefs.ini")};
   AppState app{prefs, std::make_shared<LocalEngine>()};
 };
-
-}  // namespace
 
 class AppStateTest : public QObject {
   Q_OBJECT
@@ -66,5 +66,8 @@ class AppStateTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(AppStateTest)
+CORVANE_GUILESS_TEST_CLASS(AppStateTest)
+
+}  // namespace
+}  // namespace app_state_test
 #include "app_state_test.moc"

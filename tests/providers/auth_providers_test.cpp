@@ -10,6 +10,10 @@
 #include "services/api_errors.h"
 #include "services/service_test_support.h"
 #include "support/sign_in_fixture.h"
+#include "support/test_class.h"
+
+namespace auth_providers_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -91,5 +95,8 @@ class AuthProvidersTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(AuthProvidersTest)
+CORVANE_GUILESS_TEST_CLASS(AuthProvidersTest)
+
+}  // namespace
+}  // namespace auth_providers_test
 #include "auth_providers_test.moc"

@@ -6,17 +6,17 @@
 
 #include "logic/design_calculations.h"
 #include "providers/design_state.h"
+#include "support/test_class.h"
+
+namespace geometry_notifier_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 struct Cells {
   WindingConfigNotifier winding{WindingConfig{}};
   GeometryNotifier geometry{winding};
 };
-
-}  // namespace
 
 class DesignProvidersTest : public QObject {
   Q_OBJECT
@@ -74,5 +74,8 @@ class DesignProvidersTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(DesignProvidersTest)
+CORVANE_GUILESS_TEST_CLASS(DesignProvidersTest)
+
+}  // namespace
+}  // namespace geometry_notifier_test
 #include "geometry_notifier_test.moc"

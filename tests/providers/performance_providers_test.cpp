@@ -17,12 +17,14 @@
 #include "logic/run_input.h"
 #include "providers/app_state.h"
 #include "providers/performance_providers.h"
+#include "support/test_class.h"
+
+namespace performance_providers_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::ScriptedRun;
 using corvane::testing::ScriptedRunner;
-
-namespace {
 
 ResultPtr resultWithTorque(double torque) {
   SimulationResult r;
@@ -181,8 +183,6 @@ PerformanceConfig threeByThree() {
                                        .phaseAdvanceRange = SweepRange{0, 0, 1},
                                        .speedRange = SweepRange{1000, 3000, 3}});
 }
-
-}  // namespace
 
 class PerformanceControllerTest : public QObject {
   Q_OBJECT
@@ -389,9 +389,8 @@ class PerformanceControllerTest : public QObject {
     QTest::newRow("four_workers") << 4;
   }
 
-  // Its rows run apart (tests/CMakeLists.txt): 40,000 points each.
+  // Its rows run apart (the registration below): 40,000 points each.
   void pointsEndingWithinStartDoNotRecurse() {
-    CORVANE_SKIP_IF_ROWS_RUN_APART();
     QFETCH(int, workers);
     {
       Fixture f;
@@ -808,5 +807,8 @@ class PerformanceControllerTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(PerformanceControllerTest)
+CORVANE_GUILESS_TEST_CLASS(PerformanceControllerTest, "pointsEndingWithinStartDoNotRecurse")
+
+}  // namespace
+}  // namespace performance_providers_test
 #include "performance_providers_test.moc"

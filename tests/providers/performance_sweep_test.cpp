@@ -21,11 +21,14 @@
 
 #include <unistd.h>
 
+#include "support/test_class.h"
+
+namespace performance_sweep_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::childrenSettledAt;
 using corvane::testing::livingChildren;
-
-namespace {
 
 const MeshOptions kCoarse = MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 8});
 
@@ -147,8 +150,6 @@ bool waitWhileRunning(const PerformanceRunController& sweep, int timeoutMs) {
   }
   return sweep.value().phase != PerfRunPhase::running;
 }
-
-}  // namespace
 
 class PerformanceSweepTest : public QObject {
   Q_OBJECT
@@ -359,5 +360,8 @@ class PerformanceSweepTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(PerformanceSweepTest)
+CORVANE_GUILESS_TEST_CLASS(PerformanceSweepTest)
+
+}  // namespace
+}  // namespace performance_sweep_test
 #include "performance_sweep_test.moc"

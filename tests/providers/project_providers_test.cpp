@@ -14,6 +14,10 @@
 #include "services/service_test_support.h"
 #include "support/cloud_fixture.h"
 #include "support/scripted_runner.h"
+#include "support/test_class.h"
+
+namespace project_providers_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -190,5 +194,8 @@ class ProjectProvidersTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ProjectProvidersTest)
+CORVANE_GUILESS_TEST_CLASS(ProjectProvidersTest)
+
+}  // namespace
+}  // namespace project_providers_test
 #include "project_providers_test.moc"

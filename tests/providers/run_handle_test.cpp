@@ -11,11 +11,13 @@
 #include "models/simulation_result.h"
 #include "providers/run_handle.h"
 #include "support/scripted_runner.h"
+#include "support/test_class.h"
+
+namespace run_handle_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // What a handle's holder hears of its run.
 struct Heard {
@@ -49,8 +51,6 @@ RunInputPtr pointPayload(int n) {
   d.operatingPoint.speedRpm = n;
   return std::make_shared<const RunInput>(RunInput::of(d));
 }
-
-}  // namespace
 
 class RunHandleTest : public QObject {
   Q_OBJECT
@@ -178,5 +178,8 @@ class RunHandleTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(RunHandleTest)
+CORVANE_GUILESS_TEST_CLASS(RunHandleTest)
+
+}  // namespace
+}  // namespace run_handle_test
 #include "run_handle_test.moc"

@@ -5,12 +5,14 @@
 
 #include "../support/scripted_runner.h"
 #include "providers/simulation_providers.h"
+#include "support/test_class.h"
+
+namespace simulation_providers_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::ScriptedRun;
 using corvane::testing::ScriptedRunner;
-
-namespace {
 
 struct Fixture {
   SimulationCancelNotifier cancel;
@@ -19,8 +21,6 @@ struct Fixture {
   SimulationController controller{{&cancel, [this] { return runner; }, [this] { return input; },
                                    [] { return QStringLiteral("http://127.0.0.1:8000"); }}};
 };
-
-}  // namespace
 
 class SimulationControllerTest : public QObject {
   Q_OBJECT
@@ -126,5 +126,8 @@ class SimulationControllerTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(SimulationControllerTest)
+CORVANE_GUILESS_TEST_CLASS(SimulationControllerTest)
+
+}  // namespace
+}  // namespace simulation_providers_test
 #include "simulation_providers_test.moc"

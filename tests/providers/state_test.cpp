@@ -2,6 +2,10 @@
 #include <QTest>
 
 #include "providers/state.h"
+#include "support/test_class.h"
+
+namespace state_test {
+namespace {
 
 using namespace corvane;
 
@@ -97,5 +101,8 @@ class StateTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(StateTest)
+CORVANE_GUILESS_TEST_CLASS(StateTest)
+
+}  // namespace
+}  // namespace state_test
 #include "state_test.moc"

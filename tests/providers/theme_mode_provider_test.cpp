@@ -6,6 +6,10 @@
 
 #include "providers/theme_mode_provider.h"
 #include "services/preferences.h"
+#include "support/test_class.h"
+
+namespace theme_mode_provider_test {
+namespace {
 
 using namespace corvane;
 
@@ -78,5 +82,8 @@ class ThemeModeProviderTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ThemeModeProviderTest)
+CORVANE_GUILESS_TEST_CLASS(ThemeModeProviderTest)
+
+}  // namespace
+}  // namespace theme_mode_provider_test
 #include "theme_mode_provider_test.moc"

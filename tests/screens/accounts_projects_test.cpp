@@ -15,8 +15,12 @@
 #include "support/project_library.h"
 #include "screens/app_actions.h"
 #include "screens/project_tile.h"
+#include "support/test_class.h"
 #include "widgets/chrome/icon_button.h"
 #include "widgets/dialogs/project_dialogs.h"
+
+namespace accounts_projects_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -85,5 +89,8 @@ class AccountsProjectsTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccountsProjectsTest)
+CORVANE_TEST_CLASS(AccountsProjectsTest)
+
+}  // namespace
+}  // namespace accounts_projects_test
 #include "accounts_projects_test.moc"

@@ -20,15 +20,17 @@
 #include "screens/results/numerical_page.h"
 #include "screens/project_tile.h"
 #include "services/export_service.h"
+#include "support/test_class.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/chrome/floating_button.h"
 #include "widgets/dialogs/project_dialogs.h"
 #include "widgets/dialogs/project_privacy_notice.h"
 
+namespace app_actions_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 bool resultExportsEnabled(AppEnv& env, bool overflow) {
   if (!overflow) {
@@ -115,8 +117,6 @@ void openMenuAndShoot(AppEnv& env, const QString& title, const QString& name) {
   menu->close();
   QTest::qWait(10);
 }
-
-}  // namespace
 
 class AppActionsTest : public QObject {
   Q_OBJECT
@@ -911,5 +911,8 @@ class AppActionsTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppActionsTest)
+CORVANE_TEST_CLASS(AppActionsTest)
+
+}  // namespace
+}  // namespace app_actions_test
 #include "app_actions_test.moc"

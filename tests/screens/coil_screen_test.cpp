@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "support/winding_coil_fixture.h"
 #include "models/awg.h"
 #include "providers/coil_mass_cells.h"
@@ -18,6 +19,9 @@
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/stepper_row.h"
+
+namespace coil_screen_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::click;
@@ -186,5 +190,8 @@ class CoilScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(CoilScreenTest)
+CORVANE_TEST_CLASS(CoilScreenTest)
+
+}  // namespace
+}  // namespace coil_screen_test
 #include "coil_screen_test.moc"

@@ -12,11 +12,13 @@
 
 #include "support/app_test_env.h"
 #include "screens/app_actions.h"
+#include "support/test_class.h"
+
+namespace design_baseline_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // One step of a sequence.
 enum class Op {
@@ -66,8 +68,6 @@ bool writeProject(const QString& path, const QString& name, double stack) {
 
 // The title as the window system shows it, the mark put in.
 QString shownTitle(QWidget* w) { return w->windowHandle() ? w->windowHandle()->title() : QString(); }
-
-}  // namespace
 
 class DesignBaselineTest : public QObject {
   Q_OBJECT
@@ -303,5 +303,8 @@ class DesignBaselineTest : public QObject {
   }
 };
 
-QTEST_MAIN(DesignBaselineTest)
+CORVANE_TEST_CLASS(DesignBaselineTest)
+
+}  // namespace
+}  // namespace design_baseline_test
 #include "design_baseline_test.moc"

@@ -16,6 +16,7 @@
 #include "screens/corvane_app.h"
 #include "screens/geometry_screen.h"
 #include "screens/home_screen.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geo3d_painter.h"
@@ -23,11 +24,12 @@
 #include "widgets/views/geometry_3d_view.h"
 #include "widgets/painters/image_render.h"
 
+namespace geometry_3d_page_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::artefactDir;
 using corvane::testing::ScriptedRunner;
-
-namespace {
 
 struct Fixture : corvane::testing::AppWindow {
   GeometryScreen& screen() { return *qobject_cast<GeometryScreen*>(app.home()->pages()->widget(0)); }
@@ -38,8 +40,6 @@ struct Fixture : corvane::testing::AppWindow {
     settle();
   }
 };
-
-}  // namespace
 
 class Geometry3DPageTest : public QObject {
   Q_OBJECT
@@ -125,5 +125,8 @@ class Geometry3DPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(Geometry3DPageTest)
+CORVANE_TEST_CLASS(Geometry3DPageTest)
+
+}  // namespace
+}  // namespace geometry_3d_page_test
 #include "geometry_3d_page_test.moc"

@@ -25,6 +25,7 @@
 #include "screens/geometry_screen.h"
 #include "screens/geometry_viewer.h"
 #include "screens/home_screen.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/chrome/banner_message.h"
@@ -47,10 +48,11 @@
 #include "logic/design_calculations.h"
 #include "logic/winding_logic.h"
 
+namespace geometry_screen_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::ScriptedRunner;
-
-namespace {
 
 struct Fixture : corvane::testing::AppWindow {
   HomeScreen& home() { return *app.home(); }
@@ -79,8 +81,6 @@ struct Fixture : corvane::testing::AppWindow {
 using corvane::testing::artefactDir;
 using corvane::testing::invalidGeometry;
 using corvane::testing::outerRotor;
-
-}  // namespace
 
 class GeometryScreenTest : public QObject {
   Q_OBJECT
@@ -730,5 +730,8 @@ class GeometryScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(GeometryScreenTest)
+CORVANE_TEST_CLASS(GeometryScreenTest)
+
+}  // namespace
+}  // namespace geometry_screen_test
 #include "geometry_screen_test.moc"

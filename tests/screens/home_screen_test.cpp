@@ -31,6 +31,7 @@
 #include "screens/performance/performance_screen.h"
 #include "screens/performance/range_fields.h"
 #include "screens/performance/result_page.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/chrome/bottom_nav_bar.h"
@@ -41,13 +42,14 @@
 #include "widgets/chrome/nav_rail.h"
 #include "widgets/chrome/rail_brand.h"
 
+namespace home_screen_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::artefactDir;
 using corvane::testing::invalidGeometry;
 using corvane::testing::ScriptedRun;
 using corvane::testing::ScriptedRunner;
-
-namespace {
 
 // A sweep state as the main window sees it: a cell and whether it runs.
 struct FakeSweep {
@@ -73,8 +75,6 @@ struct Fixture {
     QCoreApplication::processEvents();
   }
 };
-
-}  // namespace
 
 class HomeScreenTest : public QObject {
   Q_OBJECT
@@ -446,5 +446,8 @@ class HomeScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(HomeScreenTest)
+CORVANE_TEST_CLASS(HomeScreenTest)
+
+}  // namespace
+}  // namespace home_screen_test
 #include "home_screen_test.moc"

@@ -11,11 +11,13 @@
 #include "support/app_test_env.h"
 #include "providers/coil_mass_cells.h"
 #include "models/field_limits.h"
+#include "support/test_class.h"
+
+namespace hostile_projects_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 bool writeFile(const QString& path, const Json& json) {
   QFile f(path);
@@ -76,8 +78,6 @@ std::vector<Mutant> mutants() {
       {"geometry", nullptr, "slots", 26, nullptr},
   };
 }
-
-}  // namespace
 
 class HostileProjectsTest : public QObject {
   Q_OBJECT
@@ -143,5 +143,8 @@ class HostileProjectsTest : public QObject {
   }
 };
 
-QTEST_MAIN(HostileProjectsTest)
+CORVANE_TEST_CLASS(HostileProjectsTest)
+
+}  // namespace
+}  // namespace hostile_projects_test
 #include "hostile_projects_test.moc"

@@ -6,8 +6,8 @@
 // instrumented, so a stray read, a use after free or an unbounded recursion
 // anywhere it reaches ends the test. The actions are counted, not timed: the
 // same seed gives the same sequence on every machine. Each seed is a row of
-// its own, run by the test runner as a test of its own (tests/CMakeLists.txt
-// names the rows), so that the seeds run side by side.
+// its own, run by the test runner as a test of its own (its registration
+// names the function), so that the seeds run side by side.
 #include <cstdio>
 #include <random>
 
@@ -17,12 +17,14 @@
 #include <QWheelEvent>
 
 #include "support/app_test_env.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
+
+namespace monkey_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // Seeds and actions per seed: 10,000 actions in all.
 constexpr unsigned kSeeds[] = {29, 30, 31, 32, 33, 34, 35, 36};
@@ -120,8 +122,6 @@ class Monkey {
   std::mt19937 rng_;
 };
 
-}  // namespace
-
 class MonkeyTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -133,7 +133,6 @@ class MonkeyTest : public QObject {
   }
 
   void randomActionsLeaveTheWindowAlive() {
-    CORVANE_SKIP_IF_ROWS_RUN_APART();
     QFETCH(unsigned, seed);
     AppEnv env;
     QVERIFY(env.signIn());
@@ -163,5 +162,8 @@ class MonkeyTest : public QObject {
   }
 };
 
-QTEST_MAIN(MonkeyTest)
+CORVANE_TEST_CLASS(MonkeyTest, "randomActionsLeaveTheWindowAlive")
+
+}  // namespace
+}  // namespace monkey_test
 #include "monkey_test.moc"

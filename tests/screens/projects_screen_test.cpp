@@ -15,12 +15,14 @@
 #include "support/project_library.h"
 #include "screens/project_tile.h"
 #include "screens/projects_screen.h"
+#include "support/test_class.h"
 #include "widgets/chrome/icon_button.h"
+
+namespace projects_screen_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // A design far from the defaults in every cell.
 ProjectFile editedDesign(const AppState& state) {
@@ -35,8 +37,6 @@ ProjectFile editedDesign(const AppState& state) {
   f.losses = f.losses.copyWith({.windageLossEnable = true});
   return f;
 }
-
-}  // namespace
 
 class ProjectsScreenTest : public QObject {
   Q_OBJECT
@@ -229,5 +229,8 @@ class ProjectsScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(ProjectsScreenTest)
+CORVANE_TEST_CLASS(ProjectsScreenTest)
+
+}  // namespace
+}  // namespace projects_screen_test
 #include "projects_screen_test.moc"

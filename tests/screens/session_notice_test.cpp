@@ -7,7 +7,11 @@
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
 #include "screens/home_screen.h"
+#include "support/test_class.h"
 #include "widgets/chrome/snack_bar.h"
+
+namespace session_notice_test {
+namespace {
 
 using namespace corvane;
 
@@ -39,5 +43,8 @@ class SessionNoticeTest : public QObject {
   }
 };
 
-QTEST_MAIN(SessionNoticeTest)
+CORVANE_TEST_CLASS(SessionNoticeTest)
+
+}  // namespace
+}  // namespace session_notice_test
 #include "session_notice_test.moc"

@@ -4,6 +4,10 @@
 #include <QTest>
 
 #include "providers/api_base.h"
+#include "support/test_class.h"
+
+namespace start_up_test {
+namespace {
 
 using namespace corvane;
 
@@ -37,5 +41,8 @@ class StartUpTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(StartUpTest)
+CORVANE_GUILESS_TEST_CLASS(StartUpTest)
+
+}  // namespace
+}  // namespace start_up_test
 #include "start_up_test.moc"

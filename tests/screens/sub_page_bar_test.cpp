@@ -16,8 +16,12 @@
 #include "screens/sub_page_bar.h"
 #include "support/app_window.h"
 #include "support/screenshots.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/section_card.h"
+
+namespace sub_page_bar_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -146,5 +150,8 @@ class SubPageBarTest : public QObject {
   }
 };
 
-QTEST_MAIN(SubPageBarTest)
+CORVANE_TEST_CLASS(SubPageBarTest)
+
+}  // namespace
+}  // namespace sub_page_bar_test
 #include "sub_page_bar_test.moc"

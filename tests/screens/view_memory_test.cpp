@@ -24,6 +24,7 @@
 #include "screens/performance/performance_screen.h"
 #include "screens/performance/range_fields.h"
 #include "screens/performance/result_page.h"
+#include "support/test_class.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/dropdown_button.h"
@@ -33,10 +34,11 @@
 #include "widgets/charts/waveform_chart.h"
 #include "widgets/views/zoomable_view.h"
 
+namespace view_memory_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // The scroll area of the page on show at `tab`: the one with the most room
 // to scroll.
@@ -62,8 +64,6 @@ T* screenAt(AppEnv& env, int tab) {
   if (auto* self = qobject_cast<T*>(page)) return self;
   return page->findChild<T*>();
 }
-
-}  // namespace
 
 class ViewMemoryTest : public QObject {
   Q_OBJECT
@@ -177,5 +177,8 @@ class ViewMemoryTest : public QObject {
   }
 };
 
-QTEST_MAIN(ViewMemoryTest)
+CORVANE_TEST_CLASS(ViewMemoryTest)
+
+}  // namespace
+}  // namespace view_memory_test
 #include "view_memory_test.moc"

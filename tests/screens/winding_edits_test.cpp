@@ -4,18 +4,18 @@
 
 #include "logic/winding_logic.h"
 #include "screens/winding_edits.h"
+#include "support/test_class.h"
+
+Q_DECLARE_METATYPE(corvane::OrderedIntSet)
+
+namespace winding_edits_test {
+namespace {
 
 using namespace corvane;
-
-Q_DECLARE_METATYPE(OrderedIntSet)
-
-namespace {
 
 WindingConfig paths(int count, OrderedIntSet shown) {
   return WindingConfig{}.copyWith({.parallelPaths = count, .visibleParallelPaths = std::move(shown)});
 }
-
-}  // namespace
 
 class WindingEditsTest : public QObject {
   Q_OBJECT
@@ -108,5 +108,8 @@ class WindingEditsTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindingEditsTest)
+CORVANE_TEST_CLASS(WindingEditsTest)
+
+}  // namespace
+}  // namespace winding_edits_test
 #include "winding_edits_test.moc"

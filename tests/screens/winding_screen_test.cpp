@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "support/winding_coil_fixture.h"
 #include "models/field_limits.h"
 #include "screens/list_stepper.h"
@@ -14,6 +15,9 @@
 #include "widgets/forms/chip.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/forms/stepper_row.h"
+
+namespace winding_screen_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::click;
@@ -267,5 +271,8 @@ class WindingScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindingScreenTest)
+CORVANE_TEST_CLASS(WindingScreenTest)
+
+}  // namespace
+}  // namespace winding_screen_test
 #include "winding_screen_test.moc"

@@ -11,14 +11,16 @@
 #include "support/app_window.h"
 #include "support/field_result.h"
 #include "screens/home_screen.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/views/field_view.h"
 #include "widgets/views/zoomable_view.h"
 
+namespace zoomable_views_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::AppWindow;
-
-namespace {
 
 // Counts the presses and releases a widget receives.
 class ClickCounter : public QObject {
@@ -53,8 +55,6 @@ std::vector<QWidget*> visibleViews(QWidget& window) {
     if (v->isVisible() && v->width() > 20 && v->height() > 20) out.push_back(v);
   return out;
 }
-
-}  // namespace
 
 class ZoomableViewsTest : public QObject {
   Q_OBJECT
@@ -138,5 +138,8 @@ class ZoomableViewsTest : public QObject {
   }
 };
 
-QTEST_MAIN(ZoomableViewsTest)
+CORVANE_TEST_CLASS(ZoomableViewsTest)
+
+}  // namespace
+}  // namespace zoomable_views_test
 #include "zoomable_views_test.moc"

@@ -8,10 +8,12 @@
 
 #include "logic/run_input.h"
 #include "services/run_native.h"
+#include "support/test_class.h"
+
+namespace airgap_field_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 struct Curve {
   std::vector<double> angle, br, bt;
@@ -32,8 +34,6 @@ double rmsOf(const std::vector<double>& v) {
   for (double x : v) s += x * x;
   return v.empty() ? 0.0 : std::sqrt(s / static_cast<double>(v.size()));
 }
-
-}  // namespace
 
 class AirgapFieldTest : public QObject {
   Q_OBJECT
@@ -77,5 +77,8 @@ class AirgapFieldTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(AirgapFieldTest)
+CORVANE_GUILESS_TEST_CLASS(AirgapFieldTest)
+
+}  // namespace
+}  // namespace airgap_field_test
 #include "airgap_field_test.moc"

@@ -5,6 +5,10 @@
 
 #include "logic/coil_logic.h"
 #include "services/analysis_request.h"
+#include "support/test_class.h"
+
+namespace analysis_request_test {
+namespace {
 
 using namespace corvane;
 
@@ -35,5 +39,8 @@ class AnalysisRequestTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(AnalysisRequestTest)
+CORVANE_GUILESS_TEST_CLASS(AnalysisRequestTest)
+
+}  // namespace
+}  // namespace analysis_request_test
 #include "analysis_request_test.moc"

@@ -12,11 +12,13 @@
 #include "service_test_support.h"
 #include "services/api_client.h"
 #include "services/api_errors.h"
+#include "support/test_class.h"
+
+namespace api_client_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 // The events of one run.
 struct RunWatch {
@@ -42,8 +44,6 @@ struct RunWatch {
 };
 
 Json statusOf(const char* state, double progress) { return Json{{"state", state}, {"progress", progress}}; }
-
-}  // namespace
 
 class ApiClientTest : public QObject {
   Q_OBJECT
@@ -544,5 +544,8 @@ class ApiClientTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ApiClientTest)
+CORVANE_GUILESS_TEST_CLASS(ApiClientTest)
+
+}  // namespace
+}  // namespace api_client_test
 #include "api_client_test.moc"

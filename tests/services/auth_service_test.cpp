@@ -16,18 +16,18 @@
 #include "services/api_client.h"
 #include "services/api_errors.h"
 #include "services/auth_service.h"
+#include "support/test_class.h"
+
+namespace auth_service_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
 using namespace corvane::testing::sign_in;
 
-namespace {
-
 HttpResponse response(int status, const QByteArray& body, const QByteArray& type = "application/json") {
   return {status, body, type};
 }
-
-}  // namespace
 
 class AuthServiceTest : public QObject {
   Q_OBJECT
@@ -545,5 +545,8 @@ class AuthServiceTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(AuthServiceTest)
+CORVANE_GUILESS_TEST_CLASS(AuthServiceTest)
+
+}  // namespace
+}  // namespace auth_service_test
 #include "auth_service_test.moc"

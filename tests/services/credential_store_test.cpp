@@ -12,11 +12,13 @@
 #include "services/credential_store.h"
 #include "services/outcome.h"
 #include "services/service_test_support.h"
+#include "support/test_class.h"
+
+namespace credential_store_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 const QString kKey = QStringLiteral("corvane_token");
 
@@ -32,8 +34,6 @@ bool storeFailure(const Outcome<T>& outcome) {
   }
   return false;
 }
-
-}  // namespace
 
 class CredentialStoreTest : public QObject {
   Q_OBJECT
@@ -80,5 +80,8 @@ class CredentialStoreTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(CredentialStoreTest)
+CORVANE_GUILESS_TEST_CLASS(CredentialStoreTest)
+
+}  // namespace
+}  // namespace credential_store_test
 #include "credential_store_test.moc"

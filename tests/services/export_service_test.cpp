@@ -16,14 +16,16 @@
 
 #include "../support/german_locale.h"
 #include "services/export_service.h"
+#include "support/test_class.h"
+
+Q_DECLARE_METATYPE(corvane::SimulationResult)
+Q_DECLARE_METATYPE(std::vector<corvane::PerformanceMapPoint>)
+Q_DECLARE_METATYPE(std::vector<corvane::PerformanceMapField>)
+
+namespace export_service_test {
+namespace {
 
 using namespace corvane;
-
-Q_DECLARE_METATYPE(SimulationResult)
-Q_DECLARE_METATYPE(std::vector<PerformanceMapPoint>)
-Q_DECLARE_METATYPE(std::vector<PerformanceMapField>)
-
-namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -153,8 +155,6 @@ for name in sys.argv[1:]:
                 except ValueError:
                     pass
 )";
-
-}  // namespace
 
 class ExportServiceTest : public QObject {
   Q_OBJECT
@@ -409,5 +409,8 @@ class ExportServiceTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ExportServiceTest)
+CORVANE_GUILESS_TEST_CLASS(ExportServiceTest)
+
+}  // namespace
+}  // namespace export_service_test
 #include "export_service_test.moc"

@@ -19,10 +19,12 @@
 #include "logic/waveform_logic.h"
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
+#include "support/test_class.h"
+
+namespace fea_assemble_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -133,8 +135,6 @@ AnalysisRequest request(const RunDesign& d = loadPoint()) {
   r.phaseResistanceOhm = 0.2;
   return r;
 }
-
-}  // namespace
 
 class FeaAssembleTest : public QObject {
   Q_OBJECT
@@ -309,5 +309,8 @@ class FeaAssembleTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(FeaAssembleTest)
+CORVANE_GUILESS_TEST_CLASS(FeaAssembleTest)
+
+}  // namespace
+}  // namespace fea_assemble_test
 #include "fea_assemble_test.moc"

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "support/test_class.h"
 #include "support/watchdogs.h"
 #include "api_test_server.h"
 #include "memory_credential_store.h"
@@ -27,10 +28,11 @@
 #include "services/project_service.h"
 #include "services/session_credential_store.h"
 
+namespace hostile_answers_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 // The time-out of the rows that exercise one, and of the rows that do not.
@@ -422,13 +424,11 @@ QString expectedText(const Endpoint& e, Expect expect) {
   return {};
 }
 
-}  // namespace
-
 class HostileAnswersTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   // One row per call, each run by the test runner as a test of its own
-  // (tests/CMakeLists.txt names the rows), so that the calls run side by side.
+  // (named at its registration below), so that the calls run side by side.
   void everyCallSurvivesEveryHostileAnswer_data() {
     QTest::addColumn<int>("call");
     const std::vector<Endpoint> calls = endpoints();
@@ -436,7 +436,6 @@ class HostileAnswersTest : public QObject {
   }
 
   void everyCallSurvivesEveryHostileAnswer() {
-    CORVANE_SKIP_IF_ROWS_RUN_APART();
     QFETCH(int, call);
     // What the first request of a process costs (the network stack, the
     // HTTP thread, the thread pool) is not a row's.
@@ -518,5 +517,8 @@ class HostileAnswersTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(HostileAnswersTest)
+CORVANE_GUILESS_TEST_CLASS(HostileAnswersTest, "everyCallSurvivesEveryHostileAnswer")
+
+}  // namespace
+}  // namespace hostile_answers_test
 #include "hostile_answers_test.moc"

@@ -8,11 +8,13 @@
 #include "service_test_support.h"
 #include "services/api_errors.h"
 #include "services/http_client.h"
+#include "support/test_class.h"
+
+namespace http_client_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 // How long an exchange may take before the test gives up on it: a hang guard.
@@ -25,8 +27,6 @@ struct Exchange {
   std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
   QObject context;
 };
-
-}  // namespace
 
 class HttpClientTest : public QObject {
   Q_OBJECT
@@ -283,5 +283,8 @@ class HttpClientTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+CORVANE_GUILESS_TEST_CLASS(HttpClientTest)
+
+}  // namespace
+}  // namespace http_client_test
 #include "http_client_test.moc"

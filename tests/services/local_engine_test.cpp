@@ -30,6 +30,10 @@
 #include "services/result_wire.h"
 #include "services/run_native.h"
 #include "services/worker_protocol.h"
+#include "support/test_class.h"
+
+namespace local_engine_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::childrenSettledAt;
@@ -37,8 +41,6 @@ using corvane::testing::livingChildren;
 using corvane::testing::PeakMemory;
 using corvane::testing::peakMemoryIsTheProgramsOwn;
 namespace wp = corvane::worker_protocol;
-
-namespace {
 
 RunInputPtr payloadFor(const Geometry& g = {}, const OperatingPoint& op = {}, const MeshOptions& mesh = {}) {
   return std::make_shared<const RunInput>(RunInput::of(
@@ -142,8 +144,6 @@ bool ended(int pid) {
   const QString state = procStatField(pid, 3);
   return state.isEmpty() || state == "Z" || state == "X";
 }
-
-}  // namespace
 
 class LocalEngineTest : public QObject {
   Q_OBJECT
@@ -623,5 +623,8 @@ class LocalEngineTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(LocalEngineTest)
+CORVANE_GUILESS_TEST_CLASS(LocalEngineTest)
+
+}  // namespace
+}  // namespace local_engine_test
 #include "local_engine_test.moc"

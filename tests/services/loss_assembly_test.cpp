@@ -12,10 +12,12 @@
 #include "services/fea_assemble.h"
 #include "services/halvik_binding.h"
 #include "services/run_native.h"
+#include "support/test_class.h"
+
+namespace loss_assembly_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 struct Design {
   Geometry geometry;
@@ -76,8 +78,6 @@ double convertedPowerW(const SimulationResult& r, double omegaElec) {
 }
 
 double relDiff(double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-300); }
-
-}  // namespace
 
 class LossAssemblyTest : public QObject {
   Q_OBJECT
@@ -372,5 +372,8 @@ class LossAssemblyTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(LossAssemblyTest)
+CORVANE_GUILESS_TEST_CLASS(LossAssemblyTest)
+
+}  // namespace
+}  // namespace loss_assembly_test
 #include "loss_assembly_test.moc"

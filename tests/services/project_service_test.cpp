@@ -15,6 +15,7 @@
 
 #include "support/cloud_fixture.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_class.h"
 #include "support/watchdogs.h"
 #include "api_test_server.h"
 #include "models/project_file.h"
@@ -22,11 +23,12 @@
 #include "services/api_errors.h"
 #include "services/project_service.h"
 
+namespace project_service_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
 using namespace corvane::testing::cloud;
-
-namespace {
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -37,8 +39,6 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-}  // namespace
 
 class ProjectServiceTest : public QObject {
   Q_OBJECT
@@ -617,5 +617,8 @@ class ProjectServiceTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ProjectServiceTest)
+CORVANE_GUILESS_TEST_CLASS(ProjectServiceTest)
+
+}  // namespace
+}  // namespace project_service_test
 #include "project_service_test.moc"

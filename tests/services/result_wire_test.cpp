@@ -5,10 +5,12 @@
 #include <QTest>
 
 #include "services/result_wire.h"
+#include "support/test_class.h"
+
+namespace result_wire_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 SimulationResult sample() {
   SimulationResult r;
@@ -36,8 +38,6 @@ SimulationResult sample() {
   r.parkGammaRad = -0.5;
   return r;
 }
-
-}  // namespace
 
 class ResultWireTest : public QObject {
   Q_OBJECT
@@ -113,5 +113,8 @@ class ResultWireTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ResultWireTest)
+CORVANE_GUILESS_TEST_CLASS(ResultWireTest)
+
+}  // namespace
+}  // namespace result_wire_test
 #include "result_wire_test.moc"

@@ -12,10 +12,12 @@
 #include "logic/fea_input_data.h"
 #include "services/halvik_binding.h"
 #include "services/run_native.h"
+#include "support/test_class.h"
+
+namespace run_native_test {
+namespace {
 
 using namespace corvane;
-
-namespace {
 
 // The default design at a saturating current on a coarse mesh.
 RunInput inputWith(const MachineMaterials& materials, const EmSolveSettings& em = {}, double iqA = 60.0) {
@@ -44,8 +46,6 @@ double directTorque(const RunInput& input, const char* stator, const char* rotor
   api.feaFree(h);
   return t;
 }
-
-}  // namespace
 
 class RunNativeTest : public QObject {
   Q_OBJECT
@@ -113,5 +113,8 @@ class RunNativeTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(RunNativeTest)
+CORVANE_GUILESS_TEST_CLASS(RunNativeTest)
+
+}  // namespace
+}  // namespace run_native_test
 #include "run_native_test.moc"

@@ -10,11 +10,13 @@
 #include "logic/run_input.h"
 #include "services/result_wire.h"
 #include "services/run_points.h"
+#include "support/test_class.h"
+
+namespace run_points_test {
+namespace {
 
 using namespace corvane;
 namespace wp = worker_protocol;
-
-namespace {
 
 struct JobRun {
   std::vector<PointOutcome> outcomes;
@@ -37,8 +39,6 @@ OperatingPoint loadAt(double speedRpm, double idA, double iqA) {
 OperatingPoint openCircuitAt(double speedRpm) {
   return OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit, .speedRpm = speedRpm});
 }
-
-}  // namespace
 
 class RunPointsTest : public QObject {
   Q_OBJECT
@@ -115,5 +115,8 @@ class RunPointsTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(RunPointsTest)
+CORVANE_GUILESS_TEST_CLASS(RunPointsTest)
+
+}  // namespace
+}  // namespace run_points_test
 #include "run_points_test.moc"

@@ -14,11 +14,14 @@
 
 #include "services/worker_channel.h"
 #include "services/worker_protocol.h"
+#include "support/test_class.h"
+
+namespace worker_channel_test {
+namespace {
 
 using namespace corvane;
 namespace wp = corvane::worker_protocol;
 
-// Named, not anonymous: the test files of a program may share a unit.
 namespace channel_test {
 
 const ResultCounts kSmall{4, 2, 2, 0, 0};
@@ -262,5 +265,8 @@ class WorkerChannelTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(WorkerChannelTest)
+CORVANE_GUILESS_TEST_CLASS(WorkerChannelTest)
+
+}  // namespace
+}  // namespace worker_channel_test
 #include "worker_channel_test.moc"

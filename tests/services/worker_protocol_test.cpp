@@ -5,16 +5,16 @@
 
 #include "logic/request_payload.h"
 #include "services/worker_protocol.h"
+#include "support/test_class.h"
+
+namespace worker_protocol_test {
+namespace {
 
 using namespace corvane;
 namespace wp = corvane::worker_protocol;
 
-namespace {
-
 // The body of the frame, after its tag and length.
 std::string bodyOf(const std::string& frame) { return frame.substr(wp::kHeaderBytes); }
-
-}  // namespace
 
 class WorkerProtocolTest : public QObject {
   Q_OBJECT
@@ -66,5 +66,8 @@ class WorkerProtocolTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(WorkerProtocolTest)
+CORVANE_GUILESS_TEST_CLASS(WorkerProtocolTest)
+
+}  // namespace
+}  // namespace worker_protocol_test
 #include "worker_protocol_test.moc"

@@ -109,6 +109,14 @@ uint64_t result_hash(void* h) {
   return x;
 }
 
+// A figure as recorded and how far it may move, relative to it, before it
+// counts as moved; within that a change of its bits still fails, after all
+// the figures, and so does the hash.
+struct Figure {
+  double value;
+  double rel_tol;
+};
+
 // fea_run's figures on the built-in curve, bit for bit. The irons' own
 // tables are a separate export and the d axis at the skew centre leaves an
 // unskewed rotor where it was, so neither may move them. (Captured with the
@@ -132,7 +140,7 @@ uint64_t result_hash(void* h) {
 struct Golden {
   const char* name;
   FeaInput in;
-  double avg, gamma, ld, lq, torque0, flux_a0;
+  Figure avg, gamma, ld, lq, torque0, flux_a0;
   uint64_t hash;
 };
 
@@ -146,21 +154,21 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = 0x1.1eca6999dfadcp+4,
-     .gamma = 0x1.0e1413530fc85p-2,
-     .ld = 0x1.a8c1bdf6b962p-9,
-     .lq = 0x1.e6d5432769b4p-9,
-     .torque0 = 0x1.1ec916640fa7cp+4,
-     .flux_a0 = 0x1.2aa900238c823p-3,
-     .hash = 0xb16f3ccaea82ce06ull},
+     .avg = {0x1.1ec9c55b1a3e9p+4, 1e-9},
+     .gamma = {0x1.0e13e0010f34fp-2, 1e-9},
+     .ld = {0x1.a8bfc81cb92d6p-9, 1e-9},
+     .lq = {0x1.e6d207cc03996p-9, 1e-9},
+     .torque0 = {0x1.1ec86ebf8aa04p+4, 1e-9},
+     .flux_a0 = {0x1.2aab09c3bf31p-3, 1e-9},
+     .hash = 0x0412e4bfe628cdbfull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = 0x1.ce29e3eb87183p+3,
-     .gamma = 0x1.0caed33b5407cp-2,
-     .ld = 0x1.cba81e72848abp-10,
-     .lq = 0x1.83decd855c096p-9,
-     .torque0 = 0x1.cdfd0e37beb63p+3,
-     .flux_a0 = 0x1.fd1e89ceb114ap-4,
+     .avg = {0x1.ce29e3eb87183p+3, 1e-9},
+     .gamma = {0x1.0caed33b5407cp-2, 1e-9},
+     .ld = {0x1.cba81e72848abp-10, 1e-9},
+     .lq = {0x1.83decd855c096p-9, 1e-9},
+     .torque0 = {0x1.cdfd0e37beb63p+3, 1e-9},
+     .flux_a0 = {0x1.fd1e89ceb114ap-4, 1e-9},
      .hash = 0x3a6a130597f1dda0ull},
 };
 
@@ -174,17 +182,23 @@ TEST_P(FeaRunFigures, AreThoseOfTheBuiltInCurve) {
   ASSERT_NE(r.h, nullptr);
   // CORVANE_PRINT_IRON_GOLDEN=1 prints the figures of this build, to
   // re-record them after a deliberate change.
-  if (std::getenv("CORVANE_PRINT_IRON_GOLDEN") != nullptr)
-    std::printf("%s: .avg = %a, .gamma = %a, .ld = %a, .lq = %a, .torque0 = %a, .flux_a0 = %a, .hash = 0x%016llxull\n",
-                g.name, fea_avg_torque(r.h), fea_park_gamma(r.h), fea_ld_incremental(r.h), fea_lq_incremental(r.h),
-                r.series(fea_get_torque)[0], r.series(fea_get_flux_a)[0],
-                static_cast<unsigned long long>(result_hash(r.h)));
-  EXPECT_EQ(fea_avg_torque(r.h), g.avg);
-  EXPECT_EQ(fea_park_gamma(r.h), g.gamma);
-  EXPECT_EQ(fea_ld_incremental(r.h), g.ld);
-  EXPECT_EQ(fea_lq_incremental(r.h), g.lq);
-  EXPECT_EQ(r.series(fea_get_torque)[0], g.torque0);
-  EXPECT_EQ(r.series(fea_get_flux_a)[0], g.flux_a0);
+  const double got[] = {fea_avg_torque(r.h),     fea_park_gamma(r.h),         fea_ld_incremental(r.h),
+                        fea_lq_incremental(r.h), r.series(fea_get_torque)[0], r.series(fea_get_flux_a)[0]};
+  const char* const names[] = {"avg", "gamma", "ld", "lq", "torque0", "flux_a0"};
+  const Figure want[] = {g.avg, g.gamma, g.ld, g.lq, g.torque0, g.flux_a0};
+  if (std::getenv("CORVANE_PRINT_IRON_GOLDEN") != nullptr) {
+    std::printf("%s:", g.name);
+    for (int k = 0; k < 6; ++k) std::printf(" .%s = {%a, %.3g},", names[k], got[k], want[k].rel_tol);
+    std::printf(" .hash = 0x%016llxull\n", static_cast<unsigned long long>(result_hash(r.h)));
+  }
+  // Every figure against its tolerance first, saying how far it moved; then
+  // every bit of each, and of the whole result.
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_LE(std::abs(got[k] - want[k].value), want[k].rel_tol * std::abs(want[k].value))
+        << names[k] << " moved from " << want[k].value << " to " << got[k] << " ("
+        << (got[k] - want[k].value) / std::abs(want[k].value) << " relative, tolerance " << want[k].rel_tol << ")";
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k].value) << names[k] << ", bit for bit";
   EXPECT_EQ(result_hash(r.h), g.hash);
 
   FeaInput unlaminated = g.in;

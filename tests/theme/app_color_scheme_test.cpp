@@ -1,7 +1,11 @@
 // The generated colour scheme with the five roles it takes from the palette.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_theme.h"
+
+namespace app_color_scheme_test {
+namespace {
 
 using namespace corvane;
 
@@ -28,5 +32,8 @@ class AppColorSchemeTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppColorSchemeTest)
+CORVANE_TEST_CLASS(AppColorSchemeTest)
+
+}  // namespace
+}  // namespace app_color_scheme_test
 #include "app_color_scheme_test.moc"

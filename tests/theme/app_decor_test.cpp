@@ -2,8 +2,12 @@
 // gradient, in the palette in force.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_decor.h"
 #include "theme_test_support.h"
+
+namespace app_decor_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -72,5 +76,8 @@ class AppDecorTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppDecorTest)
+CORVANE_TEST_CLASS(AppDecorTest)
+
+}  // namespace
+}  // namespace app_decor_test
 #include "app_decor_test.moc"

@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
+
+namespace app_fonts_test {
+namespace {
 
 using namespace corvane;
 
@@ -32,5 +36,8 @@ class AppFontsTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppFontsTest)
+CORVANE_TEST_CLASS(AppFontsTest)
+
+}  // namespace
+}  // namespace app_fonts_test
 #include "app_fonts_test.moc"

@@ -2,7 +2,11 @@
 // the palette in force.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_colors.h"
+
+namespace app_palette_test {
+namespace {
 
 using namespace corvane;
 
@@ -29,5 +33,8 @@ class AppPaletteTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppPaletteTest)
+CORVANE_TEST_CLASS(AppPaletteTest)
+
+}  // namespace
+}  // namespace app_palette_test
 #include "app_palette_test.moc"

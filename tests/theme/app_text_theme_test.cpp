@@ -1,8 +1,12 @@
 // The text roles: size, weight, letter spacing, colour and family.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
+
+namespace app_text_theme_test {
+namespace {
 
 using namespace corvane;
 
@@ -59,5 +63,8 @@ class AppTextThemeTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppTextThemeTest)
+CORVANE_TEST_CLASS(AppTextThemeTest)
+
+}  // namespace
+}  // namespace app_text_theme_test
 #include "app_text_theme_test.moc"

@@ -2,9 +2,13 @@
 // sheet alike, and never uses the deepest background.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_theme.h"
 #include "theme_test_support.h"
+
+namespace app_theme_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -34,5 +38,8 @@ class AppThemeTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppThemeTest)
+CORVANE_TEST_CLASS(AppThemeTest)
+
+}  // namespace
+}  // namespace app_theme_test
 #include "app_theme_test.moc"

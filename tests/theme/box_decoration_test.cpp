@@ -3,7 +3,11 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/box_decoration.h"
+
+namespace box_decoration_test {
+namespace {
 
 using namespace corvane;
 
@@ -26,5 +30,8 @@ class BoxDecorationTest : public QObject {
   }
 };
 
-QTEST_MAIN(BoxDecorationTest)
+CORVANE_TEST_CLASS(BoxDecorationTest)
+
+}  // namespace
+}  // namespace box_decoration_test
 #include "box_decoration_test.moc"

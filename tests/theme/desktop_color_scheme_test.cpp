@@ -6,18 +6,18 @@
 #include "../support/scripted_runner.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
+#include "support/test_class.h"
 #include "theme/desktop_color_scheme.h"
 
-using namespace corvane;
-
+namespace desktop_color_scheme_test {
 namespace {
+
+using namespace corvane;
 
 using Name = std::optional<QString>;
 const std::optional<Brightness> kNone;
 const std::optional<Brightness> kDark = Brightness::dark;
 const std::optional<Brightness> kLight = Brightness::light;
-
-}  // namespace
 
 class DesktopColorSchemeTest : public QObject {
   Q_OBJECT
@@ -158,5 +158,8 @@ class DesktopColorSchemeTest : public QObject {
   }
 };
 
-QTEST_MAIN(DesktopColorSchemeTest)
+CORVANE_TEST_CLASS(DesktopColorSchemeTest)
+
+}  // namespace
+}  // namespace desktop_color_scheme_test
 #include "desktop_color_scheme_test.moc"

@@ -1,8 +1,12 @@
 // The input decoration: its padding, colours and style sheet, plain and dense.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_theme.h"
 #include "theme_test_support.h"
+
+namespace input_decoration_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -35,5 +39,8 @@ class InputDecorationTest : public QObject {
   }
 };
 
-QTEST_MAIN(InputDecorationTest)
+CORVANE_TEST_CLASS(InputDecorationTest)
+
+}  // namespace
+}  // namespace input_decoration_test
 #include "input_decoration_test.moc"

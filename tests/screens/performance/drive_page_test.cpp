@@ -12,10 +12,14 @@
 #include "screens/performance/drive_page.h"
 #include "screens/performance/linear_progress.h"
 #include "screens/performance/range_fields.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/readout_field.h"
+
+namespace drive_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -145,5 +149,8 @@ class DrivePageTest : public QObject {
   }
 };
 
-QTEST_MAIN(DrivePageTest)
+CORVANE_TEST_CLASS(DrivePageTest)
+
+}  // namespace
+}  // namespace drive_page_test
 #include "drive_page_test.moc"

@@ -12,8 +12,12 @@
 #include "screens/performance/export_page.h"
 #include "screens/performance/linear_progress.h"
 #include "services/state_error.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
+
+namespace export_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -152,5 +156,8 @@ class ExportPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(ExportPageTest)
+CORVANE_TEST_CLASS(ExportPageTest)
+
+}  // namespace
+}  // namespace export_page_test
 #include "export_page_test.moc"

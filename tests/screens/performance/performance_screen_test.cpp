@@ -33,6 +33,7 @@
 #include "screens/performance/performance_screen.h"
 #include "screens/performance/range_fields.h"
 #include "screens/performance/result_page.h"
+#include "support/test_class.h"
 #include "widgets/forms/chip.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/chip.h"
@@ -53,11 +54,12 @@
 #include "widgets/painters/image_render.h"
 #include "widgets/chrome/snack_bar.h"
 
+namespace performance_screen_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
 using Fixture = PerformanceFixture;
-
-namespace {
 
 // The screen inside the main window, themed as the application themes it.
 struct AppFixture {
@@ -76,8 +78,6 @@ struct AppFixture {
     fixture.screen = qobject_cast<PerformanceScreen*>(app.home()->pages()->widget(HomeScreen::kPerformanceTab));
   }
 };
-
-}  // namespace
 
 class PerformanceScreenTest : public QObject {
   Q_OBJECT
@@ -490,5 +490,8 @@ class PerformanceScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(PerformanceScreenTest)
+CORVANE_TEST_CLASS(PerformanceScreenTest)
+
+}  // namespace
+}  // namespace performance_screen_test
 #include "performance_screen_test.moc"

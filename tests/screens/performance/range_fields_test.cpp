@@ -8,10 +8,14 @@
 #include "support/performance_fixture.h"
 #include "screens/performance/drive_page.h"
 #include "screens/performance/range_fields.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "models/field_limits.h"
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
+
+namespace range_fields_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -108,5 +112,8 @@ class RangeFieldsTest : public QObject {
   }
 };
 
-QTEST_MAIN(RangeFieldsTest)
+CORVANE_TEST_CLASS(RangeFieldsTest)
+
+}  // namespace
+}  // namespace range_fields_test
 #include "range_fields_test.moc"

@@ -6,8 +6,12 @@
 
 #include "support/performance_fixture.h"
 #include "screens/performance/result_page.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/contour_map.h"
+
+namespace result_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -45,5 +49,8 @@ class ResultPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(ResultPageTest)
+CORVANE_TEST_CLASS(ResultPageTest)
+
+}  // namespace
+}  // namespace result_page_test
 #include "result_page_test.moc"

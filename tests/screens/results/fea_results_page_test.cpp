@@ -7,9 +7,13 @@
 #include "support/results_fixtures.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/results_screen.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/views/fea_field_viewer.h"
 #include "widgets/views/field_view.h"
+
+namespace fea_results_page_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::fieldResult;
@@ -74,5 +78,8 @@ class FeaResultsPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(FeaResultsPageTest)
+CORVANE_TEST_CLASS(FeaResultsPageTest)
+
+}  // namespace
+}  // namespace fea_results_page_test
 #include "fea_results_page_test.moc"

@@ -16,10 +16,14 @@
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/harmonic_bar_chart.h"
 #include "widgets/charts/waveform_chart.h"
 #include "widgets/painters/image_render.h"
+
+namespace graphics_page_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::makeResult;
@@ -233,5 +237,8 @@ class GraphicsPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(GraphicsPageTest)
+CORVANE_TEST_CLASS(GraphicsPageTest)
+
+}  // namespace
+}  // namespace graphics_page_test
 #include "graphics_page_test.moc"

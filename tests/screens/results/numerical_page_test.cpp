@@ -10,8 +10,12 @@
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
+
+namespace numerical_page_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::makeResult;
@@ -173,5 +177,8 @@ class NumericalPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(NumericalPageTest)
+CORVANE_TEST_CLASS(NumericalPageTest)
+
+}  // namespace
+}  // namespace numerical_page_test
 #include "numerical_page_test.moc"

@@ -11,13 +11,15 @@
 #include "models/number_text.h"
 #include "services/export_service.h"
 #include "screens/results/results_readouts.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/waveform_chart.h"
 
+namespace results_readouts_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::makeResult;
-
-namespace {
 
 NumericalInputs loadInputs() { return {OperatingPoint{}, CoilResult{}, WindingConnection::wye, 4.0}; }
 
@@ -27,8 +29,6 @@ const MetricRow* rowOf(const std::vector<MetricSection>& sections, const QString
       if (r.label == label) return &r;
   return nullptr;
 }
-
-}  // namespace
 
 class ResultsReadoutsTest : public QObject {
   Q_OBJECT
@@ -388,5 +388,8 @@ class ResultsReadoutsTest : public QObject {
   }
 };
 
-QTEST_MAIN(ResultsReadoutsTest)
+CORVANE_TEST_CLASS(ResultsReadoutsTest)
+
+}  // namespace
+}  // namespace results_readouts_test
 #include "results_readouts_test.moc"

@@ -31,6 +31,7 @@
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
 #include "services/local_engine.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/forms/dropdown_button.h"
@@ -39,6 +40,9 @@
 #include "widgets/chrome/floating_button.h"
 #include "widgets/forms/chip.h"
 #include "widgets/painters/image_render.h"
+
+namespace results_screen_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::fieldResult;
@@ -49,16 +53,12 @@ using corvane::testing::screenshotPath;
 using corvane::testing::ScriptedRunner;
 using Fixture = corvane::testing::ResultsScreenAlone;
 
-namespace {
-
 double largestB(const std::vector<FieldFrame>& frames) {
   double m = 0;
   for (const FieldFrame& f : frames)
     for (float b : f.bmagT) m = std::max(m, static_cast<double>(std::abs(b)));
   return m;
 }
-
-}  // namespace
 
 class ResultsScreenTest : public QObject {
   Q_OBJECT
@@ -465,5 +465,8 @@ class ResultsScreenTest : public QObject {
   ResultPtr defaultResult_;
 };
 
-QTEST_MAIN(ResultsScreenTest)
+CORVANE_TEST_CLASS(ResultsScreenTest)
+
+}  // namespace
+}  // namespace results_screen_test
 #include "results_screen_test.moc"

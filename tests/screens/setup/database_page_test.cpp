@@ -5,6 +5,10 @@
 #include <iterator>
 
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace database_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -190,5 +194,8 @@ class DatabasePageTest : public QObject {
   }
 };
 
-QTEST_MAIN(DatabasePageTest)
+CORVANE_TEST_CLASS(DatabasePageTest)
+
+}  // namespace
+}  // namespace database_page_test
 #include "database_page_test.moc"

@@ -1,5 +1,9 @@
 // The Setup screen's EM solve page: its defaults and the mesh steppers.
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace em_solve_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -119,5 +123,8 @@ class EmSolvePageTest : public QObject {
   }
 };
 
-QTEST_MAIN(EmSolvePageTest)
+CORVANE_TEST_CLASS(EmSolvePageTest)
+
+}  // namespace
+}  // namespace em_solve_page_test
 #include "em_solve_page_test.moc"

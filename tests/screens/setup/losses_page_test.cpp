@@ -1,6 +1,10 @@
 // The Setup screen's losses page: the loss curves against the calculations
 // they come from, its switches and multipliers and its sub-page.
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace losses_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -108,5 +112,8 @@ class LossesPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(LossesPageTest)
+CORVANE_TEST_CLASS(LossesPageTest)
+
+}  // namespace
+}  // namespace losses_page_test
 #include "losses_page_test.moc"

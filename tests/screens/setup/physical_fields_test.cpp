@@ -2,11 +2,13 @@
 // the edge of its physical range a value is taken, just past it the editor
 // stays open and says the range and the value, as the file reader does.
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace physical_fields_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
-
-namespace {
 
 void typeInto(NumberField* field, const QString& text) {
   QTest::mouseClick(field->valueBox(), Qt::LeftButton);
@@ -15,8 +17,6 @@ void typeInto(NumberField* field, const QString& text) {
   QTest::keyClicks(sheet->editor(), text);
   QTest::keyClick(sheet->editor(), Qt::Key_Return);
 }
-
-}  // namespace
 
 class PhysicalFieldsTest : public QObject {
   Q_OBJECT
@@ -70,5 +70,8 @@ class PhysicalFieldsTest : public QObject {
   }
 };
 
-QTEST_MAIN(PhysicalFieldsTest)
+CORVANE_TEST_CLASS(PhysicalFieldsTest)
+
+}  // namespace
+}  // namespace physical_fields_test
 #include "physical_fields_test.moc"

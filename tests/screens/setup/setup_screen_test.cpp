@@ -1,6 +1,10 @@
 // The Setup destination on a real state scope: the page frame and its
 // breakpoints and screenshots of every page in both themes.
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace setup_screen_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -117,5 +121,8 @@ class SetupScreenTest : public QObject {
   }
 };
 
-QTEST_MAIN(SetupScreenTest)
+CORVANE_TEST_CLASS(SetupScreenTest)
+
+}  // namespace
+}  // namespace setup_screen_test
 #include "setup_screen_test.moc"

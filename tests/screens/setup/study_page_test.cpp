@@ -2,6 +2,10 @@
 #include <QScrollArea>
 
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace study_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -111,5 +115,8 @@ class StudyPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(StudyPageTest)
+CORVANE_TEST_CLASS(StudyPageTest)
+
+}  // namespace
+}  // namespace study_page_test
 #include "study_page_test.moc"

@@ -1,5 +1,9 @@
 // The Setup screen's weight page: the material rows and their masses.
 #include "support/setup_fixture.h"
+#include "support/test_class.h"
+
+namespace weight_page_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::setup_test;
@@ -49,5 +53,8 @@ class WeightPageTest : public QObject {
   }
 };
 
-QTEST_MAIN(WeightPageTest)
+CORVANE_TEST_CLASS(WeightPageTest)
+
+}  // namespace
+}  // namespace weight_page_test
 #include "weight_page_test.moc"

@@ -6,13 +6,15 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/charts/chart_grid.h"
 #include "support/black_canvas.h"
 
+namespace chart_grid_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing::black_canvas;
-
-namespace {
 
 // Draws one ChartGrid call onto a black image.
 class GridPainter : public Painter {
@@ -23,8 +25,6 @@ class GridPainter : public Painter {
   double lo, hi;
   ChartGridOptions opts;
 };
-
-}  // namespace
 
 class ChartGridTest : public QObject {
   Q_OBJECT
@@ -195,5 +195,8 @@ class ChartGridTest : public QObject {
   }
 };
 
-QTEST_MAIN(ChartGridTest)
+CORVANE_TEST_CLASS(ChartGridTest)
+
+}  // namespace
+}  // namespace chart_grid_test
 #include "chart_grid_test.moc"

@@ -5,10 +5,14 @@
 #include <QTest>
 
 #include "support/map_points.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "widgets/charts/contour_grid_cache.h"
 #include "widgets/charts/contour_map_painter.h"
 #include "widgets/painters/image_render.h"
+
+namespace contour_grid_cache_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -52,5 +56,8 @@ class ContourGridCacheTest : public QObject {
   }
 };
 
-QTEST_MAIN(ContourGridCacheTest)
+CORVANE_TEST_CLASS(ContourGridCacheTest)
+
+}  // namespace
+}  // namespace contour_grid_cache_test
 #include "contour_grid_cache_test.moc"

@@ -13,14 +13,16 @@
 #include "support/map_points.h"
 #include "support/screenshots.h"
 #include "services/state_error.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "widgets/charts/contour_map_painter.h"
 #include "widgets/painters/image_render.h"
 
+namespace contour_map_painter_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 QImage decode(const QByteArray& png) { return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32); }
 
@@ -30,8 +32,6 @@ bool allTransparent(const QImage& image) {
       if (qAlpha(image.pixel(x, y)) != 0) return false;
   return true;
 }
-
-}  // namespace
 
 class ContourMapPainterTest : public QObject {
   Q_OBJECT
@@ -181,5 +181,8 @@ class ContourMapPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(ContourMapPainterTest)
+CORVANE_TEST_CLASS(ContourMapPainterTest)
+
+}  // namespace
+}  // namespace contour_map_painter_test
 #include "contour_map_painter_test.moc"

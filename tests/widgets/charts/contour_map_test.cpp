@@ -6,7 +6,11 @@
 #include <QTest>
 
 #include "support/map_points.h"
+#include "support/test_class.h"
 #include "widgets/charts/contour_map.h"
+
+namespace contour_map_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -36,5 +40,8 @@ class ContourMapTest : public QObject {
   }
 };
 
-QTEST_MAIN(ContourMapTest)
+CORVANE_TEST_CLASS(ContourMapTest)
+
+}  // namespace
+}  // namespace contour_map_test
 #include "contour_map_test.moc"

@@ -6,7 +6,11 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/charts/harmonic_bar_chart.h"
+
+namespace harmonic_bar_chart_test {
+namespace {
 
 using namespace corvane;
 
@@ -33,5 +37,8 @@ class HarmonicBarChartTest : public QObject {
   }
 };
 
-QTEST_MAIN(HarmonicBarChartTest)
+CORVANE_TEST_CLASS(HarmonicBarChartTest)
+
+}  // namespace
+}  // namespace harmonic_bar_chart_test
 #include "harmonic_bar_chart_test.moc"

@@ -6,8 +6,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/charts/harmonic_bar_painter.h"
 #include "support/black_canvas.h"
+
+namespace harmonic_bar_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing::black_canvas;
@@ -70,5 +74,8 @@ class HarmonicBarPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(HarmonicBarPainterTest)
+CORVANE_TEST_CLASS(HarmonicBarPainterTest)
+
+}  // namespace
+}  // namespace harmonic_bar_painter_test
 #include "harmonic_bar_painter_test.moc"

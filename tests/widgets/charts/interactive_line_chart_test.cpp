@@ -7,9 +7,13 @@
 #include <QTest>
 
 #include "support/line_series.h"
+#include "support/test_class.h"
 #include "widgets/charts/interactive_line_chart.h"
 #include "widgets/charts/line_painter.h"
 #include "widgets/painters/image_render.h"
+
+namespace interactive_line_chart_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::series;
@@ -49,5 +53,8 @@ class InteractiveLineChartTest : public QObject {
   }
 };
 
-QTEST_MAIN(InteractiveLineChartTest)
+CORVANE_TEST_CLASS(InteractiveLineChartTest)
+
+}  // namespace
+}  // namespace interactive_line_chart_test
 #include "interactive_line_chart_test.moc"

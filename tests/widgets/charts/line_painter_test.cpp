@@ -5,7 +5,11 @@
 #include <QTest>
 
 #include "support/line_series.h"
+#include "support/test_class.h"
 #include "widgets/charts/line_painter.h"
+
+namespace line_painter_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::series;
@@ -61,5 +65,8 @@ class LinePainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(LinePainterTest)
+CORVANE_TEST_CLASS(LinePainterTest)
+
+}  // namespace
+}  // namespace line_painter_test
 #include "line_painter_test.moc"

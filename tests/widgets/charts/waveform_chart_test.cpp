@@ -14,14 +14,16 @@
 #include <QWheelEvent>
 
 #include "support/screenshots.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/charts/waveform_chart.h"
 
+namespace waveform_chart_test {
+namespace {
+
 using namespace corvane;
 using waveform_chart::YRange;
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -80,8 +82,6 @@ WaveformChartData twoSeries() {
   d.xLabel = QStringLiteral("° elec");
   return d;
 }
-
-}  // namespace
 
 class WaveformChartTest : public QObject {
   Q_OBJECT
@@ -312,5 +312,8 @@ class WaveformChartTest : public QObject {
   }
 };
 
-QTEST_MAIN(WaveformChartTest)
+CORVANE_TEST_CLASS(WaveformChartTest)
+
+}  // namespace
+}  // namespace waveform_chart_test
 #include "waveform_chart_test.moc"

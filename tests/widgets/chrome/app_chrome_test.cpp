@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/chrome/app_chrome.h"
+
+namespace app_chrome_test {
+namespace {
 
 using namespace corvane;
 
@@ -36,5 +40,8 @@ class AppChromeTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppChromeTest)
+CORVANE_TEST_CLASS(AppChromeTest)
+
+}  // namespace
+}  // namespace app_chrome_test
 #include "app_chrome_test.moc"

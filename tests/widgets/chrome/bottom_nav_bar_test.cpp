@@ -4,7 +4,11 @@
 #include <QTest>
 
 #include "support/nav_destinations.h"
+#include "support/test_class.h"
 #include "widgets/chrome/bottom_nav_bar.h"
+
+namespace bottom_nav_bar_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::threeDestinations;
@@ -25,5 +29,8 @@ class BottomNavBarTest : public QObject {
   }
 };
 
-QTEST_MAIN(BottomNavBarTest)
+CORVANE_TEST_CLASS(BottomNavBarTest)
+
+}  // namespace
+}  // namespace bottom_nav_bar_test
 #include "bottom_nav_bar_test.moc"

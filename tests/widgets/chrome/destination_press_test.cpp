@@ -9,13 +9,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_theme.h"
 #include "widgets/chrome/bottom_nav_bar.h"
 #include "widgets/chrome/nav_rail.h"
 
-using namespace corvane;
-
+namespace destination_press_test {
 namespace {
+
+using namespace corvane;
 
 std::vector<NavDestination> threeDestinations() {
   return {{IconGlyph::architecture, IconGlyph::architecture, QStringLiteral("A")},
@@ -53,8 +55,6 @@ bool send(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
   QCoreApplication::sendEvent(&w, &e);
   return e.isAccepted();
 }
-
-}  // namespace
 
 class DestinationPressTest : public QObject {
   Q_OBJECT
@@ -109,5 +109,8 @@ class DestinationPressTest : public QObject {
   }
 };
 
-QTEST_MAIN(DestinationPressTest)
+CORVANE_TEST_CLASS(DestinationPressTest)
+
+}  // namespace
+}  // namespace destination_press_test
 #include "destination_press_test.moc"

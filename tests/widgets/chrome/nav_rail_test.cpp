@@ -4,9 +4,13 @@
 #include <QTest>
 
 #include "support/nav_destinations.h"
+#include "support/test_class.h"
 #include "theme/app_theme.h"
 #include "widgets/chrome/nav_rail.h"
 #include "widgets/chrome/rail_brand.h"
+
+namespace nav_rail_test {
+namespace {
 
 using namespace corvane;
 using corvane::testing::threeDestinations;
@@ -41,5 +45,8 @@ class NavRailTest : public QObject {
   }
 };
 
-QTEST_MAIN(NavRailTest)
+CORVANE_TEST_CLASS(NavRailTest)
+
+}  // namespace
+}  // namespace nav_rail_test
 #include "nav_rail_test.moc"

@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/chrome/page_stack.h"
 
-using namespace corvane;
-
+namespace page_stack_test {
 namespace {
+
+using namespace corvane;
 
 // A stack with a base page, shown, and the callbacks that ran.
 struct Stack {
@@ -32,8 +34,6 @@ struct Stack {
 };
 
 void deleteDeferred() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-}  // namespace
 
 class PageStackTest : public QObject {
   Q_OBJECT
@@ -110,5 +110,8 @@ class PageStackTest : public QObject {
   }
 };
 
-QTEST_MAIN(PageStackTest)
+CORVANE_TEST_CLASS(PageStackTest)
+
+}  // namespace
+}  // namespace page_stack_test
 #include "page_stack_test.moc"

@@ -2,7 +2,11 @@
 // extended rail.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/chrome/rail_brand.h"
+
+namespace rail_brand_test {
+namespace {
 
 using namespace corvane;
 
@@ -19,5 +23,8 @@ class RailBrandTest : public QObject {
   }
 };
 
-QTEST_MAIN(RailBrandTest)
+CORVANE_TEST_CLASS(RailBrandTest)
+
+}  // namespace
+}  // namespace rail_brand_test
 #include "rail_brand_test.moc"

@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/chrome/snack_bar.h"
+
+namespace snack_bar_test {
+namespace {
 
 using namespace corvane;
 
@@ -43,5 +47,8 @@ class SnackBarTest : public QObject {
   }
 };
 
-QTEST_MAIN(SnackBarTest)
+CORVANE_TEST_CLASS(SnackBarTest)
+
+}  // namespace
+}  // namespace snack_bar_test
 #include "snack_bar_test.moc"

@@ -9,13 +9,15 @@
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "support/dialog_env.h"
+#include "support/test_class.h"
 #include "widgets/chrome/banner_message.h"
 #include "widgets/dialogs/login_dialog.h"
 
+namespace login_dialog_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 QByteArray jsonString(const QByteArray& text) {
   return QByteArray::fromStdString(writeJson(Json(text.toStdString()), JsonLayout::compact));
@@ -25,8 +27,6 @@ QString bannerText(QWidget* banner) {
   auto* label = banner ? banner->findChild<QLabel*>(QStringLiteral("bannerText")) : nullptr;
   return label ? label->text() : QString();
 }
-
-}  // namespace
 
 class LoginDialogTest : public QObject {
   Q_OBJECT
@@ -241,5 +241,8 @@ class LoginDialogTest : public QObject {
   }
 };
 
-QTEST_MAIN(LoginDialogTest)
+CORVANE_TEST_CLASS(LoginDialogTest)
+
+}  // namespace
+}  // namespace login_dialog_test
 #include "login_dialog_test.moc"

@@ -12,7 +12,11 @@
 #include <QLabel>
 
 #include "support/dialog_env.h"
+#include "support/test_class.h"
 #include "widgets/dialogs/project_dialogs.h"
+
+namespace project_dialogs_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -239,5 +243,8 @@ class ProjectDialogsTest : public QObject {
   }
 };
 
-QTEST_MAIN(ProjectDialogsTest)
+CORVANE_TEST_CLASS(ProjectDialogsTest)
+
+}  // namespace
+}  // namespace project_dialogs_test
 #include "project_dialogs_test.moc"

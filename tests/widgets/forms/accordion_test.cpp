@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/accordion.h"
 #include "widgets/forms/section_card.h"
 #include "widgets/painters/icon_glyph.h"
+
+namespace accordion_test {
+namespace {
 
 using namespace corvane;
 
@@ -46,5 +50,8 @@ class AccordionTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccordionTest)
+CORVANE_TEST_CLASS(AccordionTest)
+
+}  // namespace
+}  // namespace accordion_test
 #include "accordion_test.moc"

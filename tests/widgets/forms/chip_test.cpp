@@ -12,13 +12,15 @@
 #include <QTest>
 
 #include "support/screenshots.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
 
-using namespace corvane;
-
+namespace chip_test {
 namespace {
+
+using namespace corvane;
 
 const QColor kSeries(0xE0, 0x55, 0x6B);
 
@@ -62,8 +64,6 @@ QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(alpha));
   return c;
 }
-
-}  // namespace
 
 class ChipTest : public QObject {
   Q_OBJECT
@@ -308,5 +308,8 @@ class ChipTest : public QObject {
   }
 };
 
-QTEST_MAIN(ChipTest)
+CORVANE_TEST_CLASS(ChipTest)
+
+}  // namespace
+}  // namespace chip_test
 #include "chip_test.moc"

@@ -4,8 +4,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/dropdown_button.h"
+
+namespace dropdown_button_test {
+namespace {
 
 using namespace corvane;
 
@@ -37,5 +41,8 @@ class DropdownButtonTest : public QObject {
   }
 };
 
-QTEST_MAIN(DropdownButtonTest)
+CORVANE_TEST_CLASS(DropdownButtonTest)
+
+}  // namespace
+}  // namespace dropdown_button_test
 #include "dropdown_button_test.moc"

@@ -4,9 +4,13 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/dropdown_button.h"
 #include "widgets/forms/dropdown_field.h"
+
+namespace dropdown_field_test {
+namespace {
 
 using namespace corvane;
 
@@ -33,5 +37,8 @@ class DropdownFieldTest : public QObject {
   }
 };
 
-QTEST_MAIN(DropdownFieldTest)
+CORVANE_TEST_CLASS(DropdownFieldTest)
+
+}  // namespace
+}  // namespace dropdown_field_test
 #include "dropdown_field_test.moc"

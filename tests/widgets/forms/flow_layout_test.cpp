@@ -2,7 +2,11 @@
 // go when they wrap.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/forms/flow_layout.h"
+
+namespace flow_layout_test {
+namespace {
 
 using namespace corvane;
 
@@ -29,5 +33,8 @@ class FlowLayoutTest : public QObject {
   }
 };
 
-QTEST_MAIN(FlowLayoutTest)
+CORVANE_TEST_CLASS(FlowLayoutTest)
+
+}  // namespace
+}  // namespace flow_layout_test
 #include "flow_layout_test.moc"

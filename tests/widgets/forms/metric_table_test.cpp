@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/forms/metric_table.h"
 
-using namespace corvane;
-
+namespace metric_table_test {
 namespace {
+
+using namespace corvane;
 
 // Two sections, the second without a subtitle, with the values given.
 std::vector<MetricSection> sections(const QString& torque, const QString& ripple, const QString& loss) {
@@ -31,8 +33,6 @@ QStringList texts(const QList<QLabel*>& labels) {
   for (const QLabel* l : labels) out.append(l->text());
   return out;
 }
-
-}  // namespace
 
 class MetricTableTest : public QObject {
   Q_OBJECT
@@ -67,5 +67,8 @@ class MetricTableTest : public QObject {
   }
 };
 
-QTEST_MAIN(MetricTableTest)
+CORVANE_TEST_CLASS(MetricTableTest)
+
+}  // namespace
+}  // namespace metric_table_test
 #include "metric_table_test.moc"

@@ -10,10 +10,14 @@
 #include <QTest>
 
 #include "support/number_field_window.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/number_chars_validator.h"
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
+
+namespace number_chars_validator_test {
+namespace {
 
 using namespace corvane;
 using testing::NumberFieldWindow;
@@ -158,5 +162,8 @@ class NumberCharsValidatorTest : public QObject {
   }
 };
 
-QTEST_MAIN(NumberCharsValidatorTest)
+CORVANE_TEST_CLASS(NumberCharsValidatorTest)
+
+}  // namespace
+}  // namespace number_chars_validator_test
 #include "number_chars_validator_test.moc"

@@ -9,10 +9,14 @@
 #include <QTest>
 
 #include "support/number_field_window.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/number_chars_validator.h"
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
+
+namespace number_editor_sheet_test {
+namespace {
 
 using namespace corvane;
 using testing::NumberFieldWindow;
@@ -206,5 +210,8 @@ class NumberEditorSheetTest : public QObject {
   }
 };
 
-QTEST_MAIN(NumberEditorSheetTest)
+CORVANE_TEST_CLASS(NumberEditorSheetTest)
+
+}  // namespace
+}  // namespace number_editor_sheet_test
 #include "number_editor_sheet_test.moc"

@@ -8,9 +8,13 @@
 #include <QTest>
 
 #include "support/number_field_window.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/number_field.h"
+
+namespace number_field_test {
+namespace {
 
 using namespace corvane;
 using testing::NumberFieldWindow;
@@ -150,5 +154,8 @@ class NumberFieldTest : public QObject {
   }
 };
 
-QTEST_MAIN(NumberFieldTest)
+CORVANE_TEST_CLASS(NumberFieldTest)
+
+}  // namespace
+}  // namespace number_field_test
 #include "number_field_test.moc"

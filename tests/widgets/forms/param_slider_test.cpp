@@ -6,8 +6,12 @@
 #include <QSlider>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/param_slider.h"
+
+namespace param_slider_test {
+namespace {
 
 using namespace corvane;
 
@@ -46,5 +50,8 @@ class ParamSliderTest : public QObject {
   }
 };
 
-QTEST_MAIN(ParamSliderTest)
+CORVANE_TEST_CLASS(ParamSliderTest)
+
+}  // namespace
+}  // namespace param_slider_test
 #include "param_slider_test.moc"

@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/section_card.h"
 #include "widgets/painters/icon_glyph.h"
+
+namespace section_card_test {
+namespace {
 
 using namespace corvane;
 
@@ -48,5 +52,8 @@ class SectionCardTest : public QObject {
   }
 };
 
-QTEST_MAIN(SectionCardTest)
+CORVANE_TEST_CLASS(SectionCardTest)
+
+}  // namespace
+}  // namespace section_card_test
 #include "section_card_test.moc"

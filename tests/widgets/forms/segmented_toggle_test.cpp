@@ -5,9 +5,13 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/painters/icon_glyph.h"
+
+namespace segmented_toggle_test {
+namespace {
 
 using namespace corvane;
 
@@ -37,5 +41,8 @@ class SegmentedToggleTest : public QObject {
   }
 };
 
-QTEST_MAIN(SegmentedToggleTest)
+CORVANE_TEST_CLASS(SegmentedToggleTest)
+
+}  // namespace
+}  // namespace segmented_toggle_test
 #include "segmented_toggle_test.moc"

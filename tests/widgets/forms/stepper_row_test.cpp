@@ -5,8 +5,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/stepper_row.h"
+
+namespace stepper_row_test {
+namespace {
 
 using namespace corvane;
 
@@ -43,5 +47,8 @@ class StepperRowTest : public QObject {
   }
 };
 
-QTEST_MAIN(StepperRowTest)
+CORVANE_TEST_CLASS(StepperRowTest)
+
+}  // namespace
+}  // namespace stepper_row_test
 #include "stepper_row_test.moc"

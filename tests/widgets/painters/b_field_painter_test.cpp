@@ -9,15 +9,17 @@
 
 #include "logic/field_quantities.h"
 #include "logic/mesh_contours.h"
+#include "support/test_class.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/painters/field_raster.h"
-
-using namespace corvane;
 
 Q_DECLARE_METATYPE(corvane::MeshData)
 Q_DECLARE_METATYPE(std::vector<float>)
 
+namespace b_field_painter_test {
 namespace {
+
+using namespace corvane;
 
 using MeshPtr = std::shared_ptr<const MeshData>;
 using FramePtr = std::shared_ptr<const FieldFrame>;
@@ -69,8 +71,6 @@ std::vector<Sub> subTriangles(QPointF p0, QPointF p1, QPointF p2, QRgb c0, QRgb 
 QRgb pixelAt(const QImage& image, QPointF p) {
   return image.pixel(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
 }
-
-}  // namespace
 
 class BFieldPainterTest : public QObject {
   Q_OBJECT
@@ -356,5 +356,8 @@ class BFieldPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(BFieldPainterTest)
+CORVANE_TEST_CLASS(BFieldPainterTest)
+
+}  // namespace
+}  // namespace b_field_painter_test
 #include "b_field_painter_test.moc"

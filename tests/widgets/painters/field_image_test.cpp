@@ -5,13 +5,15 @@
 #include <QTest>
 
 #include "services/state_error.h"
+#include "support/test_class.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/painters/field_image.h"
 #include "widgets/painters/image_render.h"
 
-using namespace corvane;
-
+namespace field_image_test {
 namespace {
+
+using namespace corvane;
 
 FieldFrame frame(int step, std::vector<float> bmag) {
   FieldFrame f;
@@ -42,8 +44,6 @@ QString failureOf(const ResultPtr& result, int index) {
   }
   return QStringLiteral("<no failure>");
 }
-
-}  // namespace
 
 class FieldImageTest : public QObject {
   Q_OBJECT
@@ -96,5 +96,8 @@ class FieldImageTest : public QObject {
   }
 };
 
-QTEST_MAIN(FieldImageTest)
+CORVANE_TEST_CLASS(FieldImageTest)
+
+}  // namespace
+}  // namespace field_image_test
 #include "field_image_test.moc"

@@ -10,16 +10,18 @@
 
 #include "logic/machine_faces.h"
 #include "models/numeric.h"
+#include "support/test_class.h"
 #include "widgets/painters/geo3d_painter.h"
 #include "widgets/painters/image_render.h"
 #include "support/machine_3d_images.h"
+
+namespace geo3d_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
 using geo3d::ProjectionMode;
 using geo3d::Visible;
-
-namespace {
 
 // The colour lit from the fixed light direction (0.32, 0.45, -0.83), for a
 // face whose turned normal is n.
@@ -29,8 +31,6 @@ QRgb litColour(QRgb c, double nx, double ny, double nz) {
   auto ch = [f](int v) { return static_cast<int>(std::round(v * f)); };
   return qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), qAlpha(c));
 }
-
-}  // namespace
 
 class Geo3DPainterTest : public QObject {
   Q_OBJECT
@@ -167,5 +167,8 @@ class Geo3DPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(Geo3DPainterTest)
+CORVANE_TEST_CLASS(Geo3DPainterTest)
+
+}  // namespace
+}  // namespace geo3d_painter_test
 #include "geo3d_painter_test.moc"

@@ -9,11 +9,15 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geometry_axial_painter.h"
 #include "widgets/painters/machine_section.h"
 #include "support/machine_section_images.h"
+
+namespace geometry_axial_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing::section_images;
@@ -171,5 +175,8 @@ class GeometryAxialPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(GeometryAxialPainterTest)
+CORVANE_TEST_CLASS(GeometryAxialPainterTest)
+
+}  // namespace
+}  // namespace geometry_axial_painter_test
 #include "geometry_axial_painter_test.moc"

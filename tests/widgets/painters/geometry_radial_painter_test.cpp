@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/geometry_axial_painter.h"
@@ -16,6 +17,9 @@
 #include "widgets/painters/machine_section.h"
 #include "support/machine_section_images.h"
 #include "support/screenshots.h"
+
+namespace geometry_radial_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing::section_images;
@@ -174,5 +178,8 @@ class GeometryRadialPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(GeometryRadialPainterTest)
+CORVANE_TEST_CLASS(GeometryRadialPainterTest)
+
+}  // namespace
+}  // namespace geometry_radial_painter_test
 #include "geometry_radial_painter_test.moc"

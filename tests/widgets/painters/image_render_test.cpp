@@ -7,9 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/painters/painter_host.h"
 #include "support/half_painter.h"
+
+namespace image_render_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -54,5 +58,8 @@ class ImageRenderTest : public QObject {
   }
 };
 
-QTEST_MAIN(ImageRenderTest)
+CORVANE_TEST_CLASS(ImageRenderTest)
+
+}  // namespace
+}  // namespace image_render_test
 #include "image_render_test.moc"

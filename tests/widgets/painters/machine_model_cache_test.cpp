@@ -6,7 +6,11 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/machine_model_cache.h"
+
+namespace machine_model_cache_test {
+namespace {
 
 using namespace corvane;
 
@@ -38,5 +42,8 @@ class MachineModelCacheTest : public QObject {
   }
 };
 
-QTEST_MAIN(MachineModelCacheTest)
+CORVANE_TEST_CLASS(MachineModelCacheTest)
+
+}  // namespace
+}  // namespace machine_model_cache_test
 #include "machine_model_cache_test.moc"

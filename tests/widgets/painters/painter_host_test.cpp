@@ -4,8 +4,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/painter_host.h"
 #include "support/half_painter.h"
+
+namespace painter_host_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -31,5 +35,8 @@ class PainterHostTest : public QObject {
   }
 };
 
-QTEST_MAIN(PainterHostTest)
+CORVANE_TEST_CLASS(PainterHostTest)
+
+}  // namespace
+}  // namespace painter_host_test
 #include "painter_host_test.moc"

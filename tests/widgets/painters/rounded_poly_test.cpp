@@ -7,7 +7,11 @@
 #include <QRectF>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/rounded_poly.h"
+
+namespace rounded_poly_test {
+namespace {
 
 using namespace corvane;
 
@@ -50,5 +54,8 @@ class RoundedPolyTest : public QObject {
   }
 };
 
-QTEST_MAIN(RoundedPolyTest)
+CORVANE_TEST_CLASS(RoundedPolyTest)
+
+}  // namespace
+}  // namespace rounded_poly_test
 #include "rounded_poly_test.moc"

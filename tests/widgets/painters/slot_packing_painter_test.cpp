@@ -5,8 +5,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/slot_packing_painter.h"
 #include "support/black_canvas.h"
+
+namespace slot_packing_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing::black_canvas;
@@ -50,5 +54,8 @@ class SlotPackingPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(SlotPackingPainterTest)
+CORVANE_TEST_CLASS(SlotPackingPainterTest)
+
+}  // namespace
+}  // namespace slot_packing_painter_test
 #include "slot_packing_painter_test.moc"

@@ -2,9 +2,13 @@
 // cells wide enough for them, and degenerate layouts and canvases.
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/winding_linear_painter.h"
 #include "support/black_canvas.h"
 #include "support/winding_layouts.h"
+
+namespace winding_linear_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -85,5 +89,8 @@ class WindingLinearPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindingLinearPainterTest)
+CORVANE_TEST_CLASS(WindingLinearPainterTest)
+
+}  // namespace
+}  // namespace winding_linear_painter_test
 #include "winding_linear_painter_test.moc"

@@ -6,9 +6,13 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/winding_linear_painter.h"
 #include "widgets/painters/winding_radial_painter.h"
 #include "support/winding_layouts.h"
+
+namespace winding_painter_base_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -58,5 +62,8 @@ class WindingPainterBaseTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindingPainterBaseTest)
+CORVANE_TEST_CLASS(WindingPainterBaseTest)
+
+}  // namespace
+}  // namespace winding_painter_base_test
 #include "winding_painter_base_test.moc"

@@ -4,9 +4,13 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/winding_phasor_painter.h"
 #include "support/black_canvas.h"
 #include "support/winding_layouts.h"
+
+namespace winding_phasor_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -31,5 +35,8 @@ class WindingPhasorPainterTest : public QObject {
   void degenerateInputDrawsSafely() { paintDegenerateLayouts<WindingPhasorPainter>(); }
 };
 
-QTEST_MAIN(WindingPhasorPainterTest)
+CORVANE_TEST_CLASS(WindingPhasorPainterTest)
+
+}  // namespace
+}  // namespace winding_phasor_painter_test
 #include "winding_phasor_painter_test.moc"

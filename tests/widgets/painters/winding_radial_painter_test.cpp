@@ -7,9 +7,13 @@
 #include <QTest>
 
 #include "models/numeric.h"
+#include "support/test_class.h"
 #include "widgets/painters/winding_radial_painter.h"
 #include "support/black_canvas.h"
 #include "support/winding_layouts.h"
+
+namespace winding_radial_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -66,5 +70,8 @@ class WindingRadialPainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindingRadialPainterTest)
+CORVANE_TEST_CLASS(WindingRadialPainterTest)
+
+}  // namespace
+}  // namespace winding_radial_painter_test
 #include "winding_radial_painter_test.moc"

@@ -9,11 +9,15 @@
 #include <QTest>
 
 #include "logic/machine_faces.h"
+#include "support/test_class.h"
 #include "theme/app_fonts.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/views/cube_painter.h"
 #include "widgets/views/orientation_cube.h"
 #include "support/machine_3d_images.h"
+
+namespace cube_painter_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -93,5 +97,8 @@ class CubePainterTest : public QObject {
   }
 };
 
-QTEST_MAIN(CubePainterTest)
+CORVANE_TEST_CLASS(CubePainterTest)
+
+}  // namespace
+}  // namespace cube_painter_test
 #include "cube_painter_test.moc"

@@ -14,6 +14,7 @@
 #include "support/screenshots.h"
 #include "logic/field_quantities.h"
 #include "models/number_text.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/forms/chip.h"
@@ -21,11 +22,12 @@
 #include "widgets/views/fea_field_viewer.h"
 #include "widgets/views/field_view.h"
 
+namespace fea_field_viewer_test {
+namespace {
+
 using namespace corvane;
 using corvane::testing::fieldResult;
 using corvane::testing::FieldResultOptions;
-
-namespace {
 
 struct Fixture {
   std::vector<int> frameRequests, sectorRequests;
@@ -69,8 +71,6 @@ struct Fixture {
 };
 
 QString fixedText(double v, int d) { return QString::fromStdString(formatFixed(v, d)); }
-
-}  // namespace
 
 class FeaFieldViewerTest : public QObject {
   Q_OBJECT
@@ -380,5 +380,8 @@ class FeaFieldViewerTest : public QObject {
   }
 };
 
-QTEST_MAIN(FeaFieldViewerTest)
+CORVANE_TEST_CLASS(FeaFieldViewerTest)
+
+}  // namespace
+}  // namespace fea_field_viewer_test
 #include "fea_field_viewer_test.moc"

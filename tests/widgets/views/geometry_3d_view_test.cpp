@@ -15,6 +15,7 @@
 #include "support/machine_3d_images.h"
 #include "support/screenshots.h"
 #include "models/numeric.h"
+#include "support/test_class.h"
 #include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
@@ -25,12 +26,13 @@
 #include "widgets/views/geometry_3d_view.h"
 #include "widgets/views/orientation_cube.h"
 
+namespace geometry_3d_view_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
 using geo3d::ProjectionMode;
 using geo3d::Visible;
-
-namespace {
 
 void send(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
   QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -70,8 +72,6 @@ class Page : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppColors::surface()); }
 };
-
-}  // namespace
 
 class Geometry3DViewTest : public QObject {
   Q_OBJECT
@@ -377,5 +377,8 @@ class Geometry3DViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(Geometry3DViewTest)
+CORVANE_TEST_CLASS(Geometry3DViewTest)
+
+}  // namespace
+}  // namespace geometry_3d_view_test
 #include "geometry_3d_view_test.moc"

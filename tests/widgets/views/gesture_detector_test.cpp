@@ -5,8 +5,12 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/views/gesture_detector.h"
 #include "support/pointer_events.h"
+
+namespace gesture_detector_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -57,5 +61,8 @@ class GestureDetectorTest : public QObject {
   }
 };
 
-QTEST_MAIN(GestureDetectorTest)
+CORVANE_TEST_CLASS(GestureDetectorTest)
+
+}  // namespace
+}  // namespace gesture_detector_test
 #include "gesture_detector_test.moc"

@@ -5,8 +5,12 @@
 
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/views/viewport_transform.h"
 #include "support/pointer_events.h"
+
+namespace viewport_transform_test {
+namespace {
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -62,5 +66,8 @@ class ViewportTransformTest : public QObject {
   }
 };
 
-QTEST_MAIN(ViewportTransformTest)
+CORVANE_TEST_CLASS(ViewportTransformTest)
+
+}  // namespace
+}  // namespace viewport_transform_test
 #include "viewport_transform_test.moc"

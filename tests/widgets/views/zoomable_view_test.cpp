@@ -8,15 +8,17 @@
 #include <QPainter>
 #include <QTest>
 
+#include "support/test_class.h"
 #include "widgets/painters/painter_host.h"
 #include "widgets/views/gesture_detector.h"
 #include "widgets/views/zoomable_view.h"
 #include "support/pointer_events.h"
 
+namespace zoomable_view_test {
+namespace {
+
 using namespace corvane;
 using namespace corvane::testing;
-
-namespace {
 
 class FillPainter : public Painter {
  public:
@@ -33,8 +35,6 @@ class ClickTarget : public PainterHost {
   void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position()); }
   void mouseReleaseEvent(QMouseEvent* e) override { releases.push_back(e->position()); }
 };
-
-}  // namespace
 
 class ZoomableViewTest : public QObject {
   Q_OBJECT
@@ -133,5 +133,8 @@ class ZoomableViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(ZoomableViewTest)
+CORVANE_TEST_CLASS(ZoomableViewTest)
+
+}  // namespace
+}  // namespace zoomable_view_test
 #include "zoomable_view_test.moc"

@@ -1,0 +1,78 @@
+# Run after a Qt Test program is built (tests/CMakeLists.txt): asks the
+# program which classes it holds (`--list-ctest`, support/test_program_main.cpp)
+# and each class that runs a function's rows apart for those rows (Qt Test's
+# own `-datatags`), and writes the tests for the test runner:
+#   <file>          program <Class>                the class, less the rows run apart
+#   <file>/<tag>    program <Class> <function>:<tag>   one row
+# Reads TEST_PROGRAM, TEST_SETTINGS (a file setting test_environment,
+# test_cost, test_working_directory) and writes TEST_LIST_FILE.
+cmake_minimum_required(VERSION 3.20)
+include(${TEST_SETTINGS})
+
+# The rows are only listed, never run; Qt's caches live until exit, so the
+# sanitizers' leak check is not this step's subject.
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
+
+function(run_program out)
+  execute_process(COMMAND ${TEST_PROGRAM} ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+                  RESULT_VARIABLE rc TIMEOUT 60)
+  if(NOT rc EQUAL 0)
+    list(JOIN ARGN " " args)
+    message(FATAL_ERROR "${TEST_PROGRAM} ${args} failed (${rc}):\n${errors}${output}")
+  endif()
+  set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+set(script "# Written by support/discover_test_classes.cmake from ${TEST_PROGRAM} --list-ctest.\n")
+function(add_listed_test name)
+  list(JOIN ARGN "]==] [==[" args)
+  string(APPEND script "add_test([==[${name}]==] [==[${TEST_PROGRAM}]==] [==[${args}]==])\n"
+         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${test_working_directory}]==]"
+         " ENVIRONMENT [==[${test_environment}]==]")
+  if(test_cost)
+    string(APPEND script " COST ${test_cost}")
+  endif()
+  string(APPEND script ")\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+run_program(listing --list-ctest)
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  # <test name> <class> <+ if something runs with the class, else -> [<function>...]
+  string(REPLACE " " ";" fields "${line}")
+  list(POP_FRONT fields name class whole)
+  if(whole STREQUAL "+")
+    add_listed_test(${name} ${class})
+  endif()
+  if(fields)
+    run_program(tags ${class} -datatags)
+    string(REPLACE "\n" ";" tag_lines "${tags}")
+    set(seen "")
+    foreach(tag_line IN LISTS tag_lines)
+      # <qualified class> <function> <tag>
+      if(NOT tag_line MATCHES "^[^ ]+ ([A-Za-z0-9_]+) (.+)$")
+        continue()
+      endif()
+      set(function ${CMAKE_MATCH_1})
+      set(tag "${CMAKE_MATCH_2}")
+      if(NOT function IN_LIST fields)
+        continue()
+      endif()
+      if(NOT tag MATCHES "^[A-Za-z0-9_.-]+$" OR tag IN_LIST seen)
+        message(FATAL_ERROR "${name}: the row \"${tag}\" of ${function} cannot name a test of its own "
+                            "(letters, digits, _ . - only, each tag once in the class)")
+      endif()
+      list(APPEND seen "${tag}")
+      add_listed_test(${name}/${tag} ${class} ${function}:${tag})
+    endforeach()
+    if(NOT seen)
+      message(FATAL_ERROR "${name}: ${fields} run their rows apart, but ${class} -datatags lists no row of them")
+    endif()
+  endif()
+endforeach()
+file(WRITE ${TEST_LIST_FILE} "${script}")
