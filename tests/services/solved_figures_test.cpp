@@ -273,15 +273,17 @@ class SolvedFiguresTest : public QObject {
   // The report of a move: a figure beyond its tolerance and one within it,
   // each named with its case, its old and new value and the change.
   void aMovedFigureIsNamedWithItsChange() {
-    const testing::SolvedFigures& want = testing::kSolvedFigures[3];
+    // A case of the table with a figure of its own, so that re-recording
+    // the table leaves this report's wording alone.
+    testing::SolvedFigures want = testing::kSolvedFigures[3];
+    want.figures[0].value = 18.5;
     testing::SolvedFigures got = want;
     got.figures[0].value *= 1.0 + 1e-6;
     got.figures[2].value *= 1.0 + 1e-12;
     QString outside, within;
     compareFigures(got, want, outside, within);
     QCOMPARE(outside.count('\n'), 1);
-    QVERIFY2(outside.contains(QStringLiteral("sweep point 1: avg torque Nm 18.511976415839001 -> ")),
-             qPrintable(outside));
+    QVERIFY2(outside.contains(QStringLiteral("sweep point 1: avg torque Nm 18.5 -> ")), qPrintable(outside));
     QVERIFY2(outside.contains(QStringLiteral("(1e-06 relative, tolerance 1e-09)")), qPrintable(outside));
     QCOMPARE(within.count('\n'), 1);
     QVERIFY2(within.contains(QStringLiteral("sweep point 1: total loss W")), qPrintable(within));
