@@ -7,12 +7,14 @@
 // the problem size, the solver effort and the wall times (median over
 // repeated runs) with the speed-up over the reference. Not part of the tests.
 //
-// Usage: field_bench [--fresh-heap] [runs] [fine_runs] [fine_cg_runs] [fine_steps]
+// Usage: field_bench [--fresh-heap] [--no-reference] [runs] [fine_runs] [fine_cg_runs] [fine_steps]
 //   defaults 5, 1, 0 and 30: the fine mesh runs 30 rotor steps, and its
 //   reference path takes many minutes, so it is skipped unless asked for.
 //   The runs go under the solver worker's heap settings (worker_heap.h), as
 //   the application's runs do; --fresh-heap leaves the allocator's defaults,
-//   under which every run takes its large blocks as fresh pages.
+//   under which every run takes its large blocks as fresh pages;
+//   --no-reference skips the reference path of the default cases (for
+//   before/after runs of the direct paths alone).
 //   Each path ends with one line "figure: <case> <path> <ms> ms" for
 //   before/after comparisons; the last line is the process's peak memory.
 #include <sys/resource.h>
@@ -146,13 +148,19 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool fresh_heap = argc > 1 && std::strcmp(argv[1], "--fresh-heap") == 0;
-  if (fresh_heap) {
-    --argc;
-    ++argv;
-  } else {
-    corvane::worker_heap::keepFreedMemory();
+  bool fresh_heap = false;
+  bool reference = true;
+  for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--fresh-heap") == 0) {
+      fresh_heap = true;
+    } else if (std::strcmp(argv[1], "--no-reference") == 0) {
+      reference = false;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[1]);
+      return 2;
+    }
   }
+  if (!fresh_heap) corvane::worker_heap::keepFreedMemory();
   const int runs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5;  // 0: the fine mesh alone
   const int fine_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
   const int fine_cg_runs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
@@ -167,8 +175,8 @@ int main(int argc, char** argv) {
   fine.airgap_layers = 48;
   fine.rotor_steps = fine_steps;
   if (runs > 0) {
-    run_case("default load", load, runs, runs);
-    run_case("open circuit", open, runs, runs);
+    run_case("default load", load, runs, reference ? runs : 0);
+    run_case("open circuit", open, runs, reference ? runs : 0);
   }
   if (fine_runs > 0) run_case("fine mesh", fine, fine_runs, fine_cg_runs);
   rusage ru{};
