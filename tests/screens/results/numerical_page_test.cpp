@@ -10,7 +10,9 @@
 #include "screens/results/numerical_page.h"
 #include "screens/results/results_readouts.h"
 #include "screens/results/results_screen.h"
+#include "support/screenshots.h"
 #include "support/test_class.h"
+#include "theme/app_colors.h"
 #include "theme/app_fonts.h"
 #include "widgets/forms/chip.h"
 
@@ -88,6 +90,32 @@ class NumericalPageTest : public QObject {
     GraphicsPage graphicsWithInput(f.screen, kept);
     QCOMPARE(graphicsWithInput.blockCount(), 5);
     QVERIFY(!graphicsWithInput.findChild<QWidget*>(QStringLiteral("noRunInput"))->isVisibleTo(&graphicsWithInput));
+
+    // How the two pages read without an input, wide and narrow, in both
+    // themes: results_no_input_<page>_<w>_<theme>.png.
+    const AppPalette before = AppColors::palette();
+    for (const bool light : {false, true}) {
+      AppColors::setPalette(light ? AppPalette::light() : AppPalette::dark());
+      for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+        NumericalPage n(f.screen, bare);
+        GraphicsPage g(f.screen, bare);
+        for (QWidget* page : {static_cast<QWidget*>(&n), static_cast<QWidget*>(&g)}) {
+          page->setAutoFillBackground(true);
+          QPalette pal = page->palette();
+          pal.setColor(QPalette::Window, AppColors::bg());
+          page->setPalette(pal);
+          page->resize(size);
+          page->show();
+          QApplication::processEvents();
+          const QString name = QStringLiteral("results_no_input_%1_%2_%3.png")
+                                   .arg(page == &n ? "numerical" : "graphics")
+                                   .arg(size.width())
+                                   .arg(light ? "light" : "dark");
+          QVERIFY(corvane::testing::saveScreenshot(*page, name));
+        }
+      }
+    }
+    AppColors::setPalette(before);
   }
 
   void screenshots() {
