@@ -73,25 +73,41 @@ std::vector<int> pitchOptions(int slots, int polePairs) {
   return options;
 }
 
-// Phase A's coil sides as a single-layer winding lays them, the way the
-// field solver winds its slots: an even slot holds the side that starts a
-// coil (its own belt), an odd slot the side that ends the coil started
-// max(pitch, 1) slots before (that slot's belt, reversed). Every slot holds
-// one side of N turns. The winding factor of harmonic n is the length of the
-// sides' phasor sum over their count; kd of the go sides alone is what the
-// MMF ratios divide by, so that the fundamental's ratio is the pitch factor
-// as for a double layer. Belts alone (kd kp) would count both sides of every
-// slot pair, which a single layer does not have: 36 slots, 6 poles give
-// 0.933 where the laid coils, one per pole and phase in phase, give 0.966.
+// A single layer's sides as laid, the way the field solver winds its slots:
+// an even slot holds the side that starts a coil (its own belt), an odd slot
+// the side that ends the coil started max(pitch, 1) slots before (that
+// slot's belt, reversed). Every slot holds one side of N turns.
+PhaseSigns laySingleLayer(const PhaseSigns& belts, int slots, int coilPitch) {
+  PhaseSigns laid = belts;
+  if (slots < 1 || belts.phase.size() != static_cast<std::size_t>(slots) || belts.sign.size() != belts.phase.size())
+    return laid;
+  const i64 pitch = std::max(coilPitch, 1);
+  for (int s = 1; s < slots; s += 2) {
+    i64 back = (static_cast<i64>(s) - pitch) % slots;
+    if (back < 0) back += slots;
+    const auto from = static_cast<std::size_t>(back);
+    laid.phase[static_cast<std::size_t>(s)] = belts.phase[from];
+    laid.sign[static_cast<std::size_t>(s)] = -belts.sign[from];
+  }
+  return laid;
+}
+
+// Phase A's factors from a single layer's laid sides: the winding factor of
+// harmonic n is the length of the sides' phasor sum over their count; kd of
+// the go sides (the even slots) alone is what the MMF ratios divide by, so
+// that the fundamental's ratio is the pitch factor as for a double layer.
+// Belts alone (kd kp) would count both sides of every slot pair, which a
+// single layer does not have: 36 slots, 6 poles give 0.933 where the laid
+// coils, one per pole and phase in phase, give 0.966.
 struct LaidFactors {
   double kw = 0.0;
   double kdGo = 0.0;
 };
 
-LaidFactors singleLayerFactors(int slots, int polePairs, int coilPitch, const PhaseSigns& ps, int harmonic) {
+LaidFactors singleLayerFactors(int slots, int polePairs, const PhaseSigns& laid, int harmonic) {
   LaidFactors f;
-  if (slots < 1 || ps.phase.size() != static_cast<std::size_t>(slots) || ps.sign.size() != ps.phase.size()) return f;
-  const i64 pitch = std::max(coilPitch, 1);
+  if (slots < 1 || laid.phase.size() != static_cast<std::size_t>(slots) || laid.sign.size() != laid.phase.size())
+    return f;
   const double scale = static_cast<double>(poleCount64(polePairs)) * harmonic * kPi;
   double c = 0.0;
   double s = 0.0;
@@ -100,17 +116,14 @@ LaidFactors singleLayerFactors(int slots, int polePairs, int coilPitch, const Ph
   int sides = 0;
   int goSides = 0;
   for (int q = 0; q < slots; ++q) {
-    const bool go = q % 2 == 0;
-    i64 back = (static_cast<i64>(q) - pitch) % slots;
-    if (back < 0) back += slots;
-    const auto from = static_cast<std::size_t>(go ? q : back);
-    if (ps.phase[from] != 0) continue;
-    const int sign = go ? ps.sign[from] : -ps.sign[from];
+    const auto k = static_cast<std::size_t>(q);
+    if (laid.phase[k] != 0) continue;
+    const int sign = laid.sign[k];
     const double alpha = scale * static_cast<double>(q) / slots;
     c += sign * std::cos(alpha);
     s += sign * std::sin(alpha);
     ++sides;
-    if (go) {
+    if (q % 2 == 0) {
       cGo += sign * std::cos(alpha);
       sGo += sign * std::sin(alpha);
       ++goSides;
@@ -144,19 +157,8 @@ PhaseSigns phaseAssignment(int slots, int polePairs) {
 }
 
 PhaseSigns laidPhaseSigns(int slots, int polePairs, int coilPitch, WindingLayers layers) {
-  const PhaseSigns belts = phaseAssignment(slots, polePairs);
-  if (layers != WindingLayers::single || slots < 1 || belts.phase.size() != static_cast<std::size_t>(slots))
-    return belts;
-  PhaseSigns laid = belts;
-  const i64 pitch = std::max(coilPitch, 1);
-  for (int s = 1; s < slots; s += 2) {
-    i64 back = (static_cast<i64>(s) - pitch) % slots;
-    if (back < 0) back += slots;
-    const auto from = static_cast<std::size_t>(back);
-    laid.phase[static_cast<std::size_t>(s)] = belts.phase[from];
-    laid.sign[static_cast<std::size_t>(s)] = -belts.sign[from];
-  }
-  return laid;
+  PhaseSigns belts = phaseAssignment(slots, polePairs);
+  return layers == WindingLayers::single ? laySingleLayer(belts, slots, coilPitch) : belts;
 }
 
 double distributionFactor(int slots, int polePairs, const std::vector<int>& phase, const std::vector<int>& sign,
@@ -241,13 +243,16 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
   w.layers = layers;
   w.parallelPaths = parallelPaths;
   w.feasible = isWindingFeasible(slots, polePairs);
-  PhaseSigns ps = phaseAssignment(slots, polePairs);
+  // The slots as laid: a single layer's odd slots hold the return sides of
+  // the coils laid into them, so the layout shows what the solver winds, not
+  // the slot's own belt.
+  PhaseSigns ps = laidPhaseSigns(slots, polePairs, coilPitch, layers);
 
   const int poles = w.poles;
   double kd1 = 0.0;
   if (layers == WindingLayers::single) {
-    for (int n = 1; n <= kWindingHarmonics; ++n) w.kw[n] = singleLayerFactors(slots, polePairs, coilPitch, ps, n).kw;
-    kd1 = singleLayerFactors(slots, polePairs, coilPitch, ps, 1).kdGo;
+    for (int n = 1; n <= kWindingHarmonics; ++n) w.kw[n] = singleLayerFactors(slots, polePairs, ps, n).kw;
+    kd1 = singleLayerFactors(slots, polePairs, ps, 1).kdGo;
   } else {
     // Each slot's upper side starts a coil and its lower side ends the one
     // from coilPitch slots before: the laid sides' factor is kd kp exactly.
@@ -259,10 +264,6 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
   for (const auto& [n, kw] : w.kw) w.mmfPu[n] = kd1 > 1e-9 ? kw / n / kd1 : 0.0;
 
   w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);
-
-  // A single layer's odd slots hold the return sides of the coils laid into
-  // them: the layout shows what the solver winds, not the slot's own belt.
-  if (layers == WindingLayers::single) ps = laidPhaseSigns(slots, polePairs, coilPitch, layers);
 
   // Split each phase's coil sides among the parallel paths, in slot order; a
   // single-layer coil starts on an even slot and returns coilPitch slots on.

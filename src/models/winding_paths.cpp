@@ -1,23 +1,9 @@
 #include "models/winding_paths.h"
 
 #include <cstdint>
+#include <numeric>
 
 namespace corvane {
-
-namespace {
-
-std::int64_t gcdOf(std::int64_t a, std::int64_t b) {
-  a = a < 0 ? -a : a;
-  b = b < 0 ? -b : b;
-  while (b != 0) {
-    const std::int64_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
-}  // namespace
 
 std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers layers) {
   const int coilSides = layers == WindingLayers::double_ ? slots : slots / 2;
@@ -25,7 +11,7 @@ std::vector<int> feasibleParallelPaths(int slots, int polePairs, WindingLayers l
   if (c < 1) return {1};
   // Every divisor of u divides c too, so the list is the divisors of u;
   // found in O(sqrt(u)) steps however large the counts are.
-  const std::int64_t u = gcdOf(c, gcdOf(slots, 2 * static_cast<std::int64_t>(polePairs)));
+  const std::int64_t u = std::gcd(std::int64_t{c}, std::gcd(std::int64_t{slots}, 2 * std::int64_t{polePairs}));
   std::vector<int> small;
   std::vector<int> large;
   for (std::int64_t i = 1; i * i <= u; ++i) {
