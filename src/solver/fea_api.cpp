@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "fea_records.h"
 #include "fea_result.h"
@@ -15,10 +18,69 @@
 
 namespace {
 
+// The handles the exports give out are opaque ids, never the results'
+// addresses: an address comes back from the allocator once its result is
+// freed, and a stale copy of it would then reach the new result (a second
+// fea_free releasing a live one). An id is issued once per result and never
+// again (a 60-bit count), and its low bits are ones no allocated address has,
+// so that no id is ever taken for an internal result's address.
+constexpr std::uintptr_t kIdTag = 0x9;
+constexpr std::uintptr_t kIdTagMask = 0xf;
+constexpr int kIdShift = 4;
+
+struct HandleTable {
+  std::mutex mutex;
+  std::unordered_map<std::uintptr_t, FeaResult*> live;  // the results are owned
+  std::uintptr_t issued = 0;
+};
+
+// Never destroyed: a caller may free its handles while the process exits.
+HandleTable& handle_table() {
+  static HandleTable* table = new HandleTable;
+  return *table;
+}
+
+bool is_issued_id(const void* h) { return (reinterpret_cast<std::uintptr_t>(h) & kIdTagMask) == kIdTag; }
+
+// The id under which the exports hand out `r` (null for null). When no id can
+// be recorded the result is freed and null returned, as for a run without
+// memory.
+void* issue_handle(FeaResult* r) {
+  if (r == nullptr) return nullptr;
+  try {
+    HandleTable& t = handle_table();
+    const std::lock_guard<std::mutex> lock(t.mutex);
+    const std::uintptr_t id = (++t.issued << kIdShift) | kIdTag;
+    t.live.emplace(id, r);
+    return reinterpret_cast<void*>(id);
+  } catch (...) {
+    result_free(r);
+    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+    return nullptr;
+  }
+}
+
+// The result behind an id and, with `release`, the id forgotten: null for an
+// id never issued or released already.
+FeaResult* issued_result(const void* h, bool release) {
+  HandleTable& t = handle_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.live.find(reinterpret_cast<std::uintptr_t>(h));
+  if (it == t.live.end()) return nullptr;
+  FeaResult* r = it->second;
+  if (release) t.live.erase(it);
+  return r;
+}
+
 // The result behind a live handle; null for null and for any pointer that is
 // not a live handle (foreign, or released already), which every export then
-// treats as null.
-FeaResult* as_result(void* h) { return handle_is_live(h) ? static_cast<FeaResult*>(h) : nullptr; }
+// treats as null. Besides the ids, the address of a result a C++ caller of
+// run_field_analysis holds is taken while it is live.
+FeaResult* as_result(void* h) {
+  if (h == nullptr) return nullptr;
+  if (is_issued_id(h)) return issued_result(h, false);
+  return handle_is_live(h) ? static_cast<FeaResult*>(h) : nullptr;
+}
 
 // A figure of the result behind a live handle, or `fallback` for any other
 // pointer: the one lookup of every scalar getter.
@@ -74,6 +136,11 @@ bool tables_usable(const BhTable& stator, const BhTable& rotor, double k) {
 
 }  // namespace
 
+FeaResult* result_behind(const void* handle) {
+  if (is_issued_id(handle)) return issued_result(handle, false);
+  return static_cast<FeaResult*>(const_cast<void*>(handle));
+}
+
 void result_free(FeaResult* r) {
   if (!r) return;
   handle_unregister(r);
@@ -93,7 +160,7 @@ HALVIK_API void* fea_run(const FeaInput* input, FeaProgressCallback progress, vo
     return nullptr;
   }
   try {
-    return run_field_analysis(*input, progress, user);
+    return issue_handle(run_field_analysis(*input, progress, user));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
   }
@@ -109,15 +176,21 @@ HALVIK_API void* fea_run_cancellable(const FeaInput* input, FeaProgressCallback 
     FeaRunOptions options;
     options.cancel = cancel;
     options.cancel_user = user;
-    return run_field_analysis(*input, progress, user, options);
+    return issue_handle(run_field_analysis(*input, progress, user, options));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
   }
 }
 
 HALVIK_API void fea_free(void* h) {
-  // Only a live handle is released, once: a double or foreign free is ignored.
-  if (handle_unregister(h)) result_free(static_cast<FeaResult*>(h));
+  // Only a live handle is released, once: a double, stale or foreign free is
+  // ignored.
+  if (h == nullptr) return;
+  if (is_issued_id(h)) {
+    if (FeaResult* r = issued_result(h, true)) result_free(r);
+  } else if (handle_unregister(h)) {
+    result_free(static_cast<FeaResult*>(h));
+  }
 }
 
 // Scalar getters: a null or foreign handle gives the fallback.
@@ -138,7 +211,10 @@ HALVIK_FIGURE_GETTER(int32_t, fea_sector_symmetry, symmetry, 0)
 HALVIK_FIGURE_GETTER(int32_t, fea_sector_anti_periodic, anti_periodic, 0)
 #undef HALVIK_FIGURE_GETTER
 
-HALVIK_API int32_t fea_n_unconverged(void* h) { return as_result(h) ? fea_run_unconverged(h) : 0; }
+HALVIK_API int32_t fea_n_unconverged(void* h) {
+  const FeaResult* r = as_result(h);
+  return r ? fea_run_unconverged(r) : 0;
+}
 
 HALVIK_API double fea_sector_avg_torque(void* h, int32_t sector) {
   const FeaResult* r = as_result(h);
@@ -246,7 +322,7 @@ HALVIK_API void* fea_run_bh(const FeaInput* input, const double* stator_b_t, con
     FeaRunOptions options;
     options.stator_iron = &stator;
     options.rotor_iron = &rotor;
-    return run_field_analysis(*input, progress, user, options);
+    return issue_handle(run_field_analysis(*input, progress, user, options));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
   }
@@ -262,8 +338,9 @@ HALVIK_API void fea_get_magnet_pieces(void* h, int32_t* out) {
 }
 HALVIK_API int32_t fea_set_speed(void* h, double speed_rpm) {
   // The speeds fea_run takes: finite and within a million rpm either way.
-  if (!as_result(h) || !(std::fabs(speed_rpm) <= 1.0e6)) return kRefused;
-  derive_back_emf(*static_cast<FeaResultRecord*>(h), speed_rpm);
+  FeaResult* r = as_result(h);
+  if (!r || !(std::fabs(speed_rpm) <= 1.0e6)) return kRefused;
+  derive_back_emf(*reinterpret_cast<FeaResultRecord*>(r), speed_rpm);  // the record starts with its result
   return kDone;
 }
 
@@ -305,7 +382,7 @@ HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double
     options.cancel = cancel;
     options.cancel_user = user;
     options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
-    return run_field_analysis(*input, progress, user, options);
+    return issue_handle(run_field_analysis(*input, progress, user, options));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
   }

@@ -955,8 +955,9 @@ std::atomic<int32_t> g_thread_limit{0};
 void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
 
 const FeaRunStats* fea_run_stats(const void* handle) {
-  if (handle == nullptr) return nullptr;
-  return &static_cast<const FeaResultRecord*>(handle)->stats;
+  const FeaResult* result = handle == nullptr ? nullptr : result_behind(handle);
+  if (result == nullptr) return nullptr;
+  return &reinterpret_cast<const FeaResultRecord*>(result)->stats;
 }
 
 int32_t fea_run_unconverged(const void* handle) {

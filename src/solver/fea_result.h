@@ -86,3 +86,6 @@ static_assert(offsetof(FeaResult, magnet_piece) == 512);
 
 // Releases every array of r and then r itself (std::free). Null is ignored.
 void result_free(FeaResult* r);
+// The result behind a handle the exports gave out (null once it is freed),
+// or `handle` itself for the address of a result of run_field_analysis.
+FeaResult* result_behind(const void* handle);

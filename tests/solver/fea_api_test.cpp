@@ -245,3 +245,33 @@ TEST(Api, ThreadLimitBoundsLaterRuns) {
 }
 
 }  // namespace
+
+// A freed result's memory goes back to the allocator, which hands it to the
+// next result; a stale copy of the freed handle must still reach nothing.
+// Each round frees one result, runs another (in the memory just freed) and
+// frees the stale handle again: the new result stays live, and is released
+// by its own handle alone.
+TEST(Api, StaleHandleNeverReachesALaterResult) {
+  FeaInput in = coarse_input();
+  in.rotor_steps = 2;
+  void* stale = fea_run(&in, nullptr, nullptr);
+  ASSERT_NE(stale, nullptr);
+  std::vector<void*> seen = {stale};
+  for (int round = 0; round < 6; ++round) {
+    fea_free(stale);
+    void* live = fea_run(&in, nullptr, nullptr);
+    ASSERT_NE(live, nullptr);
+    for (void* old : seen) EXPECT_NE(live, old) << "round " << round;  // a handle is never given out twice
+    fea_free(stale);                                                   // the stale copy, freed again
+    EXPECT_EQ(fea_n_steps(stale), 0);
+    EXPECT_EQ(fea_n_steps(live), 2) << "round " << round;
+    EXPECT_GT(fea_n_nodes(live), 100);
+    double torque[2] = {0, 0};
+    fea_get_torque(live, torque);
+    EXPECT_TRUE(std::isfinite(torque[0]) && std::isfinite(torque[1]));
+    seen.push_back(live);
+    stale = live;
+  }
+  fea_free(stale);
+  EXPECT_EQ(fea_n_steps(stale), 0);
+}

@@ -310,7 +310,7 @@ TEST(CachedRunExport, TablesAndRefusals) {
     void* cached = fea_run_cached(cache, &in, soft.b.data(), soft.h.data(), soft.n(), rotor->b.data(), rotor->h.data(),
                                   rotor->n(), nullptr, nullptr, nullptr);
     ASSERT_TRUE(plain && cached);
-    EXPECT_EQ(differences(*static_cast<FeaResult*>(plain), *static_cast<FeaResult*>(cached)), "");
+    EXPECT_EQ(differences(*result_behind(plain), *result_behind(cached)), "");
     EXPECT_EQ(fea_run_stats(cached)->geometry_reused, k == 0 ? 0 : 1) << k;
     EXPECT_EQ(fea_run_stats(cached)->open_circuit_reused, k == 2 ? 1 : 0) << k;
     fea_free(plain);
@@ -321,7 +321,7 @@ TEST(CachedRunExport, TablesAndRefusals) {
     void* plain = fea_run(&in, nullptr, nullptr);
     void* cached = fea_run_cached(c, &in, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(plain && cached);
-    EXPECT_EQ(differences(*static_cast<FeaResult*>(plain), *static_cast<FeaResult*>(cached)), "");
+    EXPECT_EQ(differences(*result_behind(plain), *result_behind(cached)), "");
     fea_free(plain);
     fea_free(cached);
   }
