@@ -1,11 +1,16 @@
 #include "services/local_engine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <exception>
 #include <new>
 #include <variant>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QThread>
 
@@ -60,10 +65,54 @@ QString startFailedText(const QString& program, const QProcess& process) {
 
 const QString kNoInputText = QStringLiteral("The run has no input to solve");
 
-// The result the worker sent, keeping the input it was solved with.
+// An error text cut for display is kept whole on standard error.
+void logWhole(const worker_events::Error& error) {
+  if (error.cut()) qWarning("The solver worker's whole message: %s", qUtf8Printable(error.whole));
+}
+
+// Where the first value that is not a finite number lies in a result, or
+// empty when every one is finite. Field frames included: a few hundred
+// megabytes at most, read off the UI thread.
+std::string firstNonFinite(const SimulationResult& r) {
+  const auto finite = [](const auto& values) {
+    return std::all_of(values.begin(), values.end(), [](auto v) { return std::isfinite(v); });
+  };
+  // The summary's 40 figures lead it (result_wire.cpp holds it to that).
+  double summary[40];
+  std::memcpy(summary, &r.summary, sizeof summary);
+  for (std::size_t i = 0; i < 40; ++i)
+    if (!std::isfinite(summary[i])) return "summary figure " + std::to_string(i + 1) + " of 40";
+  const Waveforms& w = r.waveforms;
+  const std::pair<const std::vector<double>*, const char*> waves[] = {
+      {&w.angleElecRad, "the rotor angles"}, {&w.timeS, "the times"},         {&w.torqueNm, "the torque"},
+      {&w.mechTorqueNm, "the shaft torque"}, {&w.fluxAWb, "the flux of A"},   {&w.fluxBWb, "the flux of B"},
+      {&w.fluxCWb, "the flux of C"},         {&w.emfAV, "the back EMF of A"}, {&w.emfBV, "the back EMF of B"},
+      {&w.emfCV, "the back EMF of C"}};
+  for (const auto& [values, name] : waves)
+    if (!finite(*values)) return name;
+  if (!finite(r.mesh.nodesXyMm)) return "the mesh's nodes";
+  const auto framesFinite = [&](const std::vector<FieldFrame>& frames) {
+    return std::all_of(frames.begin(), frames.end(), [&](const FieldFrame& f) {
+      return std::isfinite(f.angleElecRad) && finite(f.bmagT) && finite(f.az) && (!f.jeddyAM2 || finite(*f.jeddyAM2));
+    });
+  };
+  if (!framesFinite(r.fieldFrames)) return "a field frame";
+  if (r.sectorFieldFrames && !std::all_of(r.sectorFieldFrames->begin(), r.sectorFieldFrames->end(), framesFinite))
+    return "a skew sector's field frame";
+  for (const auto* v : {&r.airgapAngleDeg, &r.airgapBrT, &r.airgapBtT})
+    if (*v && !finite(**v)) return "the airgap samples";
+  if (!std::isfinite(r.parkGammaRad)) return "the Park angle";
+  return {};
+}
+
+// The result the worker sent, keeping the input it was solved with. A
+// result that holds a value that is not a number is no result: the run fails
+// naming it.
 ResultPtr decodedResult(std::string_view body, const ResultCounts& counts, RunInputPtr input) {
   auto result = std::make_shared<SimulationResult>(decodeResult(body));
   if (resultCounts(*result) != counts) throw WireFormatError("solver result: counts do not match");
+  if (const std::string where = firstNonFinite(*result); !where.empty())
+    throw WireFormatError("The solver's result is not a number: " + where);
   result->runInput = std::move(input);
   return result;
 }
@@ -178,7 +227,7 @@ void LocalSweep::submit(std::size_t job, std::vector<RunInputPtr> inputs) {
   w->points = inputs.size();
   w->inputs = inputs;
   w->reported = 0;
-  w->channel.expect(inputs.size());
+  w->channel.expect(inputs.size(), wp::resultLimitOf(wp::ResultDetail::summaryAndWaveforms, inputs));
   if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
   const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, inputs);
   w->process->write(frame.data(), static_cast<qint64>(frame.size()));
@@ -262,6 +311,7 @@ void LocalSweep::readFrames(const WorkerPtr& w) {
       }
       if (!report(w, std::move(decoded), std::nullopt)) return;
     } else if (const auto* error = std::get_if<worker_events::Error>(&*event)) {
+      logWhole(*error);
       if (!report(w, nullptr, RunFailure::error(error->text))) return;
     }
     // Progress is not sent for a sweep's points, and means nothing to it.
@@ -372,8 +422,9 @@ void SingleRunWorkers::giveBack(QProcess* process) {
 std::shared_ptr<std::string> SingleRunWorkers::resultBuffer(std::size_t bytes) {
   std::shared_ptr<std::string> b = std::exchange(buffer_, nullptr);
   if (!b) b = std::make_shared<std::string>();
-  // Only what a new size adds beyond the last one's is touched here.
-  b->resize(bytes);
+  // Filled as the body arrives (WorkerChannel): nothing is touched here.
+  b->clear();
+  b->reserve(bytes);
   return b;
 }
 
@@ -389,11 +440,11 @@ LocalRun::LocalRun(std::weak_ptr<SingleRunWorkers> workers, RunInputPtr input, s
       input_(std::move(input)),
       onResult_(std::move(onResult)),
       isCancelled_(std::move(isCancelled)),
-      // Room for the whole result at once, the last result's if it is still
-      // there.
+      // The last result's buffer if it is still there, filled as the body
+      // arrives.
       channel_([workers = workers_](std::size_t bytes) {
         const auto w = workers.lock();
-        return w ? w->resultBuffer(bytes) : std::make_shared<std::string>(bytes, '\0');
+        return w ? w->resultBuffer(bytes) : std::make_shared<std::string>();
       }) {
   if (const auto w = workers_.lock()) program_ = w->program();
 }
@@ -430,7 +481,7 @@ void LocalRun::start() {
   // Written now, delivered by the event loop once the pipe is open. The
   // input stays open: the worker ends itself when it closes.
   const std::string job = wp::encodeJob(wp::ResultDetail::full, std::vector<RunInputPtr>{input_});
-  channel_.expect(1);
+  channel_.expect(1, wp::resultLimitOf(wp::ResultDetail::full, {input_}));
   process_->write(job.data(), static_cast<qint64>(job.size()));
 }
 
@@ -469,11 +520,18 @@ void LocalRun::readFrames() {
     if (const auto* fault = std::get_if<worker_events::Fault>(&*event)) {
       end(RunFailure::error(fault->message()), Worker::replaced);
     } else if (const auto* p = std::get_if<worker_events::Progress>(&*event)) {
-      Q_EMIT progress(p->fraction);
+      // A thousand steps of the bar at most, however often the worker tells.
+      if (!lastProgress_ || std::fabs(p->fraction - *lastProgress_) >= 1e-3 ||
+          (p->fraction == 1.0 && *lastProgress_ != 1.0)) {
+        lastProgress_ = p->fraction;
+        ++progressShown_;
+        Q_EMIT progress(p->fraction);
+      }
     } else if (auto* result = std::get_if<worker_events::Result>(&*event)) {
       takeResult(std::move(*result));
     } else if (const auto* error = std::get_if<worker_events::Error>(&*event)) {
       // The job is answered: the worker waits for the next one.
+      logWhole(*error);
       end(RunFailure::error(error->text), Worker::kept);
     }
     // A field solution computed is nothing to a single run.

@@ -12,6 +12,7 @@
 // cores shared among them. A worker ends itself when the application goes.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QProcess>
@@ -42,7 +43,8 @@ class SingleRunWorkers : public QObject {
   QProcess* newProcess(QObject* parent);
   QString program() const;
 
-  // Room for the next result (`bytes`), reusing the last one's buffer.
+  // An empty buffer for the next result (`bytes` long, the header says),
+  // the last one's when it is kept: its pages are reused, none touched here.
   std::shared_ptr<std::string> resultBuffer(std::size_t bytes);
   void keepResultBuffer(std::shared_ptr<std::string> buffer);
 
@@ -132,7 +134,15 @@ class LocalRun : public RunStream {
   QProcess* process_ = nullptr;
   std::shared_ptr<std::string> result_;  // the result's body while it is decoded
   bool ended_ = false;
-  bool decoding_ = false;  // the result arrived and is being decoded
+  bool decoding_ = false;               // the result arrived and is being decoded
+  std::optional<double> lastProgress_;  // the fraction last told
+  std::uint64_t progressShown_ = 0;
+
+ public:
+  // Progress messages the worker sent, and the fractions told (the progress
+  // signals emitted): a flood of the first is a trickle of the second.
+  std::uint64_t progressMessages() const { return channel_.progressMessages(); }
+  std::uint64_t progressShown() const { return progressShown_; }
 };
 
 }  // namespace corvane

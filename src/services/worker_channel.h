@@ -3,12 +3,14 @@
 // worker_protocol.h). It owns the bytes not yet taken, the counts announced
 // for the next result and the buffer that result arrives in, checks every
 // frame's length from its header before its body is waited for (the worker
-// is outside input: a length it sends never sizes an allocation unchecked),
+// is outside input: a length it sends never sizes an allocation beyond what
+// the job's own inputs allow, and a result's buffer grows as its body
+// arrives),
 // and hands what the worker said to its reader as typed events, one at a
 // time, so that the reader may stop between any two of them.
 //
 //   WorkerChannel channel;
-//   channel.expect(points);                   // a job of `points` was sent
+//   channel.expect(points, limit);            // a job of `points` was sent
 //   channel.readFrom(process);                // on readyRead
 //   while (auto event = channel.next()) ...   // react; stop at will
 //
@@ -44,9 +46,12 @@ struct Result {
   std::shared_ptr<std::string> body;
   ResultCounts counts;
 };
-// The next point failed with this text.
+// The next point failed with this text: `text` for the user, at most a few
+// KiB (cut at a character, saying so), `whole` as the worker sent it.
 struct Error {
   QString text;
+  QString whole;
+  bool cut() const { return text.size() != whole.size(); }
 };
 // The worker broke the protocol; `why` names the offending message.
 struct Fault {
@@ -62,15 +67,18 @@ using WorkerEvent = std::variant<worker_events::Progress, worker_events::FieldSo
 
 class WorkerChannel {
  public:
-  // Room for a result body of the given size (its bytes are overwritten);
-  // a fresh string when none is given.
+  // A buffer for a result body of the given size, to be emptied and filled
+  // as the body arrives (its capacity is kept); a fresh string when none is
+  // given.
   using ResultRoom = std::function<std::shared_ptr<std::string>(std::size_t)>;
 
   explicit WorkerChannel(ResultRoom room = {});
 
-  // A job of `points` points was sent: each ends with one result or error.
-  // Any message while no point is awaited is a fault.
-  void expect(std::size_t points);
+  // A job of `points` points was sent: each ends with one result or error,
+  // a result of at most `limit`'s counts (worker_protocol::resultLimitOf;
+  // without it, any the solver can give). Any message while no point is
+  // awaited is a fault.
+  void expect(std::size_t points, std::optional<ResultCounts> limit = std::nullopt);
   // Points of the jobs sent whose result or error has not been taken.
   std::size_t awaited() const { return awaited_; }
 
@@ -87,10 +95,14 @@ class WorkerChannel {
   // worker).
   void abandon();
 
-  // The next event, or nothing until more bytes arrive.
+  // The next event, or nothing until more bytes arrive. Progress messages
+  // that follow each other in what has arrived are one event, the last.
   std::optional<WorkerEvent> next();
   // Bytes have arrived that no event has taken yet.
-  bool hasUnread() const { return !unread().empty() || (result_ && filled_ == result_->size()); }
+  bool hasUnread() const { return !unread().empty() || (result_ && filled_ == declared_); }
+
+  // Progress messages taken so far, each of a run of them included.
+  std::uint64_t progressMessages() const { return progressMessages_; }
 
  private:
   std::string_view unread() const { return std::string_view(pending_).substr(taken_); }
@@ -102,6 +114,11 @@ class WorkerChannel {
   void startResult(std::size_t bytes);
   std::optional<WorkerEvent> takeResult();
   std::optional<WorkerEvent> smallFrame(char tag, std::string_view body);
+  // Room in the result's buffer for `bytes` more, never past its length.
+  char* resultRoom(std::size_t bytes);
+  // The progress of the last of the complete progress messages at the front
+  // of the unread bytes, which are taken.
+  void skipToLastProgress(std::string& body);
 
   ResultRoom room_;
   // Bytes arrived, of which the first taken_ are taken; none are unread
@@ -109,8 +126,11 @@ class WorkerChannel {
   std::string pending_;
   std::size_t taken_ = 0;
   std::optional<ResultCounts> counts_;
-  std::shared_ptr<std::string> result_;  // the result's body, once its header is in
+  std::optional<ResultCounts> limit_;    // of the job under way
+  std::shared_ptr<std::string> result_;  // the result's body, once its header is in: as long as what arrived
+  std::size_t declared_ = 0;             // its length as the header says
   std::size_t filled_ = 0;               // bytes of it arrived
+  std::uint64_t progressMessages_ = 0;
   std::size_t awaited_ = 0;
   bool closed_ = false;
   bool broken_ = false;

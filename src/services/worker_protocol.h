@@ -23,6 +23,7 @@
 //       kept sentence with the solver's cause on a second line.
 // Every point of a job ends with exactly one 'R' or 'E', in point order; a
 // worker that exits before the last of them has failed.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -49,6 +50,9 @@ inline constexpr std::size_t kHeaderBytes = 1 + sizeof(std::uint64_t);
 inline constexpr std::size_t kCountsBytes = 5 * sizeof(std::uint64_t);
 // An error text or a message this side does not know: a few lines at most.
 inline constexpr std::uint64_t kMaxTextFrameBytes = 64 * 1024;
+// The part of an error text shown to the user; the whole text goes to the
+// log.
+inline constexpr std::size_t kMaxShownErrorBytes = 4 * 1024;
 // The longest job a worker takes: far beyond the inputs of any sweep of one
 // current point.
 inline constexpr std::uint64_t kMaxJobBytes = 256ULL * 1024 * 1024;
@@ -58,6 +62,33 @@ enum class ResultDetail : std::uint8_t {
   full = 0,                 // everything, field frames included (a single run)
   summaryAndWaveforms = 1,  // no mesh, no field frames, no airgap samples (a sweep point)
 };
+
+// The most a result of one point of a job can hold, from the job's own
+// inputs (the largest of them), by the rules the solver itself refuses a run
+// by: its rotor steps (30 when not set, one more for a closing sample), its
+// skew sectors (1 to 16), the nodes its memory budget affords at that many
+// steps and sectors (2 GiB at 1800 bytes a node besides 7 field values a
+// node per step and sector), at most two triangles a node, and the airgap
+// samples of one period. A sweep point holds no mesh, fields or samples.
+inline ResultCounts resultLimitOf(ResultDetail detail, const std::vector<RunInputPtr>& inputs) {
+  ResultCounts limit;
+  for (const RunInputPtr& input : inputs) {
+    if (!input) continue;
+    const FeaInputData& in = input->fea;
+    const std::uint64_t steps = (in.rotorSteps > 0 ? static_cast<std::uint64_t>(in.rotorSteps) : 30) + 1;
+    const std::uint64_t sectors = in.skewSectors < 2 ? 1 : std::min(in.skewSectors, 16);
+    limit.steps = std::max(limit.steps, steps);
+    if (detail != ResultDetail::full) continue;
+    const double fieldLists = sectors > 1 ? 1.0 + static_cast<double>(sectors) : 1.0;
+    const double perNode = 1800.0 + 8.0 * 7.0 * fieldLists * static_cast<double>(steps);
+    const auto nodes = static_cast<std::uint64_t>(2.0 * 1024 * 1024 * 1024 / perNode);
+    limit.nodes = std::max(limit.nodes, nodes);
+    limit.elems = std::max(limit.elems, 2 * nodes);
+    limit.sectors = std::max<std::uint64_t>(limit.sectors, sectors > 1 ? sectors : 0);
+    limit.airgapSamples = std::max<std::uint64_t>(limit.airgapSamples, 1U << 16);
+  }
+  return limit;
+}
 
 // Every integer of a frame, its header's length included, is little-endian
 // on any host: written and read a byte at a time, never as the host's own

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <signal.h>
 
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,6 +288,87 @@ class LocalEngineTest : public QObject {
       // The hostile worker is ended; a fresh one waits for the next run.
       QCOMPARE(childrenSettledAt(1), 1);
       QCOMPARE(engine.singleRunWorkersStarted(), std::uint64_t{2});
+    }
+  }
+
+  // Worker streams that are well-formed but hostile: a result header as
+  // long as its job allows with no body behind it, counts beyond the job,
+  // results holding values that are not numbers, a flood of progress
+  // messages and an error text of 64 KiB. Memory follows what arrives, not
+  // what a header says; a result that is not a number fails the run naming
+  // it; the flood reaches the window as at most a thousand progress signals;
+  // the text shown is a few KiB.
+  void hostileWorkerStreamsAreBounded() {
+    QTemporaryDir dir;
+    const RunInputPtr input = payloadFor();
+    const ResultCounts limit = wp::resultLimitOf(wp::ResultDetail::full, {input});
+    auto header = [](char tag, std::uint64_t n) {
+      const wp::HeaderBytes h = wp::encodeHeader(tag, n);
+      return std::string(h.data(), h.size());
+    };
+    // A small result, finite but for what `spoil` changes.
+    auto resultWith = [](const std::function<void(SimulationResult&)>& spoil) {
+      SimulationResult r;
+      for (auto* v :
+           {&r.waveforms.angleElecRad, &r.waveforms.timeS, &r.waveforms.torqueNm, &r.waveforms.fluxAWb,
+            &r.waveforms.fluxBWb, &r.waveforms.fluxCWb, &r.waveforms.emfAV, &r.waveforms.emfBV, &r.waveforms.emfCV})
+        *v = {0.0, 1.0};
+      spoil(r);
+      return wp::frame(wp::kCounts, wp::encodeCounts(resultCounts(r))) + wp::frame(wp::kResult, encodeResult(r));
+    };
+    constexpr int kFlood = 200000;
+    std::string flood;
+    for (int i = 1; i <= kFlood; ++i) flood += wp::frame(wp::kProgress, wp::encodeProgress(double(i) / kFlood));
+    const std::string longText(64 * 1024, 'x');
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+      const char* name;
+      std::string stream;
+      const char* failure;      // the start of the run's failure text
+      std::size_t maxProgress;  // progress signals at most
+      qint64 maxGrowth;         // peak memory growth at most
+      bool cut = false;         // the text shown is cut, the whole one logged
+    };
+    const Case cases[] = {
+        {"a header as long as the job allows, no body",
+         wp::frame(wp::kCounts, wp::encodeCounts(limit)) +
+             header(wp::kResult, static_cast<std::uint64_t>(maxEncodedResultBytes(limit))) + std::string(4096, 'b'),
+         "The solver stopped without a result (exit code 0). It left a message cut short", 0, 32 << 20},
+        {"counts beyond the job",
+         wp::frame(wp::kCounts, wp::encodeCounts({limit.nodes + 1, limit.elems, limit.steps, 0, 0})) +
+             header(wp::kResult, 1 << 20),
+         "The solver worker sent a malformed message (result counts beyond its job", 0, 32 << 20},
+        {"a torque that is not a number", resultWith([&](SimulationResult& r) { r.waveforms.torqueNm[1] = nan; }),
+         "The solver's result is not a number: the torque", 0, 32 << 20},
+        {"an infinite mean torque", resultWith([&](SimulationResult& r) { r.summary.avgTorqueNm = inf; }),
+         "The solver's result is not a number: summary figure 1 of 40", 0, 32 << 20},
+        {"a progress flood", flood + wp::frame(wp::kError, "flooded"), "flooded", 1001, 64 << 20},
+        {"an error text of 64 KiB", wp::frame(wp::kError, longText), "xxxx", 0, 32 << 20, true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+      const QString file = dir.filePath(QStringLiteral("stream%1").arg(i));
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      QCOMPARE(out.write(c.stream.data(), qint64(c.stream.size())), qint64(c.stream.size()));
+      out.close();
+      LocalEngine engine(script(dir, QString("s%1").arg(i++), "head -c 1 > /dev/null; cat '" + file.toUtf8() + "'"));
+      if (c.cut)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The solver worker's whole message: x+$")));
+      PeakMemory memory;
+      const RunOutcome run = runToEnd(engine, input);
+      QVERIFY2(run.failure && !run.result, c.name);
+      const QString& text = run.failure->message;
+      qInfo("%s: %lld KiB peak growth, %zu progress signals, %lld characters shown", c.name,
+            static_cast<long long>(memory.growth() >> 10), run.progress.size(), static_cast<long long>(text.size()));
+      QVERIFY2(text.startsWith(QString::fromLatin1(c.failure)), qPrintable(QString::fromLatin1(c.name) + ": " + text));
+      QVERIFY2(text.toUtf8().size() <= qsizetype(wp::kMaxShownErrorBytes) + 128, c.name);
+      QVERIFY2(run.progress.size() <= c.maxProgress, c.name);
+      if (c.maxProgress > 0) QCOMPARE(run.progress.back(), 1.0);
+      QVERIFY2(!peakMemoryIsTheProgramsOwn() || memory.growth() < c.maxGrowth,
+               qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": %1 MiB").arg(memory.growth() >> 20)));
     }
   }
 

@@ -263,6 +263,127 @@ class WorkerChannelTest : public QObject {
     QCOMPARE(std::get<worker_events::Result>(*event).body.get(), kept.get());
     QCOMPARE(*kept, std::string("abc"));
   }
+
+  // A result's buffer holds what has arrived, never what its header
+  // announces: a header as long as the job allows followed by a few bytes
+  // costs those bytes. Counts beyond the job are refused from the header.
+  void resultBuffersGrowAsTheBodyArrives() {
+    const ResultCounts limit{1000, 2000, 31, 0, 65536};
+    const auto declared = static_cast<std::uint64_t>(maxEncodedResultBytes(limit));
+    const std::string head =
+        wp::frame(wp::kCounts, wp::encodeCounts(limit)) + channel_test::header(wp::kResult, declared);
+    for (const bool viaDevice : {false, true}) {
+      auto kept = std::make_shared<std::string>();
+      WorkerChannel channel([&](std::size_t) { return kept; });
+      channel.expect(1, limit);
+      channel.append(head + std::string(100, 'a'));
+      QVERIFY(!channel.next());
+      QByteArray more(1000, 'b');
+      if (viaDevice) {
+        QBuffer device(&more);
+        device.open(QIODevice::ReadOnly);
+        channel.readFrom(device);
+      } else {
+        channel.append(more.toStdString());
+      }
+      QVERIFY(!channel.next());
+      QCOMPARE(kept->size(), std::size_t{1100});
+      QVERIFY(kept->capacity() <= declared + 64);
+      channel.close();
+      const auto event = channel.next();
+      QVERIFY(event && std::holds_alternative<worker_events::Fault>(*event));
+    }
+    const struct {
+      const char* name;
+      ResultCounts counts;
+    } beyond[] = {{"nodes", {1001, 2000, 31, 0, 0}},
+                  {"elements", {1000, 2001, 31, 0, 0}},
+                  {"steps", {1000, 2000, 32, 0, 0}},
+                  {"sectors", {1000, 2000, 31, 1, 0}},
+                  {"airgap samples", {1000, 2000, 31, 0, 65537}}};
+    for (const auto& b : beyond) {
+      WorkerChannel channel;
+      channel.expect(1, limit);
+      channel.append(wp::frame(wp::kCounts, wp::encodeCounts(b.counts)) + channel_test::header(wp::kResult, 8));
+      const std::vector<std::string> got = channel_test::drain(channel);
+      QVERIFY2(got.size() == 1 && got[0].starts_with("fault: result counts beyond its job"),
+               qPrintable(QString::fromLatin1(b.name) + ": " + channel_test::joined(got)));
+    }
+    // The job's own limit, from its input: a sweep point holds no mesh.
+    const std::vector<RunInputPtr> none;
+    QVERIFY(wp::resultLimitOf(wp::ResultDetail::summaryAndWaveforms, none) == ResultCounts{});
+  }
+
+  // Progress messages that arrive together are one event, the last; the
+  // channel counts every one of them.
+  void progressFloodsAreOneEventPerArrival() {
+    constexpr int kMessages = 100000;
+    constexpr int kArrivals = 50;
+    std::string flood;
+    for (int i = 1; i <= kMessages; ++i) flood += wp::frame(wp::kProgress, wp::encodeProgress(double(i) / kMessages));
+    WorkerChannel channel;
+    channel.expect(1);
+    std::vector<std::string> got;
+    const std::size_t chunk = flood.size() / kArrivals + 1;
+    for (std::size_t at = 0; at < flood.size(); at += chunk) {
+      channel.append(std::string_view(flood).substr(at, chunk));
+      for (std::string& e : channel_test::drain(channel)) got.push_back(std::move(e));
+    }
+    channel.append(wp::frame(wp::kError, "done"));
+    for (std::string& e : channel_test::drain(channel)) got.push_back(std::move(e));
+    QVERIFY2(got.size() <= kArrivals + 1 && got.size() >= 2, qPrintable(QString::number(got.size())));
+    QCOMPARE(got[got.size() - 2], std::string("P1.000000"));
+    QCOMPARE(got.back(), std::string("Edone"));
+    QCOMPARE(channel.progressMessages(), std::uint64_t{kMessages});
+    // A progress that is not a number in a run of them is still a fault.
+    WorkerChannel bad;
+    bad.expect(1);
+    bad.append(wp::frame(wp::kProgress, wp::encodeProgress(0.5)) +
+               wp::frame(wp::kProgress, wp::encodeProgress(std::numeric_limits<double>::infinity())));
+    const std::vector<std::string> faulted = channel_test::drain(bad);
+    QVERIFY2(faulted.size() == 1 && faulted[0] == "fault: a progress that is not a number",
+             qPrintable(channel_test::joined(faulted)));
+  }
+
+  // An error text is shown up to a few KiB, cut before a character; the
+  // whole text stays with the event for the log.
+  void longErrorTextsAreCutForDisplay() {
+    const QString euro = QStringLiteral("\u20ac");      // 3 bytes in UTF-8
+    const QString face = QStringLiteral("\U0001F600");  // 4 bytes, a surrogate pair
+    const struct {
+      const char* name;
+      QString text;
+      bool cut;
+    } cases[] = {
+        {"short", QStringLiteral("Mesh failed"), false},
+        {"exactly the limit", QString(int(wp::kMaxShownErrorBytes), QLatin1Char('a')), false},
+        {"64 KiB of ASCII", QString(64 * 1024, QLatin1Char('a')), true},
+        {"three-byte characters", euro.repeated(20000), true},
+        {"surrogate pairs", face.repeated(16000), true},
+    };
+    for (const auto& c : cases) {
+      WorkerChannel channel;
+      channel.expect(1);
+      channel.append(wp::frame(wp::kError, c.text.toStdString()));
+      const auto event = channel.next();
+      QVERIFY(event && std::holds_alternative<worker_events::Error>(*event));
+      const auto& error = std::get<worker_events::Error>(*event);
+      QCOMPARE(error.whole, c.text);
+      QCOMPARE(error.cut(), c.cut);
+      if (!c.cut) {
+        QCOMPARE(error.text, c.text);
+        continue;
+      }
+      const qsizetype kept = error.text.indexOf(QLatin1Char('\n'));
+      QVERIFY2(kept > 0, c.name);
+      const QString shown = error.text.left(kept);
+      QVERIFY2(c.text.startsWith(shown), c.name);
+      QVERIFY2(shown.toUtf8().size() <= qsizetype(wp::kMaxShownErrorBytes), c.name);
+      QVERIFY2(shown.toUtf8().size() > qsizetype(wp::kMaxShownErrorBytes) - 4, c.name);
+      QVERIFY2(!shown.back().isHighSurrogate(), c.name);
+      QVERIFY2(error.text.endsWith(QStringLiteral(" more characters of this message are in the log]")), c.name);
+    }
+  }
 };
 
 CORVANE_GUILESS_TEST_CLASS(WorkerChannelTest)
