@@ -3,6 +3,8 @@
 #include "providers/design_state.h"
 #include "providers/run_state.h"
 
+#include <QUuid>
+
 namespace corvane {
 
 ProjectMeta ProjectMeta::copyWith(const ProjectMetaChanges& changes) const {
@@ -18,8 +20,14 @@ ProjectMeta ProjectMetaNotifier::setName(const QString& name) {
 }
 
 ProjectMeta ProjectMetaNotifier::setCloudId(std::optional<int> cloudId) {
+  createKey_.clear();
   set(ProjectMeta{value().name, cloudId});
   return value();
+}
+
+QString ProjectMetaNotifier::cloudCreateKey() {
+  if (createKey_.isEmpty()) createKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  return createKey_;
 }
 
 CloudProjectsNotifier::CloudProjectsNotifier(AuthController& auth, ProjectService& service, QObject* parent)

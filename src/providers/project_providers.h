@@ -38,8 +38,17 @@ class ProjectMetaNotifier : public StateCell<ProjectMeta> {
  public:
   explicit ProjectMetaNotifier(QObject* parent = nullptr) : StateCell<ProjectMeta>(ProjectMeta{}, parent) {}
   ProjectMeta setName(const QString& name);
-  // Exactly the given identifier; nothing clears it.
+  // Exactly the given identifier; nothing clears it. Any identifier given,
+  // or none, ends the project's creation key.
   ProjectMeta setCloudId(std::optional<int> cloudId);
+  // The key that marks the creation of this project in the cloud: made at
+  // the first ask, the same on every ask after (a save repeated after its
+  // answer was lost) until setCloudId is called, when the project has an
+  // identifier or another project takes its place.
+  QString cloudCreateKey();
+
+ private:
+  QString createKey_;
 };
 
 using CloudProjectList = std::vector<CloudProjectSummary>;

@@ -60,11 +60,15 @@ void SessionState::saveToCloud(const QString& name, Done<bool> done) {
   } catch (...) {
     return done(Outcome<bool>::failure(std::current_exception()));
   }
-  projectServiceProvider.syncCloud(file, [this, done](Outcome<int> id) {
-    if (!id.ok()) return done(Outcome<bool>::failure(id.error()));
-    projectMetaProvider.setCloudId(id.value());
-    cloudProjectsProvider.refresh([done](Outcome<void>) { done(Outcome<bool>::success(true)); });
-  });
+  const QString createKey = file.cloudId ? QString() : projectMetaProvider.cloudCreateKey();
+  projectServiceProvider.syncCloud(
+      file,
+      [this, done](Outcome<int> id) {
+        if (!id.ok()) return done(Outcome<bool>::failure(id.error()));
+        projectMetaProvider.setCloudId(id.value());
+        cloudProjectsProvider.refresh([done](Outcome<void>) { done(Outcome<bool>::success(true)); });
+      },
+      createKey);
 }
 
 }  // namespace corvane

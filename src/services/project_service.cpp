@@ -1,13 +1,21 @@
 #include "services/project_service.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -30,28 +38,67 @@ CloudProjectSummary CloudProjectSummary::fromJson(const Json& json) {
   return s;
 }
 
-bool isSaveLeftover(const QString& targetName, const QString& name) {
-  // QSaveFile writes beside the target to "<target>.XXXXXX", six letters or
-  // digits in place of the X's, and renames that over the target at commit.
-  const qsizetype n = targetName.size();
-  if (name.size() != n + 7 || !name.startsWith(targetName) || name[n] != QLatin1Char('.')) return false;
-  for (qsizetype i = n + 1; i < name.size(); ++i) {
-    const char16_t c = name[i].unicode();
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+namespace {
+
+const QString kSaveTempInfix = QStringLiteral(".corvane-save-");
+const QString kSaveTempSuffix = QStringLiteral(".tmp");
+constexpr qsizetype kSaveTempRandomChars = 12;
+
+bool isNameChar(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+QString randomNamePart() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString out;
+  out.reserve(kSaveTempRandomChars);
+  for (qsizetype i = 0; i < kSaveTempRandomChars; ++i)
+    out += QLatin1Char(kChars[QRandomGenerator::system()->bounded(static_cast<int>(sizeof kChars - 1))]);
+  return out;
+}
+
+// The file a write lands in: a link's own target, like any editor that
+// saves through a link.
+QString finalPathOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+// Removes the temporary file unless it was renamed over its target.
+struct TempFileGuard {
+  QString path;
+  ~TempFileGuard() {
+    if (!path.isEmpty()) QFile::remove(path);
   }
+};
+
+[[noreturn]] void throwWriteFailure(const QString& path, const QString& reason) {
+  throw ProjectException(QStringLiteral("Could not write ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                         reason);
+}
+
+}  // namespace
+
+QString saveTempPrefix(const QString& targetName) { return QLatin1Char('.') + targetName + kSaveTempInfix; }
+
+bool isSaveLeftover(const QString& targetName, const QString& name) {
+  const QString prefix = saveTempPrefix(targetName);
+  if (name.size() != prefix.size() + kSaveTempRandomChars + kSaveTempSuffix.size() || !name.startsWith(prefix) ||
+      !name.endsWith(kSaveTempSuffix))
+    return false;
+  for (qsizetype i = prefix.size(); i < prefix.size() + kSaveTempRandomChars; ++i)
+    if (!isNameChar(name[i].unicode())) return false;
   return true;
 }
 
 int removeSaveLeftovers(const QString& path) {
-  const QFileInfo target(path);
+  const QFileInfo target(finalPathOf(path));
   const QDir dir = target.absoluteDir();
   const QString name = target.fileName();
   // Only files that no save still running can be writing: untouched for a
   // while. A save that was killed never touches its file again.
   const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-kSaveLeftoverAgeS);
   int removed = 0;
-  const QFileInfoList candidates =
-      dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  const QFileInfoList candidates = dir.entryInfoList({saveTempPrefix(name) + QLatin1Char('*') + kSaveTempSuffix},
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
   for (const QFileInfo& f : candidates) {
     if (!isSaveLeftover(name, f.fileName()) || f.lastModified().toUTC() > settled) continue;
     if (QFile::remove(f.absoluteFilePath())) ++removed;
@@ -60,19 +107,48 @@ int removeSaveLeftovers(const QString& path) {
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  removeSaveLeftovers(path);
-  QSaveFile file(path);
-  // Unbuffered, so that a short write (a full disk, a size limit) shows in
-  // write() itself: a buffered QSaveFile can commit a truncated file when
-  // only its final flush falls short.
-  const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size();
-  if (!written || !file.commit()) {
-    const QString reason = file.error() == QFileDevice::NoError
-                               ? QStringLiteral("the file could not be written completely")
-                               : file.errorString();
-    throw ProjectException(QStringLiteral("Could not write ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
-                           reason);
+  const QString target = finalPathOf(path);
+  const QFileInfo targetInfo(target);
+  if (targetInfo.isDir()) throwWriteFailure(path, QStringLiteral("it is a folder"));
+  removeSaveLeftovers(target);
+
+  // The new content goes to a file of a name only a save makes, created
+  // fresh (never one that exists), so that neither a killed save nor its
+  // clean-up can touch a file of the user's.
+  const QDir dir = targetInfo.absoluteDir();
+  QFile temp;
+  TempFileGuard guard;
+  for (int attempt = 0; attempt < 8 && guard.path.isEmpty(); ++attempt) {
+    temp.setFileName(dir.filePath(saveTempPrefix(targetInfo.fileName()) + randomNamePart() + kSaveTempSuffix));
+    // Unbuffered, so that a short write (a full disk, a size limit) shows
+    // in write() itself.
+    if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+      guard.path = temp.fileName();
+    else if (temp.error() != QFileDevice::OpenError || !QFileInfo::exists(temp.fileName()))
+      break;
   }
+  if (guard.path.isEmpty()) throwWriteFailure(path, temp.errorString());
+
+  // The replaced file keeps its permissions.
+  if (targetInfo.exists()) temp.setPermissions(targetInfo.permissions());
+  if (temp.write(bytes) != bytes.size()) {
+    throwWriteFailure(path, temp.error() == QFileDevice::NoError
+                                ? QStringLiteral("the file could not be written completely")
+                                : temp.errorString());
+  }
+#ifndef _WIN32
+  // On disk before the rename makes it the file: a crash after the rename
+  // never leaves an empty project.
+  if (::fsync(temp.handle()) != 0) throwWriteFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+  temp.close();
+
+  // The rename replaces the target in one step: the old file or the new
+  // one, never a mixture.
+  std::error_code error;
+  std::filesystem::rename(QFile::encodeName(guard.path).toStdString(), QFile::encodeName(target).toStdString(), error);
+  if (error) throwWriteFailure(path, QString::fromLocal8Bit(error.message().c_str()));
+  guard.path.clear();
 }
 
 ProjectService::ProjectService(AuthService& auth, std::shared_ptr<HttpClient> http, FileDialogs& dialogs,
@@ -268,12 +344,13 @@ Json cloudAnswer(const HttpResponse& response) {
 template <typename T>
 void ProjectService::cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body,
                                   qint64 maxBytes, int successStatus, std::function<T(const HttpResponse&)> read,
-                                  Done<T> done) {
+                                  Done<T> done, const HttpHeaders& extraHeaders) {
   const QString base = auth_.apiBase();
   HttpRequest req;
   req.method = method;
   req.url = base + path;
   req.headers = auth_.headersFor(base);
+  req.headers += extraHeaders;
   req.body = body;
   req.what = QStringLiteral("the cloud request");
   req.timeoutMs = limits_.timeoutMs;
@@ -314,28 +391,40 @@ void ProjectService::loadCloud(int id, Done<ProjectFile> done) {
       std::move(done));
 }
 
-void ProjectService::syncCloud(const ProjectFile& file, Done<int> done) {
+void ProjectService::syncCloud(const ProjectFile& file, Done<int> done, const QString& createKey) {
   ProjectFile withoutId = file;
   withoutId.cloudId.reset();
   const Json body = {{"name", file.name}, {"data", withoutId.toJson()}};
   const QByteArray text = QByteArray::fromStdString(writeJson(body, JsonLayout::compact));
-  const std::optional<int> cloudId = file.cloudId;
-  if (!cloudId) {
-    cloudRequest<int>(
-        "POST", QStringLiteral("/projects"), text, limits_.smallAnswerBytes, 201,
-        [](const HttpResponse& response) {
-          if (response.status != 201) throw ProjectException(detail(response));
-          const Json answer = cloudAnswer(response);
-          json_read::object(answer, "created project");
-          if (!answer.contains("id")) throw JsonTypeError("id", "an integer");
-          return json_read::asInt(answer.at("id"), "id");
-        },
-        std::move(done));
-    return;
+  if (file.cloudId) return putCloud(*file.cloudId, text, std::move(done));
+  HttpHeaders headers;
+  bool repeated = false;
+  if (!createKey.isEmpty()) {
+    headers.append({QByteArrayLiteral("Idempotency-Key"), createKey.toUtf8()});
+    repeated = sentCreateKeys_.contains(createKey);
+    sentCreateKeys_.insert(createKey);
   }
-  const int id = *cloudId;
   cloudRequest<int>(
-      "PUT", QStringLiteral("/projects/%1").arg(id), text, limits_.smallAnswerBytes, 200,
+      "POST", QStringLiteral("/projects"), text, limits_.smallAnswerBytes, 201,
+      [](const HttpResponse& response) {
+        if (response.status != 201) throw ProjectException(detail(response));
+        const Json answer = cloudAnswer(response);
+        json_read::object(answer, "created project");
+        if (!answer.contains("id")) throw JsonTypeError("id", "an integer");
+        return json_read::asInt(answer.at("id"), "id");
+      },
+      [this, repeated, text, done = std::move(done)](Outcome<int> id) {
+        // A repeat may have been answered with the project the lost attempt
+        // created, which holds that attempt's body: this one's goes after it.
+        if (!repeated || !id.ok()) return done(std::move(id));
+        putCloud(id.value(), text, done);
+      },
+      headers);
+}
+
+void ProjectService::putCloud(int id, const QByteArray& body, Done<int> done) {
+  cloudRequest<int>(
+      "PUT", QStringLiteral("/projects/%1").arg(id), body, limits_.smallAnswerBytes, 200,
       [id](const HttpResponse& response) {
         if (response.status != 200) throw ProjectException(detail(response));
         return id;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "models/json.h"
@@ -76,14 +77,22 @@ struct OpenedProjectFile {
   QString path;
 };
 
-// Writes `bytes` to `path` through QSaveFile: the old file stays as it was
-// unless the whole new content is in place. Throws ProjectException naming
-// the file on failure. First it removes what an earlier save of the same
-// path left when it was killed (removeSaveLeftovers).
+// Writes `bytes` to `path` atomically: into a new temporary file beside it
+// (saveTempPrefix, a random part, ".tmp"), flushed to disk and renamed over
+// the target, so that the old file stays as it was unless the whole new
+// content is in place. A link is written through to its target. Throws
+// ProjectException naming the file on failure, and leaves no temporary file
+// then. First it removes what an earlier save of the same path left when it
+// was killed (removeSaveLeftovers).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// True when `name` is a temporary file QSaveFile makes for a target named
-// `targetName` ("design.motproj" gives "design.motproj.aBc9Xz").
+// The start of the name of a save's temporary file for a target named
+// `targetName`: ".design.motproj.corvane-save-" (then 12 random letters or
+// digits and ".tmp").
+QString saveTempPrefix(const QString& targetName);
+// True when `name` is a temporary file a save makes for a target named
+// `targetName`; no other name is ever one (the user's "design.motproj.backup"
+// or "design.motproj.150524" are not).
 bool isSaveLeftover(const QString& targetName, const QString& name);
 // A save's temporary file untouched for this long belongs to no save still
 // running.
@@ -129,8 +138,14 @@ class ProjectService : public QObject {
   void listCloud(Done<std::vector<CloudProjectSummary>> done);
   void loadCloud(int id, Done<ProjectFile> done);
   // POST a project without cloud identifier (201), PUT one with it (200);
-  // gives the identifier.
-  void syncCloud(const ProjectFile& file, Done<int> done);
+  // gives the identifier. A POST carries `createKey` (when not empty) as its
+  // Idempotency-Key header: the caller keeps one key per project until the
+  // identifier arrives, so that a save whose answer was lost after the server
+  // created the project, repeated, gets that project back from a server that
+  // honours the key instead of a second one. A POST repeated with a key sent
+  // before is followed by a PUT of the body to the identifier it gives, so
+  // that the project holds what the repeat sent.
+  void syncCloud(const ProjectFile& file, Done<int> done, const QString& createKey = {});
   void deleteCloud(int id, Done<void> done);
 
   // The "detail" string of a refused cloud request, else
@@ -144,7 +159,9 @@ class ProjectService : public QObject {
   // A cloud call; `read` runs off the UI thread on the answer.
   template <typename T>
   void cloudRequest(const QByteArray& method, const QString& path, const QByteArray& body, qint64 maxBytes,
-                    int successStatus, std::function<T(const HttpResponse&)> read, Done<T> done);
+                    int successStatus, std::function<T(const HttpResponse&)> read, Done<T> done,
+                    const HttpHeaders& extraHeaders = {});
+  void putCloud(int id, const QByteArray& body, Done<int> done);
   void saveWithDialog(FileDialogRequest request, QByteArray bytes, Done<std::optional<QString>> done);
   // Keeps the folder of a chosen file (or the chosen folder itself).
   void rememberFolder(const QString& chosen, bool isFolder);
@@ -154,6 +171,7 @@ class ProjectService : public QObject {
   FileDialogs& dialogs_;
   ProjectLimits limits_;
   Preferences* folderMemory_ = nullptr;
+  QSet<QString> sentCreateKeys_;  // the Idempotency-Keys of the POSTs sent
 };
 
 }  // namespace corvane

@@ -131,6 +131,14 @@ class ApiTestServer {
     std::string updatedAt;
   };
   std::map<int, StoredProject> projects;
+  // The next this many POSTs to /projects create their project (or find
+  // it by its key) and then never answer (the answer lost: the client's own
+  // time-out ends it).
+  int loseCreateAnswers = 0;
+  // Whether a POST to /projects honours its Idempotency-Key: a key this
+  // account sent before gets the project it created then (201 and the same
+  // "id") while that project exists, and nothing is created.
+  bool honourIdempotencyKeys = true;
 
   std::vector<RecordedRequest> requests;
   std::vector<RecordedRequest> requestsTo(const QByteArray& path) const {
@@ -392,9 +400,24 @@ class ApiTestServer {
       }
       if (r.method == "POST") {
         const Json body = r.json();
-        const int id = nextProjectId_++;
-        projects[id] = {*user, body.at("name").get<std::string>(), body.at("data"), stamp};
-        return json(201, Json{{"id", id}});
+        const QByteArray key = r.header("idempotency-key");
+        std::optional<int> id;
+        if (honourIdempotencyKeys && !key.isEmpty()) {
+          const auto seen = createdByKey_.find({*user, key});
+          if (seen != createdByKey_.end() && projects.count(seen->second)) id = seen->second;
+        }
+        if (!id) {
+          id = nextProjectId_++;
+          projects[*id] = {*user, body.at("name").get<std::string>(), body.at("data"), stamp};
+          if (!key.isEmpty()) createdByKey_[{*user, key}] = *id;
+        }
+        if (loseCreateAnswers > 0) {
+          --loseCreateAnswers;
+          ScriptedReply lost;
+          lost.hang = true;
+          return lost;
+        }
+        return json(201, Json{{"id", *id}});
       }
     }
     bool numeric = false;
@@ -426,6 +449,7 @@ class ApiTestServer {
   std::map<std::string, User> users_;
   int nextUserId_ = 1;
   int nextProjectId_ = 1;
+  std::map<std::pair<int, QByteArray>, int> createdByKey_;  // (account, Idempotency-Key) -> project
   std::size_t statusIndex_ = 0;
   int clockTick_ = 0;
 };

@@ -5,12 +5,13 @@
 // design.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTest>
 
 #include "support/cloud_fixture.h"
@@ -287,54 +288,174 @@ class ProjectServiceTest : public QObject {
     }
   }
 
-  // A save that was killed leaves QSaveFile's temporary file beside the
-  // target; the next save of that target removes it, and nothing else: not a
-  // file of another name, a look-alike, a folder, a link, or a temporary file
-  // that a save still running may be writing (touched within the last minute).
-  void saveRemovesWhatAKilledSaveLeft() {
-    Fixture f;
-    const auto at = [&](const QString& name) { return f.dir.filePath(name); };
-    const QString target = at(QStringLiteral("design.motproj"));
-    // The name QSaveFile itself gives its temporary file here, when it gives
-    // one a name at all (a file system with unnamed temporary files shows
-    // none until the commit).
-    {
-      QSaveFile probe(target);
-      QVERIFY(probe.open(QIODevice::WriteOnly));
-      probe.write("x");
-      const QStringList during =
-          QDir(f.dir.path()).entryList({QStringLiteral("design.motproj*")}, QDir::Files | QDir::Hidden);
-      for (const QString& name : during)
-        QVERIFY2(isSaveLeftover(QStringLiteral("design.motproj"), name), qPrintable(name));
-      probe.cancelWriting();
-    }
-    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-2 * kSaveLeftoverAgeS);
-    const auto make = [&](const QString& name, bool isOld) {
-      QFile file(at(name));
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("partial");
-      file.flush();  // the write's own time first, then the one the test sets
-      if (isOld) QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+  // The names beside a target after every way of writing it (a save with
+  // its dialog, a save to the known path, an export, an export of several):
+  // the user's own copies stay, however much they look like a temporary
+  // file and however old; only a temporary file of a killed save of this
+  // program, old enough that no save still running can be writing it, goes.
+  void savesAndExportsRemoveOnlyTheirOwnLeftovers() {
+    enum class Way { saveWithDialog, saveToPath, exportOne, exportMany };
+    struct Target {
+      Way way;
+      const char* name;
     };
-    const QStringList removed = {"design.motproj.Ab3dE9", "design.motproj.zzzzzz", "design.motproj.000000"};
-    const QStringList kept = {"design.motproj.bak",   "design.motproj.Ab3dE",  "design.motproj.Ab3dE9x",
-                              "other.motproj.Ab3dE9", "design.motproj.Ab-dE9", "xdesign.motproj.Ab3dE9",
-                              "design.motproj.Fresh1"};  // the last one young: a save under way
-    for (const QString& name : removed) make(name, true);
-    for (const QString& name : kept) make(name, name != QStringLiteral("design.motproj.Fresh1"));
-    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("design.motproj.Dir123")));
-    make(QStringLiteral("linked"), true);
-    QVERIFY(QFile::link(at(QStringLiteral("linked")), at(QStringLiteral("design.motproj.Link12"))));
+    struct Beside {
+      QString name;  // "%1" for the target's name
+      bool old;      // two minutes untouched
+      bool removed;
+    };
+    const QString ours = QStringLiteral(".%1.corvane-save-Ab3dE9xYz012.tmp");
+    const Beside beside[] = {
+        {"%1.backup", true, false},
+        {"%1.Backup", true, false},
+        {"%1.old001", true, false},
+        {"%1.150524", true, false},
+        {"%1.Ab3dE9", true, false},  // the look of another writer's temporary file
+        {"%1.bak", true, false},
+        {"%1~", true, false},
+        {".%1.corvane-save-Ab3dE9.tmp", true, false},  // too short a random part
+        {".%1.corvane-save-Ab3dE9xYz012.tmp.keep", true, false},
+        {".%1.corvane-save-Ab3-E9xYz012.tmp", true, false},
+        {"x%1.corvane-save-Ab3dE9xYz012.tmp", true, false},
+        {".%1.corvane-save-Young1234567.tmp", false, false},  // a save under way
+        {ours, true, true},
+        {".%1.corvane-save-000000000000.tmp", true, true},
+    };
+    const Target targets[] = {{Way::saveWithDialog, "design.motproj"},
+                              {Way::saveToPath, "design.motproj"},
+                              {Way::exportOne, "map_torque.png"},
+                              {Way::exportMany, "map_torque.png"}};
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-2 * kSaveLeftoverAgeS);
+    for (const Target& t : targets) {
+      Fixture f;
+      const QString name = QString::fromLatin1(t.name);
+      // A folder of its own: the fixture keeps its settings beside it.
+      QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("d")));
+      const QDir d(f.dir.filePath(QStringLiteral("d")));
+      const auto at = [&](const QString& n) { return d.filePath(n); };
+      for (const Beside& b : beside) {
+        const QString n = b.name.arg(name);
+        QFile file(at(n));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("user's") == 6);
+        file.flush();  // the write's own time first, then the one the test sets
+        if (b.old) QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+      }
+      // A folder and a link of a leftover's name are nobody's temporary file.
+      const QString folder = QStringLiteral(".%1.corvane-save-Folder123456.tmp").arg(name);
+      const QString link = QStringLiteral(".%1.corvane-save-Link12345678.tmp").arg(name);
+      QVERIFY(QDir(d.path()).mkdir(folder));
+      QVERIFY(QFile::link(at(name + QStringLiteral(".backup")), at(link)));
 
-    writeFileAtomically(target, "new content");
-    QCOMPARE(readAll(target), QByteArray("new content"));
-    for (const QString& name : removed) QVERIFY2(!QFileInfo::exists(at(name)), qPrintable(name));
-    for (const QString& name : kept) QVERIFY2(QFileInfo::exists(at(name)), qPrintable(name));
-    QVERIFY(QFileInfo(at(QStringLiteral("design.motproj.Dir123"))).isDir());
-    QVERIFY(QFileInfo(at(QStringLiteral("design.motproj.Link12"))).isSymLink());
-    QVERIFY(QFileInfo::exists(at(QStringLiteral("linked"))));
-    // The save itself leaves nothing beside its file.
-    QCOMPARE(removeSaveLeftovers(target), 0);
+      switch (t.way) {
+        case Way::saveWithDialog: {
+          f.dialogs.answers = {at(name)};
+          Awaited<std::optional<QString>> saved;
+          f.service().saveToFile(ProjectFile{}, saved.done());
+          QVERIFY(saved.wait() && saved.ok());
+          break;
+        }
+        case Way::saveToPath: {
+          Awaited<QString> saved;
+          f.service().saveToPath(ProjectFile{}, at(name), saved.done());
+          QVERIFY(saved.wait() && saved.ok());
+          break;
+        }
+        case Way::exportOne: {
+          f.dialogs.answers = {at(name)};
+          Awaited<int> exported;
+          f.service().shareBytes(name, "PNG", QStringLiteral("image/png"), exported.done());
+          QVERIFY(exported.wait() && exported.ok());
+          break;
+        }
+        case Way::exportMany: {
+          f.dialogs.answers = {d.path()};
+          Awaited<int> exported;
+          f.service().shareMultiple({{"PNG", "image/png", name}}, exported.done());
+          QVERIFY(exported.wait() && exported.ok());
+          break;
+        }
+      }
+      QVERIFY(QFileInfo(at(name)).isFile());
+      QStringList expected = {name, folder, link};
+      for (const Beside& b : beside) {
+        const QString n = b.name.arg(name);
+        if (!b.removed) expected << n;
+      }
+      QStringList listed = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      expected.sort();
+      listed.sort();
+      QCOMPARE(listed, expected);
+      for (const QString& n : expected) {
+        if (n != name && n != folder && n != link) QCOMPARE(readAll(at(n)), QByteArray("user's"));
+      }
+    }
+  }
+
+  // Killed at any moment of a save, the target is its old content or its
+  // new one, whole; what a killed save leaves is its own temporary file
+  // alone, which the next save of that target removes once it is old.
+  void killedSavesLeaveTheOldOrTheNewFile() {
+    Fixture f;
+    const QString target = f.path("design.motproj");
+    const QByteArray before(1 << 20, 'a');
+    const QByteArray after(1 << 20, 'b');
+    QVERIFY(writeAll(target, before));
+    int torn = 0, lost = 0, leftovers = 0, replaced = 0;
+    constexpr int kKills = 40;
+    for (int i = 0; i < kKills; ++i) {
+      int ready[2];
+      QCOMPARE(::pipe(ready), 0);
+      const pid_t child = ::fork();
+      QVERIFY(child >= 0);
+      if (child == 0) {
+        ::close(ready[0]);
+        const char go = 1;
+        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+        // Saves over and over until killed.
+        for (;;) {
+          try {
+            writeFileAtomically(target, after);
+          } catch (...) {
+            ::_exit(3);
+          }
+        }
+      }
+      ::close(ready[1]);
+      char go = 0;
+      QCOMPARE(::read(ready[0], &go, 1), ssize_t(1));
+      ::close(ready[0]);
+      // Killed at a different point of its saves each time (what is
+      // counted holds wherever that is).
+      ::usleep(static_cast<useconds_t>(i) * 5000);
+      ::kill(child, SIGKILL);
+      int status = 0;
+      QCOMPARE(::waitpid(child, &status, 0), child);
+      QVERIFY(WIFSIGNALED(status));
+      const QByteArray now = readAll(target);
+      if (now == QByteArray("<unreadable>"))
+        ++lost;
+      else if (now != before && now != after)
+        ++torn;
+      else if (now == after)
+        ++replaced;
+      QDir dir(f.dir.path());
+      const QStringList beside = dir.entryList(QDir::Files | QDir::Hidden);
+      for (const QString& name : beside) {
+        if (name == QStringLiteral("design.motproj")) continue;
+        QVERIFY2(isSaveLeftover(QStringLiteral("design.motproj"), name), qPrintable(name));
+        ++leftovers;
+        QFile left(dir.filePath(name));
+        QVERIFY(left.open(QIODevice::ReadWrite));
+        QVERIFY(left.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * kSaveLeftoverAgeS),
+                                 QFileDevice::FileModificationTime));
+      }
+      writeAll(target, before);
+      QCOMPARE(removeSaveLeftovers(target), static_cast<int>(beside.size()) - 1);
+    }
+    qInfo("%d kills: %d torn, %d lost, %d temporary files left (all removed by the next save), %d after a rename",
+          kKills, torn, lost, leftovers, replaced);
+    QCOMPARE(torn, 0);
+    QCOMPARE(lost, 0);
   }
 
   void failedSaveLeavesTheOldFile() {
@@ -502,6 +623,73 @@ class ProjectServiceTest : public QObject {
     QVERIFY(removed.wait() && removed.ok());
     QVERIFY(f.session->cloudProjectsProvider.value().hasValue());
     QVERIFY(f.session->cloudProjectsProvider.value().data->empty());
+  }
+
+  // A cloud save cut off at each point of its exchange, then saved again
+  // with the project's creation key (as the window keeps it until the
+  // identifier arrives): one project on the server whatever was lost, holding
+  // the last save. A server that ignores the key, or a save without one,
+  // shows the duplicate the key prevents. The lost answers end by the
+  // service's own time-out, which the test sets short.
+  void repeatedCloudSavesMakeOneProject() {
+    struct Case {
+      const char* name;
+      int refusedBeforeCreating;  // 503 answers without creating
+      int lostAfterCreating;      // projects created whose answer never comes
+      bool keyed;
+      bool serverHonoursKeys;
+      std::size_t projects;  // on the server after the last save
+    };
+    const Case cases[] = {
+        {"answered", 0, 0, true, true, 1},
+        {"refused before creating", 1, 0, true, true, 1},
+        {"answer lost after creating", 0, 1, true, true, 1},
+        {"answer lost twice", 0, 2, true, true, 1},
+        {"refused, then lost", 1, 1, true, true, 1},
+        {"answer lost, no key sent", 0, 1, false, true, 2},
+        {"answer lost, key ignored by the server", 0, 1, true, false, 2},
+    };
+    for (const Case& c : cases) {
+      Fixture f;
+      QVERIFY(f.signIn());
+      ProjectLimits limits;
+      limits.timeoutMs = 300;
+      ProjectService service(f.session->authServiceProvider, f.session->http, f.dialogs, nullptr, limits);
+      f.server.honourIdempotencyKeys = c.serverHonoursKeys;
+      f.server.loseCreateAnswers = c.lostAfterCreating;
+      if (c.refusedBeforeCreating > 0)
+        f.server.script("POST", "/projects", {503, R"({"detail":"Try again"})"}, c.refusedBeforeCreating);
+      const QString key = c.keyed ? f.session->projectMetaProvider.cloudCreateKey() : QString();
+      const int attempts = 1 + c.refusedBeforeCreating + c.lostAfterCreating;
+      std::optional<int> id;
+      for (int attempt = 0; attempt < attempts; ++attempt) {
+        const ProjectFile file = f.session->buildProjectFile(QStringLiteral("Try %1").arg(attempt));
+        Awaited<int> saved;
+        service.syncCloud(file, saved.done(), key);
+        QVERIFY2(saved.wait(), c.name);
+        QVERIFY2(saved.ok() == (attempt == attempts - 1),
+                 qPrintable(QStringLiteral("%1, attempt %2: %3")
+                                .arg(QString::fromLatin1(c.name))
+                                .arg(attempt)
+                                .arg(saved.ok() ? QStringLiteral("saved") : saved.errorText())));
+        if (saved.ok()) id = saved.outcome->value();
+      }
+      QVERIFY2(id, c.name);
+      QVERIFY2(f.server.projects.size() == c.projects,
+               qPrintable(QStringLiteral("%1: %2 projects").arg(c.name).arg(f.server.projects.size())));
+      QVERIFY(f.server.projects.count(*id));
+      const std::string last = "Try " + std::to_string(attempts - 1);
+      QCOMPARE(f.server.projects.at(*id).name, last);
+      // The key is the same on every repeat, and ends with the identifier.
+      if (c.keyed) {
+        for (const auto& r : f.server.requestsTo("/projects")) {
+          if (r.method == "POST") QCOMPARE(QString::fromUtf8(r.header("idempotency-key")), key);
+        }
+        QCOMPARE(f.session->projectMetaProvider.cloudCreateKey(), key);
+        f.session->projectMetaProvider.setCloudId(*id);
+        QVERIFY(f.session->projectMetaProvider.cloudCreateKey() != key);
+      }
+    }
   }
 
   void exactSuccessCodes() {
