@@ -91,6 +91,10 @@ std::optional<std::string> ProjectFile::rangeError() const {
   if (auto b = firstMaterialBreach(machineMaterials)) {
     return "Unknown material: " + inSection(b->text, "machine_materials");
   }
+  // The winding's floor hangs on its conductor.
+  if (auto b = windingTempBreach(machineMaterials, operatingPoint.windingTempC)) {
+    return "Value out of range: " + inSection(b->text, b->section);
+  }
   return std::nullopt;
 }
 

@@ -332,6 +332,8 @@ class GeometryScreenTest : public QObject {
     }
     QVERIFY(f.preview().showsInvalid());
     QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("30.00 mm"));
+    // The design's own values stay; its mass, which it does not have, is a dash.
+    QCOMPARE(f.preview().figure(QStringLiteral("Total mass")), QStringLiteral("\u2014"));
     // Back to valid: banners go, drawings return.
     f.view(GeometryView::general);
     f.type(QStringLiteral("Airgap"), QStringLiteral("0.8"));
