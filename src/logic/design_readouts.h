@@ -14,11 +14,13 @@
 namespace corvane {
 
 // Why the design's figures are withheld: the geometry's validation message,
-// the coil's floor that is broken (its field's text), "Coil does not fit the
-// slot" (a conductor that the packing does not place, or a fill past
-// 100 %), or nothing when every figure stands.
+// the floor that is broken (its field's text: a winding colder than its
+// conductor allows, reached by changing the conductor; a coil that leaves
+// its slot no room), "Coil does not fit the slot" (a conductor that the
+// packing does not place, or a fill past 100 %), or nothing when every
+// figure stands.
 std::optional<std::string> figuresWithheldReason(const Geometry& geometry, const WindingConfig& winding,
-                                                 const CoilConfig& coilConfig, const OperatingPoint& op,
-                                                 const CoilResult& coil);
+                                                 const CoilConfig& coilConfig, const MachineMaterials& materials,
+                                                 const OperatingPoint& op, const CoilResult& coil);
 
 }  // namespace corvane

@@ -273,7 +273,8 @@ void CoilScreen::refresh() {
   // A design that cannot be built has no fills or resistance: dashes.
   const bool withheld =
       figuresWithheldReason(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
-                            design_.coilConfigProvider.value(), design_.operatingProvider.value(), result)
+                            design_.coilConfigProvider.value(), design_.machineMaterialsProvider.value(),
+                            design_.operatingProvider.value(), result)
           .has_value();
   const double none = std::nan("");
   values_[0]->setText(QString::fromStdString(formatReadout(withheld ? none : result.copperFill * 100, 0, " %")));

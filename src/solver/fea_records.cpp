@@ -311,25 +311,31 @@ RecordRefusal check_record_values(const FeaInput& in) {
   return {};
 }
 
-RecordRefusal check_record_section(const FeaInput& in) {
-  // Where a part must exist it is at least a micrometre; an outer rotor's
-  // stator sits on its shaft, and only an outer rotor reads its rotor's
-  // outer diameter.
+namespace {
+
+// Every length of the cross-section within what a machine has. Where a part
+// must exist it is at least a micrometre; an outer rotor's stator sits on
+// its shaft, and only an outer rotor reads its rotor's outer diameter.
+RecordRefusal section_lengths_refusal(const FeaInput& in) {
   const double rotor_outer_lo = in.outer_rotor == 1 ? kMinPartM : -kMaxDiameterM;
-  if (RecordRefusal r = first_outside({
-          {"stator_outer_d_m", in.stator_outer_d_m, kMinPartM, kMaxDiameterM, false, "m"},
-          {"stator_inner_d_m", in.stator_inner_d_m, kMinPartM, kMaxDiameterM, false, "m"},
-          {"rotor_inner_d_m", in.rotor_inner_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
-          {"rotor_outer_d_m", in.rotor_outer_d_m, rotor_outer_lo, kMaxDiameterM, false, "m"},
-          {"tooth_depth_m", in.tooth_depth_m, kMinPartM, kMaxLengthM, false, "m"},
-          {"tooth_width_m", in.tooth_width_m, kMinPartM, kMaxLengthM, false, "m"},
-          {"slot_opening_m", in.slot_opening_m, kMinPartM, kMaxLengthM, false, "m"},
-          {"tooth_tip_depth_m", in.tooth_tip_depth_m, 0.0, kMaxLengthM, false, "m"},
-          {"airgap_m", in.airgap_m, kMinPartM, kMaxLengthM, false, "m"},
-          {"magnet_height_m", in.magnet_height_m, kMinPartM, kMaxLengthM, false, "m"},
-      });
-      r.refused)
-    return r;
+  return first_outside({
+      {"stator_outer_d_m", in.stator_outer_d_m, kMinPartM, kMaxDiameterM, false, "m"},
+      {"stator_inner_d_m", in.stator_inner_d_m, kMinPartM, kMaxDiameterM, false, "m"},
+      {"rotor_inner_d_m", in.rotor_inner_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
+      {"rotor_outer_d_m", in.rotor_outer_d_m, rotor_outer_lo, kMaxDiameterM, false, "m"},
+      {"tooth_depth_m", in.tooth_depth_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"tooth_width_m", in.tooth_width_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"slot_opening_m", in.slot_opening_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"tooth_tip_depth_m", in.tooth_tip_depth_m, 0.0, kMaxLengthM, false, "m"},
+      {"airgap_m", in.airgap_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"magnet_height_m", in.magnet_height_m, kMinPartM, kMaxLengthM, false, "m"},
+  });
+}
+
+}  // namespace
+
+RecordRefusal check_record_section(const FeaInput& in) {
+  if (RecordRefusal r = section_lengths_refusal(in); r.refused) return r;
   // Each slot takes a tooth and an opening along the bore: a stator of this
   // bore holds no more slots than fit on its slot-pitch chord.
   const double pitch_sin = std::sin(3.14159265358979323846 / static_cast<double>(in.slots));
@@ -363,6 +369,9 @@ std::string degenerate_reason(const FeaInput& in) {
     return "slots and pole_pairs must be at least 1 (slots " + std::to_string(in.slots) + ", pole_pairs " +
            std::to_string(in.pole_pairs) + ")";
   }
+  // A length out of range is named first: with it the bands below may not
+  // tell which part is missing.
+  if (RecordRefusal out = section_lengths_refusal(in); out.refused) return out.reason;
   const MachineGeometry g = machine_geometry_from_input(in);
   MachineRadii r;
   const bool nest = compute_radii(g, r);

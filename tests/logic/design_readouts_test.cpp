@@ -21,9 +21,10 @@ struct Design {
   WindingConfig w;
   CoilConfig c;
   OperatingPoint op;
+  MachineMaterials m;
 
-  CoilResult coil() const { return computeCoil(c, conductorByKey("copper"), g, w, 1.0, op.windingTempC); }
-  std::string withheld() const { return figuresWithheldReason(g, w, c, op, coil()).value_or(""); }
+  CoilResult coil() const { return computeCoil(c, conductorByKey(m.windingKey), g, w, 1.0, op.windingTempC); }
+  std::string withheld() const { return figuresWithheldReason(g, w, c, m, op, coil()).value_or(""); }
 };
 
 // An outer rotor whose slot bottoms sit on a 10 mm circle: on 12 slots the
@@ -56,6 +57,14 @@ TEST(FiguresWithheld, ForEachKindOfDesignThatCannotBeBuilt) {
        "\"iq_a\" must leave one slot at most ..."},
       {"outer-rotor teeth on a 2.59 mm chord", Design{.g = smallHub(4.0)}, "Teeth overlap at the slot bottoms"},
       {"outer-rotor teeth inside it", Design{.g = smallHub(2.5)}, ""},
+      // A winding at -235 degC is copper's to have; switched to aluminium it
+      // is colder than that conductor allows.
+      {"copper at -235 degC", Design{.op = OperatingPoint{}.copyWith({.windingTempC = -235.0})}, ""},
+      {"aluminium at -235 degC",
+       Design{.op = OperatingPoint{}.copyWith({.windingTempC = -235.0}),
+              .m = MachineMaterials{}.copyWith({.windingKey = "aluminum"})},
+       "\"winding_temp_c\" must be from -228.13 to 300 degC for aluminum, whose resistivity reaches zero at -228.139 "
+       "degC (it is -235)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -305,7 +305,7 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(f.g().airgapMm, Geometry{}.airgapMm);
     NumberEditorSheet* refused = s.numberField(QStringLiteral("Airgap"))->openSheet();
     QVERIFY(refused && refused->isVisible());
-    QCOMPARE(refused->note(), QStringLiteral("Must be above 0 mm and up to 100000 mm (it is -1)"));
+    QCOMPARE(refused->note(), QStringLiteral("Must be from 0.001 to 100000 mm (it is -1)"));
     refused->dismiss();
     f.settle();
     // A length that does not fit the rest of the machine is held, and the

@@ -119,9 +119,9 @@ const Row kRows[] = {
     {"stack_under_a_micrometre", [](FeaInput& in) { in.stack_length_m = 9e-9; }, kInput,
      "stack_length_m must be from 0.000001 to 100 m (it is 9e-9)"},
     {"stator_od_zero", [](FeaInput& in) { in.stator_outer_d_m = 0.0; }, kDegenerate,
-     "the shaft is not inside the stator (rotor_inner_d_m 0.016, stator_outer_d_m 0)"},
+     "stator_outer_d_m must be from 0.000001 to 300 m (it is 0)"},
     {"airgap_negative", [](FeaInput& in) { in.airgap_m = -1.0; }, kDegenerate,
-     "the airgap is too thin to mesh (airgap_m -1)"},
+     "airgap_m must be from 0.000001 to 100 m (it is -1)"},
     {"tooth_depth_huge", [](FeaInput& in) { in.tooth_depth_m = 1.7976931348623157e308; }, kFit,
      "the slots leave no stator yoke (tooth_depth_m 1.7976931348623157e+308, stator_outer_d_m 0.1, stator_inner_d_m "
      "0.055)"},

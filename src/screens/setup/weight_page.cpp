@@ -76,10 +76,11 @@ void WeightPage::refresh() {
   const MachineMaterials& m = design_.machineMaterialsProvider.value();
   const WeightResult& w = design_.coilMass().weightsProvider.value();
   // A design that cannot be built has no masses: each reads as a dash.
-  const bool withheld = figuresWithheldReason(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
-                                              design_.coilConfigProvider.value(), design_.operatingProvider.value(),
-                                              design_.coilMass().coilResultProvider.value())
-                            .has_value();
+  const bool withheld =
+      figuresWithheldReason(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
+                            design_.coilConfigProvider.value(), design_.machineMaterialsProvider.value(),
+                            design_.operatingProvider.value(), design_.coilMass().coilResultProvider.value())
+          .has_value();
   const std::string* keys[4] = {&m.statorSteelKey, &m.rotorSteelKey, &m.magnetKey, &m.windingKey};
   for (int i = 0; i < 4; ++i) {
     rows_[i].dropdown->setValue(*keys[i]);

@@ -149,7 +149,8 @@ MotorPreviewPanel::MotorPreviewPanel(DesignState& design, QWidget* parent) : QWi
   connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   connect(&design_.coilMass().weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   for (Cell* c : std::initializer_list<Cell*>{&design_.coilMass().coilResultProvider, &design_.operatingProvider,
-                                              &design_.coilConfigProvider, &design_.windingConfigProvider})
+                                              &design_.coilConfigProvider, &design_.windingConfigProvider,
+                                              &design_.machineMaterialsProvider})
     connect(c, &Cell::changed, this, &MotorPreviewPanel::refresh);
   refresh();
 }
@@ -170,7 +171,8 @@ void MotorPreviewPanel::refresh() {
   // A design that cannot be built has no mass: it reads as a dash.
   const bool withheld =
       figuresWithheldReason(g, design_.windingConfigProvider.value(), design_.coilConfigProvider.value(),
-                            design_.operatingProvider.value(), design_.coilMass().coilResultProvider.value())
+                            design_.machineMaterialsProvider.value(), design_.operatingProvider.value(),
+                            design_.coilMass().coilResultProvider.value())
           .has_value();
   const double totalKg = withheld ? std::nan("") : design_.coilMass().weightsProvider.value().totalKg();
   const QString values[] = {
