@@ -74,6 +74,23 @@ class WeightPageTest : public QObject {
         QVERIFY2(f.find<QLabel>(row)->text() == QStringLiteral("\u2014"), c.name);
       QVERIFY2(f.find<ReadoutField>("totalMass")->value() == QStringLiteral("\u2014"), c.name);
     }
+    // Left as images, wide and narrow, in both themes.
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      for (QSize size : {QSize(1280, 800), QSize(780, 700)}) {
+        Fixture f(size);
+        f.state.session.themeModeProvider.set(mode);
+        f.settle();
+        f.home().setTabIndex(3);  // a brightness flip rebuilt the window
+        f.page(SetupPage::weight);
+        f.state.design.geometryProvider.set(Geometry{}.copyWith({.statorOuterDmm = 1e-12}));
+        f.settle();
+        const QString name = QStringLiteral("setup_weight_invalid_%1x%2_%3.png")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(mode == ThemeMode::dark ? "dark" : "light");
+        QVERIFY(f.app.grab().save(QDir(artefactDir()).filePath(name)));
+      }
+    }
   }
 };
 
