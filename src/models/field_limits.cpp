@@ -288,6 +288,12 @@ std::string figureText(double v) { return formatEcmaNumber(std::round(v * 1000.0
 
 }  // namespace
 
+double lowestWindingTempFloorC() {
+  double lowest = fl::kWindingTempC.max;
+  for (const ConductorGrade& g : conductorGrades()) lowest = std::min(lowest, fl::windingTempFloorC(g.tempCoeffPerK));
+  return lowest;
+}
+
 std::optional<DesignBreach> windingTempBreach(const MachineMaterials& m, double windingTempC) {
   const ConductorGrade& grade = conductorByKey(m.windingKey);
   const FieldLimit limit = fl::windingTempLimit(grade.tempCoeffPerK);

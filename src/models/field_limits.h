@@ -175,8 +175,14 @@ std::optional<LimitBreach> firstBreach(const PerformanceConfig& p);
 // slot count, the parallel paths one of the counts the layout can lay.
 std::optional<DesignBreach> firstWindingBreach(const Geometry& g, const WindingConfig& w);
 // The winding temperature against its conductor's resistivity model
-// (field_limits::windingTempLimit); a project file and the form refuse it.
+// (field_limits::windingTempLimit); the form refuses it. A change of
+// conductor can bring a design below its new conductor's floor, so a
+// project file refuses only a temperature below every conductor's floor
+// (lowestWindingTempFloorC); between the floors the design's figures are
+// withheld with this reason (design_readouts.h) and its file still opens.
 std::optional<DesignBreach> windingTempBreach(const MachineMaterials& m, double windingTempC);
+// The lowest winding temperature floor of the library's conductors, degC.
+double lowestWindingTempFloorC();
 // The floors of a coil in its slot: a liner and an insulation that leave
 // room for the conductor, and the ampere-turns of one slot within what its
 // cross-section can carry (`idA`, `iqA`: the operating point's). They hang

@@ -169,15 +169,18 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, FileLimits, ::testing::ValuesIn(kRows));
 
 // The winding's floor is its own conductor's: where the linear resistivity
 // model of that conductor reaches zero (aluminium: 20 - 1/0.00403 =
-// -228.139 degC), rounded up to the hundredth.
+// -228.139 degC), rounded up to the hundredth. A file refuses what lies
+// below every conductor's floor (copper's, -238.93 degC); between the two a
+// change of conductor in the program can bring a design, and its file opens
+// with its figures withheld.
 TEST(WindingFloor, FollowsTheConductor) {
   struct Case {
     const char* conductor;
     double tempC;
     bool opens;
   };
-  for (const Case& c : {Case{"aluminum", -228.13, true}, Case{"aluminum", -228.14, false},
-                        Case{"aluminum", -235.0, false}, Case{"copper", -235.0, true}}) {
+  for (const Case& c : {Case{"aluminum", -228.13, true}, Case{"aluminum", -235.0, true},
+                        Case{"aluminum", -238.94, false}, Case{"copper", -238.93, true}}) {
     Json j = ProjectFile{}.toJson();
     j["machine_materials"]["winding_key"] = c.conductor;
     j["operating_point"]["winding_temp_c"] = c.tempC;
