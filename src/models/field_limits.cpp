@@ -1,6 +1,7 @@
 #include "models/field_limits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "models/geometry.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
+#include "models/numeric.h"
 #include "models/performance_config.h"
 #include "models/winding_paths.h"
 
@@ -23,9 +25,31 @@ std::string FieldLimit::allowedText(std::string_view unit) const {
   // insert at the front for an overlapping copy (a false -Wrestrict).
   std::string u;
   if (!unit.empty()) u.append(1, ' ').append(unit);
-  if (aboveMin) return "above " + formatEcmaNumber(min) + u + " and up to " + formatEcmaNumber(max) + u;
-  return "from " + formatEcmaNumber(min) + " to " + formatEcmaNumber(max) + u;
+  std::string floor;
+  if (nonzeroMin > 0)
+    floor.append(", and 0 or at least ")
+        .append(formatEcmaNumber(nonzeroMin))
+        .append(u)
+        .append(min < 0 ? " in size" : "");
+  if (aboveMin) return "above " + formatEcmaNumber(min) + u + " and up to " + formatEcmaNumber(max) + u + floor;
+  return "from " + formatEcmaNumber(min) + " to " + formatEcmaNumber(max) + u + floor;
 }
+
+namespace field_limits {
+
+double windingTempFloorC(double tempCoeffPerK) {
+  // A coefficient of 0 or below never reaches zero resistivity: absolute
+  // zero is the floor then.
+  if (!(tempCoeffPerK > 0)) return kAbsoluteZeroC;
+  const double zero = 20.0 - 1.0 / tempCoeffPerK;
+  double floor = std::ceil(zero * 100.0) / 100.0;
+  if (!(floor > zero)) floor += 0.01;
+  return std::max(kAbsoluteZeroC, floor);
+}
+
+FieldLimit windingTempLimit(double tempCoeffPerK) { return {windingTempFloorC(tempCoeffPerK), kWindingTempC.max}; }
+
+}  // namespace field_limits
 
 std::string LimitBreach::message() const {
   return "\"" + key + "\" must be " + limit.allowedText(unit) + " (it is " + formatEcmaNumber(value) + ")";
@@ -228,6 +252,107 @@ std::string quotedMaterialKey(const std::string& key) {
 
 }  // namespace
 
+std::string formRefusalText(const DesignBreach& breach) {
+  const std::size_t at = breach.text.find(" must ");
+  if (at == std::string::npos) return breach.text;
+  std::string t = breach.text.substr(at + 1);
+  t[0] = 'M';
+  return t;
+}
+
+double slotAreaBoundMm2(const Geometry& g) {
+  if (g.slots < 1) return 0.0;
+  const double rb = g.rBore();
+  const double rs = g.rStatorYokeIn();
+  const double a = kPi * std::fabs(rs * rs - rb * rb) / static_cast<double>(g.slots);
+  return std::isfinite(a) ? a : 0.0;
+}
+
+namespace {
+
+// The slot's room across and along: its widest width between two teeth
+// (at the slot bottoms of an inner rotor, at the tips of an outer one) and
+// its depth under the tips. Nothing when the cross-section has no slot
+// (its validation says why).
+std::optional<double> slotRoomMm(const Geometry& g) {
+  if (g.slots < 1) return std::nullopt;
+  const double r = g.isOuterRotor() ? g.rBore() - g.toothTipDepthMm : g.rStatorYokeIn();
+  const double widest = 2.0 * r * std::sin(kPi / g.slots) - g.toothWidthMm;
+  const double depth = g.toothDepthMm - g.toothTipDepthMm;
+  const double room = std::min(widest, depth);
+  if (!(room > 0) || !std::isfinite(room)) return std::nullopt;
+  return room;
+}
+
+std::string figureText(double v) { return formatEcmaNumber(std::round(v * 1000.0) / 1000.0); }
+
+}  // namespace
+
+double lowestWindingTempFloorC() {
+  double lowest = fl::kWindingTempC.max;
+  for (const ConductorGrade& g : conductorGrades()) lowest = std::min(lowest, fl::windingTempFloorC(g.tempCoeffPerK));
+  return lowest;
+}
+
+std::optional<DesignBreach> windingTempBreach(const MachineMaterials& m, double windingTempC) {
+  const ConductorGrade& grade = conductorByKey(m.windingKey);
+  const FieldLimit limit = fl::windingTempLimit(grade.tempCoeffPerK);
+  if (limit.admits(windingTempC) || !fl::kWindingTempC.admits(windingTempC)) return std::nullopt;
+  return DesignBreach{"winding_temp_c",
+                      "\"winding_temp_c\" must be " + limit.allowedText("degC") + " for " + grade.key +
+                          ", whose resistivity reaches zero at " + formatFixed(20.0 - 1.0 / grade.tempCoeffPerK, 3) +
+                          " degC (it is " + formatEcmaNumber(windingTempC) + ")",
+                      "operating_point"};
+}
+
+namespace {
+
+// The liner on both walls and the wire's insulation on both sides must
+// leave some of the slot's room for copper.
+std::optional<DesignBreach> coilRoomBreach(const Geometry& g, const CoilConfig& c) {
+  const std::optional<double> room = slotRoomMm(g);
+  if (!room) return std::nullopt;
+  const double taken = 2.0 * c.linerMm + 2.0 * c.insulationMm;
+  if (taken < *room) return std::nullopt;
+  const bool liner = c.linerMm >= c.insulationMm;
+  const char* key = liner ? "liner_mm" : "insulation_mm";
+  std::string text = "\"";
+  text.append(key).append("\" must leave room for the conductor: twice the liner and twice the insulation take ");
+  text.append(figureText(taken)).append(" mm of the slot's ").append(figureText(*room)).append(" mm (it is ");
+  text.append(formatEcmaNumber(liner ? c.linerMm : c.insulationMm)).append(")");
+  return DesignBreach{key, std::move(text), "coil_config"};
+}
+
+// Ampere-turns of one slot: the coil sides it holds, each of the coil's
+// turns carrying its path's share of the phase current.
+std::optional<DesignBreach> slotCurrentBreach(const Geometry& g, const WindingConfig& w, const CoilConfig& c,
+                                              double idA, double iqA) {
+  const double area = slotAreaBoundMm2(g);
+  if (!(area > 0)) return std::nullopt;
+  const double sides = w.layers == WindingLayers::double_ ? 2.0 : 1.0;
+  const double paths = std::max(w.parallelPaths, 1);
+  const double amps = std::hypot(idA, iqA);
+  const double turns = sides * c.turnsPerCoil * amps / paths;
+  const double most = fl::kMaxSlotCurrentDensityAPerMm2 * area;
+  if (!(turns > most)) return std::nullopt;
+  const bool q = std::fabs(iqA) >= std::fabs(idA);
+  const char* key = q ? "iq_a" : "id_a";
+  std::string text = "\"";
+  text.append(key).append("\" must leave one slot at most ").append(figureText(most)).append(" ampere-turns (");
+  text.append(formatEcmaNumber(fl::kMaxSlotCurrentDensityAPerMm2)).append(" A/mm2 over its ").append(figureText(area));
+  text.append(" mm2): ").append(figureText(turns)).append(" at this current (it is ");
+  text.append(formatEcmaNumber(q ? iqA : idA)).append(")");
+  return DesignBreach{key, std::move(text), "operating_point"};
+}
+
+}  // namespace
+
+std::optional<DesignBreach> firstCoilBreach(const Geometry& g, const WindingConfig& w, const CoilConfig& c, double idA,
+                                            double iqA) {
+  if (auto b = coilRoomBreach(g, c)) return b;
+  return slotCurrentBreach(g, w, c, idA, iqA);
+}
+
 std::optional<DesignBreach> firstMaterialBreach(const MachineMaterials& m) {
   struct Key {
     const char* key;
@@ -240,8 +365,12 @@ std::optional<DesignBreach> firstMaterialBreach(const MachineMaterials& m) {
                        Key{"rotor_steel_key", m.rotorSteelKey, gradeHeld(steelGrades(), m.rotorSteelKey), "steel"},
                        Key{"magnet_key", m.magnetKey, gradeHeld(magnetGrades(), m.magnetKey), "magnet"}}) {
     if (!k.known) {
-      return DesignBreach{k.key, "\"" + std::string(k.key) + "\" must be a " + k.kind +
-                                     " grade of the material library (it is " + quotedMaterialKey(k.value) + ")"};
+      // Appended in steps: GCC 12 takes the chained operator+ of a fresh
+      // string for an overlapping copy at -O2 and above (a false -Wrestrict).
+      std::string text = "\"";
+      text.append(k.key).append("\" must be a ").append(k.kind).append(" grade of the material library (it is ");
+      text.append(quotedMaterialKey(k.value)).append(")");
+      return DesignBreach{k.key, std::move(text)};
     }
   }
   return std::nullopt;

@@ -291,6 +291,10 @@ std::optional<std::string> Geometry::validationError() const {
   if (toothWidthMm + slotOpeningMm >= 2.0 * rBore() * std::sin(kPi / slots)) {
     return "Tooth + slot opening too wide for slot pitch";
   }
+  // An outer rotor's slots narrow towards their bottoms: a tooth as wide as
+  // the slot-pitch chord there meets its neighbours.
+  if (outer && toothWidthMm >= 2.0 * rStatorYokeIn() * std::sin(kPi / slots))
+    return "Teeth overlap at the slot bottoms";
   if (slotFilletMm < 0) return "Fillet radius must be \u2265 0";
   if (airgapMm <= 0) return "Airgap must be > 0";
   if (inner && rMagnetOuter() <= 0) return "Airgap exceeds bore radius";

@@ -91,6 +91,14 @@ std::optional<std::string> ProjectFile::rangeError() const {
   if (auto b = firstMaterialBreach(machineMaterials)) {
     return "Unknown material: " + inSection(b->text, "machine_materials");
   }
+  // The winding's floor hangs on its conductor. Below every conductor's
+  // floor no edit made the value; between the floors a change of conductor
+  // can, and the design then reads as a dash with the reason, so that every
+  // file the program writes opens.
+  if (auto b = windingTempBreach(machineMaterials, operatingPoint.windingTempC);
+      b && operatingPoint.windingTempC < lowestWindingTempFloorC()) {
+    return "Value out of range: " + inSection(b->text, b->section);
+  }
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/coil_screen.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,9 @@
 
 #include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
+#include "logic/design_readouts.h"
 #include "models/awg.h"
+#include "models/field_limits.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
@@ -52,6 +55,18 @@ class PackingStack : public QWidget {
 };
 
 }  // namespace
+
+// The floor of the coil in its slot that `candidate` breaks in one of
+// `keys`, as the field says it; empty when it keeps them.
+QString coilFloorRefusal(const DesignState& d, const CoilConfig& candidate, std::initializer_list<const char*> keys) {
+  const OperatingPoint& op = d.operatingProvider.value();
+  const auto b =
+      firstCoilBreach(d.geometryProvider.value(), d.windingConfigProvider.value(), candidate, op.idA, op.iqA);
+  if (!b) return {};
+  for (const char* k : keys)
+    if (b->key == k) return QString::fromStdString(formRefusalText(*b));
+  return {};
+}
 
 QString formatOhm(double ohms) {
   if (!(ohms < 1)) return QString::fromStdString(formatReadout(ohms, 3, " Ω"));
@@ -212,12 +227,20 @@ void CoilScreen::addConductorRows(QVBoxLayout* form, const CoilConfig& c) {
       [this](double v) { setCoil(design_.coilConfigProvider.value().copyWith({.insulationMm = v})); }, 3);
   insulation_->setObjectName(QStringLiteral("insulationThickness"));
   insulation_->setLimit(field_limits::kLengthOrZeroMm);
+  insulation_->setCheck([this](double v) {
+    return coilFloorRefusal(design_, design_.coilConfigProvider.value().copyWith({.insulationMm = v}),
+                            {"liner_mm", "insulation_mm"});
+  });
   form->addWidget(insulation_);
   liner_ = new NumberField(
       QStringLiteral("Liner thickness"), QStringLiteral("mm"), c.linerMm,
       [this](double v) { setCoil(design_.coilConfigProvider.value().copyWith({.linerMm = v})); }, 3);
   liner_->setObjectName(QStringLiteral("linerThickness"));
   liner_->setLimit(field_limits::kLengthOrZeroMm);
+  liner_->setCheck([this](double v) {
+    return coilFloorRefusal(design_, design_.coilConfigProvider.value().copyWith({.linerMm = v}),
+                            {"liner_mm", "insulation_mm"});
+  });
   form->addWidget(liner_);
   separator_ = new DropdownField<std::string>(
       QStringLiteral("Separator"), c.separator,
@@ -247,9 +270,16 @@ void CoilScreen::refresh() {
   packing_->setPainter(std::make_shared<SlotPackingPainter>(result, bare, wire));
 
   const QColor valueColour = result.allFit ? AppColors::accent2() : AppColors::textDim();
-  values_[0]->setText(QString::fromStdString(formatReadout(result.copperFill * 100, 0, " %")));
-  values_[1]->setText(QString::fromStdString(formatReadout(result.wireFill * 100, 0, " %")));
-  values_[2]->setText(formatOhm(result.phaseResistance));
+  // A design that cannot be built has no fills or resistance: dashes.
+  const bool withheld =
+      figuresWithheldReason(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
+                            design_.coilConfigProvider.value(), design_.machineMaterialsProvider.value(),
+                            design_.operatingProvider.value(), result)
+          .has_value();
+  const double none = std::nan("");
+  values_[0]->setText(QString::fromStdString(formatReadout(withheld ? none : result.copperFill * 100, 0, " %")));
+  values_[1]->setText(QString::fromStdString(formatReadout(withheld ? none : result.wireFill * 100, 0, " %")));
+  values_[2]->setText(withheld ? QStringLiteral("\u2014") : formatOhm(result.phaseResistance));
   for (QLabel* v : values_) setLabelColor(v, valueColour);
   resistanceLabel_->setText(phaseResistanceLabel(QString::fromStdString(grade.label), tempC));
   caption_->setText(QStringLiteral("%1 conductors · Ø%2 mm bare").arg(result.conductorsPerSlot).arg(fixed(bare, 3)));

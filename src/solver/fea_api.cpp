@@ -125,10 +125,8 @@ bool tables_usable(const BhTable& stator, const BhTable& rotor, double k) {
     return false;
   }
   if (!corvane::stackingFactorUsable(k)) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", k);
     fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT,
-                             std::string("stacking_factor must be above 0 and up to 1 (it is ") + buf + ")");
+                             "stacking_factor must be above 0 and up to 1 (it is " + number_text(k) + ")");
     return false;
   }
   return true;

@@ -152,6 +152,8 @@ class FieldAnalysis final : private ChainJob {
   // Records why the run stops and returns false, for the stages' returns;
   // `reason` names the cause and the value (empty: the status's own text).
   bool fail(FeaRunStatus why, std::string reason = {}) {
+    // The mesher's refusal of a cross-section says which band is missing.
+    if (why == FEA_RUN_DEGENERATE_GEOMETRY && reason.empty()) reason = degenerate_reason(in_);
     status_ = why;
     reason_ = std::move(reason);
     return false;
@@ -274,7 +276,8 @@ std::string FieldAnalysis::too_large_reason(double bytes) const {
 }
 
 bool FieldAnalysis::decode() {
-  if (const RecordRefusal r = check_record_values(in_); r.refused) return fail(FEA_RUN_INVALID_INPUT, r.reason);
+  if (const RecordRefusal r = check_record_values(in_); r.refused)
+    return fail(r.degenerate ? FEA_RUN_DEGENERATE_GEOMETRY : FEA_RUN_INVALID_INPUT, r.reason);
   if (!input_is_finite(in_)) return fail(FEA_RUN_INVALID_INPUT);
   geom_ = machine_geometry_from_input(in_);
   drive_ = drive_settings_from_input(in_);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "sector_geometry.h"
+
 MachineGeometry machine_geometry_from_input(const FeaInput& in) {
   MachineGeometry g;
   g.stator_outer_d = in.stator_outer_d_m;
@@ -89,11 +91,6 @@ bool input_is_finite(const FeaInput& in) {
   return true;
 }
 
-namespace {
-
-// Shortest text of a double that reads back (no locale), for messages.
-// Plain decimals from 1e-6 up to below 1e21, the exponent form outside, as
-// the application writes numbers.
 std::string number_text(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
@@ -102,12 +99,21 @@ std::string number_text(double v) {
   const bool plain = a == 0.0 || (a >= 1e-6 && a < 1e21);
   const auto r = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
                        : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  return std::string(buf, r.ptr);
+  std::string t(buf, r.ptr);
+  // The exponent without leading zeros, as ECMAScript writes it: 1e-7, 5e-324.
+  if (const std::size_t e = t.find('e'); e != std::string::npos) {
+    std::size_t digits = e + 2;
+    while (digits + 1 < t.size() && t[digits] == '0') t.erase(digits, 1);
+  }
+  return t;
 }
+
+namespace {
 
 // Six significant digits, for figures the record does not hold itself (a
 // sum, a chord), where the shortest text would show rounding noise.
 std::string figure_text(double v) {
+  if (!std::isfinite(v)) return number_text(v);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
@@ -163,6 +169,43 @@ constexpr double kMaxAngleDeg = 360.0;
 // stator diameter); the form's millimetre limits in metres.
 constexpr double kMaxLengthM = 100.0;
 constexpr double kMaxDiameterM = 300.0;
+// A part that must exist is at least a micrometre (the application's floor
+// of 0.001 mm): below it no mesh resolves the part, and a stack of 1e-300 m
+// gives a torque of 1e-301 N m for a machine that is not there.
+constexpr double kMinPartM = 1.0e-6;
+// A magnet spans at most its pole: 180 electrical degrees.
+constexpr double kMaxMagnetArcDeg = 180.0;
+// The ampere-turns one slot may carry per square metre of the slot's
+// cross-section (100 A/mm^2, beyond the current density of any conductor
+// that carries it for more than a moment), over an upper bound of the slot
+// area: the annulus between the bore and the slot bottoms shared among the
+// slots.
+constexpr double kMaxSlotCurrentDensityAPerM2 = 1.0e8;
+
+RecordRefusal refusal(std::string reason) {
+  RecordRefusal r;
+  r.refused = true;
+  r.reason = std::move(reason);
+  return r;
+}
+
+std::string named(const char* name, double value) { return std::string(name) + " " + number_text(value); }
+
+// The slot's ampere-turns within what its cross-section can carry: each of
+// its coil sides has the coil's turns, each carrying its path's share.
+RecordRefusal slot_current_refusal(const FeaInput& in, const DriveSettings& d) {
+  const double r_gap = (in.outer_rotor == 1 ? in.stator_outer_d_m : in.stator_inner_d_m) / 2.0;
+  const double r_bottom = in.outer_rotor == 1 ? r_gap - in.tooth_depth_m : r_gap + in.tooth_depth_m;
+  const double area = 3.14159265358979323846 * std::fabs(r_bottom * r_bottom - r_gap * r_gap) / in.slots;
+  const double sides = d.layers == 1 ? 1.0 : 2.0;
+  const double turns = sides * d.turns_per_coil * std::hypot(in.id_a, in.iq_a) / d.parallel_paths;
+  const double most = kMaxSlotCurrentDensityAPerM2 * area;
+  if (!(turns > most)) return {};
+  const bool q = std::fabs(in.iq_a) >= std::fabs(in.id_a);
+  return refusal(std::string(q ? "iq_a" : "id_a") + " must leave one slot at most " + figure_text(most) +
+                 " ampere-turns (100 A/mm2 over its " + figure_text(area * 1e6) + " mm2): " + figure_text(turns) +
+                 " at this current (it is " + number_text(q ? in.iq_a : in.id_a) + ")");
+}
 
 }  // namespace
 
@@ -218,8 +261,22 @@ RecordRefusal check_record_values(const FeaInput& in) {
       }
     }
   }
+  // Counts below 1 leave no cross-section to mesh.
+  if (in.slots < 1 || in.pole_pairs < 1) {
+    RecordRefusal c =
+        refusal(in.slots < 1 ? "slots must be at least 1 (it is " + std::to_string(in.slots) + ")"
+                             : "pole_pairs must be at least 1 (it is " + std::to_string(in.pole_pairs) + ")");
+    c.degenerate = true;
+    return c;
+  }
+  // A magnet of no arc is a part that does not fit (the mesher's check
+  // names it); past its pole it is out of range, never clamped.
+  if (in.magnet_arc_deg > kMaxMagnetArcDeg) {
+    return refusal("magnet_arc_deg must be above 0 elec deg and up to 180 elec deg (it is " +
+                   number_text(in.magnet_arc_deg) + ")");
+  }
   RecordRefusal r = first_outside({
-      {"stack_length_m", in.stack_length_m, 0.0, kMaxLengthM, true, "m"},
+      {"stack_length_m", in.stack_length_m, kMinPartM, kMaxLengthM, false, "m"},
       {"speed_rpm", in.speed_rpm, -kMaxSpeedRpm, kMaxSpeedRpm, false, "rpm"},
       {"id_a", in.id_a, -kMaxCurrentA, kMaxCurrentA, false, "A"},
       {"iq_a", in.iq_a, -kMaxCurrentA, kMaxCurrentA, false, "A"},
@@ -233,8 +290,6 @@ RecordRefusal check_record_values(const FeaInput& in) {
     r = first_outside({{"steel_mu_r", in.steel_mu_r, 1.0, kMaxSteelMuR, false, ""}});
     if (r.refused) return r;
   }
-  // Counts below 1 are a cross-section the mesher refuses itself.
-  if (in.slots < 1 || in.pole_pairs < 1) return {};
   const DriveSettings d = drive_settings_from_input(in);
   if (d.coil_pitch > in.slots) {
     return {true, "coil_pitch must be from 1 to the " + std::to_string(in.slots) + " slots (it is " +
@@ -256,30 +311,92 @@ RecordRefusal check_record_values(const FeaInput& in) {
   return {};
 }
 
-RecordRefusal check_record_section(const FeaInput& in) {
-  RecordRefusal r = first_outside({
-      {"stator_outer_d_m", in.stator_outer_d_m, 0.0, kMaxDiameterM, true, "m"},
-      {"stator_inner_d_m", in.stator_inner_d_m, 0.0, kMaxDiameterM, true, "m"},
+namespace {
+
+// Every length of the cross-section within what a machine has. Where a part
+// must exist it is at least a micrometre; an outer rotor's stator sits on
+// its shaft, and only an outer rotor reads its rotor's outer diameter.
+RecordRefusal section_lengths_refusal(const FeaInput& in) {
+  const double rotor_outer_lo = in.outer_rotor == 1 ? kMinPartM : -kMaxDiameterM;
+  return first_outside({
+      {"stator_outer_d_m", in.stator_outer_d_m, kMinPartM, kMaxDiameterM, false, "m"},
+      {"stator_inner_d_m", in.stator_inner_d_m, kMinPartM, kMaxDiameterM, false, "m"},
       {"rotor_inner_d_m", in.rotor_inner_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
-      {"rotor_outer_d_m", in.rotor_outer_d_m, -kMaxDiameterM, kMaxDiameterM, false, "m"},
-      {"tooth_depth_m", in.tooth_depth_m, 0.0, kMaxLengthM, true, "m"},
-      {"tooth_width_m", in.tooth_width_m, 0.0, kMaxLengthM, true, "m"},
-      {"slot_opening_m", in.slot_opening_m, 0.0, kMaxLengthM, false, "m"},
+      {"rotor_outer_d_m", in.rotor_outer_d_m, rotor_outer_lo, kMaxDiameterM, false, "m"},
+      {"tooth_depth_m", in.tooth_depth_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"tooth_width_m", in.tooth_width_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"slot_opening_m", in.slot_opening_m, kMinPartM, kMaxLengthM, false, "m"},
       {"tooth_tip_depth_m", in.tooth_tip_depth_m, 0.0, kMaxLengthM, false, "m"},
-      {"airgap_m", in.airgap_m, 0.0, kMaxLengthM, true, "m"},
-      {"magnet_height_m", in.magnet_height_m, 0.0, kMaxLengthM, true, "m"},
+      {"airgap_m", in.airgap_m, kMinPartM, kMaxLengthM, false, "m"},
+      {"magnet_height_m", in.magnet_height_m, kMinPartM, kMaxLengthM, false, "m"},
   });
-  if (r.refused) return r;
+}
+
+}  // namespace
+
+RecordRefusal check_record_section(const FeaInput& in) {
+  if (RecordRefusal r = section_lengths_refusal(in); r.refused) return r;
   // Each slot takes a tooth and an opening along the bore: a stator of this
   // bore holds no more slots than fit on its slot-pitch chord.
+  const double pitch_sin = std::sin(3.14159265358979323846 / static_cast<double>(in.slots));
   const double bore_d = in.outer_rotor == 1 ? in.stator_outer_d_m : in.stator_inner_d_m;
-  const double chord = bore_d * std::sin(3.14159265358979323846 / static_cast<double>(in.slots));
+  const double chord = bore_d * pitch_sin;
   if (!(in.tooth_width_m + in.slot_opening_m < chord)) {
-    return {true,
-            "slots: " + std::to_string(in.slots) + " slots do not fit a bore of " + figure_text(bore_d) +
+    RecordRefusal r =
+        refusal("slots: " + std::to_string(in.slots) + " slots do not fit a bore of " + number_text(bore_d) +
                 " m (tooth_width_m + slot_opening_m = " + figure_text(in.tooth_width_m + in.slot_opening_m) +
-                " m, slot pitch " + figure_text(chord) + " m)",
-            true};
+                " m, slot pitch " + figure_text(chord) + " m)");
+    r.does_not_fit = true;
+    return r;
   }
-  return {};
+  // An outer rotor's slots narrow towards their bottoms: a tooth as wide as
+  // the slot-pitch chord there meets its neighbours.
+  if (in.outer_rotor == 1) {
+    const double bottom_chord = (in.stator_outer_d_m - 2.0 * in.tooth_depth_m) * pitch_sin;
+    if (!(in.tooth_width_m < bottom_chord)) {
+      RecordRefusal r = refusal("tooth_width_m: the teeth overlap at the slot bottoms (tooth_width_m " +
+                                number_text(in.tooth_width_m) + ", slot pitch at the slot bottoms " +
+                                figure_text(bottom_chord) + " m)");
+      r.does_not_fit = true;
+      return r;
+    }
+  }
+  return slot_current_refusal(in, drive_settings_from_input(in));
+}
+
+std::string degenerate_reason(const FeaInput& in) {
+  if (in.slots < 1 || in.pole_pairs < 1) {
+    return "slots and pole_pairs must be at least 1 (slots " + std::to_string(in.slots) + ", pole_pairs " +
+           std::to_string(in.pole_pairs) + ")";
+  }
+  // A length out of range is named first: with it the bands below may not
+  // tell which part is missing.
+  if (RecordRefusal out = section_lengths_refusal(in); out.refused) return out.reason;
+  const MachineGeometry g = machine_geometry_from_input(in);
+  MachineRadii r;
+  const bool nest = compute_radii(g, r);
+  const auto wide = [](double lo, double hi) { return hi - lo > MIN_BAND_WIDTH; };
+  const bool outer = in.outer_rotor == 1;
+  std::string why;
+  if (!nest) {
+    why = outer ? "the rotor is not outside the stator's shaft (" + named("rotor_outer_d_m", in.rotor_outer_d_m) +
+                      ", " + named("stator_inner_d_m", in.stator_inner_d_m) + ")"
+                : "the shaft is not inside the stator (" + named("rotor_inner_d_m", in.rotor_inner_d_m) + ", " +
+                      named("stator_outer_d_m", in.stator_outer_d_m) + ")";
+  } else if (!wide(r.gap.inner, r.gap.outer)) {
+    why = "the airgap is too thin to mesh (" + named("airgap_m", in.airgap_m) + ")";
+  } else if (!outer && !wide(r.inner_radius, r.rotor_surface_radius)) {
+    why = "no rotor iron is left between the shaft and the magnets (" + named("stator_inner_d_m", in.stator_inner_d_m) +
+          ", " + named("airgap_m", in.airgap_m) + ", " + named("magnet_height_m", in.magnet_height_m) + ", " +
+          named("rotor_inner_d_m", in.rotor_inner_d_m) + ")";
+  } else if (outer && !wide(r.magnet_outer_radius, r.rotor_surface_radius)) {
+    why = "no rotor iron is left outside the magnets (" + named("rotor_outer_d_m", in.rotor_outer_d_m) + ", " +
+          named("stator_outer_d_m", in.stator_outer_d_m) + ", " + named("airgap_m", in.airgap_m) + ", " +
+          named("magnet_height_m", in.magnet_height_m) + ")";
+  } else {
+    why = "the tooth tips leave no slot (" + named("tooth_tip_depth_m", in.tooth_tip_depth_m) + ", " +
+          named("tooth_depth_m", in.tooth_depth_m) + ", " + named("stator_outer_d_m", in.stator_outer_d_m) + ", " +
+          named("stator_inner_d_m", in.stator_inner_d_m) + ")";
+  }
+  return why;
 }

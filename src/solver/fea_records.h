@@ -87,18 +87,36 @@ struct RecordRefusal {
   bool refused = false;
   std::string reason;
   bool does_not_fit = false;  // parts that do not fit together, not a value out of range
+  bool degenerate = false;    // counts below 1: no cross-section to mesh
 };
 
+// Shortest text of a double that reads back (no locale), for messages: the
+// value as the caller gave it. Plain decimals from 1e-6 up to below 1e21,
+// the exponent form outside, as the application writes numbers; "NaN",
+// "Infinity", "-Infinity".
+std::string number_text(double v);
+
 // The values a run reads besides the cross-section, and the counts of the
-// winding: finite, of a size a machine has, the pitch within the slots and
-// the parallel paths a count the winding can lay. Everything the mesher
-// checks itself (the radii nesting, the parts fitting) is left to it.
+// winding: finite, of a size a machine has (a stack at least a micrometre,
+// a magnet arc up to 180 electrical degrees, never clamped), slots and pole
+// pairs at least 1 (degenerate otherwise), the pitch within the slots and
+// the parallel paths a count the winding can lay. What the mesher checks
+// itself (the radii nesting, the parts fitting) is left to it.
 RecordRefusal check_record_values(const FeaInput& in);
 
 // The cross-section after the mesher's own checks: every length within what
-// a machine has, and the slots fitting their stator (tooth and opening
-// narrower than the slot pitch at the bore).
+// a machine has (a part that must exist at least a micrometre), the slots
+// fitting their stator (tooth and opening narrower than the slot pitch at
+// the bore; an outer rotor's teeth narrower than the slot pitch at the slot
+// bottoms), and a slot's ampere-turns within what its cross-section can
+// carry (100 A/mm^2 over the annulus between bore and slot bottoms shared
+// among the slots).
 RecordRefusal check_record_section(const FeaInput& in);
+
+// Why a cross-section cannot be meshed, for the mesher's refusal: the band
+// that is missing (the shaft outside the stator, no airgap, no rotor iron,
+// tooth tips that leave no slot) with the values that decide it.
+std::string degenerate_reason(const FeaInput& in);
 
 // The parallel path counts a winding of these slots, pole pairs and layers
 // can lay, ascending: the divisors of gcd(coils per phase, Q, 2p), or {1}.

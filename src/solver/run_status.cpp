@@ -1,5 +1,7 @@
 #include "run_status.h"
 
+#include "fea_records.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -135,27 +137,27 @@ FeaRunStatus run_status_of(WindingResult status) {
 }
 
 std::string geometry_fit_reason(GeometryFit fit, const FeaInput& in) {
-  const auto mm = [](double m) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.6g mm", m * 1000.0);
-    return std::string(buf);
-  };
+  // Each value as the record holds it, in its own unit (metres, degrees):
+  // a conversion could turn a tiny value into 0 or a huge one into infinity.
+  const auto v = [](const char* name, double x) { return std::string(name) + " " + number_text(x); };
   switch (fit) {
     case FIT_OK:
       break;
     case FIT_NO_STATOR_YOKE:
-      return "the slots leave no stator yoke (tooth_depth_m " + mm(in.tooth_depth_m) + ")";
+      return "the slots leave no stator yoke (" + v("tooth_depth_m", in.tooth_depth_m) + ", " +
+             v("stator_outer_d_m", in.stator_outer_d_m) + ", " + v("stator_inner_d_m", in.stator_inner_d_m) + ")";
     case FIT_SLOT_OUTSIDE_STATOR:
-      return "the slot lies outside the stator (tooth_depth_m " + mm(in.tooth_depth_m) + ", tooth_tip_depth_m " +
-             mm(in.tooth_tip_depth_m) + ")";
+      return "the slot lies outside the stator (" + v("tooth_depth_m", in.tooth_depth_m) + ", " +
+             v("tooth_tip_depth_m", in.tooth_tip_depth_m) + ")";
     case FIT_NO_TOOTH:
-      return "the teeth are too thin to mesh (tooth_width_m " + mm(in.tooth_width_m) + ")";
+      return "the teeth are too thin to mesh (" + v("tooth_width_m", in.tooth_width_m) + ")";
     case FIT_MAGNET_ARC_UNRESOLVABLE:
-      return "the magnet arc is too narrow to mesh (magnet_arc_deg " + std::to_string(in.magnet_arc_deg) + ")";
+      return "the magnet arc is too narrow to mesh (" + v("magnet_arc_deg", in.magnet_arc_deg) + ", " +
+             v("pole_pairs", in.pole_pairs) + ")";
     case FIT_MAGNET_HEIGHT_UNRESOLVABLE:
-      return "the magnet is too thin to mesh (magnet_height_m " + mm(in.magnet_height_m) + ")";
+      return "the magnet is too thin to mesh (" + v("magnet_height_m", in.magnet_height_m) + ")";
     case FIT_SLOT_CLOSED:
-      return "the slot opening is too narrow to mesh (slot_opening_m " + mm(in.slot_opening_m) + ")";
+      return "the slot opening is too narrow to mesh (" + v("slot_opening_m", in.slot_opening_m) + ")";
   }
   return {};
 }

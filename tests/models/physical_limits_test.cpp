@@ -12,6 +12,7 @@
 #include <string>
 
 #include "models/field_limits.h"
+#include "models/material_db.h"
 #include "models/project_file.h"
 
 using namespace corvane;
@@ -47,10 +48,16 @@ TEST_P(FileLimits, RefusedWithItsRangeOrRead) {
 }
 
 const Row kRows[] = {
-    // Temperatures: from absolute zero to what each part tolerates.
-    {"operating_point", "winding_temp_c", -273.15, nullptr},
-    {"operating_point", "winding_temp_c", -273.16,
-     "Value out of range: \"winding_temp_c\" in operating_point must be from -273.15 to 300 degC (it is -273.16)"},
+    // Temperatures: from absolute zero to what each part tolerates; a
+    // winding no colder than where copper's resistivity model reaches zero
+    // (20 - 1/0.003862 = -238.933 degC).
+    {"operating_point", "winding_temp_c", -238.93, nullptr},
+    {"operating_point", "winding_temp_c", -238.94,
+     "Value out of range: \"winding_temp_c\" in operating_point must be from -238.93 to 300 degC for copper, whose "
+     "resistivity reaches zero at -238.933 degC (it is -238.94)"},
+    {"operating_point", "winding_temp_c", -273.15,
+     "Value out of range: \"winding_temp_c\" in operating_point must be from -238.93 to 300 degC for copper, whose "
+     "resistivity reaches zero at -238.933 degC (it is -273.15)"},
     {"operating_point", "winding_temp_c", -300.0,
      "Value out of range: \"winding_temp_c\" in operating_point must be from -273.15 to 300 degC (it is -300)"},
     {"operating_point", "winding_temp_c", 300.0, nullptr},
@@ -88,7 +95,40 @@ const Row kRows[] = {
      "Value out of range: \"speed_rpm\" in operating_point must be from -1000000 to 1000000 rpm (it is 1e+308)"},
     {"operating_point", "iq_a", -100000.0, nullptr},
     {"operating_point", "dc_bus_voltage_v", -1.0,
-     "Value out of range: \"dc_bus_voltage_v\" in operating_point must be from 0 to 100000 V (it is -1)"},
+     "Value out of range: \"dc_bus_voltage_v\" in operating_point must be from 0 to 100000 V, and 0 or at least "
+     "0.001 V (it is -1)"},
+    // A bus and a current are none or of a size a ratio can divide by, and
+    // each value is named as given, however small.
+    {"operating_point", "dc_bus_voltage_v", 0.0, nullptr},
+    {"operating_point", "dc_bus_voltage_v", 0.001, nullptr},
+    {"operating_point", "dc_bus_voltage_v", 5e-324,
+     "Value out of range: \"dc_bus_voltage_v\" in operating_point must be from 0 to 100000 V, and 0 or at least "
+     "0.001 V (it is 5e-324)"},
+    {"operating_point", "id_a", -0.000001, nullptr},
+    {"operating_point", "id_a", -1e-300,
+     "Value out of range: \"id_a\" in operating_point must be from -100000 to 100000 A, and 0 or at least 0.000001 "
+     "A in size (it is -1e-300)"},
+    // A part that must exist is at least a micrometre.
+    {"geometry", "stack_length_mm", 0.001, nullptr},
+    {"geometry", "stack_length_mm", 5e-324,
+     "Value out of range: \"stack_length_mm\" in geometry must be from 0.001 to 100000 mm (it is 5e-324)"},
+    {"geometry", "stack_length_mm", 1e-300,
+     "Value out of range: \"stack_length_mm\" in geometry must be from 0.001 to 100000 mm (it is 1e-300)"},
+    {"geometry", "stator_outer_d_mm", 1e-12,
+     "Value out of range: \"stator_outer_d_mm\" in geometry must be from 0.001 to 300000 mm (it is 1e-12)"},
+    {"geometry", "stator_outer_d_mm", 1.7976931348623157e308,
+     "Value out of range: \"stator_outer_d_mm\" in geometry must be from 0.001 to 300000 mm (it is "
+     "1.7976931348623157e+308)"},
+    {"geometry", "magnet_height_mm", 0.0009,
+     "Value out of range: \"magnet_height_mm\" in geometry must be from 0.001 to 100000 mm (it is 0.0009)"},
+    {"coil_config", "conductor_dia_mm", 1e-7,
+     "Value out of range: \"conductor_dia_mm\" in coil_config must be from 0.001 to 100000 mm (it is 1e-7)"},
+    {"coil_config", "liner_mm", 0.0, nullptr},
+    // A magnet spans at most its pole.
+    {"geometry", "magnet_arc_deg", 180.0, nullptr},
+    {"geometry", "magnet_arc_deg", 180.5,
+     "Value out of range: \"magnet_arc_deg\" in geometry must be above 0 elec deg and up to 180 elec deg (it is "
+     "180.5)"},
     // Whole-number ranges refuse, never clamp.
     {"performance", "speed_range", Json{{"min", 500.0}, {"max", 6000.0}, {"steps", 1000}},
      "Value out of range: \"speed_range.steps\" in performance must be from 1 to 200 (it is 1000)"},
@@ -126,6 +166,39 @@ const Row kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FileLimits, ::testing::ValuesIn(kRows));
+
+// The winding's floor is its own conductor's: where the linear resistivity
+// model of that conductor reaches zero (aluminium: 20 - 1/0.00403 =
+// -228.139 degC), rounded up to the hundredth. A file refuses what lies
+// below every conductor's floor (copper's, -238.93 degC); between the two a
+// change of conductor in the program can bring a design, and its file opens
+// with its figures withheld.
+TEST(WindingFloor, FollowsTheConductor) {
+  struct Case {
+    const char* conductor;
+    double tempC;
+    bool opens;
+  };
+  for (const Case& c : {Case{"aluminum", -228.13, true}, Case{"aluminum", -235.0, true},
+                        Case{"aluminum", -238.94, false}, Case{"copper", -238.93, true}}) {
+    Json j = ProjectFile{}.toJson();
+    j["machine_materials"]["winding_key"] = c.conductor;
+    j["operating_point"]["winding_temp_c"] = c.tempC;
+    const std::string refusal = refusalOf(j);
+    EXPECT_EQ(refusal.empty(), c.opens) << c.conductor << " " << c.tempC << ": " << refusal;
+    if (!c.opens) {
+      EXPECT_NE(refusal.find("\"winding_temp_c\" in operating_point must be from -228.13 to 300 degC for aluminum"),
+                std::string::npos)
+          << refusal;
+    }
+  }
+  // Every temperature a floor admits gives a positive resistivity.
+  for (const ConductorGrade& g : conductorGrades()) {
+    const double floor = field_limits::windingTempFloorC(g.tempCoeffPerK);
+    EXPECT_GT(1.0 + g.tempCoeffPerK * (floor - 20.0), 0.0) << g.key;
+    EXPECT_LT(floor - (20.0 - 1.0 / g.tempCoeffPerK), 0.0101) << g.key;
+  }
+}
 
 // A non-finite value never falls inside any limit of the table.
 TEST(FieldLimitTable, NoLimitAdmitsANonFiniteValue) {

@@ -89,7 +89,9 @@ class CoilScreenTest : public QObject {
     QVERIFY(!c.separatorField()->isVisibleTo(&c));
     QCOMPARE(f.coilConfig().separator, std::string("vertical"));
 
-    // Temperature rounds in the label; aluminium is named.
+    // Temperature rounds in the label; aluminium is named. The coil fits its
+    // slot again (20 strands did not), so its resistance reads.
+    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.subConductors = 1}));
     f.state.design.operatingProvider.set(f.state.design.operatingProvider.value().copyWith({.windingTempC = 24.6}));
     f.state.design.machineMaterialsProvider.set(
         f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
@@ -98,20 +100,46 @@ class CoilScreenTest : public QObject {
     QCOMPARE(c.resistance()->text(), formatOhm(f.state.design.coilMass().coilResultProvider.value().phaseResistance));
   }
 
-  // Figures without a value (an overflowing wire fill or resistance) read
-  // as a dash; the others keep their numbers.
+  // Figures without a value (an overflowing resistance) read as a dash; the
+  // others keep their numbers. A coil that cannot be built (insulation that
+  // leaves the slot no room, a 7 mm liner, conductors that do not fit) has
+  // no figure at all: fills and resistance read as a dash, never 1.56e9 %.
   void readoutsWithoutAValue() {
     Fixture f;
     CoilScreen& c = f.coil();
-    f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.insulationMm = 1e308}));
+    for (const CoilConfig& bad :
+         {f.coilConfig().copyWith({.insulationMm = 1e308}), f.coilConfig().copyWith({.linerMm = 7.0}),
+          f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20})}) {
+      f.state.design.coilConfigProvider.set(bad);
+      f.settle();
+      for (QLabel* v : {c.copperFill(), c.wireFill(), c.resistance()}) QCOMPARE(v->text(), QStringLiteral("\u2014"));
+    }
+    f.state.design.coilConfigProvider.set(CoilConfig{});
     f.settle();
-    QCOMPARE(c.wireFill()->text(), QStringLiteral("\u2014"));
     QVERIFY(c.copperFill()->text().endsWith(QStringLiteral(" %")));
     QVERIFY(c.resistance()->text().endsWith(QStringLiteral("Ω")));
     f.state.design.emSolveProvider.set(
         f.state.design.emSolveProvider.value().copyWith({.endWindingLengthMultiplier = 1e308}));
     f.settle();
     QCOMPARE(c.resistance()->text(), QStringLiteral("\u2014"));
+  }
+
+  // The liner and the insulation fields refuse a thickness that leaves the
+  // slot no room for copper, naming it as typed; the file's default design
+  // has 6.834 mm of slot at its widest.
+  void linerAndInsulationLeaveRoom() {
+    Fixture f;
+    CoilScreen& c = f.coil();
+    auto* liner = c.findChild<NumberField*>(QStringLiteral("linerThickness"));
+    auto* insulation = c.findChild<NumberField*>(QStringLiteral("insulationThickness"));
+    QVERIFY(liner && insulation);
+    f.state.design.coilConfigProvider.set(CoilConfig{});
+    f.settle();
+    QCOMPARE(liner->refusal(7.0), QStringLiteral("Must leave room for the conductor: twice the liner and twice the "
+                                                 "insulation take 14.08 mm of the slot's 6.834 mm (it is 7)"));
+    QVERIFY(liner->refusal(0.3).isEmpty());
+    QVERIFY(insulation->refusal(4.0).startsWith(QStringLiteral("Must leave room for the conductor")));
+    QVERIFY(insulation->refusal(0.05).isEmpty());
   }
 
   void conductorsThatDoNotFit() {

@@ -305,7 +305,7 @@ class GeometryScreenTest : public QObject {
     QCOMPARE(f.g().airgapMm, Geometry{}.airgapMm);
     NumberEditorSheet* refused = s.numberField(QStringLiteral("Airgap"))->openSheet();
     QVERIFY(refused && refused->isVisible());
-    QCOMPARE(refused->note(), QStringLiteral("Must be above 0 mm and up to 100000 mm (it is -1)"));
+    QCOMPARE(refused->note(), QStringLiteral("Must be from 0.001 to 100000 mm (it is -1)"));
     refused->dismiss();
     f.settle();
     // A length that does not fit the rest of the machine is held, and the
@@ -332,6 +332,8 @@ class GeometryScreenTest : public QObject {
     }
     QVERIFY(f.preview().showsInvalid());
     QCOMPARE(f.preview().figure(QStringLiteral("Airgap")), QStringLiteral("30.00 mm"));
+    // The design's own values stay; its mass, which it does not have, is a dash.
+    QCOMPARE(f.preview().figure(QStringLiteral("Total mass")), QStringLiteral("\u2014"));
     // Back to valid: banners go, drawings return.
     f.view(GeometryView::general);
     f.type(QStringLiteral("Airgap"), QStringLiteral("0.8"));

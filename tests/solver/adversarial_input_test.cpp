@@ -91,9 +91,10 @@ const Row kRows[] = {
     // Resolvable by the classifier, but not by a mesh of sensible shape.
     // (The magnet band's lines are as close as the airgap step at its top,
     // so a magnet's single layer is a needle of 1000 to 1 at 0.27 um.)
-    {"magnet_height_0.2um", false, [](FeaInput& in) { in.magnet_height_m = 2e-7; }, FEA_RUN_MESH_TOO_LARGE},
+    // Parts under a micrometre are out of range before any plan.
+    {"magnet_height_0.2um", false, [](FeaInput& in) { in.magnet_height_m = 2e-7; }, FEA_RUN_INVALID_INPUT},
     {"magnet_arc_0.05", false, [](FeaInput& in) { in.magnet_arc_deg = 0.05; }, FEA_RUN_MESH_TOO_LARGE},
-    {"airgap_10nm", false, [](FeaInput& in) { in.airgap_m = 1e-8; }, FEA_RUN_MESH_TOO_LARGE},
+    {"airgap_10nm", false, [](FeaInput& in) { in.airgap_m = 1e-8; }, FEA_RUN_INVALID_INPUT},
     // Radii that do not nest.
     {"airgap_zero", false, [](FeaInput& in) { in.airgap_m = 0.0; }, FEA_RUN_DEGENERATE_GEOMETRY},
     {"airgap_negative", false, [](FeaInput& in) { in.airgap_m = -1e-3; }, FEA_RUN_DEGENERATE_GEOMETRY},
@@ -137,7 +138,8 @@ const Row kRows[] = {
     {"magnet_height_10um", false, [](FeaInput& in) { in.magnet_height_m = 1e-5; }, kMeshed},
     {"magnet_height_to_the_shaft", false, [](FeaInput& in) { in.magnet_height_m = 0.0187 - 1e-4; }, kMeshed},
     {"magnet_arc_0.2", false, [](FeaInput& in) { in.magnet_arc_deg = 0.2; }, kMeshed},
-    {"magnet_arc_360", false, [](FeaInput& in) { in.magnet_arc_deg = 360.0; }, kMeshed},
+    // A magnet spans at most its pole: past it the record is refused, never clamped.
+    {"magnet_arc_360", false, [](FeaInput& in) { in.magnet_arc_deg = 360.0; }, FEA_RUN_INVALID_INPUT},
     {"outer_magnet_arc_0.2", true, [](FeaInput& in) { in.magnet_arc_deg = 0.2; }, kMeshed},
     {"outer_magnet_height_10um", true, [](FeaInput& in) { in.magnet_height_m = 1e-5; }, kMeshed},
     {"magnet_reduction_huge", false,

@@ -58,6 +58,7 @@ TEST_P(Refusals, RefusedBeforeMeshingWithItsCause) {
 constexpr int kInput = FEA_RUN_INVALID_INPUT;
 constexpr int kFit = FEA_RUN_GEOMETRY_DOES_NOT_FIT;
 constexpr int kLarge = FEA_RUN_MESH_TOO_LARGE;
+constexpr int kDegenerate = FEA_RUN_DEGENERATE_GEOMETRY;
 
 const Row kRows[] = {
     {"turns_zero", [](FeaInput& in) { in.turns_per_coil = 0; }, kInput,
@@ -65,11 +66,11 @@ const Row kRows[] = {
     {"turns_negative", [](FeaInput& in) { in.turns_per_coil = -1; }, kInput,
      "turns_per_coil must be from 1 to 400 (it is -1)"},
     {"stack_negative", [](FeaInput& in) { in.stack_length_m = -0.05; }, kInput,
-     "stack_length_m must be above 0 m and up to 100 m (it is -0.05)"},
+     "stack_length_m must be from 0.000001 to 100 m (it is -0.05)"},
     {"stack_1e300", [](FeaInput& in) { in.stack_length_m = 1e300; }, kInput,
-     "stack_length_m must be above 0 m and up to 100 m (it is 1e+300)"},
+     "stack_length_m must be from 0.000001 to 100 m (it is 1e+300)"},
     {"stack_tiny", [](FeaInput& in) { in.stack_length_m = 0.0; }, kInput,
-     "stack_length_m must be above 0 m and up to 100 m (it is 0)"},
+     "stack_length_m must be from 0.000001 to 100 m (it is 0)"},
     {"speed_1e308", [](FeaInput& in) { in.speed_rpm = 1e308; }, kInput,
      "speed_rpm must be from -1000000 to 1000000 rpm (it is 1e+308)"},
     {"speed_nan", [](FeaInput& in) { in.speed_rpm = std::numeric_limits<double>::quiet_NaN(); }, kInput,
@@ -87,7 +88,7 @@ const Row kRows[] = {
      },
      kInput, "steel_mu_r must be from 1 to 1000000 (it is 0)"},
     {"stator_1e300", [](FeaInput& in) { in.stator_outer_d_m = 1e300; }, kInput,
-     "stator_outer_d_m must be above 0 m and up to 300 m (it is 1e+300)"},
+     "stator_outer_d_m must be from 0.000001 to 300 m (it is 1e+300)"},
     {"coil_pitch_beyond_slots", [](FeaInput& in) { in.coil_pitch = 96; }, kInput,
      "coil_pitch must be from 1 to the 24 slots (it is 96)"},
     {"paths_the_layout_cannot_lay", [](FeaInput& in) { in.parallel_paths = 96; }, kInput,
@@ -107,8 +108,53 @@ const Row kRows[] = {
      "slots: 1048576 slots do not fit a bore of 0.055 m ..."},
     {"teeth_wider_than_the_pitch", [](FeaInput& in) { in.tooth_width_m = 0.0072; }, kFit,
      "slots: 24 slots do not fit a bore of 0.055 m (tooth_width_m + slot_opening_m = 0.0094 m, slot pitch ..."},
+    // Parts that must exist are at least a micrometre, and every value is
+    // named as given, however small or large.
     {"magnet_too_thin", [](FeaInput& in) { in.magnet_height_m = 1e-12; }, kFit,
-     "the magnet is too thin to mesh (magnet_height_m 1e-09 mm)"},
+     "the magnet is too thin to mesh (magnet_height_m 1e-12)"},
+    {"tooth_under_a_micrometre", [](FeaInput& in) { in.tooth_width_m = 5e-7; }, kInput,
+     "tooth_width_m must be from 0.000001 to 100 m (it is 5e-7)"},
+    {"stack_subnormal", [](FeaInput& in) { in.stack_length_m = 5e-324; }, kInput,
+     "stack_length_m must be from 0.000001 to 100 m (it is 5e-324)"},
+    {"stack_under_a_micrometre", [](FeaInput& in) { in.stack_length_m = 9e-9; }, kInput,
+     "stack_length_m must be from 0.000001 to 100 m (it is 9e-9)"},
+    {"stator_od_zero", [](FeaInput& in) { in.stator_outer_d_m = 0.0; }, kDegenerate,
+     "stator_outer_d_m must be from 0.000001 to 300 m (it is 0)"},
+    {"airgap_negative", [](FeaInput& in) { in.airgap_m = -1.0; }, kDegenerate,
+     "airgap_m must be from 0.000001 to 100 m (it is -1)"},
+    {"tooth_depth_huge", [](FeaInput& in) { in.tooth_depth_m = 1.7976931348623157e308; }, kFit,
+     "the slots leave no stator yoke (tooth_depth_m 1.7976931348623157e+308, stator_outer_d_m 0.1, stator_inner_d_m "
+     "0.055)"},
+    {"slots_zero", [](FeaInput& in) { in.slots = 0; }, kDegenerate, "slots must be at least 1 (it is 0)"},
+    {"pole_pairs_negative", [](FeaInput& in) { in.pole_pairs = -1; }, kDegenerate,
+     "pole_pairs must be at least 1 (it is -1)"},
+    // A magnet spans at most its pole: never clamped.
+    {"magnet_arc_past_a_pole", [](FeaInput& in) { in.magnet_arc_deg = 181.0; }, kInput,
+     "magnet_arc_deg must be above 0 elec deg and up to 180 elec deg (it is 181)"},
+    {"magnet_arc_unresolvable", [](FeaInput& in) { in.magnet_arc_deg = 1e-7; }, kFit,
+     "the magnet arc is too narrow to mesh (magnet_arc_deg 1e-7, pole_pairs 2)"},
+    // More ampere-turns in one slot than any conductor carries.
+    {"slot_ampere_turns",
+     [](FeaInput& in) {
+       in.turns_per_coil = 400;
+       in.iq_a = 1.0e5;
+     },
+     kInput, "iq_a must leave one slot at most ..."},
+    // Radii that do not nest, named by the band that is missing.
+    {"airgap_swallows_the_rotor", [](FeaInput& in) { in.airgap_m = 7.0; }, kDegenerate,
+     "no rotor iron is left between the shaft and the magnets (stator_inner_d_m 0.055, airgap_m 7, magnet_height_m "
+     "0.004, rotor_inner_d_m 0.016)"},
+    {"shaft_outside_the_stator", [](FeaInput& in) { in.rotor_inner_d_m = 50.0; }, kDegenerate,
+     "the shaft is not inside the stator (rotor_inner_d_m 50, stator_outer_d_m 0.1)"},
+    // Outer-rotor teeth that fit at the bore but meet at the slot bottoms.
+    {"outer_teeth_overlap",
+     [](FeaInput& in) {
+       in = solver_test::outer_rotor_input();
+       in.radial_layers = 9;
+       in.tooth_width_m = 0.008;
+     },
+     kFit,
+     "tooth_width_m: the teeth overlap at the slot bottoms (tooth_width_m 0.008, slot pitch at the slot bottoms ..."},
     // Runs whose memory would pass 2 GiB, named by their mesh settings.
     {"rotor_steps_2e9", [](FeaInput& in) { in.rotor_steps = 2000000000; }, kLarge, "the mesh would need ..."},
     {"fine_mesh_many_steps",

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "models/field_limits.h"
 #include "providers/design_state.h"
 #include "screens/setup/divider.h"
 #include "screens/setup/setup_form.h"
@@ -123,6 +124,16 @@ QWidget* StudyPage::buildLoadRows(const OperatingPoint& start) {
   advance_->setObjectName(QStringLiteral("phaseAdvance"));
   advance_->setLimit(field_limits::kCurrentAngleDeg);
   for (NumberField* f : {iq_, id_, magnitude_}) f->setLimit(field_limits::kCurrentA);
+  // A current whose slot would carry more ampere-turns than its cross-section
+  // can is refused in the field that sets it.
+  const auto slotRefusal = [this](double idA, double iqA) {
+    const auto b = firstCoilBreach(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
+                                   design_.coilConfigProvider.value(), idA, iqA);
+    return b && (b->key == "iq_a" || b->key == "id_a") ? QString::fromStdString(formRefusalText(*b)) : QString();
+  };
+  iq_->setCheck([this, slotRefusal](double v) { return slotRefusal(op().idA, v); });
+  id_->setCheck([this, slotRefusal](double v) { return slotRefusal(v, op().iqA); });
+  magnitude_->setCheck([slotRefusal](double v) { return slotRefusal(0.0, v); });
   for (QWidget* w : {static_cast<QWidget*>(iq_), static_cast<QWidget*>(id_), static_cast<QWidget*>(magnitude_),
                      static_cast<QWidget*>(advance_)})
     l->addWidget(w);
@@ -154,6 +165,15 @@ void StudyPage::addTemperatureRows(QVBoxLayout* c, const OperatingPoint& start) 
     });
     f->setObjectName(QStringLiteral("temp") + QLatin1String(t.label));
     f->setLimit(t.limit);
+    if (t.field == &OperatingPoint::windingTempC) {
+      // The winding's floor is its conductor's: where the resistivity model
+      // reaches zero.
+      f->setCheck([this](double v) {
+        const auto b = windingTempBreach(design_.machineMaterialsProvider.value(), v);
+        return b ? QString::fromStdString(formRefusalText(*b)).replace(QStringLiteral("degC"), QStringLiteral("°C"))
+                 : QString();
+      });
+    }
     temps_.push_back({f, t.field});
     c->addWidget(f);
   }

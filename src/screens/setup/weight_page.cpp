@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "logic/design_readouts.h"
 #include "models/material_db.h"
 #include "models/number_text.h"
 #include "providers/coil_mass_cells.h"
@@ -64,26 +66,34 @@ WeightPage::WeightPage(DesignState& design) : RefreshingPage(design) {
   auto* outer = column(this);
   outer->addWidget(card(QStringLiteral("Weight & material selection"),
                         QStringLiteral("Material per component and estimated mass"), IconGlyph::scale, body));
-  watch({&design_.machineMaterialsProvider, &design_.coilMass().weightsProvider});
+  watch({&design_.machineMaterialsProvider, &design_.coilMass().weightsProvider, &design_.geometryProvider,
+         &design_.coilMass().coilResultProvider, &design_.operatingProvider, &design_.coilConfigProvider,
+         &design_.windingConfigProvider});
   refresh();
 }
 
 void WeightPage::refresh() {
   const MachineMaterials& m = design_.machineMaterialsProvider.value();
   const WeightResult& w = design_.coilMass().weightsProvider.value();
+  // A design that cannot be built has no masses: each reads as a dash.
+  const bool withheld =
+      figuresWithheldReason(design_.geometryProvider.value(), design_.windingConfigProvider.value(),
+                            design_.coilConfigProvider.value(), design_.machineMaterialsProvider.value(),
+                            design_.operatingProvider.value(), design_.coilMass().coilResultProvider.value())
+          .has_value();
   const std::string* keys[4] = {&m.statorSteelKey, &m.rotorSteelKey, &m.magnetKey, &m.windingKey};
   for (int i = 0; i < 4; ++i) {
     rows_[i].dropdown->setValue(*keys[i]);
-    double kg = 0;
+    double kg = withheld ? std::nan("") : 0.0;
     for (const ComponentWeight& c : w.components) {
-      if (qs(c.name) == rows_[i].name) {
+      if (!withheld && qs(c.name) == rows_[i].name) {
         kg = c.massKg;
         break;
       }
     }
     rows_[i].mass->setText(qs(formatReadout(kg, 3, " kg")));
   }
-  total_->setValue(qs(formatReadout(w.totalKg(), 3, " kg")));
+  total_->setValue(qs(formatReadout(withheld ? std::nan("") : w.totalKg(), 3, " kg")));
 }
 
 }  // namespace corvane

@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "logic/design_readouts.h"
 #include "models/number_text.h"
 #include "providers/coil_mass_cells.h"
 #include "providers/design_state.h"
@@ -146,6 +148,10 @@ MotorPreviewPanel::MotorPreviewPanel(DesignState& design, QWidget* parent) : QWi
   connect(&design_.geometryProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
   connect(&design_.coilMass().weightsProvider, &Cell::changed, this, &MotorPreviewPanel::refresh);
+  for (Cell* c : std::initializer_list<Cell*>{&design_.coilMass().coilResultProvider, &design_.operatingProvider,
+                                              &design_.coilConfigProvider, &design_.windingConfigProvider,
+                                              &design_.machineMaterialsProvider})
+    connect(c, &Cell::changed, this, &MotorPreviewPanel::refresh);
   refresh();
 }
 
@@ -162,7 +168,13 @@ void MotorPreviewPanel::refresh() {
   const bool valid = !g.validationError().has_value();
   drawing_->setPainter(std::make_shared<GeometryRadialPainter>(g, design_.geometrySkewPreviewProvider.value()));
   viewStack_->setCurrentIndex(valid ? 0 : 1);
-  const double totalKg = design_.coilMass().weightsProvider.value().totalKg();
+  // A design that cannot be built has no mass: it reads as a dash.
+  const bool withheld =
+      figuresWithheldReason(g, design_.windingConfigProvider.value(), design_.coilConfigProvider.value(),
+                            design_.machineMaterialsProvider.value(), design_.operatingProvider.value(),
+                            design_.coilMass().coilResultProvider.value())
+          .has_value();
+  const double totalKg = withheld ? std::nan("") : design_.coilMass().weightsProvider.value().totalKg();
   const QString values[] = {
       g.isOuterRotor() ? QStringLiteral("Outer Rotor") : QStringLiteral("Inner Rotor"),
       QStringLiteral("%1S / %2P").arg(g.slots).arg(2LL * g.polePairs),

@@ -33,7 +33,15 @@ class PhysicalFieldsTest : public QObject {
       QTest::newRow(name) << page << QString::fromLatin1(field) << QString::fromLatin1(typed)
                           << QString::fromUtf8(note);
     };
-    row("winding at absolute zero", study, "tempWinding", "-273.15", "");
+    // The winding's floor is its conductor's (copper's resistivity model
+    // reaches zero at -238.933 degC); values are named as typed.
+    row("winding at copper's floor", study, "tempWinding", "-238.93", "");
+    row("winding at absolute zero", study, "tempWinding", "-273.15",
+        "Must be from -238.93 to 300 °C for copper, whose resistivity reaches zero at -238.933 °C (it is -273.15)");
+    row("bus of 5e-324 V", study, "dcBusVoltage", "5e-324",
+        "Must be from 0 to 100000 V, and 0 or at least 0.001 V (it is 5e-324)");
+    row("bus of a millivolt", study, "dcBusVoltage", "0.001", "");
+    row("4e7 ampere-turns in a slot", study, "iq", "100000", "Must leave one slot at most ...");
     row("winding below absolute zero", study, "tempWinding", "-300", "Must be from -273.15 to 300 °C (it is -300)");
     row("magnet past its Curie point", study, "tempMagnet", "1e9", "Must be from -273.15 to 350 °C (it is 1000000000)");
     row("core at 700", study, "tempCore", "700", "");
@@ -64,7 +72,10 @@ class PhysicalFieldsTest : public QObject {
       QCOMPARE(n->value(), typed.toDouble());
     } else {
       QVERIFY(n->openSheet());
-      QCOMPARE(n->openSheet()->note(), note);
+      if (note.endsWith(QStringLiteral("...")))
+        QVERIFY2(n->openSheet()->note().startsWith(note.chopped(3)), qPrintable(n->openSheet()->note()));
+      else
+        QCOMPARE(n->openSheet()->note(), note);
       QCOMPARE(n->value(), before);  // the design keeps its value
     }
   }

@@ -51,6 +51,47 @@ class WeightPageTest : public QObject {
       QCOMPARE(f.find<QLabel>("massMagnets")->text(), QStringLiteral("0.000 kg"));
     }
   }
+
+  // A design that cannot be built has no masses: every row and the total
+  // read as a dash, never a figure (a stator OD of 1e-12 mm computed a
+  // stator core of -1.5 kg, a 7 mm liner a coil that does not fit).
+  void invalidDesignMassesReadAsADash() {
+    struct Case {
+      const char* name;
+      Geometry g;
+      CoilConfig c;
+    };
+    for (const Case& c :
+         {Case{"stator OD 1e-12 mm", Geometry{}.copyWith({.statorOuterDmm = 1e-12}), CoilConfig{}},
+          Case{"bore above the outer diameter", Geometry{}.copyWith({.statorInnerDmm = 120.0}), CoilConfig{}},
+          Case{"7 mm liner", Geometry{}, CoilConfig{}.copyWith({.linerMm = 7.0})}}) {
+      Fixture f;
+      f.page(SetupPage::weight);
+      f.state.design.geometryProvider.set(c.g);
+      f.state.design.coilConfigProvider.set(c.c);
+      f.settle();
+      for (const char* row : {"massStatorCore", "massRotorCore", "massMagnets", "massWinding"})
+        QVERIFY2(f.find<QLabel>(row)->text() == QStringLiteral("\u2014"), c.name);
+      QVERIFY2(f.find<ReadoutField>("totalMass")->value() == QStringLiteral("\u2014"), c.name);
+    }
+    // Left as images, wide and narrow, in both themes.
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+      for (QSize size : {QSize(1280, 800), QSize(780, 700)}) {
+        Fixture f(size);
+        f.state.session.themeModeProvider.set(mode);
+        f.settle();
+        f.home().setTabIndex(3);  // a brightness flip rebuilt the window
+        f.page(SetupPage::weight);
+        f.state.design.geometryProvider.set(Geometry{}.copyWith({.statorOuterDmm = 1e-12}));
+        f.settle();
+        const QString name = QStringLiteral("setup_weight_invalid_%1x%2_%3.png")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(mode == ThemeMode::dark ? "dark" : "light");
+        QVERIFY(f.app.grab().save(QDir(artefactDir()).filePath(name)));
+      }
+    }
+  }
 };
 
 CORVANE_TEST_CLASS(WeightPageTest)
