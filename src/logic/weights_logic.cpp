@@ -40,9 +40,13 @@ WeightResult computeWeights(const CoilResult& coil, const Geometry& g, const Mac
   const double magnets = magnetRing * g.magnetArcFrac() * 1e-6 * lm * magnetByKey(materials.magnetKey).densityKgM3;
   // The copper of the three phases: the wire the resistance reads, each turn
   // one mean turn long, times one conductor's copper.
+  // A winding without a stack or without slots is no winding: its mass has
+  // no value, not the end windings' copper alone.
   const WindingMetrics& w = coil.metrics;
   const double winding_ =
-      3.0 * w.totalWireLengthM * w.pathConductorAreaMm2 * 1e-6 * conductorByKey(materials.windingKey).densityKgM3;
+      g.stackLengthMm > 0 && g.slots > 0
+          ? 3.0 * w.totalWireLengthM * w.pathConductorAreaMm2 * 1e-6 * conductorByKey(materials.windingKey).densityKgM3
+          : std::numeric_limits<double>::quiet_NaN();
 
   // A division by a zero stack length (0 x infinity) or an overflow has no
   // mass to show; infinities are not masses either.

@@ -130,9 +130,8 @@ TEST(Weights, DensitiesComeFromTheMaterialKeys) {
 }
 
 // A mass that would overflow has no value (NaN, shown as a dash), and neither
-// has the total; the other masses keep theirs. No mass is ever infinite. The
-// winding is weighed from its wire, so a zero stack leaves the end windings'
-// copper and no slots no copper at all: figures, not nothing.
+// has the total; the other masses keep theirs. No mass is ever infinite. A
+// winding without a stack or without slots has no mass either.
 TEST(Weights, MassesWithoutAValueAreNothing) {
   struct Case {
     const char* what;
@@ -141,9 +140,9 @@ TEST(Weights, MassesWithoutAValueAreNothing) {
   };
   const Case cases[] = {
       {"default", Geometry{}, {false, false, false, false}},
-      {"stack 0", Geometry{}.copyWith({.stackLengthMm = 0.0}), {false, false, false, false}},
-      {"stack -0.0", Geometry{}.copyWith({.stackLengthMm = -0.0}), {false, false, false, false}},
-      {"no slots", Geometry{}.copyWith({.slots = 0}), {false, false, false, false}},
+      {"stack 0", Geometry{}.copyWith({.stackLengthMm = 0.0}), {false, false, false, true}},
+      {"stack -0.0", Geometry{}.copyWith({.stackLengthMm = -0.0}), {false, false, false, true}},
+      {"no slots", Geometry{}.copyWith({.slots = 0}), {false, false, false, true}},
       {"bore 1e300", Geometry{}.copyWith({.statorInnerDmm = 1e300}), {true, true, true, false}},
   };
   for (const Case& c : cases) {

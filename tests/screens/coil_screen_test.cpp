@@ -137,7 +137,8 @@ class CoilScreenTest : public QObject {
     f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
     QCOMPARE(c.copperFill()->palette().color(QPalette::WindowText), AppColors::textDim());
-    QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm bare")));
+    QVERIFY(c.caption()->text().contains(QStringLiteral(" mm bare · slot ")));
+    QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm²")));
   }
 
   void badProjectValues() {
