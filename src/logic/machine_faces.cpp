@@ -244,7 +244,39 @@ void SolidBuilder::addStatorTooth(int i, double z0, double z1) {
     }
     toothCaps_ = capTriangles(out);
   }
-  addPrism(toothOutline_, kStatorColor, i * pitch, z0, z1, &toothCaps_);
+  // The walls in axial pieces like every wall along the stack (they sort
+  // against the magnet slices), each facing out across its own edge; the
+  // caps as the outline's triangles.
+  const double alpha = i * pitch;
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const std::size_t m = toothOutline_.size();
+  std::vector<Pt> p(m);
+  double twiceArea = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    p[k] = {toothOutline_[k].x * ca - toothOutline_[k].y * sa, toothOutline_[k].x * sa + toothOutline_[k].y * ca};
+  }
+  for (std::size_t k = 0; k < m; ++k) twiceArea += p[k].x * p[(k + 1) % m].y - p[(k + 1) % m].x * p[k].y;
+  const double winding = twiceArea >= 0 ? 1.0 : -1.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const Pt& a = p[k];
+    const Pt& b = p[(k + 1) % m];
+    addWallQuads(a, b, z0, z1, kStatorColor, {(b.y - a.y) * winding, (a.x - b.x) * winding, 0.0});
+  }
+  Pt g{0.0, 0.0};
+  for (const Pt& q : p) g = {g.x + q.x / static_cast<double>(m), g.y + q.y / static_cast<double>(m)};
+  for (const auto& [z, nz] : {std::pair{z0, -1.0}, std::pair{z1, 1.0}}) {
+    if (toothCaps_.empty()) {
+      for (std::size_t k = 0; k < m; ++k) {
+        const Vec3 tri[3] = {{g.x, g.y, z}, {p[k].x, p[k].y, z}, {p[(k + 1) % m].x, p[(k + 1) % m].y, z}};
+        faces_.addPoly(tri, kStatorColor, {0.0, 0.0, nz});
+      }
+      continue;
+    }
+    for (const CapTriangle& t : toothCaps_) {
+      const Vec3 tri[3] = {{p[t[0]].x, p[t[0]].y, z}, {p[t[1]].x, p[t[1]].y, z}, {p[t[2]].x, p[t[2]].y, z}};
+      faces_.addPoly(tri, kStatorColor, {0.0, 0.0, nz});
+    }
+  }
 }
 
 void SolidBuilder::addExtrudedProfile(std::span<const Pt> profile, double z0, double z1) {

@@ -184,13 +184,13 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
        .stator = 576 + 12 * kTooth,
        .shaft = 432},
       // Skewed: every wall along the stack in one piece per magnet slice,
-      // rotor (n + 2)N, stator (2n + 2)N and the teeth in one piece.
+      // rotor (n + 2)N, stator (2n + 2)N and n pieces of every tooth wall.
       {.name = "flat, 4 pole pairs, 3 sectors",
        .changes = {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3},
        .segments = 192,
        .rotor = 5 * 192,
        .magnets = magnetFaces(8 * 3, 4, true),
-       .stator = 8 * 192 + 24 * kTooth,
+       .stator = 8 * 192 + 24 * (23 * 3 + 2 * 21),
        .shaft = 576},
       {.name = "arc, 8 pole pairs",
        .changes = {.polePairs = 8},
@@ -232,21 +232,21 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
        .segments = 768,
        .rotor = 14 * 768,
        .magnets = 352800,
-       .stator = 26 * 768 + 96 * (20 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
+       .stator = 26 * 768 + 96 * (20 * 12 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
        .shaft = 2304},
       {.name = "largest breadloaf",
        .changes = {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
        .segments = 768,
        .rotor = 14 * 768,
        .magnets = 183600,
-       .stator = 26 * 768 + 96 * (20 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
+       .stator = 26 * 768 + 96 * (20 * 12 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
        .shaft = 2304},
       {.name = "outer rotor, 2 sectors",
        .changes = {.topology = MotorTopology::outerRotor, .skewSectors = 2},
        .segments = 192,
        .rotor = 6 * 192,
        .magnets = magnetFaces(8, 98, false),
-       .stator = 6 * 192 + 24 * kTooth,
+       .stator = 6 * 192 + 24 * (23 * 2 + 2 * 21),
        .shaft = 576},
       // Sectors without magnets leave the walls whole.
       {.name = "2 sectors, no poles",
