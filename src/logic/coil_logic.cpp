@@ -35,9 +35,9 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   const double liner = coil.linerMm;
 
   CoilResult r;
-  const Region slot = slotTrapezoid(q, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm, g.isOuterRotor());
-  r.outline = slotOutlineWithOpening(q, g.rBore(), g.slotOpeningMm, g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm,
-                                     g.isOuterRotor());
+  const Region slot = slotConductorRegion(g);
+  r.outline = slotHoleOutline(g);
+  r.slotAreaMm2 = slot.area();
 
   const i64 perLayer = saturatingMul(turns, strands);
   const i64 n = saturatingMul(perLayer, doubleLayer ? 2 : 1);
@@ -76,14 +76,18 @@ CoilResult computeCoil(const CoilConfig& coil, const ConductorGrade& conductor, 
   m.totalWireLengthM = pathLengthMm * paths / 1000.0;
   m.turnsPerPhase = saturatingMul(turns, coils);
   m.phaseConductorAreaMm2 = conductorAreaM2 * paths * 1e6;
+  m.parallelPaths = static_cast<int>(paths);
+  m.seriesTurnsPerPath = coils == 0 ? 0 : saturatingMul(turns, coils) / static_cast<i64>(paths);
+  m.pathWireLengthM = pathLengthMm / 1000.0;
+  m.pathConductorAreaMm2 = conductorAreaM2 * 1e6;
   m.activeLengthPerTurnMm = activeMm;
   m.endWindingLengthPerTurnMm = endMm;
   m.meanTurnLengthMm = meanMm;
 
   // Infinity and 0 x infinity are no figures: each becomes nothing.
-  for (double* v :
-       {&r.copperFill, &r.wireFill, &r.phaseResistance, &m.lineResistance, &m.totalWireLengthM,
-        &m.phaseConductorAreaMm2, &m.activeLengthPerTurnMm, &m.endWindingLengthPerTurnMm, &m.meanTurnLengthMm}) {
+  for (double* v : {&r.copperFill, &r.wireFill, &r.phaseResistance, &m.lineResistance, &m.totalWireLengthM,
+                    &m.phaseConductorAreaMm2, &m.activeLengthPerTurnMm, &m.endWindingLengthPerTurnMm,
+                    &m.meanTurnLengthMm, &m.pathWireLengthM, &m.pathConductorAreaMm2, &r.slotAreaMm2}) {
     if (!std::isfinite(*v)) *v = std::numeric_limits<double>::quiet_NaN();
   }
   return r;

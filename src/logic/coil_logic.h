@@ -16,11 +16,18 @@ namespace corvane {
 
 struct RunInput;
 
+// A phase of `parallelPaths` paths, each of seriesTurnsPerPath turns in
+// series: the phase resistance is rho l_path / (a A_path), l_path the path's
+// wire length and A_path one conductor's copper.
 struct WindingMetrics {
-  double lineResistance = 0.0;    // Ohm, between two line terminals
-  double totalWireLengthM = 0.0;  // m, conductor length of one phase
-  std::int64_t turnsPerPhase = 0;
+  double lineResistance = 0.0;         // Ohm, between two line terminals
+  double totalWireLengthM = 0.0;       // m, conductor length of one phase, all paths together
+  std::int64_t turnsPerPhase = 0;      // all paths together
   double phaseConductorAreaMm2 = 0.0;  // mm^2, copper of one phase over all paths
+  int parallelPaths = 1;
+  std::int64_t seriesTurnsPerPath = 0;
+  double pathWireLengthM = 0.0;       // m, one path
+  double pathConductorAreaMm2 = 0.0;  // mm^2, one path's conductor (its strands)
   double activeLengthPerTurnMm = 0.0;
   double endWindingLengthPerTurnMm = 0.0;
   double meanTurnLengthMm = 0.0;
@@ -28,9 +35,10 @@ struct WindingMetrics {
 };
 
 struct CoilResult {
-  std::vector<Region> regions;    // the slot trapezoid, or its two halves with a separator
+  std::vector<Region> regions;    // the slot's conductor region, or its two halves with a separator
   std::vector<PackResult> packs;  // one per region
-  std::vector<Pt> outline;        // 8-point slot outline with the opening
+  std::vector<Pt> outline;        // the whole slot with its opening (slotHoleOutline)
+  double slotAreaMm2 = 0.0;       // the conductor region's area
   bool allFit = false;
   std::int64_t conductorsPerSlot = 0;  // turns x strands x layers
   double copperFill = 0.0;             // bare copper over the usable slot area

@@ -16,18 +16,28 @@ namespace {
 
 // Layer order of the table; the colour numbers are the drawing's palette.
 struct Layer {
-  const char* name;
+  std::string name;
   int colour;
 };
-constexpr Layer kLayers[] = {
-    {"STATOR", 8}, {"COPPER", 34}, {"ROTOR", 9}, {"MAGNET_N", 1}, {"MAGNET_S", 5}, {"SHAFT", 7},
-};
 
-int layerColour(std::string_view name) {
-  for (const Layer& l : kLayers) {
-    if (name == l.name) return l.colour;
+// The magnets' layer of polarity `north` in skew sector `sector` (counted
+// from 1 in the file) of a rotor of `sectors` sectors: an unskewed rotor's
+// magnets lie on MAGNET_N and MAGNET_S.
+std::string magnetLayer(bool north, int sector, int sectors) {
+  std::string name = north ? "MAGNET_N" : "MAGNET_S";
+  if (sectors > 1) name += "_SECTOR_" + std::to_string(sector + 1);
+  return name;
+}
+
+std::vector<Layer> layersOf(const Geometry& g) {
+  std::vector<Layer> out = {{"STATOR", 8}, {"COPPER", 34}, {"ROTOR", 9}};
+  const int sectors = std::max(g.skewSectors, 1);
+  for (int k = 0; k < sectors; ++k) {
+    out.push_back({magnetLayer(true, k, sectors), 1});
+    out.push_back({magnetLayer(false, k, sectors), 5});
   }
-  return 7;
+  out.push_back({"SHAFT", 7});
+  return out;
 }
 
 // Appends DXF group pairs (code line, value line) to one growing text.
@@ -42,16 +52,16 @@ class DxfWriter {
     endsec();
   }
 
-  void tables() {
+  void tables(const std::vector<Layer>& layers) {
     section("TABLES");
     pair(0, "TABLE");
     pair(2, "LAYER");
-    pair(70, static_cast<int>(std::size(kLayers)));
-    for (const Layer& l : kLayers) {
+    pair(70, static_cast<int>(layers.size()));
+    for (const Layer& l : layers) {
       pair(0, "LAYER");
-      pair(2, l.name);
+      pair(2, std::string_view(l.name));
       pair(70, 0);
-      pair(62, layerColour(l.name));
+      pair(62, l.colour);
       pair(6, "CONTINUOUS");
     }
     pair(0, "ENDTAB");
@@ -60,24 +70,27 @@ class DxfWriter {
 
   void entitiesStart() { section("ENTITIES"); }
 
-  // A closed polyline; fewer than two points draw nothing.
-  void polyline(const char* layer, const std::vector<Pt>& points) {
+  // A closed polyline; fewer than two points draw nothing. `bulges[i]`, where
+  // given and not 0, makes the piece from point i to the next a circular arc
+  // (tan of a quarter of its angle, positive counter-clockwise).
+  void polyline(std::string_view layer, const std::vector<Pt>& points, const std::vector<double>& bulges = {}) {
     if (points.size() < 2) return;
     pair(0, "POLYLINE");
     pair(8, layer);
     pair(66, 1);
     pair(70, 1);
-    for (const Pt& p : points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
       pair(0, "VERTEX");
       pair(8, layer);
-      pair(10, p.x);
-      pair(20, p.y);
+      pair(10, points[i].x);
+      pair(20, points[i].y);
+      if (i < bulges.size() && bulges[i] != 0.0) pair(42, bulges[i]);
     }
     pair(0, "SEQEND");
     pair(8, layer);
   }
 
-  void circle(const char* layer, Pt centre, double radius) {
+  void circle(std::string_view layer, Pt centre, double radius) {
     pair(0, "CIRCLE");
     pair(8, layer);
     pair(10, centre.x);
@@ -120,34 +133,19 @@ Pt rotated(Pt p, double phi) {
   return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 
-// Every corner with radius r > 0 becomes a quadratic Bezier arc of seven
-// points from A (on the incoming edge) to B (on the outgoing edge); a corner
-// with radius 0 stays a single point.
-std::vector<Pt> roundedPoly(const std::vector<Pt>& points, const std::vector<double>& radii) {
-  std::vector<Pt> out;
-  for (const RoundedCorner& c : roundCorners(points, radii)) {
-    const Pt a = c.from;
-    const Pt p = c.corner;
-    const Pt b = c.to;
-    out.push_back(a);
-    if (c.rounded) {
-      for (int j = 1; j <= 6; ++j) {
-        const double t = j / 6.0;
-        const double u = 1 - t;
-        out.push_back({u * u * a.x + 2 * u * t * p.x + t * t * b.x, u * u * a.y + 2 * u * t * p.y + t * t * b.y});
-      }
-    }
-  }
-  return out;
-}
-
-std::vector<Pt> slotPolygon(const Geometry& g, int i) {
+// The stator's surface at the airgap as one closed outline: each slot's hole
+// (opening, tips, chamfer, fillets, body) joined to the next by an arc of the
+// bore, so that the openings are open and no iron bridges them.
+void statorBoreOutline(const Geometry& g, std::vector<Pt>& points, std::vector<double>& bulges) {
   const SlotOutline slot = slotOutline(g);
-  const double theta = SlotOutline::centreAngle(i, g.slots);
-  std::vector<Pt> corners;
-  for (const SlotCorner& c : slot.corners()) corners.push_back(polar(c.r, c.angle(theta)));
-  const std::array<double, 6> radii = slot.cornerRadii();
-  return roundedPoly(corners, std::vector<double>(radii.begin(), radii.end()));
+  const double pitch = 2 * kPi / g.slots;
+  const double toothArc = pitch - 2 * slot.halfOpening / slot.rBore;
+  for (int i = 0; i < g.slots; ++i) {
+    const std::vector<Pt> hole = slot.holePolygon(SlotOutline::centreAngle(i, g.slots));
+    points.insert(points.end(), hole.begin(), hole.end());
+    bulges.resize(points.size(), 0.0);
+    bulges.back() = std::tan(toothArc / 4);
+  }
 }
 
 // Magnets around the rotor, 2p, counted without int overflow.
@@ -179,20 +177,38 @@ void writeRadialSection(DxfWriter& w, const Geometry& g, int sector) {
   };
   const Pt centre = phi != 0.0 ? rotated(Pt{}, phi) : Pt{};
 
-  w.circle("STATOR", centre, g.effectiveStatorOuterDmm() / 2);
-  w.circle("STATOR", centre, g.rStatorIronIn());
-  for (int i = 0; i < g.slots; ++i) w.polyline("COPPER", turn(slotPolygon(g, i)));
+  // The stator never turns: the iron as its bore outline and its other
+  // circle (an inner rotor's outer edge, an outer rotor's shaft seat), the
+  // copper as the slots' conductor regions.
+  std::vector<Pt> bore;
+  std::vector<double> bulges;
+  statorBoreOutline(g, bore, bulges);
+  const SlotOutline slot = slotOutline(g);
+  if (g.isOuterRotor()) {
+    w.polyline("STATOR", bore, bulges);
+    w.circle("STATOR", Pt{}, g.rStatorIronIn());
+  } else {
+    w.circle("STATOR", Pt{}, g.effectiveStatorOuterDmm() / 2);
+    w.polyline("STATOR", bore, bulges);
+  }
+  for (int i = 0; i < g.slots; ++i) w.polyline("COPPER", slot.conductorPolygon(SlotOutline::centreAngle(i, g.slots)));
   w.polyline("ROTOR", turn(rotorOutline(g)));
   w.circle("ROTOR", centre, g.rRotorIronIn());
 
+  // Every skew sector's magnets, each sector on layers of its own, turned by
+  // its own angle; an unskewed rotor's once.
+  const int sectors = std::max(g.skewSectors, 1);
   const double pitch = 2 * kPi / static_cast<double>(magnetCount(g));
   const std::vector<Pt> magnet = g.magnetSection();
-  for (std::int64_t j = 0; j < magnetCount(g); ++j) {
-    const double angle = static_cast<double>(j) * pitch - kPi / 2 + g.magnetDAxisOffsetRad();
-    std::vector<Pt> pts;
-    pts.reserve(magnet.size());
-    for (const Pt& p : magnet) pts.push_back(rotated(p, angle));
-    w.polyline(j % 2 == 0 ? "MAGNET_N" : "MAGNET_S", turn(std::move(pts)));
+  for (int k = 0; k < sectors; ++k) {
+    const double turnK = sectors < 2 ? 0.0 : g.skewAngleMechRad(k);
+    for (std::int64_t j = 0; j < magnetCount(g); ++j) {
+      const double angle = static_cast<double>(j) * pitch - kPi / 2 + g.magnetDAxisOffsetRad() + turnK;
+      std::vector<Pt> pts;
+      pts.reserve(magnet.size());
+      for (const Pt& p : magnet) pts.push_back(rotated(p, angle));
+      w.polyline(magnetLayer(j % 2 == 0, k, sectors), pts);
+    }
   }
   w.circle("SHAFT", centre, g.rShaft());
 }
@@ -205,12 +221,14 @@ constexpr std::int64_t kMaxDrawnOutlines = 100000;
 
 std::string exportGeometryDxf(const Geometry& geometry, int sector) {
   if (const auto error = geometry.validationError()) throw GeometryDxfException(*error);
-  if (static_cast<std::int64_t>(geometry.slots) + magnetCount(geometry) > kMaxDrawnOutlines) {
+  const double outlines = static_cast<double>(geometry.slots) +
+                          static_cast<double>(magnetCount(geometry)) * std::max(geometry.skewSectors, 1);
+  if (outlines > static_cast<double>(kMaxDrawnOutlines)) {
     throw GeometryDxfException("Too many slots or poles to draw");
   }
   DxfWriter w;
   w.header();
-  w.tables();
+  w.tables(layersOf(geometry));
   w.entitiesStart();
   writeRadialSection(w, geometry, sector);
   return w.finish();

@@ -7,6 +7,7 @@
 
 #include "logic/packing_logic.h"
 #include "logic/run_input.h"
+#include "logic/slot_outline.h"
 #include "logic/winding_logic.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
@@ -21,8 +22,24 @@ int coilsPerPhase(int slots, WindingLayers layers) {
   return (layers == WindingLayers::double_ ? slots : slots / 2) / 3;
 }
 
-Region slotRegion(const Geometry& g) {
-  return slotTrapezoid(g.slots, g.rBore(), g.toothDepthMm, g.toothTipDepthMm, g.toothWidthMm, g.isOuterRotor());
+Region slotRegion(const Geometry& g) { return slotConductorRegion(g); }
+
+// The width of convex `region` along the line at height y: the span of its
+// edges' crossings; 0 where the line misses it.
+double widthAt(const Region& region, double y) {
+  const auto& pts = region.points;
+  const std::size_t n = pts.size();
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt& a = pts[i];
+    const Pt& b = pts[(i + 1) % n];
+    if ((a.y - y) * (b.y - y) > 0 || a.y == b.y) continue;
+    const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  return hi > lo ? hi - lo : 0.0;
 }
 
 }  // namespace
@@ -76,29 +93,32 @@ double airgapHarmonicLeakageH(int coilPitch, int polePairs, int poles, int slots
 }
 
 double slotLeakagePermeance(const Geometry& g) {
-  // A slot count below one is held at one, as in the inductance itself, so
-  // that a slotless geometry from a file gives a finite coefficient.
-  // An outer rotor's slot runs inward from its bore and narrows towards its
-  // bottom, as the Coil page packs it.
-  const double q = std::max(g.slots, 1);
-  const double sigma = g.isOuterRotor() ? -1.0 : 1.0;
-  const double rt = (g.rBore() + sigma * g.toothTipDepthMm) * kMetresPerMm;
-  const double rb = (g.rBore() + sigma * g.toothDepthMm) * kMetresPerMm;
-  const double hs = std::max(sigma * (rb - rt), 1e-9);
-  const double t = g.toothWidthMm * kMetresPerMm;
-  const double wt = std::max(2.0 * kPi * rt / q - t, 1e-9);
-  const double wb = std::max(2.0 * kPi * rb / q - t, 1e-9);
-  const double b0 = std::max(g.slotOpeningMm * kMetresPerMm, 1e-6);
-  const double w1 = std::max(wt, b0);
-  const double htip = std::max(g.toothTipDepthMm * kMetresPerMm, 1e-9);
-  const bool widens = w1 > b0 + 1e-9;
-  const double hw = (widens && g.toothAngleDeg >= 0.5)
-                        ? std::min(hs, (w1 - b0) * 0.5 / std::tan(g.toothAngleDeg * kPi / 180.0))
-                        : 0.0;
-  const double hb = std::max(hs - hw, 1e-9);
-  double lambda = hb / (3.0 * (wt + wb) / 2.0) + htip / b0;
-  if (widens && hw > 1e-9) lambda += hw / (w1 - b0) * std::log(w1 / b0);
-  return lambda;
+  // The slot as drawn, in its own frame: the conductor region from the tip
+  // line (y = 0) to the slot bottom, and the opening from the tip line to the
+  // bore. A field line across the slot at height y links the copper between
+  // it and the bottom, so the conductor region adds the integral of
+  // (A_below(y) / A)^2 / b(y) over its depth, b the width at y: h / 3b for a
+  // rectangle. The opening carries the whole current: its depth over its width.
+  const SlotOutline o = slotOutline(g);
+  const Region region{o.conductorInSlotFrame()};
+  const Bounds box = region.bounds();
+  const double area = region.area();
+  constexpr int kSlices = 2000;
+  const double depth = box.maxY - box.minY;
+  double lambda = 0.0;
+  if (area > 0 && depth > 0 && std::isfinite(depth)) {
+    const double dy = depth / kSlices;
+    double below = 0.0;  // copper between the slot bottom and the current slice
+    for (int k = kSlices - 1; k >= 0; --k) {
+      const double b = widthAt(region, box.minY + (k + 0.5) * dy);
+      if (!(b > 0)) continue;
+      const double mid = below + b * dy / 2;
+      lambda += (mid / area) * (mid / area) / b * dy;
+      below += b * dy;
+    }
+  }
+  const double opening = std::max(2 * o.halfOpening, 1e-3);
+  return lambda + std::max(std::abs(o.rTip - o.rBore), 0.0) / opening;
 }
 
 double slotLeakageInductanceH(const Geometry& g, double seriesTurns, double stackM) {

@@ -25,8 +25,9 @@ AnalyticalInductances analyticalLeakagesOf(const RunInput& input);
 AnalyticalInductances computeAnalyticalLeakages(const CoilConfig& coil, const Geometry& geometry,
                                                 const WindingConfig& winding, double endWindingMultiplier);
 
-// Slot permeance coefficient (dimensionless) of a tooth-tip zone of the opening
-// width, a wedge from the opening to the slot top and a conductor-filled body.
+// Slot permeance coefficient (dimensionless) of the slot as drawn (its slot
+// outline): the copper-filled region from the tip line to the bottom, chamfer
+// and fillets included, and the opening from the tip line to the bore.
 double slotLeakagePermeance(const Geometry& geometry);
 // 12 / Q mu0 L N^2 lambda; N series turns per phase, L stack length in m.
 double slotLeakageInductanceH(const Geometry& geometry, double seriesTurns, double stackM);

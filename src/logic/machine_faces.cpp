@@ -197,6 +197,7 @@ void SolidBuilder::addRotorShell(double z0, double z1) {
 }
 
 void SolidBuilder::addStator(double z0, double z1) {
+  toothOutline_.clear();
   if (g_.isOuterRotor()) {
     addTube(g_.rStatorIronIn(), g_.rStatorYokeIn(), z0, z1);
   } else {
@@ -214,18 +215,68 @@ void SolidBuilder::addStator(double z0, double z1) {
 }
 
 void SolidBuilder::addStatorTooth(int i, double z0, double z1) {
-  const bool outer = g_.isOuterRotor();
-  const double r1 = outer ? g_.rStatorYokeIn() : g_.rBore();
-  const double rt = slotOutline(g_).rTip;
-  const double r2 = outer ? g_.rBore() : g_.rStatorYokeIn();
-  const double q = g_.slots;
-  // The half angle of the slot at radius r: the tooth runs between two slots.
-  auto half = [&](double r) { return slotWidthAt(r, g_.slots, g_.toothWidthMm) / (2.0 * r); };
-  const double ta = (i + 0.5) * 2.0 * kPi / q;
-  const double tb = (i + 1.5) * 2.0 * kPi / q;
-  const Pt profile[6] = {{ta + half(r1), r1}, {ta + half(rt), rt}, {ta + half(r2), r2},
-                         {tb - half(r2), r2}, {tb - half(rt), rt}, {tb - half(r1), r1}};
-  addExtrudedProfile(profile, z0, z1);
+  // The tooth between slot i and slot i + 1, from their slot outlines: the
+  // trailing side of one and the leading side of the next (opening, tip,
+  // chamfer, fillet, body), closed by arcs of the bore and of the slot
+  // bottoms' circle. Built for the first tooth and turned.
+  const double pitch = 2.0 * kPi / g_.slots;
+  if (toothOutline_.empty()) {
+    const SlotOutline slot = slotOutline(g_);
+    const std::vector<Pt> a = slot.holePolygon(0.5 * pitch);
+    const std::vector<Pt> b = slot.holePolygon(1.5 * pitch);
+    auto offset = [](const Pt& p, double centre) { return std::remainder(std::atan2(p.y, p.x) - centre, 2.0 * kPi); };
+    std::vector<Pt>& out = toothOutline_;
+    for (const Pt& p : a) {
+      if (offset(p, 0.5 * pitch) > 0) out.push_back(p);
+    }
+    for (const Pt& p : b) {
+      if (offset(p, 1.5 * pitch) < 0) out.push_back(p);
+    }
+    // Close along the slot bottoms' circle, from the next slot back to this one.
+    if (out.size() >= 2) {
+      const double from = std::atan2(out.back().y, out.back().x);
+      const double to = std::atan2(out.front().y, out.front().x);
+      const double span = std::remainder(to - from, 2.0 * kPi);
+      for (int k = 1; k < 4; ++k) {
+        const double t = from + span * k / 4.0;
+        out.push_back({slot.rYoke * std::cos(t), slot.rYoke * std::sin(t)});
+      }
+    }
+    toothCaps_ = capTriangles(out);
+  }
+  // The walls in axial pieces like every wall along the stack (they sort
+  // against the magnet slices), each facing out across its own edge; the
+  // caps as the outline's triangles.
+  const double alpha = i * pitch;
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const std::size_t m = toothOutline_.size();
+  std::vector<Pt> p(m);
+  double twiceArea = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    p[k] = {toothOutline_[k].x * ca - toothOutline_[k].y * sa, toothOutline_[k].x * sa + toothOutline_[k].y * ca};
+  }
+  for (std::size_t k = 0; k < m; ++k) twiceArea += p[k].x * p[(k + 1) % m].y - p[(k + 1) % m].x * p[k].y;
+  const double winding = twiceArea >= 0 ? 1.0 : -1.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const Pt& a = p[k];
+    const Pt& b = p[(k + 1) % m];
+    addWallQuads(a, b, z0, z1, kStatorColor, {(b.y - a.y) * winding, (a.x - b.x) * winding, 0.0});
+  }
+  Pt g{0.0, 0.0};
+  for (const Pt& q : p) g = {g.x + q.x / static_cast<double>(m), g.y + q.y / static_cast<double>(m)};
+  for (const auto& [z, nz] : {std::pair{z0, -1.0}, std::pair{z1, 1.0}}) {
+    if (toothCaps_.empty()) {
+      for (std::size_t k = 0; k < m; ++k) {
+        const Vec3 tri[3] = {{g.x, g.y, z}, {p[k].x, p[k].y, z}, {p[(k + 1) % m].x, p[(k + 1) % m].y, z}};
+        faces_.addPoly(tri, kStatorColor, {0.0, 0.0, nz});
+      }
+      continue;
+    }
+    for (const CapTriangle& t : toothCaps_) {
+      const Vec3 tri[3] = {{p[t[0]].x, p[t[0]].y, z}, {p[t[1]].x, p[t[1]].y, z}, {p[t[2]].x, p[t[2]].y, z}};
+      faces_.addPoly(tri, kStatorColor, {0.0, 0.0, nz});
+    }
+  }
 }
 
 void SolidBuilder::addExtrudedProfile(std::span<const Pt> profile, double z0, double z1) {

@@ -167,6 +167,10 @@ class SolidBuilder {
 
  private:
   void addShell(std::uint32_t color, double rIn, double rOut, double z0, double z1);
+  // The first tooth's cross-section (slot outlines) and cap triangles, made
+  // once per stator and turned for each tooth.
+  std::vector<Pt> toothOutline_;
+  std::vector<CapTriangle> toothCaps_;
   // The wall quad from a to b (at z = 0 in both) between z0 and z1, in axial pieces.
   void addWallQuads(Pt a, Pt b, double z0, double z1, std::uint32_t color, const Vec3& wanted);
   const Geometry& g_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "logic/slot_outline.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -84,17 +85,7 @@ Bounds Region::bounds() const {
   return b;
 }
 
-double Region::area() const {
-  const std::size_t n = points.size();
-  if (n == 0) return 0.0;
-  double twice = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Pt& a = points[i];
-    const Pt& b = points[(i + 1) % n];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return std::fabs(twice) / 2.0;
-}
+double Region::area() const { return polygonAreaMm2(points); }
 
 Pt Region::centroid() const {
   if (points.empty()) return {};
@@ -112,6 +103,10 @@ double Region::clearance(double x, double y) const { return EdgeLines(*this).cle
 
 // --- Slot shapes ---------------------------------------------------------------------
 
+Region slotConductorRegion(const Geometry& g) { return Region{slotOutline(g).conductorInSlotFrame()}; }
+
+std::vector<Pt> slotHoleOutline(const Geometry& g) { return slotOutline(g).holeInSlotFrame(); }
+
 Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm,
                      bool outerRotor) {
   const SlotShape s = slotShape(slots, rBore, toothDepthMm, tipDepthMm, toothWidthMm, outerRotor);
@@ -127,35 +122,43 @@ std::vector<Pt> slotOutlineWithOpening(int slots, double rBore, double slotOpeni
           {s.w2 / 2, s.h}, {-s.w2 / 2, s.h}, {-s.w1 / 2, 0.0}, {-o / 2, 0.0}};
 }
 
+namespace {
+
+// The part of convex `region` on the side of the line a x + b y = c where
+// a x + b y <= c (Sutherland-Hodgman against one half-plane).
+Region clipHalfPlane(const Region& region, double a, double b, double c) {
+  Region out;
+  const auto& pts = region.points;
+  const std::size_t n = pts.size();
+  auto side = [&](const Pt& p) { return a * p.x + b * p.y - c; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt& p = pts[i];
+    const Pt& q = pts[(i + 1) % n];
+    const double sp = side(p);
+    const double sq = side(q);
+    if (sp <= 0) out.points.push_back(p);
+    if ((sp < 0 && sq > 0) || (sp > 0 && sq < 0)) {
+      const double t = sp / (sp - sq);
+      out.points.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<Region> applySeparator(const Region& region, const std::string& separator, double thicknessMm) {
+  // The halves are the region cut by the separator's two faces, so that a
+  // slot of any convex outline (chamfer, fillets) keeps its walls.
   const double half = thicknessMm / 2.0;
   const Bounds b = region.bounds();
   if (separator == "vertical") {
     const double mid = (b.minX + b.maxX) / 2.0;
-    Region left, right;
-    left.points.reserve(region.points.size());
-    right.points.reserve(region.points.size());
-    for (const Pt& p : region.points) {
-      left.points.push_back({std::min(p.x, mid - half), p.y});
-      right.points.push_back({std::max(p.x, mid + half), p.y});
-    }
-    return {left, right};
+    return {clipHalfPlane(region, 1, 0, mid - half), clipHalfPlane(region, -1, 0, -(mid + half))};
   }
   if (separator == "horizontal") {
-    double bottom = 0.0;  // half-width at minY
-    double top = 0.0;     // half-width at maxY
-    for (const Pt& p : region.points) {
-      if (std::fabs(p.y - b.minY) < 1e-6) bottom = std::max(bottom, std::fabs(p.x));
-      if (std::fabs(p.y - b.maxY) < 1e-6) top = std::max(top, std::fabs(p.x));
-    }
-    const double extent = std::max(b.maxY - b.minY, 1e-9);
-    auto w = [&](double y) { return bottom + std::clamp((y - b.minY) / extent, 0.0, 1.0) * (top - bottom); };
-    const double midY = (b.minY + b.maxY) / 2.0;
-    const double y1 = midY - half;
-    const double y2 = midY + half;
-    Region lower{{{-w(b.minY), b.minY}, {w(b.minY), b.minY}, {w(y1), y1}, {-w(y1), y1}}};
-    Region upper{{{-w(y2), y2}, {w(y2), y2}, {w(b.maxY), b.maxY}, {-w(b.maxY), b.maxY}}};
-    return {lower, upper};
+    const double mid = (b.minY + b.maxY) / 2.0;
+    return {clipHalfPlane(region, 0, 1, mid - half), clipHalfPlane(region, 0, -1, -(mid + half))};
   }
   return {region};
 }

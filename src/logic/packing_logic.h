@@ -4,14 +4,14 @@
 //
 // Slot frame (mm): x across the slot, y along its centre line from the
 // tooth-tip line (y = 0) towards the slot bottom (y > 0); the opening lies at
-// y < 0. Both rotor topologies use the same frame, with widths taken at
-// rBore + tip depth and rBore + tooth depth for an inner rotor and at
-// rBore - tip depth and rBore - tooth depth for an outer rotor, whose slots
-// narrow towards their bottoms.
+// y < 0. Both rotor topologies use the same frame. The slot a design packs is
+// its slot outline (slot_outline.h), chamfer and fillets included; the
+// trapezoid below is a plain shape for packing alone.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "models/geometry.h"
 #include "models/point.h"
 
 namespace corvane {
@@ -52,13 +52,19 @@ struct PackResult {
   friend bool operator==(const PackResult&, const PackResult&) = default;
 };
 
-// The conductor area of one slot: (-w1/2, 0), (w1/2, 0), (w2/2, H), (-w2/2, H).
+// The conductor region of `g`'s slots as the slot outline draws it, in the
+// slot frame.
+Region slotConductorRegion(const Geometry& g);
+// The whole slot of `g` (opening, tips, chamfer, fillets, body) in the slot
+// frame, from the bore at the leading side round to the bore at the other.
+std::vector<Pt> slotHoleOutline(const Geometry& g);
+// A trapezoid of the slot's depth and widths: (-w1/2, 0), (w1/2, 0), (w2/2, H), (-w2/2, H).
 Region slotTrapezoid(int slots, double rBore, double toothDepthMm, double tipDepthMm, double toothWidthMm,
                      bool outerRotor);
 // The 8-point slot outline with the opening below the tooth-tip line.
 std::vector<Pt> slotOutlineWithOpening(int slots, double rBore, double slotOpeningMm, double toothDepthMm,
                                        double tipDepthMm, double toothWidthMm, bool outerRotor);
-// "vertical" or "horizontal" split the region into two halves a separator
+// "vertical" or "horizontal" cut the convex region into two halves a separator
 // thickness apart ([left, right] or [lower, upper], lower next to the opening);
 // any other text returns [region].
 std::vector<Region> applySeparator(const Region& region, const std::string& separator, double thicknessMm);

@@ -1,6 +1,7 @@
 #pragma once
-// A stator slot's outline, shared by the section drawing, the DXF writer and
-// the 3-D model so that all three show the same slot.
+// A stator slot's outline, the one shape every reader of the slot takes: the
+// section drawing, the DXF writer, the 3-D model, the Coil page's packing
+// region and fills, the slot-leakage permeance and the stator iron's weight.
 //
 // The slot runs from the tooth tips (the bore plus or minus the tip depth) to
 // the yoke. Its width at radius r is the slot pitch 2πr/q less the tooth width,
@@ -45,6 +46,7 @@ struct SlotOutline {
   double halfWedge = 0;  // half the width at rWedge, mm
   double halfYoke = 0;   // half the width at rYoke, mm
   double filletMm = 0;   // of the two corners at the yoke
+  double rBore = 0;      // mm, the stator surface at the airgap, where the opening starts
 
   // Corners 0 .. 5 as drawn above.
   std::array<SlotCorner, 6> corners() const;
@@ -53,9 +55,36 @@ struct SlotOutline {
   // The angle of slot `i`'s centre line, rad, counted from the top (−y) of a
   // machine with `slots` slots.
   static double centreAngle(int i, int slots);
+
+  // The outline as polygons in millimetres for a slot centred at `theta` rad,
+  // each fillet as kFilletSegments straight pieces, corners in the order
+  // drawn above. The conductor polygon is corners 0 .. 5, the coil's area;
+  // the opening runs from the bore to the tip line, as wide as the opening;
+  // the hole is both, the air and copper cut out of the iron, from the bore
+  // at the leading side round to the bore at the trailing side.
+  std::vector<Pt> conductorPolygon(double theta) const;
+  std::vector<Pt> openingPolygon(double theta) const;
+  std::vector<Pt> holePolygon(double theta) const;
+  // The same polygons in the slot frame: x across the slot (negative on the
+  // leading side), y along its centre line from the tip line (y = 0) towards
+  // the yoke, whichever way the rotor lies; the opening at y < 0.
+  std::vector<Pt> conductorInSlotFrame() const;
+  std::vector<Pt> holeInSlotFrame() const;
+
+  // mm^2 of one slot: the conductor polygon; the opening between the tip line
+  // and the bore circle (not its chord); the hole, both together.
+  double conductorAreaMm2() const;
+  double openingAreaMm2() const;
+  double holeAreaMm2() const { return conductorAreaMm2() + openingAreaMm2(); }
+  // mm^2 of the stator iron's cross-section: its ring less `slots` holes.
+  double statorIronAreaMm2(double rIronIn, double rIronOut, int slots) const;
 };
 
-// The outline of `g`'s slots (the same for each slot, turned).
+// Straight pieces of each fillet in the polygons above.
+inline constexpr int kFilletSegments = 6;
+
+// The outline of `g`'s slots (the same for each slot, turned); a slot count
+// below one is taken as one.
 SlotOutline slotOutline(const Geometry& g);
 
 // One corner of a polygon with rounded corners: the rounding is a quadratic
@@ -72,5 +101,13 @@ struct RoundedCorner {
 // radii[i], limited to half of each adjacent edge; a radius that is missing,
 // not positive or not finite leaves the corner sharp.
 std::vector<RoundedCorner> roundCorners(const std::vector<Pt>& points, const std::vector<double>& radii);
+
+// The closed polygon `points` with its rounded corners (roundCorners) traced
+// as `segments` straight pieces of each quadratic curve.
+std::vector<Pt> roundedPolygon(const std::vector<Pt>& points, const std::vector<double>& radii,
+                               int segments = kFilletSegments);
+
+// Shoelace area of a closed polygon, mm^2 (never negative).
+double polygonAreaMm2(const std::vector<Pt>& points);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "logic/slot_outline.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
 
@@ -15,33 +16,37 @@ double WeightResult::totalKg() const {
 }
 
 WeightResult computeWeights(const CoilResult& coil, const Geometry& g, const MachineMaterials& materials,
-                            const WindingConfig& winding, double bareDiaMm, double stackingFactor) {
+                            const WindingConfig& /*winding*/, double /*bareDiaMm*/, double stackingFactor) {
   const double lm = g.stackLengthMm / 1000.0;
   const double k = stackingFactor;
-  const double q = g.slots;
   auto sq = [](double v) { return v * v; };
 
-  double statorYoke, rotorCore, magnetRing;
+  // The stator is its ring less the slots as drawn (openings, tips,
+  // chamfers, fillets), for either topology.
+  const double rIn = g.isOuterRotor() ? g.rStatorIronIn() : g.rBore();
+  const double rOut = g.isOuterRotor() ? g.rBore() : g.effectiveStatorOuterDmm() / 2.0;
+  const double statorIron = slotOutline(g).statorIronAreaMm2(rIn, rOut, g.slots);
+  double rotorCore, magnetRing;
   if (g.isOuterRotor()) {
-    statorYoke = kPi * (sq(g.rStatorYokeIn()) - sq(g.rStatorIronIn()));
     rotorCore = kPi * (sq(g.rRotorOuter()) - sq(g.rRotorIronIn()));
     magnetRing = kPi * (sq(g.rMagnetOuter()) - sq(g.magnetInnerSeatR()));
   } else {
-    statorYoke = kPi * (sq(g.effectiveStatorOuterDmm() / 2.0) - sq(g.rStatorYokeIn()));
     rotorCore = kPi * (sq(g.rRotorOuter()) - sq(g.rotorInnerDmm / 2.0));
     magnetRing = kPi * (sq(g.rMagnetOuter()) - sq(g.rRotorOuter()));
   }
 
-  // The teeth count as Q rectangles of tooth width by tooth depth.
-  const double stator = (statorYoke + g.toothWidthMm * q * g.toothDepthMm) * 1e-6 * lm * k *
-                        steelByKey(materials.statorSteelKey).densityKgM3;
+  const double stator = statorIron * 1e-6 * lm * k * steelByKey(materials.statorSteelKey).densityKgM3;
   const double rotor = rotorCore * 1e-6 * lm * k * steelByKey(materials.rotorSteelKey).densityKgM3;
   const double magnets = magnetRing * g.magnetArcFrac() * 1e-6 * lm * magnetByKey(materials.magnetKey).densityKgM3;
-  // Copper in the slots, lengthened by the end windings over the slot pitch at mid-slot.
-  const double slotPitch = 2.0 * kPi * ((g.rBore() + g.rStatorYokeIn()) / 2.0) / q;
-  const double winding_ = static_cast<double>(coil.conductorsPerSlot) * kPi / 4.0 * bareDiaMm * bareDiaMm * q * 1e-6 *
-                          lm * (1.0 + 1.3 * winding.coilPitch * slotPitch / g.stackLengthMm) *
-                          conductorByKey(materials.windingKey).densityKgM3;
+  // The copper of the three phases: the wire the resistance reads, each turn
+  // one mean turn long, times one conductor's copper.
+  // A winding without a stack or without slots is no winding: its mass has
+  // no value, not the end windings' copper alone.
+  const WindingMetrics& w = coil.metrics;
+  const double winding_ =
+      g.stackLengthMm > 0 && g.slots > 0
+          ? 3.0 * w.totalWireLengthM * w.pathConductorAreaMm2 * 1e-6 * conductorByKey(materials.windingKey).densityKgM3
+          : std::numeric_limits<double>::quiet_NaN();
 
   // A division by a zero stack length (0 x infinity) or an overflow has no
   // mass to show; infinities are not masses either.

@@ -27,7 +27,10 @@ struct WeightResult {
   double totalKg() const;
 };
 
-// `bareDiaMm` is the bare wire diameter; `stackingFactor` scales both cores.
+// `stackingFactor` scales both cores. The stator is weighed as the slot
+// outline cuts it; the winding from the coil's own wire length and conductor
+// (the figures its resistance reads), so `winding` and `bareDiaMm` are no
+// longer read: the coil result carries them.
 WeightResult computeWeights(const CoilResult& coil, const Geometry& geometry, const MachineMaterials& materials,
                             const WindingConfig& winding, double bareDiaMm, double stackingFactor);
 

@@ -282,7 +282,12 @@ void CoilScreen::refresh() {
   values_[2]->setText(withheld ? QStringLiteral("\u2014") : formatOhm(result.phaseResistance));
   for (QLabel* v : values_) setLabelColor(v, valueColour);
   resistanceLabel_->setText(phaseResistanceLabel(QString::fromStdString(grade.label), tempC));
-  caption_->setText(QStringLiteral("%1 conductors · Ø%2 mm bare").arg(result.conductorsPerSlot).arg(fixed(bare, 3)));
+  // The slot area is the conductor region the fills are taken over (the slot
+  // as drawn, chamfer and fillets included).
+  caption_->setText(QStringLiteral("%1 conductors · Ø%2 mm bare · slot %3 mm²")
+                        .arg(result.conductorsPerSlot)
+                        .arg(fixed(bare, 3))
+                        .arg(fixed(result.slotAreaMm2, 1)));
   fitBanner_->setVisible(!result.allFit);
 
   turns_->setValue(coil.turnsPerCoil);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "logic/run_input.h"
+#include "logic/slot_outline.h"
 #include "models/awg.h"
 #include "models/numeric.h"
 
@@ -42,7 +44,7 @@ TEST(ComputeCoil, DefaultDesign) {
   ASSERT_EQ(r.packs.size(), 1u);
   EXPECT_EQ(r.packs[0].centres.size(), 48u);
   EXPECT_TRUE(r.allFit);
-  EXPECT_EQ(r.outline.size(), 8u);
+  EXPECT_EQ(r.outline, slotHoleOutline(Geometry{}));
   EXPECT_EQ(r.metrics.turnsPerPhase, 192);
   EXPECT_EQ(r.metrics.activeLengthPerTurnMm, 100.0);
   EXPECT_DOUBLE_EQ(r.metrics.endWindingLengthPerTurnMm, Geometry{}.endWindingLengthPerTurnMm(6, 1.0));
@@ -63,12 +65,12 @@ TEST(ComputeCoil, DefaultDesign) {
 }
 
 // An outer rotor's slot runs inward from its bore and narrows towards its
-// bottom, as the solver meshes it. The 12-slot hub motor (bore 120 mm, teeth
-// 18 mm deep with 1.5 mm tips and 10 mm wide): the slot is 16.5 mm deep,
-// 2 pi 58.5 / 12 - 10 = 20.631 mm wide at the tips and 2 pi 42 / 12 - 10 =
-// 11.991 mm at the bottom, 269.13 mm^2; less the 0.2 mm liner along its
-// 66.73 mm perimeter, 255.78 mm^2 hold 90 wires of 0.9 mm, 57.26 mm^2 of
-// copper: 22.4 %.
+// bottom. The 12-slot hub motor (bore 120 mm, teeth 18 mm deep with 1.5 mm
+// tips and 10 mm wide): the drawn slot is widest where the chamfer ends,
+// 2 pi r / 12 - 10 there, and narrower at its bottom; the same teeth on an
+// inner rotor give a slot that widens towards its bottom. Its corners as
+// drawn: 0 and 17 at the opening, 1 and 16 where the chamfer ends, 8 and 9
+// where the bottom's fillets end.
 TEST(ComputeCoil, OuterRotorSlotNarrowsTowardsItsBottom) {
   const Geometry hub = Geometry{}.copyWith({.topology = MotorTopology::outerRotor,
                                             .statorInnerDmm = 84.0,
@@ -80,23 +82,6 @@ TEST(ComputeCoil, OuterRotorSlotNarrowsTowardsItsBottom) {
                                             .rotorInnerDmm = 40.0,
                                             .rotorOuterDmm = 140.0,
                                             .polePairs = 5});
-  const CoilConfig coil =
-      CoilConfig{}.copyWith({.turnsPerCoil = 45, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
-  const CoilResult r = coilOf(coil, hub, WindingConfig{}.copyWith({.coilPitch = 1}));
-  ASSERT_EQ(r.regions.size(), 1u);
-  const std::vector<Pt>& slot = r.regions[0].points;
-  ASSERT_EQ(slot.size(), 4u);
-  EXPECT_NEAR(slot[1].x - slot[0].x, 20.631, 5e-4);  // at the tips
-  EXPECT_NEAR(slot[2].x - slot[3].x, 11.991, 5e-4);  // at the bottom
-  EXPECT_NEAR(slot[2].y, 16.5, 1e-12);
-  EXPECT_NEAR(r.regions[0].area(), 269.13, 5e-3);
-  EXPECT_EQ(r.conductorsPerSlot, 90);
-  EXPECT_NEAR(r.copperFill, 57.256 / 255.78, 2e-4);
-  EXPECT_TRUE(r.allFit);
-  // The drawn outline opens at the wide end.
-  EXPECT_NEAR(r.outline[3].x, slot[1].x, 1e-12);
-  EXPECT_NEAR(r.outline[4].x, slot[2].x, 1e-12);
-  // The same teeth on an inner rotor give the slot that widens towards its bottom.
   const Geometry inner = Geometry{}.copyWith({.statorOuterDmm = 200.0,
                                               .statorInnerDmm = 120.0,
                                               .slots = 12,
@@ -104,9 +89,31 @@ TEST(ComputeCoil, OuterRotorSlotNarrowsTowardsItsBottom) {
                                               .toothDepthMm = 18.0,
                                               .toothTipDepthMm = 1.5,
                                               .polePairs = 5});
-  const CoilResult innerCoil = coilOf(coil, inner);
-  const std::vector<Pt>& widening = innerCoil.regions[0].points;
-  EXPECT_GT(widening[2].x - widening[3].x, widening[1].x - widening[0].x);
+  const CoilConfig coil =
+      CoilConfig{}.copyWith({.turnsPerCoil = 45, .unit = ConductorUnit::metric, .conductorDiaMm = 0.9});
+  for (const Geometry& g : {hub, inner}) {
+    SCOPED_TRACE(topologyName(g.topology));
+    const CoilResult r = coilOf(coil, g, WindingConfig{}.copyWith({.coilPitch = 1}));
+    ASSERT_EQ(r.regions.size(), 1u);
+    const std::vector<Pt>& slot = r.regions[0].points;
+    ASSERT_EQ(slot.size(), 18u);
+    const SlotOutline o = slotOutline(g);
+    EXPECT_NEAR(slot[17].x - slot[0].x, g.slotOpeningMm, 1e-3);  // at the opening
+    // Its corners lie on the arc of their radius: a chord across the slot.
+    EXPECT_NEAR(slot[16].x - slot[1].x, 2 * o.rWedge * std::sin(o.halfWedge / o.rWedge), 1e-9);
+    EXPECT_NEAR(o.halfWedge, slotWidthAt(o.rWedge, 12, 10.0) / 2, 1e-12);
+    const double bottom = slot[9].x - slot[8].x + 2 * g.slotFilletMm;
+    if (g.isOuterRotor()) {
+      EXPECT_LT(bottom, slot[16].x - slot[1].x - 5);
+    } else {
+      EXPECT_GT(bottom, slot[16].x - slot[1].x + 5);
+    }
+    EXPECT_EQ(r.conductorsPerSlot, 90);
+    EXPECT_TRUE(r.allFit);
+    // The drawn outline opens towards the bore (y < 0) by the opening.
+    EXPECT_NEAR(r.outline.front().y, -g.toothTipDepthMm, 0.05);  // to the bore's chord
+    EXPECT_NEAR(r.outline.back().x - r.outline.front().x, g.slotOpeningMm, 1e-3);
+  }
 }
 
 TEST(ComputeCoil, CoilsPerPhaseByLayers) {
@@ -152,6 +159,38 @@ TEST(ComputeCoil, ParallelPathsTemperatureAndConnection) {
   const CoilResult d = coilOf({}, {}, delta);
   EXPECT_NEAR(d.metrics.lineResistance, 2.0 / 3.0 * d.phaseResistance, 1e-15);
   EXPECT_NEAR(coilOf().metrics.lineResistance, 2 * r1, 1e-15);
+}
+
+// The Winding page's own figures give its resistance: R = rho(T) l_path /
+// (a A_path), each path a turns-in-series share of the phase's turns, its
+// wire that many mean turns long; with 2 paths the default phase's 192 turns
+// are 96 in series per path.
+TEST(ComputeCoil, WindingFiguresGiveTheirResistance) {
+  struct Case {
+    const char* name;
+    int paths;
+    int strands;
+    std::int64_t seriesTurns;
+  };
+  const Case cases[] = {{"one path", 1, 1, 192}, {"two paths", 2, 1, 96}, {"four paths of three strands", 4, 3, 48}};
+  const double rho = 1.72e-8 * (1 + 0.003862 * (60.0 - 20.0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindingConfig w;
+    w.parallelPaths = c.paths;
+    const CoilResult r = coilOf(CoilConfig{}.copyWith({.subConductors = c.strands}), {}, w, 60.0);
+    const WindingMetrics& m = r.metrics;
+    EXPECT_EQ(m.parallelPaths, c.paths);
+    EXPECT_EQ(m.seriesTurnsPerPath, c.seriesTurns);
+    EXPECT_EQ(m.seriesTurnsPerPath * m.parallelPaths, m.turnsPerPhase);
+    EXPECT_NEAR(m.pathWireLengthM, c.seriesTurns * m.meanTurnLengthMm / 1000, 1e-9);
+    EXPECT_NEAR(m.pathWireLengthM * c.paths, m.totalWireLengthM, 1e-9);
+    const double d = awgToMm(22);
+    EXPECT_NEAR(m.pathConductorAreaMm2, c.strands * kPi / 4 * d * d, 1e-12);
+    EXPECT_NEAR(m.pathConductorAreaMm2 * c.paths, m.phaseConductorAreaMm2, 1e-12);
+    EXPECT_NEAR(r.phaseResistance, rho * m.pathWireLengthM / (c.paths * m.pathConductorAreaMm2 * 1e-6),
+                1e-12 * r.phaseResistance);
+  }
 }
 
 TEST(ComputeCoil, StrandsCountInAreaAndFillsButNotLength) {

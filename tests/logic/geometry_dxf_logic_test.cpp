@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/slot_outline.h"
+#include "logic/weights_logic.h"
+#include "models/material_db.h"
 #include "models/number_text.h"
+#include "support/machine_geometries.h"
 
 namespace corvane {
 namespace {
@@ -107,7 +111,10 @@ TEST(GeometryDxf, DefaultGeometryHasEveryPartOnItsLayer) {
   EXPECT_NEAR(rotor.vertices.front().y, rotor.vertices.back().y, 1e-6);
   EXPECT_EQ(all[27].type, "CIRCLE");
   EXPECT_EQ(formatFixed(all[27].radius, 6), formatFixed(Geometry{}.rRotorIronIn(), 6));
-  EXPECT_EQ(formatFixed(all[1].radius, 6), formatFixed(Geometry{}.rStatorIronIn(), 6));
+  // The bore side of the stator is one closed outline through every slot's
+  // hole: no iron bridges an opening.
+  ASSERT_EQ(all[1].type, "POLYLINE");
+  EXPECT_EQ(all[1].vertices.size(), 24 * slotOutline(Geometry{}).holePolygon(0).size());
 }
 
 TEST(GeometryDxf, SlotShapeEdgeCases) {
@@ -132,7 +139,10 @@ TEST(GeometryDxf, SlotShapeEdgeCases) {
   EXPECT_NE(firstSlot(base), firstSlot(base.copyWith({.slotOpeningMm = 2.0})));
 }
 
-TEST(GeometryDxf, SkewSectorIsClampedAndTurnsTheDrawing) {
+// A skewed rotor's magnets: each sector's on layers of its own, turned by its
+// own angle; the rotor iron turns to the sector asked for (clamped), the
+// stator never.
+TEST(GeometryDxf, SkewSectorsHaveLayersOfTheirOwn) {
   const Geometry one = Geometry{}.copyWith({.skewInterSectorAngleDeg = 10.0});
   EXPECT_EQ(exportGeometryDxf(one, 5), exportGeometryDxf(one, 0));  // one sector: never turned
   EXPECT_EQ(exportGeometryDxf(one, 0), exportGeometryDxf(Geometry{}, 0));
@@ -140,16 +150,32 @@ TEST(GeometryDxf, SkewSectorIsClampedAndTurnsTheDrawing) {
   const Geometry skewed = one.copyWith({.skewSectors = 3});
   EXPECT_EQ(exportGeometryDxf(skewed, -4), exportGeometryDxf(skewed, 0));
   EXPECT_EQ(exportGeometryDxf(skewed, 9), exportGeometryDxf(skewed, 2));
-  EXPECT_EQ(exportGeometryDxf(skewed, 1), exportGeometryDxf(Geometry{}, 0));  // the middle sector sits at 0
   const auto first = entities(exportGeometryDxf(skewed, 0));
   const auto plain = entities(exportGeometryDxf(Geometry{}, 0));
   // Sector 0 sits one step of 10 electrical degrees before the middle one:
   // -5 mechanical degrees with two pole pairs.
-  const double phi = -5.0 * 3.14159265358979323846 / 180;
-  const Pt p = plain[2].vertices[0];
-  EXPECT_NEAR(first[2].vertices[0].x, p.x * std::cos(phi) - p.y * std::sin(phi), 2e-6);
-  EXPECT_NEAR(first[2].vertices[0].y, p.x * std::sin(phi) + p.y * std::cos(phi), 2e-6);
-  EXPECT_EQ(first[0].radius, plain[0].radius);
+  const double step = 5.0 * 3.14159265358979323846 / 180;
+  auto turned = [](Pt p, double phi) {
+    return Pt{p.x * std::cos(phi) - p.y * std::sin(phi), p.x * std::sin(phi) + p.y * std::cos(phi)};
+  };
+  const Pt rotor = turned(plain[26].vertices[0], -step);
+  EXPECT_NEAR(first[26].vertices[0].x, rotor.x, 2e-6);
+  EXPECT_NEAR(first[26].vertices[0].y, rotor.y, 2e-6);
+  for (std::size_t k = 0; k < 26; ++k) EXPECT_EQ(first[k].vertices, plain[k].vertices) << "stator entity " << k;
+
+  const std::vector<const Entity*> plainN = onLayer(plain, "MAGNET_N");
+  EXPECT_TRUE(onLayer(first, "MAGNET_N").empty());
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string n = "MAGNET_N_SECTOR_" + std::to_string(k + 1);
+    const std::vector<const Entity*> north = onLayer(first, n);
+    ASSERT_EQ(north.size(), 2u);
+    EXPECT_EQ(onLayer(first, "MAGNET_S_SECTOR_" + std::to_string(k + 1)).size(), 2u);
+    const Pt p = turned(plainN[0]->vertices[0], (k - 1) * step);
+    EXPECT_NEAR(north[0]->vertices[0].x, p.x, 2e-6);
+    EXPECT_NEAR(north[0]->vertices[0].y, p.y, 2e-6);
+  }
+  EXPECT_NE(exportGeometryDxf(skewed, 0).find("2\nMAGNET_S_SECTOR_3\n70\n0\n62\n5\n"), std::string::npos);
 }
 
 // An outer rotor's stator runs from its slot bottoms down to the shaft: the
@@ -253,11 +279,101 @@ TEST(GeometryDxf, IndependentReaderOpensTheFile) {
     EXPECT_NE(layers.find(std::string(" ") + name), std::string::npos) << name << " missing in: " << layers;
   }
   const std::map<std::string, int> expected = {
-      {"CIRCLE STATOR", 2},     {"POLYLINE COPPER", 24},  {"POLYLINE ROTOR", 1}, {"CIRCLE ROTOR", 1},
-      {"POLYLINE MAGNET_N", 2}, {"POLYLINE MAGNET_S", 2}, {"CIRCLE SHAFT", 1},
+      {"CIRCLE STATOR", 1}, {"POLYLINE STATOR", 1},   {"POLYLINE COPPER", 24},  {"POLYLINE ROTOR", 1},
+      {"CIRCLE ROTOR", 1},  {"POLYLINE MAGNET_N", 2}, {"POLYLINE MAGNET_S", 2}, {"CIRCLE SHAFT", 1},
   };
   EXPECT_EQ(counts, expected) << out;
   EXPECT_EQ(shaft, std::vector<std::string>{"8.000000"});
+}
+
+// The lamination as an independent reader measures it: ezdxf traces the
+// stator's outlines (arcs from their bulges) and reports the outline's
+// vertices, the width of each opening at the bore (from a slot's first to its
+// last vertex on the bore) and the areas; the iron between the outline and
+// the stator's circle is the iron the Weight page weighs. Both topologies.
+constexpr const char* kMeasureScript = R"(import sys, math, ezdxf
+from ezdxf import path
+doc = ezdxf.readfile(sys.argv[1])
+def area(pts):
+    s = 0.0
+    for i in range(len(pts)):
+        a, b = pts[i], pts[(i + 1) % len(pts)]
+        s += a[0] * b[1] - b[0] * a[1]
+    return abs(s) / 2
+print("UNITS", doc.header.get("$INSUNITS", 0))
+for e in doc.modelspace():
+    if e.dxf.layer != "STATOR":
+        continue
+    if e.dxftype() == "CIRCLE":
+        print("CIRCLE %.9f" % (math.pi * e.dxf.radius ** 2))
+        continue
+    vs = [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge) for v in e.vertices]
+    pts = [(p.x, p.y) for p in path.make_path(e).flattening(0.0002)]
+    widths = []
+    for i, v in enumerate(vs):
+        if v[2] == 0:
+            continue
+        j = (i - 1) % len(vs)
+        while vs[j][2] == 0:
+            j = (j - 1) % len(vs)
+        lead = vs[(j + 1) % len(vs)]
+        widths.append(math.hypot(v[0] - lead[0], v[1] - lead[1]))
+    print("OUTLINE %d %d %.9f %.9f %.9f" % (len(vs), int(e.is_closed), area(pts), min(widths), max(widths)))
+)";
+
+TEST(GeometryDxf, IndependentReaderMeasuresTheLamination) {
+  ASSERT_EQ(std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1"), 0)
+      << "/usr/bin/python3 cannot import ezdxf: install python3-ezdxf (scripts/setup.sh does)";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string stem = "corvane_lamination_" + std::to_string(::getpid());
+  const std::filesystem::path script = dir / (stem + ".py");
+  std::ofstream(script) << kMeasureScript;
+  const struct {
+    const char* name;
+    Geometry g;
+  } cases[] = {{"default inner rotor", Geometry{}}, {"18-slot 20-pole hub", corvane::testing::hub18Slot20Pole()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Geometry& g = c.g;
+    const std::filesystem::path file = dir / (stem + ".dxf");
+    std::ofstream(file, std::ios::binary) << exportGeometryDxf(g, 0);
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    std::filesystem::remove(file);
+
+    std::istringstream lines(out);
+    std::string word;
+    int units = 0, vertices = 0, closed = 0;
+    double circle = 0, outline = 0, narrowest = 0, widest = 0;
+    while (lines >> word) {
+      if (word == "UNITS") lines >> units;
+      if (word == "CIRCLE") lines >> circle;
+      if (word == "OUTLINE") lines >> vertices >> closed >> outline >> narrowest >> widest;
+    }
+    EXPECT_EQ(units, 4) << out;  // millimetres
+    const SlotOutline slot = slotOutline(g);
+    EXPECT_EQ(vertices, g.slots * static_cast<int>(slot.holePolygon(0).size())) << out;
+    EXPECT_EQ(closed, 1);
+    // The opening at the bore: the chord of the drawn opening, nothing narrower.
+    const double chord = 2 * g.rBore() * std::sin(slot.halfOpening / g.rBore());
+    EXPECT_NEAR(narrowest, chord, 1e-5) << out;
+    EXPECT_NEAR(widest, chord, 1e-5) << out;
+    EXPECT_NEAR(chord, g.slotOpeningMm, 1e-3 * g.slotOpeningMm);
+    // The iron against the Weight page's.
+    const double iron = g.isOuterRotor() ? outline - circle : circle - outline;
+    const CoilResult coil = computeCoil(CoilConfig{}, conductorByKey("copper"), g, WindingConfig{}, 1.0, 25.0);
+    const MachineMaterials m;
+    const double kg = computeWeights(coil, g, m, WindingConfig{}, CoilConfig{}.bareDiaMm(), 1.0).components[0].massKg;
+    const double weighed = kg / (g.stackLengthMm * 1e-9 * steelByKey(m.statorSteelKey).densityKgM3);
+    EXPECT_NEAR(iron, weighed, 1e-4 * weighed) << out;
+  }
+  std::filesystem::remove(script);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "logic/packing_logic.h"
 #include "logic/run_input.h"
+#include "models/numeric.h"
 
 namespace corvane {
 namespace {
@@ -24,19 +25,60 @@ void expectSame(const AnalyticalInductances& a, const AnalyticalInductances& b) 
   EXPECT_DOUBLE_EQ(a.totalH, b.totalH);
 }
 
-TEST(SlotLeakage, PermeanceOfTheDefaultSlot) {
-  const Geometry g;
-  EXPECT_NEAR(slotLeakagePermeance(g), 1.72860, 1e-5);
-  EXPECT_NEAR(slotLeakagePermeance(g.copyWith({.toothAngleDeg = 0.4})), 1.36768, 1e-5);
-  EXPECT_NEAR(slotLeakageInductanceH(g, 192, 0.05), 2.0019e-3, 1e-7);
+// The textbook permeance of a copper-filled trapezoid h deep, `top` wide on
+// the opening's side and `bottom` wide at the slot bottom (h / 3b when the
+// two are equal):
+//   h (t^4 - 4 t^2 b^2 + 3 b^4 + 4 b^4 ln(t / b)) / (4 (t - b)^3 (t + b)^2).
+double trapezoidPermeance(double h, double t, double b) {
+  if (std::abs(t - b) < 1e-9 * b) return h / (3 * b);
+  const double num = t * t * t * t - 4 * t * t * b * b + 3 * b * b * b * b + 4 * b * b * b * b * std::log(t / b);
+  return h * num / (4 * (t - b) * (t - b) * (t - b) * (t + b) * (t + b));
 }
 
-TEST(SlotLeakage, AnOpeningAsWideAsTheSlotHasNoWedge) {
-  const Geometry g = Geometry{}.copyWith({.slotOpeningMm = 10.0});
-  const double rt = 0.0287, rb = 0.0415;
-  const double wt = 2 * 3.141592653589793 * rt / 24 - 0.004;
-  const double wb = 2 * 3.141592653589793 * rb / 24 - 0.004;
-  EXPECT_NEAR(slotLeakagePermeance(g), (rb - rt) / (3 * (wt + wb) / 2) + 0.0012 / 0.01, 1e-12);
+// The slot's permeance against the hand calculation: a trapezoidal body hb
+// deep from the chamfer's end (width bw) to the slot bottom (b2) holding the
+// copper A_b, a chamfer from the opening b0 to bw over hw holding A_c, and the
+// opening's tip h0:
+//   lambda = (A_b / A)^2 trapezoid(hb, bw, b2) + f^2 hw / (bw - b0) ln(bw / b0) + h0 / b0,
+// f = (A_b + A_c / 2) / A the share of the copper below the chamfer's middle.
+// An open slot has neither chamfer nor a narrower opening.
+TEST(SlotLeakage, PermeanceOfOpenAndSemiClosedSlotsByHand) {
+  struct Case {
+    const char* name;
+    Geometry g;
+  };
+  const Geometry large = Geometry{}.copyWith({.statorOuterDmm = 1100,
+                                              .statorInnerDmm = 1000,
+                                              .slots = 200,
+                                              .toothWidthMm = 7.7,
+                                              .toothDepthMm = 20,
+                                              .toothTipDepthMm = 1,
+                                              .toothAngleDeg = 30,
+                                              .slotFilletMm = 0});
+  const Case cases[] = {
+      {"open, large bore", large.copyWith({.slotOpeningMm = 20})},
+      {"semi-closed, large bore", large.copyWith({.slotOpeningMm = 2})},
+      {"semi-closed, default bore", Geometry{}.copyWith({.slotFilletMm = 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Geometry& g = c.g;
+    const double rTip = g.rBore() + g.toothTipDepthMm, rYoke = g.rBore() + g.toothDepthMm;
+    auto width = [&](double r) { return 2 * kPi * r / g.slots - g.toothWidthMm; };
+    const double b0 = std::min(g.slotOpeningMm, width(rTip));
+    const double hw = (width(rTip) - b0) / 2 * std::tan(g.toothAngleDeg * kPi / 180);
+    const double bw = width(rTip + hw), b2 = width(rYoke);
+    const double hb = rYoke - rTip - hw;
+    const double ab = (bw + b2) / 2 * hb, ac = (b0 + bw) / 2 * hw, a = ab + ac;
+    double hand = (ab / a) * (ab / a) * trapezoidPermeance(hb, bw, b2) + g.toothTipDepthMm / b0;
+    if (hw > 0) {
+      const double f = (ab + ac / 2) / a;
+      hand += f * f * hw / (bw - b0) * std::log(bw / b0);
+    }
+    // The drawing's slot bottom is a chord, 0.14 mm short of the arc the hand
+    // calculation takes on the default slot's 12.8 mm.
+    EXPECT_NEAR(slotLeakagePermeance(g), hand, 1e-2 * hand);
+  }
 }
 
 TEST(EndWindingLeakage, ExampleAndLargeBundle) {
@@ -84,11 +126,11 @@ TEST(HarmonicLeakage, SingleLayerTakesTheLaidSides) {
             want * 1e-3);
 }
 
-TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
+TEST(CoilSideArea, PackedBoundingBoxOrTheSlotsShare) {
   const Geometry g;
   const CoilConfig c;
   const double d = c.bareDiaMm() + 2 * c.insulationMm;
-  const Region slot = slotTrapezoid(24, 27.5, 14, 1.2, 4, false);
+  const Region slot = slotConductorRegion(g);
   WindingConfig dbl;
   EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(c, g, dbl),
                    windingCuboidAreaMm2(packCircles(48, slot, 0.2, d), d) / 2 * 1e-6);
@@ -98,7 +140,7 @@ TEST(CoilSideArea, PackedBoundingBoxOrTheTrapezoidShare) {
     total += windingCuboidAreaMm2(packCircles(24, part, 0.2, d), d);
   }
   EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(sep, g, dbl), total / 2 * 1e-6);
-  // A wire too thick for the slot places nothing: the trapezoid's share.
+  // A wire too thick for the slot places nothing: the slot's share.
   const CoilConfig thick = c.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 30.0});
   EXPECT_DOUBLE_EQ(windingCuboidAreaPerLayerM2(thick, g, dbl), slotCuboidAreaM2(g) / 2);
   WindingConfig single;

@@ -41,7 +41,7 @@ TEST(Geo3DTransform, RotateTurnsYawThenPitch) {
       {.p = {1, 0, 0}, .yaw = h, .pitch = -h, .want = {0, -1, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
+    SCOPED_TRACE(::testing::Message() << c.yaw << " " << c.pitch);
     expectVec(rotate(c.p, c.yaw, c.pitch), c.want);
   }
   // A rotation keeps lengths at any angle.
@@ -161,90 +161,92 @@ constexpr std::size_t magnetFaces(std::size_t prisms, std::size_t m, bool fan) {
 
 TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
   // N = max(8 Q, 144); without skew rotor 3N (a tube of 4N for an outer
-  // rotor), shaft 3N, stator 4N + 8Q, magnets per slice of every pole 3m when the fan from the
+  // rotor), shaft 3N, stator 4N + Q teeth (each its slot outlines' 23 points
+  // with the default fillets: a side per edge and 21 cap triangles a cap), magnets per slice of every pole 3m when the fan from the
   // centroid covers the outline (arc 98, breadloaf 51, flat 4 points at 48
   // segments). The default's wide arc magnet (75 degrees) bends round its
   // centroid and is tiled instead.
   const std::size_t arc = magnetFaces(4, 98, false);
+  const std::size_t kTooth = 23 + 2 * 21;
   const CountCase cases[] = {
       {.name = "default",
        .changes = {},
        .segments = 192,
        .rotor = 576,
        .magnets = arc,
-       .stator = 768 + 192,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "breadloaf 12 slots",
        .changes = {.slots = 12, .magnetType = MagnetType::breadloaf},
        .segments = 144,
        .rotor = 432,
        .magnets = magnetFaces(4, 51, true),
-       .stator = 576 + 96,
+       .stator = 576 + 12 * kTooth,
        .shaft = 432},
       // Skewed: every wall along the stack in one piece per magnet slice,
-      // rotor (n + 2)N, stator (2n + 2)N + (6n + 2)Q.
+      // rotor (n + 2)N, stator (2n + 2)N and n pieces of every tooth wall.
       {.name = "flat, 4 pole pairs, 3 sectors",
        .changes = {.polePairs = 4, .magnetType = MagnetType::flat, .skewSectors = 3},
        .segments = 192,
        .rotor = 5 * 192,
        .magnets = magnetFaces(8 * 3, 4, true),
-       .stator = 8 * 192 + 20 * 24,
+       .stator = 8 * 192 + 24 * (23 * 3 + 2 * 21),
        .shaft = 576},
       {.name = "arc, 8 pole pairs",
        .changes = {.polePairs = 8},
        .segments = 192,
        .rotor = 576,
        .magnets = magnetFaces(16, 98, true),
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "one sector",
        .changes = {.skewSectors = 1},
        .segments = 192,
        .rotor = 576,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "no sector",
        .changes = {.skewSectors = 0},
        .segments = 192,
        .rotor = 576,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "negative sectors",
        .changes = {.skewSectors = -4},
        .segments = 192,
        .rotor = 576,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "outer rotor",
        .changes = {.topology = MotorTopology::outerRotor},
        .segments = 192,
        .rotor = 768,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "largest arc",
        .changes = {.slots = 96, .polePairs = 50, .skewSectors = 12},
        .segments = 768,
        .rotor = 14 * 768,
        .magnets = 352800,
-       .stator = 26 * 768 + 74 * 96,
+       .stator = 26 * 768 + 96 * (20 * 12 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
        .shaft = 2304},
       {.name = "largest breadloaf",
        .changes = {.slots = 96, .polePairs = 50, .magnetType = MagnetType::breadloaf, .skewSectors = 12},
        .segments = 768,
        .rotor = 14 * 768,
        .magnets = 183600,
-       .stator = 26 * 768 + 74 * 96,
+       .stator = 26 * 768 + 96 * (20 * 12 + 2 * 18),  // slots at their 0.2 mm floor: no chamfer corners
        .shaft = 2304},
       {.name = "outer rotor, 2 sectors",
        .changes = {.topology = MotorTopology::outerRotor, .skewSectors = 2},
        .segments = 192,
        .rotor = 6 * 192,
        .magnets = magnetFaces(8, 98, false),
-       .stator = 6 * 192 + 14 * 24,
+       .stator = 6 * 192 + 24 * (23 * 2 + 2 * 21),
        .shaft = 576},
       // Sectors without magnets leave the walls whole.
       {.name = "2 sectors, no poles",
@@ -252,7 +254,7 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
        .segments = 192,
        .rotor = 576,
        .magnets = 0,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "no slots",
        .changes = {.slots = 0},
@@ -273,28 +275,28 @@ TEST(Geo3DFaces, CountsFollowTheSegmentAndOutlineCounts) {
        .segments = 192,
        .rotor = 576,
        .magnets = 0,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "negative pole pairs",
        .changes = {.polePairs = -3},
        .segments = 192,
        .rotor = 576,
        .magnets = 0,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 576},
       {.name = "no shaft",
        .changes = {.rotorInnerDmm = 0},
        .segments = 192,
        .rotor = 576,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 0},
       {.name = "outer rotor, no shaft",
        .changes = {.topology = MotorTopology::outerRotor, .rotorInnerDmm = 0},
        .segments = 192,
        .rotor = 768,
        .magnets = arc,
-       .stator = 960,
+       .stator = 768 + 24 * kTooth,
        .shaft = 0},
   };
   for (const CountCase& c : cases) {
@@ -402,18 +404,18 @@ TEST(Geo3DFaces, MagnetSlicesFollowTheSkewSectors) {
 
 TEST(Geo3DFaces, WideTeethNarrowToTheMinimumSlot) {
   // Tooth width beyond the slot pitch: each slot keeps 0.2 mm, so neighbouring
-  // teeth never overlap and every tooth cap stays a simple polygon.
+  // teeth never overlap: the first tooth meets the bore from half a slot of
+  // 0.2 mm past its slot's centre line to half a slot before the next one's.
   const Geometry g = Geometry{}.copyWith({.slots = 24, .toothWidthMm = 40});
   const MachineModel m = MachineModel::build(g);
   const std::size_t firstTooth = m.count(MachinePart::rotor) + m.count(MachinePart::magnets) + 4 * m.segments;
-  const auto cap = m.faces.points(firstTooth + 6);  // the first tooth's cap at +L/2
-  ASSERT_EQ(cap.size(), 6u);
   const double r1 = g.rBore();
   const double pitch = 2 * kPi / 24;
   double lo = 1e9, hi = -1e9;
-  for (const Vec3& p : cap) {
-    EXPECT_NEAR(p.z, 25, 1e-12);
-    if (std::fabs(std::hypot(p.x, p.y) - r1) < 1e-9) {
+  const std::size_t perTooth = (m.count(MachinePart::stator) - 4 * m.segments) / 24;
+  for (std::size_t f = firstTooth; f < firstTooth + perTooth; ++f) {
+    for (const Vec3& p : m.faces.points(f)) {
+      if (std::fabs(std::hypot(p.x, p.y) - r1) > 1e-9) continue;
       const double a = std::atan2(p.y, p.x);
       lo = std::min(lo, a);
       hi = std::max(hi, a);
@@ -621,8 +623,10 @@ TEST(Geo3DFaces, AbsurdCountsStayWithinTheLimits) {
   // Wall pieces for the skew slices stop at their own limit.
   const MachineModel fine =
       MachineModel::build(Geometry{}.copyWith({.slots = kMaxTeeth, .polePairs = 50, .skewSectors = 12}));
+  // A tooth has at most 25 outline points (two half slots of 11 and three on
+  // the slot bottoms' circle): 25 sides and 2 x 23 cap triangles.
   EXPECT_LE(fine.faces.size(),
-            static_cast<std::size_t>(kMaxMagnetFaces + kMaxWallFaces + (2 + 2 + 3) * kMaxSegments + 2 * kMaxTeeth));
+            static_cast<std::size_t>(kMaxMagnetFaces + kMaxWallFaces + (2 + 2 + 3) * kMaxSegments + 71 * kMaxTeeth));
 
   const MachineModel huge = MachineModel::build(Geometry{}.copyWith({.polePairs = 1000000}));
   EXPECT_EQ(huge.count(MachinePart::magnets), 0u);

@@ -93,7 +93,9 @@ TEST(Separator, SplitsIntoHalvesAThicknessApart) {
   for (const Region* part : {&lower, &upper}) {
     for (const Pt& p : part->points) EXPECT_NEAR(r.clearance(p.x, p.y), 0.0, 1e-9);
   }
-  EXPECT_NEAR(lower.area() + upper.area() + 0.2 * (lower.points[2].x + upper.points[1].x), r.area(), 1e-9);
+  // The strip between them: 0.2 mm deep, as wide as the cut faces (half
+  // widths at the lower's third corner and the upper's first).
+  EXPECT_NEAR(lower.area() + upper.area() + 0.2 * (lower.points[2].x + upper.points[0].x), r.area(), 1e-9);
 }
 
 TEST(PackCircles, EmptyRequestsAndTooSmallRegions) {

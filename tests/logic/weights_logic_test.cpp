@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "logic/run_input.h"
+#include "logic/slot_outline.h"
 #include "models/numeric.h"
 
 namespace corvane {
@@ -34,24 +35,27 @@ TEST(Weights, FourComponentsSummingToTheTotal) {
   EXPECT_EQ(WeightResult{}.totalKg(), 0.0);
 }
 
+// The stator is its ring less the drawn slots (slot_readers_test counts
+// those apart); the winding is every phase's wire of one mean turn, the turn
+// the resistance reads: 3 phases x 8 coils x 24 turns x (2 x 50 mm + the end
+// windings) of AWG 22 copper at 8960 kg/m^3.
 TEST(Weights, DefaultStatorCoreAndWinding) {
   const Geometry g;
   const WeightResult w = weightsOf(g);
   const double lm = 0.05;
-  // Yoke ring from r 41.5 to 50 mm plus 24 teeth of 4 x 14 mm, M19 at 7650 kg/m^3.
-  const double stator = (kPi * (50.0 * 50.0 - 41.5 * 41.5) + 4.0 * 24 * 14.0) * 1e-6 * lm * 0.97 * 7650;
-  EXPECT_NEAR(w.components[0].massKg, stator, 1e-12);
+  const double iron = kPi * (50.0 * 50.0 - 27.5 * 27.5) - 24 * slotOutline(g).holeAreaMm2();
+  EXPECT_NEAR(w.components[0].massKg, iron * 1e-6 * lm * 0.97 * 7650, 1e-12);
   const double d = CoilConfig{}.bareDiaMm();
-  const double tau = 2 * kPi * ((27.5 + 41.5) / 2) / 24;
-  const double copper = 48 * kPi / 4 * d * d * 24 * 1e-6 * lm * (1 + 1.3 * 6 * tau / 50) * 8960;
+  const double meanTurnM = (2 * 50.0 + g.endWindingLengthPerTurnMm(6, 1.0)) * 1e-3;
+  const double copper = 3 * 8 * 24 * meanTurnM * kPi / 4 * d * d * 1e-6 * 8960;
   EXPECT_NEAR(w.components[3].massKg, copper, 1e-12);
 }
 
 // The stator iron by topology, through the radii, the validation and the
 // stator mass: an inner rotor's yoke lies outside its slot bottoms, an outer
 // rotor's inside them, down to the shaft. Each mass is worked out here from
-// the drawing: a yoke ring plus Q teeth of tooth width by tooth depth, M19 at
-// 7650 kg/m^3, stacked at 0.97. The solver is handed the same inner edge.
+// the drawing: the stator's ring less its Q drawn slots, M19 at 7650 kg/m^3,
+// stacked at 0.97. The solver is handed the same inner edge.
 TEST(Weights, StatorIronByTopology) {
   const Geometry outer = Geometry{}.copyWith({.topology = MotorTopology::outerRotor});
   // A 12-slot hub motor: bore 120 mm, teeth 18 deep and 10 wide, shaft 40 mm.
@@ -69,11 +73,11 @@ TEST(Weights, StatorIronByTopology) {
     double shaft, ironIn, slotBottom, bore, statorKg;
   } cases[] = {
       {"inner rotor", Geometry{}, 8.0, 27.5, 41.5, 27.5,
-       (kPi * (50.0 * 50.0 - 41.5 * 41.5) + 4.0 * 24 * 14.0) * 1e-6 * 0.05 * 0.97 * 7650},
+       (kPi * (50.0 * 50.0 - 27.5 * 27.5) - 24 * slotOutline(Geometry{}).holeAreaMm2()) * 1e-6 * 0.05 * 0.97 * 7650},
       {"outer rotor", outer, 8.0, 8.0, 27.5, 41.5,
-       (kPi * (27.5 * 27.5 - 8.0 * 8.0) + 4.0 * 24 * 14.0) * 1e-6 * 0.05 * 0.97 * 7650},
+       (kPi * (41.5 * 41.5 - 8.0 * 8.0) - 24 * slotOutline(outer).holeAreaMm2()) * 1e-6 * 0.05 * 0.97 * 7650},
       {"hub motor", hub, 20.0, 20.0, 42.0, 60.0,
-       (kPi * (42.0 * 42.0 - 20.0 * 20.0) + 10.0 * 12 * 18.0) * 1e-6 * 0.03 * 0.97 * 7650},
+       (kPi * (60.0 * 60.0 - 20.0 * 20.0) - 12 * slotOutline(hub).holeAreaMm2()) * 1e-6 * 0.03 * 0.97 * 7650},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,9 +129,9 @@ TEST(Weights, DensitiesComeFromTheMaterialKeys) {
   EXPECT_EQ(s.components[1].massKg, cu.components[1].massKg);
 }
 
-// A mass that would divide by a zero stack length or overflow has no value
-// (NaN, shown as a dash), and neither has the total; the other masses keep
-// theirs. No mass is ever infinite.
+// A mass that would overflow has no value (NaN, shown as a dash), and neither
+// has the total; the other masses keep theirs. No mass is ever infinite. A
+// winding without a stack or without slots has no mass either.
 TEST(Weights, MassesWithoutAValueAreNothing) {
   struct Case {
     const char* what;

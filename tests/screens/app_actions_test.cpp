@@ -389,8 +389,10 @@ class AppActionsTest : public QObject {
     QVERIFY2(status == 0, qPrintable(summary));
     const QStringList lines = summary.split('\n');
     QCOMPARE(lines.value(0), QStringLiteral("0 COPPER Defpoints MAGNET_N MAGNET_S ROTOR SHAFT STATOR"));
-    QCOMPARE(lines.value(1), QStringLiteral("CIRCLE:ROTOR=1 CIRCLE:SHAFT=1 CIRCLE:STATOR=2 POLYLINE:COPPER=24 "
-                                            "POLYLINE:MAGNET_N=2 POLYLINE:MAGNET_S=2 POLYLINE:ROTOR=1"));
+    // The stator: its outer circle and the bore outline through the slots.
+    QCOMPARE(lines.value(1), QStringLiteral("CIRCLE:ROTOR=1 CIRCLE:SHAFT=1 CIRCLE:STATOR=1 POLYLINE:COPPER=24 "
+                                            "POLYLINE:MAGNET_N=2 POLYLINE:MAGNET_S=2 POLYLINE:ROTOR=1 "
+                                            "POLYLINE:STATOR=1"));
   }
 
   void cancelledAndFailingSavesWriteNothing() {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "support/test_class.h"
+#include "support/machine_geometries.h"
 #include "support/winding_coil_fixture.h"
 #include "models/awg.h"
 #include "providers/coil_mass_cells.h"
@@ -164,7 +165,8 @@ class CoilScreenTest : public QObject {
     f.state.design.coilConfigProvider.set(f.coilConfig().copyWith({.turnsPerCoil = 400, .subConductors = 20}));
     f.settle();
     QCOMPARE(c.copperFill()->palette().color(QPalette::WindowText), AppColors::textDim());
-    QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm bare")));
+    QVERIFY(c.caption()->text().contains(QStringLiteral(" mm bare · slot ")));
+    QVERIFY(c.caption()->text().endsWith(QStringLiteral(" mm²")));
   }
 
   void badProjectValues() {
@@ -203,6 +205,18 @@ class CoilScreenTest : public QObject {
                    f.state.design.machineMaterialsProvider.value().copyWith({.windingKey = "aluminum"}));
              }},
         {.name = "coil_narrow", .mode = ThemeMode::dark, .size = {600, 900}, .tab = 2, .setUp = [](Fixture&) {}},
+        // An outer-rotor hub's slot as drawn: its chamfered tips by the bore,
+        // narrowing to filleted corners at its bottom.
+        {.name = "coil_hub_outer_rotor",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 2,
+         .setUp = [](Fixture& f) { f.state.design.geometryProvider.set(corvane::testing::hub18Slot20Pole()); }},
+        {.name = "coil_hub_outer_rotor",
+         .mode = ThemeMode::light,
+         .size = {780, 700},
+         .tab = 2,
+         .setUp = [](Fixture& f) { f.state.design.geometryProvider.set(corvane::testing::hub18Slot20Pole()); }},
         {.name = "coil_no_value",
          .mode = ThemeMode::light,
          .size = {600, 900},

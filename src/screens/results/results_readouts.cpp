@@ -334,7 +334,7 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
                {row("End-winding L_σ,ew", si(s.endWindingLeakageH, "H"),
                     "Leakage inductance of both end-winding overhangs.", "end_winding_leakage_h"),
                 row("Slot L_σ,slot", si(s.slotLeakageH, "H"),
-                    "Slot leakage inductance per phase from trapezoidal slot permeance.", "slot_leakage_h"),
+                    "Slot leakage inductance per phase from the permeance of the slot as drawn.", "slot_leakage_h"),
                 diffRow("L_d,diff", "L_d", ldInc, result.ldDiffH(), "L_d,incr − (L_σ,slot + L_σ,ew).", "ld_diff_h"),
                 diffRow("L_q,diff", "L_q", lqInc, result.lqDiffH(), "L_q,incr − (L_σ,slot + L_σ,ew).", "lq_diff_h")}}};
     }
@@ -350,10 +350,21 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
           row("Line resistance R_LL", si(w.lineResistance, "Ω", 4),
               delta ? "Line resistance for delta connection." : "Line resistance for wye (star) connection.",
               "line_resistance_ohm"));
-      sec.rows.push_back(row("Total phase wire length", si(w.totalWireLengthM, "m"),
-                             "Total copper wire length in one phase.", "phase_wire_length_m"));
-      sec.rows.push_back(row("Turns per phase", count(w.turnsPerPhase),
+      // A phase of a parallel paths: each path's turns in series, wire and
+      // conductor give R_phi = rho l_path / (a A_path), the figure above.
+      sec.rows.push_back(
+          row("Parallel paths a", count(w.parallelPaths), "Parallel paths of one phase.", "parallel_paths"));
+      sec.rows.push_back(row("Turns in series per path", count(static_cast<int>(w.seriesTurnsPerPath)),
+                             "Turns per phase / a: the turns the EMF and the field see.", "series_turns_per_path"));
+      sec.rows.push_back(row("Wire length per path", si(w.pathWireLengthM, "m"),
+                             "Turns in series per path × mean turn length.", "path_wire_length_m"));
+      sec.rows.push_back(row("Conductor area per path", perArea(w.pathConductorAreaMm2, "mm²"),
+                             "Bare copper of one path's conductor (its strands); R_φ = ρ(T) · l_path / (a · A_path).",
+                             "path_conductor_area_mm2"));
+      sec.rows.push_back(row("Turns per phase (all paths)", count(static_cast<int>(w.turnsPerPhase)),
                              "From coil count and turns-per-coil configuration.", "turns_per_phase"));
+      sec.rows.push_back(row("Total phase wire length", si(w.totalWireLengthM, "m"),
+                             "Copper wire length of one phase, all paths together.", "phase_wire_length_m"));
       sec.rows.push_back(row("Phase conductor area", perArea(w.phaseConductorAreaMm2, "mm²"),
                              "Total bare copper cross-section per phase (all parallel paths).",
                              "phase_conductor_area_mm2"));

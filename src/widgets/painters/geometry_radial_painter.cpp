@@ -89,8 +89,6 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
   if (q > 0 && q <= kMaxDrawnCount) {
     const SlotOutline slot = slotOutline(g);
     const std::array<double, 6> radii = slot.cornerRadii(s);
-    const double rT = slot.rTip;
-    const double beta = (g.slotOpeningMm / 2) / rBore;
     const QColor copper = QColor::fromRgba(MachineColors::copper), air = QColor::fromRgba(MachineColors::air);
     for (int i = 0; i < q; ++i) {
       const double theta = SlotOutline::centreAngle(i, q);
@@ -100,12 +98,11 @@ void GeometryRadialPainter::paint(QPainter& p, const QSizeF& size) const {
         poly.push_back(m + QPointF(std::cos(a), std::sin(a)) * (c.r * s));
       }
       p.fillPath(roundedPoly(poly, std::vector<double>(radii.begin(), radii.end())), copper);
-      const auto polar = [&](double r, double a) { return m + QPointF(std::cos(a), std::sin(a)) * (r * s); };
+      // The opening as the slot outline has it, from the bore to the tip line.
       QPainterPath opening;
-      opening.moveTo(polar(rBore, theta - beta));
-      opening.lineTo(polar(rBore, theta + beta));
-      opening.lineTo(polar(rT, theta + beta));
-      opening.lineTo(polar(rT, theta - beta));
+      const std::vector<Pt> open = slot.openingPolygon(theta);
+      opening.moveTo(m + QPointF(open[0].x, open[0].y) * s);
+      for (std::size_t k = 1; k < open.size(); ++k) opening.lineTo(m + QPointF(open[k].x, open[k].y) * s);
       opening.closeSubpath();
       p.fillPath(opening, air);
     }
