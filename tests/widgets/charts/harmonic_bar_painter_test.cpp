@@ -59,13 +59,20 @@ class HarmonicBarPainterTest : public QObject {
     QCOMPARE(image.pixel(180, int(plot.bottom() - 69)), kBg);
   }
 
-  void barsAboveAFixedTopAreNotClipped() {
+  // A bar past a fixed top (a fundamental beside the harmonics' scale)
+  // stops at the plot's top edge, y = 8, and its value is written beside it
+  // instead of the bar running off the canvas.
+  void barsAboveAFixedTopStopAtTheTopWithTheirValue() {
     const QColor colour(200, 50, 50);
     const QSize size(248, 134);
     const QImage image = render(HarmonicBarPainter({{1, 1.2}}, colour, 1.0, std::nullopt), size);
-    // The bar rises 20 px above the plot's top edge at y = 8 and is cut by
-    // the canvas, not by the plot.
-    QCOMPARE(QColor(image.pixel(180, 2)), colour);
+    QCOMPARE(QColor(image.pixel(180, 40)), colour);
+    QCOMPARE(image.pixel(180, 4), kBg);
+    // The value's ink right of the bar (x 225 ..) in the top rows.
+    bool ink = false;
+    for (int x = 226; x < 244 && !ink; ++x)
+      for (int y = 8; y < 20 && !ink; ++y) ink = image.pixel(x, y) != kBg;
+    QVERIFY(ink);
   }
 
   void emptySpectrumDrawsNothing() {
