@@ -44,7 +44,10 @@ double niceTop(double v) {
 QString harmonicOrderLabel(int order, int divisor) {
   if (divisor <= 1) return QString::number(order);
   if (order % divisor == 0) return QString::number(order / divisor);
-  return QString::number(static_cast<double>(order) / divisor, 'f', 2);
+  QString text = QString::number(static_cast<double>(order) / divisor, 'f', 2);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
 }
 
 std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width, BarPlacement placement) {

@@ -28,7 +28,8 @@ enum class BarPlacement { byOrder, listed };
 
 // How an order is labelled: the order itself, or the order over `divisor`
 // (orders in pole pairs of the fundamental: 13 of a 22-pole machine reads
-// "1.18"), whole where it divides, else with two decimals.
+// "1.18", 7 of a 10-pole one "1.4"), whole where it divides, else to two
+// decimals without trailing zeros.
 QString harmonicOrderLabel(int order, int divisor);
 
 // The order a tap at x selects in a chart `width` wide: the order nearest to

@@ -20,6 +20,8 @@
 #include "support/screenshots.h"
 #include "support/scripted_runner.h"
 #include "logic/format_si.h"
+#include "logic/spectrum.h"
+#include "logic/waveform_logic.h"
 #include "models/number_text.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -390,6 +392,39 @@ class ResultsScreenTest : public QObject {
       // The two Ke figures are one constant in two units: sqrt 3 / sqrt 2 x 2 pi / 60 x 1000.
       QVERIFY(std::fabs(open.keLineRmsPerKrpmV / open.keVsPerRad - std::sqrt(1.5) * 2 * M_PI / 60 * 1000) < 0.5);
     }
+  }
+
+  // The back-EMF spectrum of the default design on the local engine at 40
+  // rotor steps against 240: the orders 40 steps resolve (to 13) agree, and
+  // the 17th, which 40 steps fold the 23rd onto, is not shown. Two solves of
+  // minutes on a busy machine, so only on request:
+  //   CORVANE_SPECTRUM_CHECK=1 screen_tests ResultsScreenTest emfSpectrumAgainstFineStepping
+  void emfSpectrumAgainstFineStepping() {
+    if (qEnvironmentVariableIsEmpty("CORVANE_SPECTRUM_CHECK")) QSKIP("set CORVANE_SPECTRUM_CHECK=1");
+    std::map<int, double> spectra[2];
+    const int steps[2] = {40, 240};
+    for (int k = 0; k < 2; ++k) {
+      QTemporaryDir dir;
+      Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+      AppState state(prefs, std::make_shared<LocalEngine>());
+      state.design.meshProvider.set(
+          MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = steps[k]}));
+      state.design.operatingProvider.set(OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit}));
+      state.run.simulationController.run();
+      QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 1800000);
+      const ResultPtr r = state.run.simulationController.value().result;
+      QVERIFY(r);
+      const auto& w = r->waveforms;
+      spectra[k] = harmonicSpectrum(withoutClosingSample(w.angleElecRad, w.emfAV, 2 * M_PI));
+      const auto resolved = resolvedHarmonicSpectrum(withoutClosingSample(w.angleElecRad, w.emfAV, 2 * M_PI));
+      QCOMPARE(resolved.rbegin()->first, std::min(24, steps[k] / 3));
+    }
+    for (int n : {1, 5, 7, 11, 13, 17, 19})
+      qInfo("order %d: %.4f V at 40 steps, %.4f V at 240 (ratio %.2f)", n, spectra[0].at(n), spectra[1].at(n),
+            spectra[0].at(n) / spectra[1].at(n));
+    for (int n : {1, 5, 7})
+      QVERIFY2(std::fabs(spectra[0].at(n) - spectra[1].at(n)) < 0.05 * spectra[1].at(1),
+               qPrintable(QString::number(n)));
   }
 
   // The real local engine on a coarse mesh, on the Numerical and Graphics

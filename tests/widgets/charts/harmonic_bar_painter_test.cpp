@@ -75,6 +75,22 @@ class HarmonicBarPainterTest : public QObject {
     QVERIFY(ink);
   }
 
+  // Orders in pole pairs of the fundamental, and a tap on a listed chart
+  // (one slot per order) choosing by slot, not by order.
+  void orderLabelsAndListedSlots() {
+    const struct {
+      int order, divisor;
+      const char* label;
+    } labels[] = {{13, 11, "1.18"}, {1, 11, "0.09"}, {7, 5, "1.4"}, {22, 11, "2"}, {5, 1, "5"}, {5, 0, "5"}};
+    for (const auto& l : labels) QCOMPARE(harmonicOrderLabel(l.order, l.divisor), QString::fromLatin1(l.label));
+    const std::map<int, double> mmf{{1, 0.18}, {11, 0.95}, {13, 0.8}, {35, 0.3}};
+    const double width = 248;  // four slots of 50 px from x = 40
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 1.5 * 50, width, BarPlacement::listed), std::optional<int>(11));
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 3.5 * 50, width, BarPlacement::listed), std::optional<int>(35));
+    // The same x by order: slot 13 of 36.
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 1.5 * 50, width, BarPlacement::byOrder), std::optional<int>(13));
+  }
+
   void emptySpectrumDrawsNothing() {
     const QImage image = render(HarmonicBarPainter({}, Qt::red, std::nullopt, std::nullopt), QSize(200, 120));
     QVERIFY(blankOutside(image, QRect()));
