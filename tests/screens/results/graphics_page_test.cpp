@@ -260,6 +260,28 @@ class GraphicsPageTest : public QObject {
                      .lineToLine = false,
                      .openCircuit = false});
     corvane::testing::writeResultsScreenshots(cases, [](Fixture& f, const corvane::testing::ResultsShot& c) {
+      if (c.domain == ResultsDomain::frequency) {
+        // An EMF with a 5th and a 7th beside its fundamental: the
+        // fundamental is cut to their scale.
+        auto r = makeResult(40);
+        for (std::size_t i = 0; i < r->waveforms.emfAV.size(); ++i) {
+          const double a = r->waveforms.angleElecRad[i];
+          for (auto [v, shift] : {std::pair{&r->waveforms.emfAV, 0.0}, std::pair{&r->waveforms.emfBV, -2.0944},
+                                  std::pair{&r->waveforms.emfCV, 2.0944}})
+            (*v)[i] += 0.9 * std::sin(5 * (a + shift)) + 0.4 * std::sin(7 * (a + shift));
+        }
+        f.finish(r);
+        f.screen().choosePage(ResultsPage::graphics);
+        f.settle();
+        // The back-EMF block, below the fold of the page's image, on its own.
+        QWidget* emf =
+            f.screen().findChild<GraphicsPage*>()->findChildren<QWidget*>(QStringLiteral("quantityBlock"))[1];
+        QVERIFY(emf->grab().save(corvane::testing::screenshotPath(
+            QStringLiteral("results_graphics_frequency_emf_%1x%2_%3.png")
+                .arg(c.size.width())
+                .arg(c.size.height())
+                .arg(f.state.session.themeModeProvider.value() == ThemeMode::dark ? "dark" : "light"))));
+      }
       if (c.page == ResultsPage::graphics && c.domain == ResultsDomain::elecAngle && !c.lineToLine) {
         // A zoomed chart with its tooltip.
         WaveformChart* chart = f.screen().findChild<GraphicsPage*>()->charts().value(0);
