@@ -26,4 +26,14 @@ std::map<int, double> harmonicSpectrum(const std::vector<double>& samples) {
   return out;
 }
 
+int resolvedHarmonicOrder(std::size_t samples) {
+  return static_cast<int>(std::min<std::size_t>(samples / 3, 1u << 20));
+}
+
+std::map<int, double> resolvedHarmonicSpectrum(const std::vector<double>& samples) {
+  std::map<int, double> out = harmonicSpectrum(samples);
+  out.erase(out.upper_bound(resolvedHarmonicOrder(samples.size())), out.end());
+  return out;
+}
+
 }  // namespace corvane

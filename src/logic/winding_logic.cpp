@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -249,19 +250,15 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
   PhaseSigns ps = laidPhaseSigns(slots, polePairs, coilPitch, layers);
 
   const int poles = w.poles;
-  double kd1 = 0.0;
   if (layers == WindingLayers::single) {
     for (int n = 1; n <= kWindingHarmonics; ++n) w.kw[n] = singleLayerFactors(slots, polePairs, ps, n).kw;
-    kd1 = singleLayerFactors(slots, polePairs, ps, 1).kdGo;
   } else {
     // Each slot's upper side starts a coil and its lower side ends the one
     // from coilPitch slots before: the laid sides' factor is kd kp exactly.
     for (int n = 1; n <= kWindingHarmonics; ++n) {
       w.kw[n] = distributionFactor(slots, polePairs, ps.phase, ps.sign, n) * pitchFactor(slots, poles, coilPitch, n);
     }
-    kd1 = distributionFactor(slots, polePairs, ps.phase, ps.sign, 1);
   }
-  for (const auto& [n, kw] : w.kw) w.mmfPu[n] = kd1 > 1e-9 ? kw / n / kd1 : 0.0;
 
   w.singleLayerPitchOk = w.feasible && singleLayerPitchFeasible(slots, polePairs, coilPitch);
 
@@ -290,7 +287,54 @@ WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLay
   }
   w.phase = std::move(ps.phase);
   w.sign = std::move(ps.sign);
+  for (const auto& [order, pu] : threePhaseMmfPu(w, mmfHighestOrder(slots, polePairs))) {
+    if (pu >= kMmfShownShare * 0.999) w.mmfPu.emplace(order, pu);
+  }
   return w;
+}
+
+int mmfHighestOrder(int slots, int polePairs) {
+  const i64 p = std::max(polePairs, 1);
+  const i64 top = std::max<i64>(6 * p, static_cast<i64>(std::max(slots, 0)) + p);
+  return static_cast<int>(std::min<i64>(top, kMaxMmfOrder));
+}
+
+std::map<int, double> threePhaseMmfPu(const WindingLayout& layout, int highestOrder) {
+  std::map<int, double> out;
+  const int q = layout.slots;
+  const int p = layout.poles / 2;
+  if (!layout.feasible || q < 1 || p < 1 || layout.phase.size() != static_cast<std::size_t>(q) ||
+      layout.sign.size() != static_cast<std::size_t>(q)) {
+    return out;
+  }
+  using C = std::complex<double>;
+  // Balanced phase currents A, B, C; each slot's current the sum of its sides.
+  const C phaseCurrent[3] = {std::polar(1.0, 0.0), std::polar(1.0, -2.0 * kPi / 3.0), std::polar(1.0, 2.0 * kPi / 3.0)};
+  const bool single = layout.layers == WindingLayers::single;
+  const int pitch = std::max(layout.coilPitch, 1);
+  std::vector<C> slotCurrent(static_cast<std::size_t>(q));
+  for (int s = 0; s < q; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    slotCurrent[i] = static_cast<double>(layout.sign[i]) * phaseCurrent[layout.phase[i] % 3];
+    if (!single) {
+      const auto back = static_cast<std::size_t>(((s - pitch) % q + q) % q);
+      slotCurrent[i] -= static_cast<double>(layout.sign[back]) * phaseCurrent[layout.phase[back] % 3];
+    }
+  }
+  const double sides = single ? q : 2.0 * q;
+  // exp(-j 2 pi k / Q) for k = 0..Q-1: the slot angles' powers by index.
+  std::vector<C> root(static_cast<std::size_t>(q));
+  for (int k = 0; k < q; ++k) root[static_cast<std::size_t>(k)] = std::polar(1.0, -2.0 * kPi * k / q);
+  for (int nu = 1; nu <= highestOrder; ++nu) {
+    C forward = 0.0, backward = 0.0;
+    for (int s = 0; s < q; ++s) {
+      const auto k = static_cast<std::size_t>((static_cast<i64>(nu) * s) % q);
+      forward += slotCurrent[static_cast<std::size_t>(s)] * root[k];
+      backward += slotCurrent[static_cast<std::size_t>(s)] * std::conj(root[k]);
+    }
+    out.emplace(nu, (std::abs(forward) + std::abs(backward)) / sides * p / nu);
+  }
+  return out;
 }
 
 }  // namespace corvane

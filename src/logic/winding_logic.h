@@ -30,12 +30,15 @@ struct WindingLayout {
   int coilPitch = 0;  // slots
   WindingLayers layers = WindingLayers::double_;
   int parallelPaths = 1;
-  bool feasible = false;        // a balanced three-phase winding
-  std::vector<int> phase;       // per slot, 0..2
-  std::vector<int> sign;        // per slot, +1 / -1
-  std::vector<int> path;        // per slot, 0..parallelPaths-1
-  std::map<int, double> kw;     // harmonic 1..30 -> winding factor
-  std::map<int, double> mmfPu;  // harmonic 1..30 -> MMF amplitude / fundamental
+  bool feasible = false;     // a balanced three-phase winding
+  std::vector<int> phase;    // per slot, 0..2
+  std::vector<int> sign;     // per slot, +1 / -1
+  std::vector<int> path;     // per slot, 0..parallelPaths-1
+  std::map<int, double> kw;  // harmonic 1..30 -> winding factor
+  // The three-phase MMF's space harmonics (threePhaseMmfPu), by mechanical
+  // order: the orders of at least kMmfShownShare of the fundamental up to
+  // mmfHighestOrder(slots, poles / 2).
+  std::map<int, double> mmfPu;
   bool singleLayerPitchOk = false;
 
   friend bool operator==(const WindingLayout&, const WindingLayout&) = default;
@@ -49,6 +52,25 @@ struct PhaseSigns {
   std::vector<int> phase;
   std::vector<int> sign;
 };
+
+// The smallest MMF harmonic the layout lists, as a share of the fundamental.
+inline constexpr double kMmfShownShare = 0.01;
+// The highest mechanical order the layout lists: the first slot-harmonic pair
+// (Q - p, Q + p) and at least the 6th of the fundamental, max(6p, Q + p),
+// bounded by kMaxMmfOrder.
+inline constexpr int kMaxMmfOrder = 2000;
+int mmfHighestOrder(int slots, int polePairs);
+
+// The airgap MMF of the three phases' coil sides together, fed by balanced
+// currents, at the mechanical orders 1..highestOrder: each order's travelling
+// waves (forward plus backward peak) over those of a full-pitch winding of
+// one slot per pole and phase with as many coil sides, so that the
+// fundamental (order p) reads kw1 and order nu reads kw(nu) p / nu. Triplen
+// orders cancel; a fractional-slot winding's sub-harmonics (nu < p) appear.
+// Sides as laid (laidPhaseSigns): a double layer's slot also holds the
+// return side of the coil begun coilPitch slots before. Empty for an
+// infeasible layout or one without slots.
+std::map<int, double> threePhaseMmfPu(const WindingLayout& layout, int highestOrder);
 
 WindingLayout computeWinding(int slots, int polePairs, int coilPitch, WindingLayers layers, int parallelPaths);
 

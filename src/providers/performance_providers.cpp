@@ -12,6 +12,7 @@
 #include "logic/design_calculations.h"
 #include "logic/coil_logic.h"
 #include "logic/run_input.h"
+#include "logic/run_refusal.h"
 #include "models/field_limits.h"
 #include "providers/design_state.h"
 #include "providers/run_state.h"
@@ -131,6 +132,11 @@ void PerformanceRunController::solve() {
   if (!input_) input_ = std::make_shared<const RunInput>(RunInput::of({}));
   const int workers = wiring_.workerCount ? wiring_.workerCount() : 1;
   workers_ = workers > 1 ? static_cast<std::size_t>(workers) : 1;
+  // A design that cannot be built is not swept: the reason is the outcome.
+  if (const std::optional<std::string> refusal = runRefusal(*input_)) {
+    set({PerfRunPhase::error, 0.0, 0, 0, 0, {}, QString::fromStdString(*refusal)});
+    return;
+  }
   const double resistance = phaseResistanceOf(*input_);
 
   // Counted before anything is made for the points: a plan over the limit

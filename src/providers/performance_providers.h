@@ -96,7 +96,9 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   ~PerformanceRunController() override;
 
   // Runs the whole sweep of the current design and settings. A sweep still
-  // under way is stopped first: only one sweep exists at a time.
+  // under way is stopped first: only one sweep exists at a time. A design
+  // that cannot be analysed (runRefusal) ends at once in the error state
+  // with the reason, no point solved.
   void solve();
   // Raises the shared cancel flag and ends the sweep under way at once as
   // cancelled, with the map of the points counted as done; every point being

@@ -1,5 +1,10 @@
 #include "providers/simulation_providers.h"
 
+#include <QDebug>
+
+#include "logic/run_input.h"
+#include "logic/run_refusal.h"
+
 namespace corvane {
 
 QString runPhaseText(RunPhase phase) {
@@ -14,6 +19,8 @@ QString runPhaseText(RunPhase phase) {
       return QStringLiteral("RunPhase.error");
     case RunPhase::cancelled:
       return QStringLiteral("RunPhase.cancelled");
+    case RunPhase::refused:
+      return QStringLiteral("RunPhase.refused");
   }
   return {};
 }
@@ -36,12 +43,18 @@ SimulationController::~SimulationController() { run_.detach(); }
 
 void SimulationController::run() {
   run_.detach();
-  const auto runner = wiring_.runner();
+  pendingResult_.reset();
   RunInputPtr input = wiring_.input();
   if (wiring_.cancelFlag) wiring_.cancelFlag->clear();
+  if (input) {
+    if (const std::optional<std::string> refusal = runRefusal(*input)) {
+      set({RunPhase::refused, 0.0, nullptr, QString::fromStdString(*refusal)});
+      return;
+    }
+  }
+  const auto runner = wiring_.runner();
   set({RunPhase::running, 0.0, nullptr, std::nullopt});
 
-  pendingResult_.reset();
   run_.open(
       *runner, std::move(input), [this](ResultPtr r) { pendingResult_ = std::move(r); }, this);
   connect(run_.stream(), &RunStream::progress, this, &SimulationController::onProgress);
@@ -88,6 +101,9 @@ void SimulationController::onFailed(const RunFailure& failure) {
     set({RunPhase::cancelled, 0.0, nullptr, std::nullopt});
     return;
   }
+  // The whole text goes to the log (quoted, its control characters escaped);
+  // the Results page shows a few lines of it.
+  qWarning() << "Analysis failed:" << failure.message;
   const QString apiBase = wiring_.apiBase ? wiring_.apiBase() : QString();
   set({RunPhase::error, 0.0, nullptr, runErrorMessage(failure.message, apiBase)});
 }

@@ -13,7 +13,9 @@
 
 namespace corvane {
 
-enum class RunPhase { idle, running, done, error, cancelled };
+// `refused`: the design cannot be analysed (runRefusal); nothing was run and
+// the state's text says why.
+enum class RunPhase { idle, running, done, error, cancelled, refused };
 
 QString runPhaseText(RunPhase phase);  // "RunPhase.<name>"
 
@@ -21,7 +23,7 @@ struct SimulationState {
   RunPhase phase = RunPhase::idle;
   double progress = 0.0;         // fraction of rotor positions solved; 1 when done
   ResultPtr result;              // the solution, in the done state
-  std::optional<QString> error;  // the user-facing text, in the error state
+  std::optional<QString> error;  // the user-facing text, in the error and refused states
 
   static SimulationState idle() { return {}; }
   friend bool operator==(const SimulationState&, const SimulationState&) = default;
@@ -60,7 +62,9 @@ class SimulationController : public StateCell<SimulationState> {
   ~SimulationController() override;
 
   // Runs one analysis of the current design. A run still under way is stopped
-  // first: only one single run exists at a time.
+  // first: only one single run exists at a time. A design that cannot be
+  // analysed is refused: the state becomes `refused` with the reason and no
+  // runner is asked for.
   void run();
   // Ends the run in progress as cancelled, at once, and stops its computation.
   void cancel();

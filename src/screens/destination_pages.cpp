@@ -29,6 +29,7 @@ QWidget* buildDestinationPage(int index, const QString& label, const Destination
     case 4: {
       auto* results = new ResultsScreen(context.state.run);
       installResultReadouts(*results);
+      results->setCurrentDensityLimit([&prefs = context.state.preferences] { return currentDensityLimitAmm2(prefs); });
       return results;
     }
     case 5:

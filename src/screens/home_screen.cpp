@@ -69,9 +69,9 @@ QWidget* verticalDivider() {
 
 }  // namespace
 
-RunButtonMode runButtonMode(RunPhase phase, bool geometryValid, bool windingFeasible) {
+RunButtonMode runButtonMode(RunPhase phase, bool windingFeasible) {
   if (phase == RunPhase::running) return RunButtonMode::cancel;
-  return geometryValid && windingFeasible ? RunButtonMode::run : RunButtonMode::disabled;
+  return windingFeasible ? RunButtonMode::run : RunButtonMode::disabled;
 }
 
 HomeScreen::HomeScreen(AppState& state, SetupPageNotifier& setupPage, QWidget* parent)
@@ -271,9 +271,8 @@ void HomeScreen::refreshRunButton() {
   const bool shown = tabIndex_ == kResultsTab && !sweepRunning;
   runButton_->setVisible(shown);
   if (!shown) return;
-  const bool geometryValid = !state_.design.geometryProvider.value().validationError().has_value();
   const bool feasible = state_.design.windingLayoutProvider.value().feasible;
-  switch (runButtonMode(state_.run.simulationController.value().phase, geometryValid, feasible)) {
+  switch (runButtonMode(state_.run.simulationController.value().phase, feasible)) {
     case RunButtonMode::cancel:
       runButton_->setText(QStringLiteral("Cancel"));
       runButton_->setGlyph(IconGlyph::stopRounded);
@@ -314,9 +313,8 @@ void HomeScreen::simulationChanged() {
 }
 
 void HomeScreen::runPressed() {
-  const bool geometryValid = !state_.design.geometryProvider.value().validationError().has_value();
   const bool feasible = state_.design.windingLayoutProvider.value().feasible;
-  switch (runButtonMode(state_.run.simulationController.value().phase, geometryValid, feasible)) {
+  switch (runButtonMode(state_.run.simulationController.value().phase, feasible)) {
     case RunButtonMode::cancel:
       state_.run.simulationController.cancel();
       break;

@@ -25,9 +25,10 @@ class RailBrand;
 // What the run button offers.
 enum class RunButtonMode { cancel, run, disabled };
 
-// Cancel while the single run is running; Run when the geometry is valid, the
-// winding feasible and nothing runs; else a disabled Run.
-RunButtonMode runButtonMode(RunPhase phase, bool geometryValid, bool windingFeasible);
+// Cancel while the single run is running; Run when the winding is feasible
+// and nothing runs; else a disabled Run. A geometry that cannot be built
+// keeps Run: the run refuses it and the Results page says why.
+RunButtonMode runButtonMode(RunPhase phase, bool windingFeasible);
 
 class HomeScreen : public QWidget {
   Q_OBJECT

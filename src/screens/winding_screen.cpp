@@ -132,9 +132,14 @@ QWidget* WindingScreen::buildDrawings() {
   factor_->setDecimals(3);
   mmf_ = new HarmonicBarChart;
   mmf_->setObjectName(QStringLiteral("windingMmfChart"));
-  mmf_->setTitle(QStringLiteral("MMF space harmonics [PU of full-pitch fundamental]"));
+  // The three phases' MMF, orders in pole pairs of the fundamental (1 is the
+  // working wave, below 1 the sub-harmonics); orders under 1 % left out.
+  mmf_->setTitle(
+      QStringLiteral("Three-phase MMF space harmonics, order in pole pairs of the fundamental "
+                     "[PU of full-pitch fundamental; under 1 % not shown]"));
   mmf_->setYMax(1.0);
   mmf_->setDecimals(3);
+  mmf_->setPlacement(BarPlacement::listed);
   for (QWidget* w : {static_cast<QWidget*>(radial_), static_cast<QWidget*>(linear_), static_cast<QWidget*>(factor_),
                      static_cast<QWidget*>(mmf_), static_cast<QWidget*>(phasors_)})
     drawings_->addWidget(w);
@@ -304,6 +309,7 @@ void WindingScreen::refresh() {
   factor_->setColor(AppColors::accent2());
   factor_->setData(layout.kw);
   mmf_->setColor(AppColors::accent());
+  mmf_->setOrderDivisor(layout.poles / 2);
   mmf_->setData(layout.mmfPu);
 
   view_->setValue(view);

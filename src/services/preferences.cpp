@@ -1,5 +1,9 @@
 #include "services/preferences.h"
 
+#include <cmath>
+
+#include "logic/result_notices.h"
+
 namespace corvane {
 
 Preferences::Preferences() : settings_(QSettings::UserScope, "Corvane", "Corvane") {}
@@ -25,6 +29,15 @@ bool Preferences::remove(const QString& key) {
 bool Preferences::commit() {
   settings_.sync();
   return settings_.status() == QSettings::NoError;
+}
+
+double currentDensityLimitAmm2(const Preferences& prefs) {
+  if (const auto stored = prefs.getString(kCurrentDensityLimitKey)) {
+    bool ok = false;
+    const double v = stored->trimmed().toDouble(&ok);
+    if (ok && std::isfinite(v) && v > 0 && v <= 1000) return v;
+  }
+  return kNaturalCoolingCurrentDensity;
 }
 
 }  // namespace corvane

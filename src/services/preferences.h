@@ -1,5 +1,6 @@
 #pragma once
-// The per-user key-value preference store (theme mode, API base address).
+// The per-user key-value preference store (theme mode, API base address, the
+// current density the winding's cooling carries).
 // QSettings underneath; one instance per application, passed to what needs it.
 #include <optional>
 
@@ -24,5 +25,12 @@ class Preferences {
   bool commit();
   mutable QSettings settings_;
 };
+
+// The preference holding the RMS current density (A/mm^2) the chosen cooling
+// carries, above which the Results pages give notice.
+inline const QString kCurrentDensityLimitKey = QStringLiteral("current_density_limit_a_mm2");
+// The stored limit when it is a number above 0 and at most 1000, else that of
+// natural cooling (kNaturalCoolingCurrentDensity).
+double currentDensityLimitAmm2(const Preferences& prefs);
 
 }  // namespace corvane

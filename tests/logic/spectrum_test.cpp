@@ -34,5 +34,29 @@ TEST(HarmonicSpectrum, OrdersAndAmplitudes) {
   EXPECT_NEAR(s.at(2), 0.0, 1e-12);
 }
 
+// Sampling folds order n - k onto order k: at 40 samples a 23rd harmonic
+// reads as a 17th. The resolved spectrum keeps orders up to n / 3 only, so
+// the folded 17th is left out and the orders it keeps read their own.
+TEST(HarmonicSpectrum, ResolvedOrdersLeaveOutFoldedHarmonics) {
+  const struct {
+    std::size_t samples;
+    int resolved;
+  } orders[] = {{0, 0}, {2, 0}, {3, 1}, {40, 13}, {41, 13}, {42, 14}, {240, 80}};
+  for (const auto& o : orders) EXPECT_EQ(resolvedHarmonicOrder(o.samples), o.resolved) << o.samples;
+
+  std::vector<double> x;
+  for (int i = 0; i < 40; ++i) {
+    const double t = 2 * kPi * i / 40;
+    x.push_back(std::sin(t) + 0.2 * std::sin(11 * t) + 0.1 * std::sin(23 * t));
+  }
+  EXPECT_NEAR(harmonicSpectrum(x).at(17), 0.1, 1e-12);  // the 23rd, folded
+  const auto resolved = resolvedHarmonicSpectrum(x);
+  ASSERT_EQ(resolved.rbegin()->first, 13);
+  EXPECT_EQ(resolved.count(17), 0u);
+  EXPECT_NEAR(resolved.at(1), 1.0, 1e-12);
+  EXPECT_NEAR(resolved.at(11), 0.2, 1e-12);
+  EXPECT_TRUE(resolvedHarmonicSpectrum({1.0, 2.0}).empty());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,6 @@ TEST(ComputeWinding, TwelveSlotsTenPoles) {
   EXPECT_EQ(w.path[6], 1);
   EXPECT_EQ(w.path[11], 1);
   ASSERT_EQ(w.kw.size(), 30u);
-  ASSERT_EQ(w.mmfPu.size(), 30u);
   int n = 1;
   for (const auto& [h, kw] : w.kw) {
     EXPECT_EQ(h, n++);
@@ -84,8 +84,8 @@ TEST(ComputeWinding, FundamentalFactorsMatchPublishedValues) {
     const WindingLayout w = computeWinding(c.slots, c.polePairs, c.pitch, WindingLayers::double_, 1);
     EXPECT_TRUE(w.feasible);
     EXPECT_NEAR(w.kw.at(1), c.kw1, 1.5e-3);
-    // The MMF ratio of the fundamental is the pitch factor.
-    EXPECT_NEAR(w.mmfPu.at(1), pitchFactor(c.slots, 2 * c.polePairs, c.pitch, 1), 1e-12);
+    // The three-phase MMF's fundamental (order p) is the winding factor.
+    EXPECT_NEAR(w.mmfPu.at(c.polePairs), w.kw.at(1), 1e-12);
   }
 }
 
@@ -120,8 +120,8 @@ TEST(ComputeWinding, FactorsOfTheCoilSidesAsLaid) {
     EXPECT_NEAR(w.kw.at(1), c.kw1, 1e-12);
     EXPECT_NEAR(w.kw.at(5), c.kw5, 1e-12);
     EXPECT_NEAR(w.kw.at(7), c.kw7, 1e-12);
-    // The fundamental's MMF ratio is the pitch factor for both layer kinds.
-    EXPECT_NEAR(w.mmfPu.at(1), s75, 1e-12);
+    // The three-phase MMF's fundamental is the winding factor for both layer kinds.
+    EXPECT_NEAR(w.mmfPu.at(c.polePairs), c.kw1, 1e-12);
     if (c.layers == WindingLayers::single) {
       // The layout shows the sides as laid: its phase A sides' phasor sum
       // is the factor, and each slot's sign is the opposite of its coil's
@@ -135,14 +135,12 @@ TEST(ComputeWinding, FactorsOfTheCoilSidesAsLaid) {
         EXPECT_EQ(w.sign[r], -w.sign[s]) << s;
       }
     } else {
-      // A double layer's figures are kd kp and kw / n / kd1, bit for bit.
+      // A double layer's figures are kd kp, bit for bit.
       const PhaseSigns ps = phaseAssignment(c.slots, c.polePairs);
-      const double kd1 = distributionFactor(c.slots, c.polePairs, ps.phase, ps.sign, 1);
       for (int n = 1; n <= kWindingHarmonics; ++n) {
         const double kw = distributionFactor(c.slots, c.polePairs, ps.phase, ps.sign, n) *
                           pitchFactor(c.slots, 2 * c.polePairs, c.pitch, n);
         EXPECT_EQ(w.kw.at(n), kw) << n;
-        EXPECT_EQ(w.mmfPu.at(n), kw / n / kd1) << n;
       }
     }
   }
@@ -189,10 +187,8 @@ TEST(ComputeWinding, NoPhaseASlotGivesZeroFactors) {
     const WindingLayout w = computeWinding(q, 2, 6, WindingLayers::double_, 1);
     EXPECT_FALSE(w.feasible);
     EXPECT_TRUE(w.phase.empty());
-    for (int n = 1; n <= 30; ++n) {
-      EXPECT_EQ(w.kw.at(n), 0.0);
-      EXPECT_EQ(w.mmfPu.at(n), 0.0);
-    }
+    for (int n = 1; n <= 30; ++n) EXPECT_EQ(w.kw.at(n), 0.0);
+    EXPECT_TRUE(w.mmfPu.empty());
   }
 }
 
@@ -321,6 +317,61 @@ TEST(WindingHelpers, PitchFactorIsZeroWithoutSlotsOrPoles) {
   EXPECT_EQ(pitchFactor(24, 0, 6, 1), 0.0);
   EXPECT_FALSE(std::signbit(pitchFactor(24, 4, 12, 2)));  // sin(2 pi) rounds to +-tiny or 0
   EXPECT_DOUBLE_EQ(pitchFactor(24, 4, 0, 1), pitchFactor(24, 4, 1, 1));
+}
+
+// The three-phase MMF against a sum over the three phases' coil sides done
+// apart from the code: double-layer tooth coils, coil k going in at slot k
+// and back at slot k + 1, its phase and direction from the 60-degree belts of
+// the star of coil EMFs, fed by balanced currents; each mechanical order's
+// forward and backward waves over those of a full-pitch winding with as many
+// sides. 12/10 also by the closed form kd kp p / nu with kd = kp =
+// sin(nu 15 deg): the sub-harmonic nu = 1 reads 0.3349. Triplen orders
+// (0.21 at order 3 of a 24/22 winding in the one-phase figure) and even
+// orders are absent.
+TEST(ThreePhaseMmf, MatchesTheHandSumOverTheCoilSides) {
+  struct Case {
+    int slots, polePairs;
+    std::map<int, double> expected;  // mechanical order -> PU; orders not listed read under 1e-9
+  };
+  const Case cases[] = {
+      {12, 5, {{1, 0.33494}, {5, 0.93301}, {7, 0.66644}, {11, 0.03045}, {13, 0.02576}, {17, 0.27442}, {19, 0.24553}}},
+      {24,
+       11,
+       {{1, 0.18102},
+        {5, 0.21101},
+        {7, 0.25599},
+        {11, 0.94947},
+        {13, 0.80340},
+        {17, 0.10541},
+        {19, 0.05553},
+        {23, 0.00787},
+        {25, 0.00724},
+        {29, 0.03638},
+        {31, 0.05780},
+        {35, 0.29840},
+        {37, 0.28227},
+        {41, 0.04371},
+        {43, 0.02454}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slots << "/" << 2 * c.polePairs);
+    const WindingLayout w = computeWinding(c.slots, c.polePairs, 1, WindingLayers::double_, 1);
+    const std::map<int, double> all = threePhaseMmfPu(w, 4 * c.polePairs);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(4 * c.polePairs));
+    for (const auto& [order, pu] : all) {
+      const auto it = c.expected.find(order);
+      EXPECT_NEAR(pu, it == c.expected.end() ? 0.0 : it->second, it == c.expected.end() ? 1e-9 : 5e-5) << order;
+    }
+    // The layout lists the orders of at least 1 % of the fundamental.
+    for (const auto& [order, pu] : c.expected) {
+      if (order > mmfHighestOrder(c.slots, c.polePairs)) continue;
+      EXPECT_EQ(w.mmfPu.count(order), pu >= kMmfShownShare ? 1u : 0u) << order;
+    }
+  }
+  // The range reaches the first slot-harmonic pair and at least the 6th of the fundamental.
+  EXPECT_EQ(mmfHighestOrder(24, 11), 66);
+  EXPECT_EQ(mmfHighestOrder(48, 4), 52);
+  EXPECT_EQ(mmfHighestOrder(10000, 5000), kMaxMmfOrder);
 }
 
 }  // namespace

@@ -805,6 +805,28 @@ class PerformanceControllerTest : public QObject {
     QVERIFY(second->closed);
     QCOMPARE(second->underWay(), 0);
   }
+
+  // A design that cannot be built is not swept: no point reaches the runner
+  // and the reason is the sweep's outcome; a fitting design then sweeps.
+  void sweepOfAnUnbuildableDesignIsRefused() {
+    SimulationCancelNotifier cancel;
+    auto runner = std::make_shared<ScriptedRunner>();
+    RunDesign design;
+    design.coil = design.coil.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 50.0});
+    RunInputPtr input = std::make_shared<const RunInput>(RunInput::of(design));
+    PerformanceRunController sweep{{&cancel, [&] { return runner; }, [&] { return input; }, [] { return tenSpeeds(); },
+                                    [] { return 400.0; }, [] { return 1; }}};
+    sweep.solve();
+    QCOMPARE(sweep.value().phase, PerfRunPhase::error);
+    QCOMPARE(runner->runs, 0);
+    QVERIFY(sweep.value().map.empty());
+    QVERIFY2(sweep.value().error && sweep.value().error->contains(QStringLiteral("do not fit in the slot")),
+             qPrintable(sweep.value().error.value_or(QString())));
+    input = defaultInput();
+    sweep.solve();
+    QCOMPARE(sweep.value().phase, PerfRunPhase::running);
+    QCOMPARE(runner->runs, 1);
+  }
 };
 
 CORVANE_GUILESS_TEST_CLASS(PerformanceControllerTest, "pointsEndingWithinStartDoNotRecurse")

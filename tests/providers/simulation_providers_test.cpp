@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "../support/scripted_runner.h"
+#include "logic/run_input.h"
 #include "providers/simulation_providers.h"
 #include "support/test_class.h"
 
@@ -43,6 +44,43 @@ class SimulationControllerTest : public QObject {
     QVERIFY(*f.controller.value().result == *result);
     QCOMPARE(f.controller.value().result->runInput, f.input);  // the result keeps what it was solved with
     QCOMPARE(spy.count(), 3);
+  }
+
+  // A design that cannot be built never reaches the runner: the run is
+  // refused with the reason, even over a run under way, and the next run of
+  // a design that can be built goes ahead.
+  void runOfAnUnbuildableDesignIsRefused() {
+    struct Case {
+      const char* name;
+      RunDesign design;
+      const char* reason;
+    };
+    RunDesign wide;
+    wide.coil = wide.coil.copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 50.0});
+    RunDesign gap;
+    gap.geometry = gap.geometry.copyWith({.airgapMm = 1000.0});
+    const Case cases[] = {{"conductor of 50 mm", wide, "do not fit in the slot"},
+                          {"airgap of 1000 mm", gap, "geometry cannot be built"}};
+    for (const Case& c : cases) {
+      Fixture f;
+      f.controller.run();  // a run under way is stopped by the refusal
+      ScriptedRun* first = f.runner->last;
+      f.input = std::make_shared<const RunInput>(RunInput::of(c.design));
+      f.controller.run();
+      QCOMPARE(f.runner->runs, 1);
+      QVERIFY2(first->unsubscribed, c.name);
+      const SimulationState& s = f.controller.value();
+      QCOMPARE(s.phase, RunPhase::refused);
+      QVERIFY(s.result == nullptr);
+      QVERIFY2(s.error && s.error->contains(QLatin1String(c.reason)), qPrintable(s.error.value_or(c.name)));
+      first->deliverResult(std::make_shared<const SimulationResult>());  // too late: nothing changes
+      QCOMPARE(f.controller.value().phase, RunPhase::refused);
+
+      f.input = std::make_shared<const RunInput>(RunInput::of({}));
+      f.controller.run();
+      QCOMPARE(f.runner->runs, 2);
+      QCOMPARE(f.controller.value().phase, RunPhase::running);
+    }
   }
 
   void endWithoutResultIsAnError() {

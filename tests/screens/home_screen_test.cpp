@@ -193,11 +193,14 @@ class HomeScreenTest : public QObject {
     const Geometry good = f.state.design.geometryProvider.value();
     f.state.design.geometryProvider.update(invalidGeometry());
     QVERIFY(f.state.design.geometryProvider.value().validationError().has_value());
+    // Run stays: the press is refused with the reason on the Results page,
+    // and nothing is solved.
     QCOMPARE(button->text(), QStringLiteral("Run"));
-    QVERIFY(!button->isEnabled());
-    QCOMPARE(button->background(), AppColors::stroke());
+    QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(f.runner->runs, 0);
+    QCOMPARE(f.state.run.simulationController.value().phase, RunPhase::refused);
+    QCOMPARE(button->text(), QStringLiteral("Run"));
 
     // A valid geometry whose winding is not feasible.
     Geometry g = good;

@@ -223,6 +223,86 @@ class WindingScreenTest : public QObject {
          .size = {1280, 800},
          .tab = 1,
          .setUp = view(WindingView::harmonics)},
+        {.name = "winding_mmf_24s22p_dark",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(24, 11);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_24s22p_narrow_dark",
+         .mode = ThemeMode::dark,
+         .size = {780, 700},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(24, 11);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_24s22p_light",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(24, 11);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_24s22p_narrow_light",
+         .mode = ThemeMode::light,
+         .size = {780, 700},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(24, 11);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_12s10p_dark",
+         .mode = ThemeMode::dark,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(12, 5);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_12s10p_narrow_dark",
+         .mode = ThemeMode::dark,
+         .size = {780, 700},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(12, 5);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_12s10p_light",
+         .mode = ThemeMode::light,
+         .size = {1280, 800},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(12, 5);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
+        {.name = "winding_mmf_12s10p_narrow_light",
+         .mode = ThemeMode::light,
+         .size = {780, 700},
+         .tab = 1,
+         .setUp =
+             [](Fixture& f) {
+               f.geometry(12, 5);
+               f.state.design.windingConfigProvider.set(f.windingConfig().copyWith({.coilPitch = 1}));
+               f.state.design.windingViewProvider.set(WindingView::harmonics);
+             }},
         {.name = "winding_phasors",
          .mode = ThemeMode::dark,
          .size = {1280, 800},

@@ -273,9 +273,10 @@ void DrivePage::refresh() {
   cancelGap_->setVisible(running);
   solve_->setSpinning(running);
   solve_->setText(running ? QStringLiteral("Solving\u2026") : QStringLiteral("Solve"));
-  const bool valid = !design_.geometryProvider.value().validationError().has_value();
+  // A geometry that cannot be built keeps Solve: the sweep refuses it with
+  // the reason, shown above.
   const bool feasible = design_.windingLayoutProvider.value().feasible;
-  solve_->setEnabled(valid && feasible && !running);
+  solve_->setEnabled(feasible && !running);
 }
 
 }  // namespace corvane

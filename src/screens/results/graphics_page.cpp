@@ -94,32 +94,101 @@ void GraphicsPage::refresh() {
 
 namespace {
 
-// One spectrum per series of the quantity, each under its own label, all on
-// the scale of the largest amplitude among them, so that the phases compare
-// bar for bar.
-void addHarmonicBars(QVBoxLayout* c, const Quantity& q) {
-  std::vector<std::map<int, double>> spectra;
-  double largest = 0;
+// The spectra of a quantity's series, the orders the step count resolves
+// only (resolvedHarmonicSpectrum).
+struct QuantitySpectra {
+  std::vector<std::map<int, double>> spectra;  // one per series
+  int resolvedOrder = 0;                       // highest order kept
+  int computedOrder = 0;                       // highest order the samples give
+  std::size_t samples = 0;                     // per period
+};
+
+QuantitySpectra spectraOf(const Quantity& q) {
+  QuantitySpectra out;
   for (const Series& series : q.series) {
     // The chart's closing sample at 360° repeats the first: left out of
     // the spectrum, it adds no false second harmonic.
-    spectra.push_back(harmonicSpectrum(withoutClosingSample(q.xs, series.values, 360.0)));
-    for (const auto& [order, amplitude] : spectra.back())
-      if (std::isfinite(amplitude)) largest = std::max(largest, std::fabs(amplitude));
+    const std::vector<double> samples = withoutClosingSample(q.xs, series.values, 360.0);
+    out.samples = samples.size();
+    out.resolvedOrder = resolvedHarmonicOrder(samples.size());
+    out.computedOrder = static_cast<int>(std::min<std::size_t>(samples.size() / 2, 24));
+    out.spectra.push_back(resolvedHarmonicSpectrum(samples));
   }
-  const double top = barAxisTop(largest);
+  return out;
+}
+
+double largestOf(const std::map<int, double>& s, int fromOrder) {
+  double m = 0;
+  for (const auto& [order, amplitude] : s)
+    if (order >= fromOrder && std::isfinite(amplitude)) m = std::max(m, std::fabs(amplitude));
+  return m;
+}
+
+// Whether two spectra agree order by order within 1 % of the larger's
+// largest amplitude: a balanced machine's three phases, which one chart shows.
+bool alike(const std::map<int, double>& a, const std::map<int, double>& b) {
+  if (a.size() != b.size()) return false;
+  const double tol = 0.01 * std::max(largestOf(a, 1), largestOf(b, 1));
+  for (const auto& [order, amplitude] : a) {
+    const auto it = b.find(order);
+    if (it == b.end() || !(std::fabs(std::fabs(amplitude) - std::fabs(it->second)) <= tol)) return false;
+  }
+  return true;
+}
+
+// The bars of a quantity: one chart per distinct spectrum among its series
+// (a balanced machine's three phases share one), each a strip of bounded
+// height. When the fundamental is more than five times every other order
+// (and those are at least 0.2 % of it), the scale is that of the other orders and the fundamental's bar is cut with
+// its value written, so that the harmonics can be read. Orders the rotor-step
+// count does not resolve are left out and the note says from which order.
+void addHarmonicBars(QVBoxLayout* c, const Quantity& q) {
+  QuantitySpectra sp = spectraOf(q);
+  double largest = 0, largestHarmonic = 0;
+  for (const auto& s : sp.spectra) {
+    largest = std::max(largest, largestOf(s, 1));
+    largestHarmonic = std::max(largestHarmonic, largestOf(s, 2));
+  }
+  // Harmonics under 0.2 % of the fundamental are rounding, not content: a
+  // pure sine keeps the fundamental's scale.
+  const bool cutFundamental = largestHarmonic >= 0.002 * largest && largest > 5 * largestHarmonic;
+  const double top = barAxisTop(cutFundamental ? largestHarmonic : largest);
+  std::vector<bool> shown(sp.spectra.size(), false);
   for (std::size_t k = 0; k < q.series.size(); ++k) {
+    if (shown[k]) continue;
+    QStringList same;
+    for (std::size_t j = k + 1; j < q.series.size(); ++j) {
+      if (!shown[j] && alike(sp.spectra[k], sp.spectra[j])) {
+        shown[j] = true;
+        same << q.series[j].label;
+      }
+    }
     const Series& series = q.series[k];
-    c->addWidget(textLabel(series.label, 11.5, 600, series.color));
+    QString label = series.label;
+    if (!same.isEmpty()) label += QStringLiteral("  (%1 alike)").arg(same.join(QStringLiteral(", ")));
+    c->addWidget(textLabel(label, 11.5, 600, series.color));
     c->addSpacing(2);
     auto* bars = new HarmonicBarChart;
-    bars->setData(std::move(spectra[k]));
+    bars->setObjectName(QStringLiteral("spectrumChart"));
+    bars->setData(std::move(sp.spectra[k]));
     bars->setYMax(top);
     bars->setColor(series.color);
-    bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]"));
+    bars->setTitle(QStringLiteral("Harmonic amplitude [") + q.unit + QStringLiteral("]") +
+                   (cutFundamental ? QStringLiteral(", fundamental cut to the harmonics' scale") : QString()));
     bars->setDecimals(4);
+    bars->setMaxAreaHeight(190);
     c->addWidget(bars);
     c->addSpacing(6);
+  }
+  if (sp.resolvedOrder < sp.computedOrder) {
+    QLabel* note = textLabel(QStringLiteral("Orders above %1 are left out: %2 samples per period do not resolve them "
+                                            "(higher harmonics fold onto them). More rotor steps resolve more orders.")
+                                 .arg(sp.resolvedOrder)
+                                 .arg(static_cast<qulonglong>(sp.samples)),
+                             11, 400, AppColors::textDim());
+    note->setObjectName(QStringLiteral("unresolvedNote"));
+    note->setWordWrap(true);
+    c->addWidget(note);
   }
 }
 

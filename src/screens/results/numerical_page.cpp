@@ -33,6 +33,8 @@ std::optional<NumericalInputs> numericalInputsOf(const SimulationResult& result)
   RunCoil rc = runCoilOf(run);
   NumericalInputs in{std::move(rc.op), std::move(rc.coil), run.winding.connection,
                      designCurrentDensity(run.operatingPoint, run.coil, run.winding)};
+  in.slots = run.geometry.slots;
+  in.polePairs = run.geometry.polePairs;
   const SteelGrade& stator = run.statorSteel;
   const SteelGrade& rotor = run.rotorSteel;
   if (stator.lossCurves.empty())
@@ -46,10 +48,9 @@ NumericalPage::NumericalPage(ResultsScreen& screen, ResultPtr result, QWidget* p
     : QWidget(parent), screen_(screen), result_(std::move(result)) {
   setObjectName(QStringLiteral("numericalPage"));
   auto [column, h] = columnWithHeader(this);
-  note_ = textLabel(QStringLiteral("The defined operating point may not be reachable at the set DC bus voltage, "
-                                   "depending on the inverter PWM strategy and field weakening. Values below are "
-                                   "phase quantities unless noted."),
-                    11.5, 400, AppColors::textDim());
+  // Whether the bus reaches the point is a notice above the pages, with both
+  // voltages; this note only says what the rows hold.
+  note_ = textLabel(QStringLiteral("Values below are phase quantities unless noted."), 11.5, 400, AppColors::textDim());
   static_cast<QLabel*>(note_)->setWordWrap(true);
   note_->setObjectName(QStringLiteral("voltageNote"));
   noInput_ = textLabel(QStringLiteral("No run input: this result does not keep the design it was solved for, so "

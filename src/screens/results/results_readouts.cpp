@@ -9,6 +9,7 @@
 #include "logic/format_si.h"
 #include "logic/machine_rules.h"
 #include "logic/power_flow.h"
+#include "logic/rotor_step_sampling.h"
 #include "logic/spectrum.h"
 #include "logic/waveform_logic.h"
 #include "models/number_text.h"
@@ -106,6 +107,46 @@ double torqueRipplePct(const std::vector<double>& values, double reference) {
   return meaningfulRipplePct(*hi - *lo, r);
 }
 
+MotorConstants motorConstantsOf(const SimulationResult& result, const NumericalInputs& in) {
+  MotorConstants k;
+  const SimulationSummary& s = result.summary;
+  const Derived d = derive(result, in);
+  const double rpm = in.op.speedRpm;
+  if (d.openCircuit) {
+    const std::vector<double> torque =
+        withoutClosingSample(result.waveforms.angleElecRad, result.waveforms.torqueNm, 2 * kPiD);
+    if (!torque.empty()) {
+      const auto [lo, hi] = std::minmax_element(torque.begin(), torque.end());
+      k.coggingPeakToPeakNm = *hi - *lo;
+    }
+    if (rpm > 0 && std::isfinite(rpm) && positive(d.m.fundPeakPhaseV)) {
+      k.keLineRmsPerKrpmV = d.m.fundRmsLineV * 1000.0 / rpm;
+      k.keVsPerRad = d.m.fundPeakPhaseV / (rpm * 2 * kPiD / 60.0);
+    }
+  } else if (positive(d.irms) && std::isfinite(s.avgTorqueNm)) {
+    k.ktNmPerArms = s.avgTorqueNm / d.irms;
+  }
+  return k;
+}
+
+std::vector<ResultNotice> resultNoticesOf(const SimulationResult& result, const NumericalInputs& in,
+                                          double usablePeakLineV, double currentDensityLimit) {
+  const SimulationSummary& s = result.summary;
+  const Derived d = derive(result, in);
+  NoticeFigures f;
+  f.openCircuit = d.openCircuit;
+  f.neededPeakLineV = d.m.fundPeakLineV;
+  f.usablePeakLineV = usablePeakLineV;
+  f.dcBusV = in.op.dcBusVoltageV;
+  f.coreLossW = s.coreLossW;
+  f.coreLossAboveTableW = s.coreLossAboveTableW;
+  f.coreLossTableTopT = s.coreLossTableTopT;
+  f.peakStatorT = s.bPeakStatorT;
+  f.currentDensityAmm2 = in.currentDensity;
+  f.currentDensityLimitAmm2 = currentDensityLimit;
+  return resultNotices(f);
+}
+
 QString numericalCategoryLabel(NumericalCategory c) {
   static const char* labels[] = {"Torque", "Power", "Flux", "Losses", "Voltage", "B-field", "Inductance", "Winding"};
   return QString::fromUtf8(labels[static_cast<int>(c)]);
@@ -169,6 +210,40 @@ const char* outputPowerText(PowerFlow flow) {
 
 namespace {
 
+// The cogging torque and the back-EMF constants of an open circuit, or the
+// torque constant of a loaded run, through the category's row maker.
+template <typename RowOf>
+MetricSection constantsSection(const SimulationResult& result, const NumericalInputs& in, RowOf& rowOf) {
+  const MotorConstants k = motorConstantsOf(result, in);
+  MetricSection sec{QStringLiteral("Motor constants"), std::nullopt, {}};
+  if (in.op.studyType == StudyType::openCircuit) {
+    QString cogging = QStringLiteral("Peak-to-peak EM torque with no current: the cogging torque.");
+    const std::size_t steps =
+        withoutClosingSample(result.waveforms.angleElecRad, result.waveforms.torqueNm, 2 * kPiD).size();
+    if (in.slots > 0 && in.polePairs > 0 &&
+        !stepsResolveCogging(in.slots, in.polePairs, static_cast<int>(std::min<std::size_t>(steps, 1u << 20)))) {
+      cogging +=
+          QStringLiteral(" The %1 rotor steps visit only %2 phases of the cogging period: it reads low.")
+              .arg(steps)
+              .arg(coggingPhases(in.slots, in.polePairs, static_cast<int>(std::min<std::size_t>(steps, 1u << 20))));
+    }
+    sec.rows.push_back(rowOf(QStringLiteral("Cogging torque (peak to peak)"), si(k.coggingPeakToPeakNm, "N·m"), cogging,
+                             "cogging_torque_pp_nm"));
+    sec.rows.push_back(rowOf(QStringLiteral("Back-EMF constant K_e (L-L)"), fixedUnit(k.keLineRmsPerKrpmV, 2, "V/krpm"),
+                             QStringLiteral("Fundamental RMS line-to-line back-EMF per 1000 rpm."),
+                             "ke_line_rms_v_per_krpm"));
+    sec.rows.push_back(rowOf(QStringLiteral("Back-EMF constant K_e"), fixedUnit(k.keVsPerRad, 4, "V·s/rad"),
+                             QStringLiteral("Fundamental peak phase back-EMF per mechanical rad/s (p ψ_m)."),
+                             "ke_phase_peak_v_s_per_rad"));
+  } else {
+    sec.rows.push_back(rowOf(QStringLiteral("Torque constant K_t"), fixedUnit(k.ktNmPerArms, 4, "N·m/A"),
+                             QStringLiteral("Average EM torque per ampere of RMS phase current at this operating "
+                                            "point, saturation included."),
+                             "kt_nm_per_a_rms"));
+  }
+  return sec;
+}
+
 // The sections of one category. Every row's figure also goes to `figures`
 // when given, in row order: the page and the results CSV read one list.
 std::vector<MetricSection> buildSections(NumericalCategory category, const SimulationResult& result,
@@ -185,19 +260,22 @@ std::vector<MetricSection> buildSections(NumericalCategory category, const Simul
   switch (category) {
     case NumericalCategory::torque: {
       const double shaft = avgShaftTorqueNm(s, result);
-      return {{QStringLiteral("Torque"),
-               std::nullopt,
-               {row("Average EM torque", si(s.avgTorqueNm, "N·m"),
-                    "Mean airgap torque over one electrical period, by the Arkkio stress integral across the airgap.",
-                    "avg_torque_nm"),
-                row("Average shaft torque", si(shaft, "N·m"),
-                    d.motoring ? "EM torque minus bearing, windage and iron drag."
-                               : "EM torque minus loss torque; drag adds at the shaft in generator mode.",
-                    "avg_shaft_torque_nm"),
-                row("Shaft torque ripple", fixedUnit(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, "%"),
-                    "Peak-to-peak shaft torque divided by average shaft torque; a dash where the mean is under a "
-                    "tenth of the swing.",
-                    "shaft_torque_ripple_pct")}}};
+      std::vector<MetricSection> out = {
+          {QStringLiteral("Torque"),
+           std::nullopt,
+           {row("Average EM torque", si(s.avgTorqueNm, "N·m"),
+                "Mean airgap torque over one electrical period, by the Arkkio stress integral across the airgap.",
+                "avg_torque_nm"),
+            row("Average shaft torque", si(shaft, "N·m"),
+                d.motoring ? "EM torque minus bearing, windage and iron drag."
+                           : "EM torque minus loss torque; drag adds at the shaft in generator mode.",
+                "avg_shaft_torque_nm"),
+            row("Shaft torque ripple", fixedUnit(torqueRipplePct(shaftTorqueWaveform(result), shaft), 2, "%"),
+                "Peak-to-peak shaft torque divided by average shaft torque; a dash where the mean is under a "
+                "tenth of the swing.",
+                "shaft_torque_ripple_pct")}}};
+      out.push_back(constantsSection(result, in, rowOf));
+      return out;
     }
     case NumericalCategory::power:
       return {{QStringLiteral("Power & efficiency"),

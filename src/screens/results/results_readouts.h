@@ -5,12 +5,14 @@
 // figures on every build from the stored result and the design values of the
 // input it was solved with, so an edit after the run changes nothing they
 // show.
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include <QWidget>
 
 #include "logic/coil_logic.h"
+#include "logic/result_notices.h"
 #include "models/design_config.h"
 #include "models/result_figure.h"
 #include "models/simulation_result.h"
@@ -43,7 +45,31 @@ struct NumericalInputs {
   // The design's steels whose grade has no loss tables, as "stator steel
   // <label>" and "rotor steel <label>": their iron loss counts as 0.
   std::vector<QString> steelsWithoutLossData;
+  // The machine's slots and pole pairs (0: unknown), for the cogging
+  // period's sampling.
+  int slots = 0;
+  int polePairs = 0;
 };
+
+// The motor constants a run gives: on an open circuit the cogging torque
+// (peak to peak of the EM torque) and the back-EMF constant from the EMF's
+// fundamental; under load the torque constant, mean EM torque over RMS phase
+// current. A constant the run does not give is NaN. For a sinusoidal star
+// machine with the current on the q axis, Kt = 3/2 p psi per peak ampere, that
+// is 3 / sqrt 2 times keVsPerRad per RMS ampere.
+struct MotorConstants {
+  double coggingPeakToPeakNm = NAN;
+  double keLineRmsPerKrpmV = NAN;  // fundamental RMS line to line, V per 1000 rpm
+  double keVsPerRad = NAN;         // fundamental peak phase EMF per mechanical rad/s, V s/rad
+  double ktNmPerArms = NAN;        // N m per A RMS
+};
+MotorConstants motorConstantsOf(const SimulationResult& result, const NumericalInputs& in);
+
+// The notices of a result (resultNotices) against the inverter of
+// `usablePeakLineV` (PerformanceConfig::maxPeakLineVoltageV of the bus solved
+// with) and a cooling that carries `currentDensityLimit` A/mm^2.
+std::vector<ResultNotice> resultNoticesOf(const SimulationResult& result, const NumericalInputs& in,
+                                          double usablePeakLineV, double currentDensityLimit);
 QString numericalCategoryLabel(NumericalCategory c);
 QString numericalCategorySubtitle(NumericalCategory c);
 inline constexpr int kNumericalCategoryCount = 8;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -14,13 +15,17 @@
 #include "logic/field_quantities.h"
 #include "logic/run_input.h"
 #include "providers/run_state.h"
+#include "screens/results/results_readouts.h"
+#include "screens/results/run_message.h"
 #include "screens/results/numerical_page.h"
 #include "screens/results/fea_results_page.h"
 #include "screens/results/progress_ring.h"
 #include "screens/sub_page_bar.h"
 #include "models/number_text.h"
 #include "theme/app_colors.h"
+#include "widgets/chrome/banner_message.h"
 #include "widgets/chrome/icon_view.h"
+#include "widgets/forms/chip.h"
 #include "widgets/forms/segmented_toggle.h"
 #include "widgets/painters/icon_glyph.h"
 #include "widgets/chrome/placeholder_page.h"
@@ -56,6 +61,8 @@ ResultsScreen::ResultsScreen(RunState& run, QWidget* parent) : QWidget(parent), 
   views_->addWidget(progressView_);
   errorView_ = buildMessage(true);
   views_->addWidget(errorView_);
+  refusedView_ = buildRefused();
+  views_->addWidget(refusedView_);
   emptyView_ = buildMessage(false);
   views_->addWidget(emptyView_);
 
@@ -82,6 +89,15 @@ QWidget* ResultsScreen::buildPagesView() {
       view_.page, [this](ResultsPage p) { choosePage(p); }, pagesView_);
   toggle_->setObjectName(QStringLiteral("resultsPageToggle"));
   column->addWidget(new SubPageBar(toggle_));
+  // The notices of the result on show, above every page: opaque banners in
+  // the column, never over a page's rows.
+  notices_ = new QWidget(pagesView_);
+  notices_->setObjectName(QStringLiteral("resultNotices"));
+  noticeLayout_ = new QVBoxLayout(notices_);
+  noticeLayout_->setContentsMargins(16, 8, 16, 0);
+  noticeLayout_->setSpacing(6);
+  notices_->setVisible(false);
+  column->addWidget(notices_);
   pages_ = new QStackedWidget(pagesView_);
   feaPage_ = new FeaResultsPage(*this, pages_);
   pages_->addWidget(feaPage_);
@@ -119,11 +135,85 @@ QWidget* ResultsScreen::buildMessage(bool failure) {
     body->setObjectName(QStringLiteral("errorMessage"));
     errorMessage_ = body;
   }
-  QWidget* page = centred(views_, {icon, title, body}, {10, 6});
+  std::vector<QWidget*> items{icon, title, body};
+  std::vector<int> gaps{10, 6};
+  if (failure) {
+    // The whole text, cleaned, behind a toggle: a long worker message never
+    // fills the page.
+    detailsToggle_ = new Chip(QStringLiteral("Details"), ChipLook::choice(16, QMargins(10, 5, 10, 5), 11));
+    detailsToggle_->setObjectName(QStringLiteral("errorDetailsToggle"));
+    errorDetails_ = new QPlainTextEdit;
+    errorDetails_->setObjectName(QStringLiteral("errorDetails"));
+    errorDetails_->setReadOnly(true);
+    errorDetails_->setMaximumHeight(220);
+    errorDetails_->setVisible(false);
+    connect(detailsToggle_, &QAbstractButton::clicked, this, [this] {
+      const bool show = !errorDetails_->isVisible();
+      errorDetails_->setVisible(show);
+      detailsToggle_->setSelected(show);
+    });
+    items.push_back(detailsToggle_);
+    items.push_back(errorDetails_);
+    gaps.push_back(10);
+    gaps.push_back(6);
+  }
+  QWidget* page = centred(views_, items, gaps);
   // The message wraps within the page rather than pushing it wider.
   body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   static_cast<QVBoxLayout*>(page->layout())->setAlignment(body, Qt::Alignment());
+  if (errorDetails_) static_cast<QVBoxLayout*>(page->layout())->setAlignment(errorDetails_, Qt::Alignment());
   return page;
+}
+
+QWidget* ResultsScreen::buildRefused() {
+  auto* icon = new IconView(IconGlyph::errorOutline, 40, [] { return AppColors::danger(); });
+  QLabel* title = textLabel(QStringLiteral("This design cannot be analysed"), 16, 600, AppColors::text());
+  refusalMessage_ = textLabel(QString(), 13, 400, AppColors::textDim());
+  refusalMessage_->setObjectName(QStringLiteral("refusalMessage"));
+  refusalMessage_->setWordWrap(true);
+  refusalMessage_->setAlignment(Qt::AlignHCenter);
+  refusalMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QWidget* page = centred(views_, {icon, title, refusalMessage_}, {10, 6});
+  refusalMessage_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  static_cast<QVBoxLayout*>(page->layout())->setAlignment(refusalMessage_, Qt::Alignment());
+  return page;
+}
+
+void ResultsScreen::showFailure(const QString& text) {
+  const QString plain = plainRunMessage(text);
+  errorMessage_->setText(plain.isEmpty() ? QStringLiteral("Unknown error") : shortRunMessage(text));
+  errorDetails_->setPlainText(plain);
+  const bool cut = runMessageIsCut(text);
+  detailsToggle_->setVisible(cut);
+  if (!cut) errorDetails_->setVisible(false);
+  detailsToggle_->setSelected(errorDetails_->isVisible());
+}
+
+void ResultsScreen::setCurrentDensityLimit(std::function<double()> limit) {
+  currentDensityLimit_ = std::move(limit);
+  refreshNotices();
+}
+
+void ResultsScreen::refreshNotices() {
+  while (QLayoutItem* item = noticeLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  std::vector<ResultNotice> notices;
+  if (shown_) {
+    if (const std::optional<NumericalInputs> in = numericalInputsOf(*shown_)) {
+      const double usable =
+          run_.performance.performanceConfigProvider.value().maxPeakLineVoltageV(in->op.dcBusVoltageV);
+      const double limit = currentDensityLimit_ ? currentDensityLimit_() : kNaturalCoolingCurrentDensity;
+      notices = resultNoticesOf(*shown_, *in, usable, limit);
+    }
+  }
+  for (const ResultNotice& n : notices) {
+    auto* banner = new BannerMessage(QString::fromStdString(n.text), true, true);
+    banner->setObjectName(QStringLiteral("resultNotice"));
+    noticeLayout_->addWidget(banner);
+  }
+  notices_->setVisible(!notices.empty());
 }
 
 void ResultsScreen::setNumericalPageBuilder(PageBuilder builder) {
@@ -161,8 +251,11 @@ void ResultsScreen::rebuild() {
         QStringLiteral("Solving FEA \u00B7 %1%").arg(QString::fromStdString(formatFixedShown(pct, 0))));
     views_->setCurrentWidget(progressView_);
   } else if (s.phase == RunPhase::error) {
-    errorMessage_->setText(s.error && !s.error->isEmpty() ? *s.error : QStringLiteral("Unknown error"));
+    showFailure(s.error.value_or(QString()));
     views_->setCurrentWidget(errorView_);
+  } else if (s.phase == RunPhase::refused) {
+    refusalMessage_->setText(plainRunMessage(s.error.value_or(QString())));
+    views_->setCurrentWidget(refusedView_);
   } else if (!s.result) {
     views_->setCurrentWidget(emptyView_);
   } else {
@@ -172,6 +265,7 @@ void ResultsScreen::rebuild() {
 
   const bool changed = next != shown_;
   shown_ = next;
+  if (changed) refreshNotices();
   if (!shown_) {
     if (changed) {
       feaPage_->refresh();
@@ -243,6 +337,7 @@ ResultsScreen::View ResultsScreen::currentView() const {
   QWidget* w = views_->currentWidget();
   if (w == progressView_) return View::progress;
   if (w == errorView_) return View::error;
+  if (w == refusedView_) return View::refused;
   if (w == emptyView_) return View::empty;
   return View::pages;
 }
@@ -250,6 +345,19 @@ ResultsScreen::View ResultsScreen::currentView() const {
 QString ResultsScreen::progressText() const { return progressLabel_->text(); }
 
 QString ResultsScreen::errorText() const { return errorMessage_->text(); }
+
+QString ResultsScreen::errorDetailsText() const { return errorDetails_->toPlainText(); }
+
+QWidget* ResultsScreen::errorDetails() const { return errorDetails_; }
+
+QString ResultsScreen::refusalText() const { return refusalMessage_->text(); }
+
+QStringList ResultsScreen::noticeTexts() const {
+  QStringList out;
+  for (const BannerMessage* b : notices_->findChildren<BannerMessage*>(QStringLiteral("resultNotice")))
+    out << b->text();
+  return out;
+}
 
 QWidget* ResultsScreen::currentPage() const { return pages_->currentWidget(); }
 

@@ -13,12 +13,16 @@
 #include "widgets/views/fea_field_viewer.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QScrollArea;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace corvane {
 
 class RunState;
+class BannerMessage;
+class Chip;
 class FeaResultsPage;
 class ProgressRing;
 class SegmentedToggleBase;
@@ -44,7 +48,7 @@ struct ResultsViewState {
 class ResultsScreen : public QWidget {
   Q_OBJECT
  public:
-  enum class View { progress, error, empty, pages };
+  enum class View { progress, error, refused, empty, pages };
 
   explicit ResultsScreen(RunState& run, QWidget* parent = nullptr);
   ~ResultsScreen() override;
@@ -55,6 +59,9 @@ class ResultsScreen : public QWidget {
   using PageBuilder = std::function<QWidget*(ResultsScreen&, const ResultPtr&)>;
   void setNumericalPageBuilder(PageBuilder builder);
   void setGraphicsPageBuilder(PageBuilder builder);
+  // The RMS current density (A/mm^2) the chosen cooling carries, read for
+  // each result shown; natural cooling's until set.
+  void setCurrentDensityLimit(std::function<double()> limit);
 
   ResultsViewState& viewState() { return view_; }
   const ResultsViewState& viewState() const { return view_; }
@@ -72,7 +79,16 @@ class ResultsScreen : public QWidget {
   View currentView() const;
   QString progressText() const;
   ProgressRing* progressRing() const { return ring_; }
+  // The failure's few lines as shown, and the whole cleaned text behind
+  // the details control.
   QString errorText() const;
+  QString errorDetailsText() const;
+  Chip* errorDetailsToggle() const { return detailsToggle_; }
+  QWidget* errorDetails() const;
+  // Why the run was refused, as shown.
+  QString refusalText() const;
+  // The notices over the result pages, in order.
+  QStringList noticeTexts() const;
   FeaResultsPage* feaPage() const { return feaPage_; }
   QWidget* currentPage() const;
   SegmentedToggleBase* pageToggle() const;
@@ -82,6 +98,9 @@ class ResultsScreen : public QWidget {
   void refreshFea();
   QWidget* buildProgress();
   QWidget* buildMessage(bool failure);
+  QWidget* buildRefused();
+  void showFailure(const QString& text);
+  void refreshNotices();
   QWidget* buildPagesView();
   void rebuildSidePages();
 
@@ -96,6 +115,13 @@ class ResultsScreen : public QWidget {
   QLabel* progressLabel_;
   QWidget* errorView_;
   QLabel* errorMessage_;
+  Chip* detailsToggle_ = nullptr;
+  QPlainTextEdit* errorDetails_ = nullptr;
+  QWidget* refusedView_;
+  QLabel* refusalMessage_;
+  QWidget* notices_;
+  QVBoxLayout* noticeLayout_;
+  std::function<double()> currentDensityLimit_;
   QWidget* emptyView_;
   QWidget* pagesView_;
   SegmentedToggle<ResultsPage>* toggle_;

@@ -60,16 +60,35 @@ void HarmonicBarChart::setDecimals(int decimals) {
   decimals_ = decimals;
   rebuild();
 }
+void HarmonicBarChart::setPlacement(BarPlacement placement) {
+  placement_ = placement;
+  rebuild();
+}
+void HarmonicBarChart::setOrderDivisor(int divisor) {
+  orderDivisor_ = std::max(divisor, 1);
+  rebuild();
+}
+void HarmonicBarChart::setMaxAreaHeight(std::optional<int> height) {
+  maxAreaHeight_ = height;
+  rebuild();
+}
+
+int HarmonicBarChart::areaHeightFor(int width) const {
+  const int byAspect = static_cast<int>(std::lround(width / kAspect));
+  return maxAreaHeight_ ? std::min(byAspect, std::max(*maxAreaHeight_, 0)) : byAspect;
+}
 
 QString HarmonicBarChart::chipText() const {
   if (!selected_) return {};
   const auto it = data_.find(*selected_);
   const double amplitude = it == data_.end() ? 0.0 : std::fabs(it->second);
-  return QStringLiteral("h=%1: %2").arg(*selected_).arg(QString::fromStdString(formatFixedShown(amplitude, decimals_)));
+  return QStringLiteral("h=%1: %2")
+      .arg(harmonicOrderLabel(*selected_, orderDivisor_))
+      .arg(QString::fromStdString(formatFixedShown(amplitude, decimals_)));
 }
 
 void HarmonicBarChart::tapAt(double x) {
-  const std::optional<int> candidate = harmonicOrderAt(data_, x, width());
+  const std::optional<int> candidate = harmonicOrderAt(data_, x, width(), placement_);
   if (!candidate) return;
   if (selected_ == candidate) {
     selected_.reset();
@@ -94,7 +113,7 @@ void HarmonicBarChart::rebuild() {
   chip_->setStyleSheet(QStringLiteral("QLabel#harmonicChip { color: %1; background: %2; border-radius: 8px;"
                                       " padding: 3px 8px 3px 8px; }")
                            .arg(color_.name(QColor::HexArgb), chipFill.name(QColor::HexArgb)));
-  area_->setPainter(std::make_shared<HarmonicBarPainter>(data_, color_, yMax_, selected_));
+  area_->setPainter(std::make_shared<HarmonicBarPainter>(data_, color_, yMax_, selected_, placement_, orderDivisor_));
   updateGeometry();
   if (isVisible() || testAttribute(Qt::WA_WState_Created)) resizeEvent(nullptr);
 }
@@ -103,7 +122,7 @@ int HarmonicBarChart::heightForWidth(int width) const {
   const int header = std::max(
       titleLabel_->heightForWidth(std::max(1, width - (chip_->isVisible() ? chip_->sizeHint().width() + 8 : 0))),
       chip_->isVisible() ? chip_->sizeHint().height() : 0);
-  return header + kGap + static_cast<int>(std::lround(width / kAspect));
+  return header + kGap + areaHeightFor(width);
 }
 
 QSize HarmonicBarChart::sizeHint() const { return QSize(340, heightForWidth(340)); }
@@ -117,7 +136,7 @@ void HarmonicBarChart::resizeEvent(QResizeEvent*) {
   titleLabel_->setGeometry(0, (header - titleHeight) / 2, titleWidth, titleHeight);
   if (chip_->isVisible()) chip_->setGeometry(w - chipSize.width(), 0, chipSize.width(), chipSize.height());
   const int areaHeight = std::max(0, height() - header - kGap);
-  area_->setGeometry(0, header + kGap, w, std::min(areaHeight, static_cast<int>(std::lround(w / kAspect))));
+  area_->setGeometry(0, header + kGap, w, std::min(areaHeight, areaHeightFor(w)));
 }
 
 bool HarmonicBarChart::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,12 @@ class HarmonicBarChart : public QWidget {
   void setTitle(const QString& title);
   void setYMax(std::optional<double> yMax);
   void setDecimals(int decimals);
+  void setPlacement(BarPlacement placement);
+  // Orders labelled over `divisor` (harmonicOrderLabel); 1 labels them as they are.
+  void setOrderDivisor(int divisor);
+  // The bars' area at most this tall (px) however wide the chart; none: the
+  // chart's aspect alone.
+  void setMaxAreaHeight(std::optional<int> height);
 
   std::optional<double> yMax() const { return yMax_; }
   std::optional<int> selected() const { return selected_; }
@@ -49,6 +55,7 @@ class HarmonicBarChart : public QWidget {
 
  private:
   void rebuild();
+  int areaHeightFor(int width) const;
 
   std::map<int, double> data_;
   QColor color_;
@@ -56,6 +63,9 @@ class HarmonicBarChart : public QWidget {
   std::optional<double> yMax_;
   int decimals_ = 3;
   std::optional<int> selected_;
+  BarPlacement placement_ = BarPlacement::byOrder;
+  int orderDivisor_ = 1;
+  std::optional<int> maxAreaHeight_;
 
   QLabel* titleLabel_ = nullptr;
   QLabel* chip_ = nullptr;

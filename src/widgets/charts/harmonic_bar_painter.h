@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include "widgets/painters/painter.h"
 
@@ -20,13 +21,26 @@ double niceTop(double v);
 // every grid line is a round number; 1 when `largest` is not above 0.
 double barAxisTop(double largest);
 
+// How the bars sit along the axis: each at its order (0 .. the last order),
+// or one after another in order, one slot per listed order (a sparse
+// spectrum of high orders, the winding's MMF).
+enum class BarPlacement { byOrder, listed };
+
+// How an order is labelled: the order itself, or the order over `divisor`
+// (orders in pole pairs of the fundamental: 13 of a 22-pole machine reads
+// "1.18", 7 of a 10-pole one "1.4"), whole where it divides, else to two
+// decimals without trailing zeros.
+QString harmonicOrderLabel(int order, int divisor);
+
 // The order a tap at x selects in a chart `width` wide: the order nearest to
 // the tapped slot, the smaller one on a tie; nothing without orders or room.
-std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width);
+std::optional<int> harmonicOrderAt(const std::map<int, double>& data, double x, double width,
+                                   BarPlacement placement = BarPlacement::byOrder);
 
 class HarmonicBarPainter : public Painter {
  public:
-  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax, std::optional<int> selected);
+  HarmonicBarPainter(std::map<int, double> data, QColor color, std::optional<double> yMax, std::optional<int> selected,
+                     BarPlacement placement = BarPlacement::byOrder, int orderDivisor = 1);
   void paint(QPainter& p, const QSizeF& size) const override;
   // Equal data, colour, top and selection never repaint.
   bool shouldRepaint(const Painter& old) const override;
@@ -39,6 +53,8 @@ class HarmonicBarPainter : public Painter {
   QColor color_;
   std::optional<double> yMax_;
   std::optional<int> selected_;
+  BarPlacement placement_;
+  int orderDivisor_;
 };
 
 }  // namespace corvane

@@ -103,17 +103,23 @@ class DrivePageTest : public QObject {
     QCOMPARE(d.pointCount()->value(), QString::number(f.state.run.performance.performancePointCountProvider.value()));
   }
 
-  void solveNeedsAValidDesignAndNoSweep() {
+  void solveNeedsAFeasibleWindingAndNoSweep() {
     Fixture f;
     ActionButton* solve = f.drive().solveButton();
     QVERIFY(solve->isEnabled());
     QCOMPARE(solve->text(), QStringLiteral("Solve"));
     QVERIFY(f.drive().cancelButton()->isHidden());
 
+    // A geometry that cannot be built keeps Solve; the press is refused with
+    // the reason under the button, no point solved.
     Geometry bad = f.state.design.geometryProvider.value();
     bad.statorInnerDmm = bad.statorOuterDmm + 10;
     f.state.design.geometryProvider.set(bad);
-    QVERIFY(!solve->isEnabled());
+    QVERIFY(solve->isEnabled());
+    QTest::mouseClick(solve, Qt::LeftButton);
+    QCOMPARE(f.run().value().phase, PerfRunPhase::error);
+    QCOMPARE(f.runner->runs, 0);
+    QVERIFY(f.run().value().error->startsWith(QStringLiteral("The geometry cannot be built: ")));
     f.state.design.geometryProvider.set(Geometry{});
     QVERIFY(solve->isEnabled());
     f.state.design.geometryProvider.update(Geometry{}.copyWith({.slots = 25}));  // 25 slots, 2 pole pairs: infeasible

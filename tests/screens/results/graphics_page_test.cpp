@@ -7,6 +7,7 @@
 #include <QNativeGestureEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -44,14 +45,39 @@ class GraphicsPageTest : public QObject {
     QVERIFY(page);
     const QList<HarmonicBarChart*> bars = page->findChildren<HarmonicBarChart*>();
     QVERIFY(!bars.isEmpty());
-    // The first three are the phase flux linkages, 0.05 cos.
-    for (int k = 0; k < 3; ++k) {
-      const std::map<int, double>& h = bars[k]->data();
-      QVERIFY(h.count(1) && h.count(2));
-      QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
-      QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
-      QCOMPARE(int(h.size()), 20);  // 40 samples: orders 1 .. 20
+    // The first is the phase flux linkages', 0.05 cos: the balanced phases
+    // share one chart, each quantity has one.
+    const std::map<int, double>& h = bars[0]->data();
+    QVERIFY(h.count(1) && h.count(2));
+    QVERIFY2(std::fabs(h.at(1) - 0.05) < 1e-12, qPrintable(QString::number(h.at(1))));
+    QVERIFY2(h.at(2) < 1e-12, qPrintable(QString::number(h.at(2))));
+    QCOMPARE(int(h.size()), 13);  // 40 samples resolve orders 1 .. 13
+    const QList<QWidget*> blocks = page->findChildren<QWidget*>(QStringLiteral("quantityBlock"));
+    QCOMPARE(blocks[0]->findChildren<HarmonicBarChart*>().size(), qsizetype(1));
+    const QList<QLabel*> notes = page->findChildren<QLabel*>(QStringLiteral("unresolvedNote"));
+    QVERIFY(!notes.isEmpty());
+    QVERIFY(notes[0]->text().startsWith(QStringLiteral("Orders above 13 are left out: 40 samples")));
+  }
+
+  // A fundamental that dwarfs the harmonics is cut to their scale, its value
+  // written on the chart; the charts stay a strip, however wide the page.
+  void harmonicsReadBesideTheFundamental() {
+    Fixture f(QSize(1280, 800));
+    f.screen().viewState().domain = ResultsDomain::frequency;
+    auto r = makeResult(40);
+    for (std::size_t i = 0; i < r->waveforms.emfAV.size(); ++i) {
+      const double a = r->waveforms.angleElecRad[i];
+      r->waveforms.emfAV[i] += 0.9 * std::sin(5 * a);  // 3 % of the 30 V fundamental
+      r->waveforms.emfBV[i] += 0.9 * std::sin(5 * (a - 2.0944));
+      r->waveforms.emfCV[i] += 0.9 * std::sin(5 * (a + 2.0944));
     }
+    f.finish(r);
+    const QList<HarmonicBarChart*> bars = f.graphics()->findChildren<HarmonicBarChart*>();
+    QVERIFY(bars.size() >= 2);
+    HarmonicBarChart* emf = bars[1];
+    QVERIFY(std::fabs(emf->data().at(5) - 0.9) < 1e-9);
+    QCOMPARE(*emf->yMax(), barAxisTop(0.9));
+    QVERIFY(emf->chartArea()->height() <= 190);
   }
 
   // The three phases' spectra share one scale: that of the largest
@@ -64,7 +90,7 @@ class GraphicsPageTest : public QObject {
     for (double& v : r->waveforms.fluxCWb) v *= 1.9;   // phase c stronger
     f.finish(r);
     const QList<HarmonicBarChart*> bars = f.graphics()->findChildren<HarmonicBarChart*>();
-    QVERIFY(bars.size() >= 3);
+    QVERIFY(bars.size() >= 3);  // phases unlike each other: a chart each
     const double top = barAxisTop(0.05 * 1.9);
     for (int k = 0; k < 3; ++k) {
       QVERIFY(bars[k]->yMax());
@@ -226,7 +252,36 @@ class GraphicsPageTest : public QObject {
                        .lineToLine = false,
                        .openCircuit = false});
     }
+    cases.push_back({.name = "graphics_frequency",
+                     .size = QSize(780, 700),
+                     .page = ResultsPage::graphics,
+                     .category = {},
+                     .domain = ResultsDomain::frequency,
+                     .lineToLine = false,
+                     .openCircuit = false});
     corvane::testing::writeResultsScreenshots(cases, [](Fixture& f, const corvane::testing::ResultsShot& c) {
+      if (c.domain == ResultsDomain::frequency) {
+        // An EMF with a 5th and a 7th beside its fundamental: the
+        // fundamental is cut to their scale.
+        auto r = makeResult(40);
+        for (std::size_t i = 0; i < r->waveforms.emfAV.size(); ++i) {
+          const double a = r->waveforms.angleElecRad[i];
+          for (auto [v, shift] : {std::pair{&r->waveforms.emfAV, 0.0}, std::pair{&r->waveforms.emfBV, -2.0944},
+                                  std::pair{&r->waveforms.emfCV, 2.0944}})
+            (*v)[i] += 0.9 * std::sin(5 * (a + shift)) + 0.4 * std::sin(7 * (a + shift));
+        }
+        f.finish(r);
+        f.screen().choosePage(ResultsPage::graphics);
+        f.settle();
+        // The back-EMF block, below the fold of the page's image, on its own.
+        QWidget* emf =
+            f.screen().findChild<GraphicsPage*>()->findChildren<QWidget*>(QStringLiteral("quantityBlock"))[1];
+        QVERIFY(emf->grab().save(corvane::testing::screenshotPath(
+            QStringLiteral("results_graphics_frequency_emf_%1x%2_%3.png")
+                .arg(c.size.width())
+                .arg(c.size.height())
+                .arg(f.state.session.themeModeProvider.value() == ThemeMode::dark ? "dark" : "light"))));
+      }
       if (c.page == ResultsPage::graphics && c.domain == ResultsDomain::elecAngle && !c.lineToLine) {
         // A zoomed chart with its tooltip.
         WaveformChart* chart = f.screen().findChild<GraphicsPage*>()->charts().value(0);

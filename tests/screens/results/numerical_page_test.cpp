@@ -145,6 +145,16 @@ class NumericalPageTest : public QObject {
                        .lineToLine = false,
                        .openCircuit = true});
     }
+    // The motor constants: cogging and Ke of an open circuit, Kt under load.
+    for (QSize size : {QSize(1280, 800), QSize(780, 700)})
+      for (bool open : {true, false})
+        cases.push_back({.name = open ? "numerical_constants_open" : "numerical_constants_load",
+                         .size = size,
+                         .page = ResultsPage::numerical,
+                         .category = NumericalCategory::torque,
+                         .domain = ResultsDomain::elecAngle,
+                         .lineToLine = false,
+                         .openCircuit = open});
     corvane::testing::writeResultsScreenshots(cases);
   }
 

@@ -64,6 +64,57 @@ class ResultsReadoutsTest : public QObject {
     QCOMPARE(readoutPhaseResistance(c, s), expected);
   }
 
+  // The motor constants of a machine built by hand: p = 2, a magnet flux
+  // linkage of 0.05 Wb (peak, per phase) at 3000 rpm. Open circuit: the EMF
+  // peaks at w_e psi = 31.42 V, Ke = p psi = 0.1 V s/rad and
+  // 31.42 sqrt 3 / sqrt 2 / 3 = 12.83 V per 1000 rpm line to line, the
+  // cogging 0.4 N m peak to peak. Loaded with iq = 20 A peak: T = 3/2 p psi iq
+  // = 3 N m, Kt = 3 / 14.142 = 0.2121 N m/A, which is 3 / sqrt 2 Ke.
+  void motorConstantsAgreeByHand() {
+    const double psi = 0.05, p = 2, rpm = 3000;
+    const double we = p * rpm * 2 * M_PI / 60;
+    auto machine = [&](bool open) {
+      auto r = makeResult(40);
+      auto& w = r->waveforms;
+      for (std::size_t i = 0; i < w.angleElecRad.size(); ++i) {
+        const double a = w.angleElecRad[i];
+        w.emfAV[i] = -we * psi * std::sin(a);
+        w.emfBV[i] = -we * psi * std::sin(a - 2 * M_PI / 3);
+        w.emfCV[i] = -we * psi * std::sin(a + 2 * M_PI / 3);
+        w.torqueNm[i] = (open ? 0.0 : 1.5 * p * psi * 20) + 0.2 * std::sin(6 * a);
+      }
+      r->summary.avgTorqueNm = open ? 0.0 : 1.5 * p * psi * 20;
+      if (open) r->summary.peakCurrentA = r->summary.iRmsA = r->summary.idA = r->summary.iqA = 0;
+      return r;
+    };
+    NumericalInputs oc = loadInputs();
+    oc.op = oc.op.copyWith({.studyType = StudyType::openCircuit, .speedRpm = rpm});
+    oc.currentDensity = 0;
+    NumericalInputs load = loadInputs();
+    load.op = load.op.copyWith({.speedRpm = rpm});
+    const MotorConstants o = motorConstantsOf(*machine(true), oc);
+    const MotorConstants l = motorConstantsOf(*machine(false), load);
+    QVERIFY(std::fabs(o.coggingPeakToPeakNm - 0.4) < 1e-9);
+    QVERIFY(std::fabs(o.keVsPerRad - 0.1) < 1e-6);
+    QVERIFY(std::fabs(o.keLineRmsPerKrpmV - 12.825) < 1e-3);
+    QVERIFY(std::isnan(o.ktNmPerArms));
+    QVERIFY(std::fabs(l.ktNmPerArms - 3.0 / 14.142) < 1e-9);
+    QVERIFY(std::fabs(l.ktNmPerArms - 3 / std::sqrt(2.0) * o.keVsPerRad) < 1e-4);
+    QVERIFY(std::isnan(l.coggingPeakToPeakNm) && std::isnan(l.keVsPerRad));
+    // On the page and in the CSV, under the keys of the study.
+    QStringList ocKeys, loadKeys;
+    for (const ResultFigure& f : numericalFigures(*machine(true), oc)) ocKeys << QString::fromStdString(f.key);
+    for (const ResultFigure& f : numericalFigures(*machine(false), load)) loadKeys << QString::fromStdString(f.key);
+    for (const char* k : {"cogging_torque_pp_nm", "ke_line_rms_v_per_krpm", "ke_phase_peak_v_s_per_rad"}) {
+      QVERIFY2(ocKeys.contains(QLatin1String(k)), k);
+      QVERIFY2(!loadKeys.contains(QLatin1String(k)), k);
+    }
+    QVERIFY(loadKeys.contains(QStringLiteral("kt_nm_per_a_rms")));
+    QVERIFY(!ocKeys.contains(QStringLiteral("kt_nm_per_a_rms")));
+    QVERIFY(rowOf(numericalSections(NumericalCategory::torque, *machine(true), oc),
+                  QStringLiteral("Cogging torque (peak to peak)")));
+  }
+
   void rippleAndShaftTorque() {
     QCOMPARE(torqueRipplePct({9, 10, 11}, 10), 20.0);
     QCOMPARE(torqueRipplePct({9, 10, 11}, 0), 20.0);

@@ -20,6 +20,8 @@
 #include "support/screenshots.h"
 #include "support/scripted_runner.h"
 #include "logic/format_si.h"
+#include "logic/spectrum.h"
+#include "logic/waveform_logic.h"
 #include "models/number_text.h"
 #include "providers/app_state.h"
 #include "screens/corvane_app.h"
@@ -108,6 +110,75 @@ class ResultsScreenTest : public QObject {
     f.finish(nullptr);
     QCOMPARE(f.screen.currentView(), ResultsScreen::View::error);
     QCOMPARE(f.screen.errorText(), QStringLiteral("Unknown error"));
+  }
+
+  // A design that cannot be built is refused with the reason in place of
+  // results; one that can then runs as before.
+  void refusedRunShowsTheReason() {
+    const struct {
+      const char* name;
+      std::function<void(AppState&)> edit;
+      const char* reason;
+    } cases[] = {
+        {"a 50 mm conductor",
+         [](AppState& s) {
+           s.design.coilConfigProvider.set(
+               s.design.coilConfigProvider.value().copyWith({.unit = ConductorUnit::metric, .conductorDiaMm = 50.0}));
+         },
+         "do not fit in the slot"},
+        {"an airgap of 1000 mm",
+         [](AppState& s) {
+           s.design.geometryProvider.set(s.design.geometryProvider.value().copyWith({.airgapMm = 1000.0}));
+         },
+         "The geometry cannot be built: "},
+    };
+    for (const auto& c : cases) {
+      Fixture f;
+      c.edit(f.state);
+      f.run();
+      QCOMPARE(f.runner->runs, 0);
+      QCOMPARE(f.screen.currentView(), ResultsScreen::View::refused);
+      QVERIFY2(f.screen.refusalText().contains(QLatin1String(c.reason)), qPrintable(f.screen.refusalText()));
+    }
+  }
+
+  // The notices over the pages: a loaded point past the bus, the steel's
+  // table and the cooling gets all three with their figures; the same
+  // figures on an open circuit only the core loss's.
+  void noticesOverThePages() {
+    auto loaded = corvane::testing::makeResult(40);
+    loaded->summary.coreLossW = 120;
+    loaded->summary.coreLossAboveTableW = 114;
+    loaded->summary.coreLossTableTopT = 1.7;
+    loaded->summary.bPeakStatorT = 2.9;
+    for (const bool open : {false, true}) {
+      Fixture f;
+      f.prefs.setString(kCurrentDensityLimitKey, QStringLiteral("5"));
+      f.screen.setCurrentDensityLimit([&f] { return currentDensityLimitAmm2(f.prefs); });
+      // A 10 V bus against the 30 V EMF of the fixture.
+      OperatingPoint op = f.state.design.operatingProvider.value().copyWith({.dcBusVoltageV = 10.0});
+      if (open) op = op.copyWith({.studyType = StudyType::openCircuit});
+      f.state.design.operatingProvider.set(op);
+      f.run();
+      f.finish(loaded);
+      QApplication::processEvents();
+      const QStringList notices = f.screen.noticeTexts();
+      if (open) {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices[0].startsWith(QStringLiteral("95 % of the core loss")));
+      } else {
+        QCOMPARE(notices.size(), 3);
+        QVERIFY2(notices[0].contains(QStringLiteral("10 V bus")), qPrintable(notices[0]));
+        QVERIFY2(notices[2].contains(QStringLiteral("above the 5.0 A/mm")), qPrintable(notices[2]));
+      }
+      // Visible on every page, and gone with the result.
+      for (ResultsPage page : {ResultsPage::fea, ResultsPage::numerical, ResultsPage::graphics}) {
+        f.screen.choosePage(page);
+        QVERIFY(f.screen.findChild<QWidget*>(QStringLiteral("resultNotices"))->isVisibleTo(&f.screen));
+      }
+      f.state.run.simulationController.reset();
+      QVERIFY(f.screen.noticeTexts().isEmpty());
+    }
   }
 
   void cancelAfterAFinishedRunShowsNoResults() {
@@ -279,6 +350,83 @@ class ResultsScreenTest : public QObject {
     defaultResult_ = state.run.simulationController.value().result;
   }
 
+  // The motor constants on the local engine, checked against each other by
+  // hand: with the current on the q axis and a small current (no
+  // saturation), T = 3/2 p psi iq, so Kt per RMS ampere = 3 / sqrt 2 times
+  // the open circuit's Ke in V s/rad (= p psi). On the default inner rotor and
+  // on a 24-slot / 22-pole outer-rotor hub with tooth coils.
+  void motorConstantsOnTheLocalEngine() {
+    const struct {
+      const char* name;
+      int slots, polePairs;
+      MotorTopology topology;
+    } machines[] = {{"default 24/4 inner rotor", 24, 2, MotorTopology::innerRotor},
+                    {"24/22 outer-rotor hub", 24, 11, MotorTopology::outerRotor}};
+    for (const auto& m : machines) {
+      QTemporaryDir dir;
+      Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+      AppState state(prefs, std::make_shared<LocalEngine>());
+      state.design.meshProvider.set(
+          MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = 24}));
+      state.design.geometryProvider.set(state.design.geometryProvider.value().copyWith(
+          {.topology = m.topology, .slots = m.slots, .polePairs = m.polePairs}));
+      if (m.slots == 24 && m.polePairs == 11)
+        state.design.windingConfigProvider.set(state.design.windingConfigProvider.value().copyWith({.coilPitch = 1}));
+      MotorConstants k[2];
+      for (const StudyType study : {StudyType::openCircuit, StudyType::load}) {
+        state.design.operatingProvider.set(
+            OperatingPoint{}.copyWith({.studyType = study, .currentMode = CurrentMode::idiq, .idA = 0, .iqA = 2}));
+        state.run.simulationController.run();
+        QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 300000);
+        const ResultPtr r = state.run.simulationController.value().result;
+        QVERIFY2(r, qPrintable(state.run.simulationController.value().error.value_or(QString::fromUtf8(m.name))));
+        k[study == StudyType::load ? 1 : 0] = motorConstantsOf(*r, *numericalInputsOf(*r));
+      }
+      const MotorConstants& open = k[0];
+      const MotorConstants& load = k[1];
+      qInfo("%s: Ke %.4f V s/rad, %.3f V/krpm L-L; Kt %.4f N m/A rms; 3/sqrt2 Ke %.4f; cogging %.4f N m", m.name,
+            open.keVsPerRad, open.keLineRmsPerKrpmV, load.ktNmPerArms, 3 / std::sqrt(2.0) * open.keVsPerRad,
+            open.coggingPeakToPeakNm);
+      QVERIFY2(open.keVsPerRad > 0 && load.ktNmPerArms > 0, m.name);
+      QVERIFY2(std::fabs(load.ktNmPerArms / (3 / std::sqrt(2.0) * open.keVsPerRad) - 1) < 0.05, m.name);
+      // The two Ke figures are one constant in two units: sqrt 3 / sqrt 2 x 2 pi / 60 x 1000.
+      QVERIFY(std::fabs(open.keLineRmsPerKrpmV / open.keVsPerRad - std::sqrt(1.5) * 2 * M_PI / 60 * 1000) < 0.5);
+    }
+  }
+
+  // The back-EMF spectrum of the default design on the local engine at 40
+  // rotor steps against 240: the orders 40 steps resolve (to 13) agree, and
+  // the 17th, which 40 steps fold the 23rd onto, is not shown. Two solves of
+  // minutes on a busy machine, so only on request:
+  //   CORVANE_SPECTRUM_CHECK=1 screen_tests ResultsScreenTest emfSpectrumAgainstFineStepping
+  void emfSpectrumAgainstFineStepping() {
+    if (qEnvironmentVariableIsEmpty("CORVANE_SPECTRUM_CHECK")) QSKIP("set CORVANE_SPECTRUM_CHECK=1");
+    std::map<int, double> spectra[2];
+    const int steps[2] = {40, 240};
+    for (int k = 0; k < 2; ++k) {
+      QTemporaryDir dir;
+      Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+      AppState state(prefs, std::make_shared<LocalEngine>());
+      state.design.meshProvider.set(
+          MeshOptions{}.copyWith({.radialLayers = 16, .angularDivisions = 60, .rotorSteps = steps[k]}));
+      state.design.operatingProvider.set(OperatingPoint{}.copyWith({.studyType = StudyType::openCircuit}));
+      state.run.simulationController.run();
+      QTRY_VERIFY_WITH_TIMEOUT(state.run.simulationController.value().phase != RunPhase::running, 1800000);
+      const ResultPtr r = state.run.simulationController.value().result;
+      QVERIFY(r);
+      const auto& w = r->waveforms;
+      spectra[k] = harmonicSpectrum(withoutClosingSample(w.angleElecRad, w.emfAV, 2 * M_PI));
+      const auto resolved = resolvedHarmonicSpectrum(withoutClosingSample(w.angleElecRad, w.emfAV, 2 * M_PI));
+      QCOMPARE(resolved.rbegin()->first, std::min(24, steps[k] / 3));
+    }
+    for (int n : {1, 5, 7, 11, 13, 17, 19})
+      qInfo("order %d: %.4f V at 40 steps, %.4f V at 240 (ratio %.2f)", n, spectra[0].at(n), spectra[1].at(n),
+            spectra[0].at(n) / spectra[1].at(n));
+    for (int n : {1, 5, 7})
+      QVERIFY2(std::fabs(spectra[0].at(n) - spectra[1].at(n)) < 0.05 * spectra[1].at(1),
+               qPrintable(QString::number(n)));
+  }
+
   // The real local engine on a coarse mesh, on the Numerical and Graphics
   // pages: every category's values are the summary's through the same
   // formatting; five blocks for load.
@@ -344,7 +492,10 @@ class ResultsScreenTest : public QObject {
     const QString longMessage = QStringLiteral(
         "The solver stopped: the mesh of the sector could not be built because the magnet outline crosses the "
         "rotor surface at two points; check the magnet height, the magnet arc and the airgap, then run again.");
-    enum class State { progress0, progress50, failure, empty, result };
+    QString hugeMessage;
+    for (int i = 0; hugeMessage.size() < 64 * 1024; ++i)
+      hugeMessage += QStringLiteral("line %1 \x1b[1m<i>worker</i>\x1b[0m\x07 error text\r\n").arg(i);
+    enum class State { progress0, progress50, failure, failureHuge, refused, empty, result };
     struct Shot {
       const char* name;
       State state;
@@ -355,6 +506,8 @@ class ResultsScreenTest : public QObject {
         {.name = "progress_0", .state = State::progress0, .result = nullptr, .setUp = {}},
         {.name = "progress_50", .state = State::progress50, .result = nullptr, .setUp = {}},
         {.name = "failure", .state = State::failure, .result = nullptr, .setUp = {}},
+        {.name = "failure_huge", .state = State::failureHuge, .result = nullptr, .setUp = {}},
+        {.name = "refused", .state = State::refused, .result = nullptr, .setUp = {}},
         {.name = "empty", .state = State::empty, .result = nullptr, .setUp = {}},
         {.name = "fea_b", .state = State::result, .result = defaultResult_, .setUp = {}},
         {.name = "fea_br",
@@ -398,7 +551,7 @@ class ResultsScreenTest : public QObject {
         {.name = "fea_skewed", .state = State::result, .result = skewed, .setUp = {}},
     };
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-      for (QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+      for (QSize size : {QSize(1280, 800), QSize(780, 700), QSize(600, 900)}) {
         for (const Shot& shot : shots) {
           QTemporaryDir dir;
           Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
@@ -411,9 +564,13 @@ class ResultsScreenTest : public QObject {
           app.resize(size);
           app.show();
           app.home()->setTabIndex(HomeScreen::kResultsTab);
+          if (shot.state == State::refused)
+            state.design.coilConfigProvider.set(state.design.coilConfigProvider.value().copyWith(
+                {.unit = ConductorUnit::metric, .conductorDiaMm = 50.0}));
           if (shot.state != State::empty) state.run.simulationController.run();
           if (shot.state == State::progress50) runner->last->deliverProgress(0.5);
           if (shot.state == State::failure) runner->last->endWith(RunFailure::error(longMessage));
+          if (shot.state == State::failureHuge) runner->last->endWith(RunFailure::error(hugeMessage));
           if (shot.state == State::result) runner->last->deliverResult(shot.result);
           QApplication::sendPostedEvents();
           QApplication::processEvents();

@@ -59,13 +59,36 @@ class HarmonicBarPainterTest : public QObject {
     QCOMPARE(image.pixel(180, int(plot.bottom() - 69)), kBg);
   }
 
-  void barsAboveAFixedTopAreNotClipped() {
+  // A bar past a fixed top (a fundamental beside the harmonics' scale)
+  // stops at the plot's top edge, y = 8, and its value is written beside it
+  // instead of the bar running off the canvas.
+  void barsAboveAFixedTopStopAtTheTopWithTheirValue() {
     const QColor colour(200, 50, 50);
     const QSize size(248, 134);
     const QImage image = render(HarmonicBarPainter({{1, 1.2}}, colour, 1.0, std::nullopt), size);
-    // The bar rises 20 px above the plot's top edge at y = 8 and is cut by
-    // the canvas, not by the plot.
-    QCOMPARE(QColor(image.pixel(180, 2)), colour);
+    QCOMPARE(QColor(image.pixel(180, 40)), colour);
+    QCOMPARE(image.pixel(180, 4), kBg);
+    // The value's ink right of the bar (x 225 ..) in the top rows.
+    bool ink = false;
+    for (int x = 226; x < 244 && !ink; ++x)
+      for (int y = 8; y < 20 && !ink; ++y) ink = image.pixel(x, y) != kBg;
+    QVERIFY(ink);
+  }
+
+  // Orders in pole pairs of the fundamental, and a tap on a listed chart
+  // (one slot per order) choosing by slot, not by order.
+  void orderLabelsAndListedSlots() {
+    const struct {
+      int order, divisor;
+      const char* label;
+    } labels[] = {{13, 11, "1.18"}, {1, 11, "0.09"}, {7, 5, "1.4"}, {22, 11, "2"}, {5, 1, "5"}, {5, 0, "5"}};
+    for (const auto& l : labels) QCOMPARE(harmonicOrderLabel(l.order, l.divisor), QString::fromLatin1(l.label));
+    const std::map<int, double> mmf{{1, 0.18}, {11, 0.95}, {13, 0.8}, {35, 0.3}};
+    const double width = 248;  // four slots of 50 px from x = 40
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 1.5 * 50, width, BarPlacement::listed), std::optional<int>(11));
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 3.5 * 50, width, BarPlacement::listed), std::optional<int>(35));
+    // The same x by order: slot 13 of 36.
+    QCOMPARE(harmonicOrderAt(mmf, 40 + 1.5 * 50, width, BarPlacement::byOrder), std::optional<int>(13));
   }
 
   void emptySpectrumDrawsNothing() {
