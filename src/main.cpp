@@ -17,6 +17,7 @@
 #include "services/local_engine.h"
 #include "services/preferences.h"
 #include "widgets/dialogs/qt_file_dialogs.h"
+#include "widgets/dialogs/window_file_dialogs.h"
 
 namespace {
 
@@ -93,12 +94,14 @@ int main(int argc, char** argv) {
 
   // The API base is resolved inside the state scope, before any request.
   corvane::KeychainCredentialStore credentials;
-  corvane::QtFileDialogs dialogs;
+  corvane::QtFileDialogs platformDialogs;
+  corvane::WindowFileDialogs dialogs(platformDialogs);
   auto engine = std::make_shared<corvane::LocalEngine>();
   engine->warmUp();  // the first analysis finds its worker ready
   corvane::AppState state(prefs, engine, &credentials, &dialogs);
   corvane::CorvaneApp root(state);
-  dialogs.setParent(&root);
+  platformDialogs.setParent(&root);
+  dialogs.setWindow(&root);
   root.placeOnScreen();
   root.show();
   return app.exec();

@@ -8,6 +8,7 @@
 // UI thread only.
 #include <memory>
 
+#include "providers/design_history.h"
 #include "providers/design_state.h"
 #include "providers/run_state.h"
 #include "providers/session_state.h"
@@ -36,8 +37,10 @@ class AppState {
   NoFileDialogs noDialogs_;
 
  public:
-  // Last of all: it reads and resets the other two.
+  // It reads and resets the other two.
   SessionState session;
+  // The design's Undo and Redo; a new or an opened design starts it again.
+  DesignHistory history;
 };
 
 }  // namespace corvane

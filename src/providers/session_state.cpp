@@ -26,9 +26,13 @@ SessionState::SessionState(Preferences& prefs, DesignState& design, RunState& ru
 
 void SessionState::applyProjectFile(const ProjectFile& file) {
   corvane::applyProjectFile(design_, run_, projectMetaProvider, file);
+  if (onDesignReplaced) onDesignReplaced();
 }
 
-void SessionState::newBlankProject() { corvane::newBlankProject(design_, run_, projectMetaProvider); }
+void SessionState::newBlankProject() {
+  corvane::newBlankProject(design_, run_, projectMetaProvider);
+  if (onDesignReplaced) onDesignReplaced();
+}
 
 ProjectFile SessionState::buildProjectFile(const QString& name) const {
   return corvane::buildProjectFile(design_, run_, projectMetaProvider, name);

@@ -54,6 +54,9 @@ class SessionState {
   // The project functions on this application's cells.
   void applyProjectFile(const ProjectFile& file);
   void newBlankProject();
+  // Runs after applyProjectFile and newBlankProject put another design in
+  // the cells (the edit history starts again there).
+  std::function<void()> onDesignReplaced;
   ProjectFile buildProjectFile(const QString& name) const;
   // The sign-in dialog's address change (drops a token of the old server).
   QString setApiBase(const QString& text);

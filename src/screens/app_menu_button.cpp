@@ -81,6 +81,11 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
   item(menu, QStringLiteral("Save"), [origin, &state] { AppActions::saveDesign(origin, state); });
   item(menu, QStringLiteral("Save to cloud"), [origin, &state] { AppActions::saveCloud(origin, state); });
   item(menu, QStringLiteral("Export to file…"), [origin, &state] { AppActions::exportFile(origin, state); });
+  const HistoryStatus& history = state_.history.statusProvider.value();
+  item(
+      menu, QStringLiteral("Undo"), [&state] { state.history.undo(); }, history.canUndo);
+  item(
+      menu, QStringLiteral("Redo"), [&state] { state.history.redo(); }, history.canRedo);
   item(menu, QStringLiteral("Reset inputs to defaults"), [origin, &state] { AppActions::newProject(origin, state); });
   menu->addSeparator();
   QMenu* exports = submenu(QStringLiteral("Export"));

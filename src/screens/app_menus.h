@@ -5,14 +5,16 @@
 // bar. Both only route a choice to AppActions, the theme mode or the main
 // window's preview toggle; their items follow the sign-in state, the theme
 // mode, whether the single run holds a result, and the preview flag.
+class QWidget;
+
 namespace corvane {
 
 class AppState;
 class HomeScreen;
 
 // Puts the menu bar into the main window's menu slot and the overflow menu
-// behind its title-bar button. The menu bar's shortcuts are the window's in
-// both layouts, also while the narrow one hides the bar.
-void installMenus(HomeScreen& home, AppState& state);
+// behind its title-bar button. The menu bar's shortcuts become those of
+// `keys` (the root window): they act in both layouts and on every page.
+void installMenus(HomeScreen& home, AppState& state, QWidget& keys);
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "widgets/chrome/snack_bar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -38,6 +39,23 @@ class PageBox : public QWidget {
     QPainter p(this);
     p.fillRect(rect(), AppColors::bg());
   }
+};
+
+// Counts the mouse presses the application sees: the edit history takes
+// the edits of one press held down (a slider dragged) as one step.
+class PressCounter : public QObject {
+ public:
+  using QObject::QObject;
+  std::uint64_t gesture() const { return QGuiApplication::mouseButtons() == Qt::NoButton ? 0 : presses_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++presses_;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::uint64_t presses_ = 0;
 };
 
 }  // namespace
@@ -75,6 +93,10 @@ CorvaneApp::CorvaneApp(AppState& state, QWidget* parent) : QWidget(parent), stat
                            &state_.run.performance.performanceConfigProvider,
                            &state_.session.projectMetaProvider};
   for (const Cell* cell : records) connect(cell, &Cell::changed, this, &CorvaneApp::scheduleTitle);
+  auto* presses = new PressCounter(this);
+  qApp->installEventFilter(presses);
+  state_.history.setGestureKey(
+      [presses = QPointer<PressCounter>(presses)] { return presses ? presses->gesture() : std::uint64_t{0}; });
   refreshTitle();
 
   // Without a platform credential store the sign-in lasts for this session
@@ -214,7 +236,7 @@ void CorvaneApp::build() {
   // The old tree may be inside one of its own handlers (the View menu): the
   // stack deletes it later, after closing every page pushed over it.
   home_ = new HomeScreen(state_, setupPage_);
-  installMenus(*home_, state_);
+  installMenus(*home_, state_, *this);
   // A running sweep disables the single run's button.
   home_->watchSweep(&state_.run.performance.performanceRunController, [this] {
     return state_.run.performance.performanceRunController.value().phase == PerfRunPhase::running;

@@ -76,6 +76,7 @@ DesktopMenuBar::DesktopMenuBar(AppState& state, bool showPreview, std::function<
   connect(&state_.session.authController, &Cell::changed, this, &DesktopMenuBar::refresh);
   connect(&state_.run.simulationController, &Cell::changed, this, &DesktopMenuBar::refresh);
   connect(&state_.session.themeModeProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
+  connect(&state_.history.statusProvider, &Cell::changed, this, &DesktopMenuBar::refresh);
   refresh();
 }
 
@@ -127,6 +128,9 @@ void DesktopMenuBar::addFileMenu() {
 
 void DesktopMenuBar::addEditMenu() {
   QMenu* edit = addMenu(QStringLiteral("Edit"));
+  undo_ = addItem(edit, QStringLiteral("Undo"), [this] { state_.history.undo(); });
+  redo_ = addItem(edit, QStringLiteral("Redo"), [this] { state_.history.redo(); });
+  edit->addSeparator();
   addItem(edit, QStringLiteral("Reset inputs to defaults"), [this] { AppActions::newProject(this, state_); });
 }
 
@@ -165,23 +169,37 @@ QMenu* DesktopMenuBar::addMenu(const QString& title) {
   return menu;
 }
 
-QKeySequence DesktopMenuBar::shortcutOf(const QString& itemText) {
-  static const std::pair<const char*, QKeyCombination> keys[] = {
-      {"New project", Qt::CTRL | Qt::Key_N},
-      {"My projects…", Qt::CTRL | Qt::Key_O},
-      {"Save", Qt::CTRL | Qt::Key_S},
-      {"Exit", Qt::CTRL | Qt::Key_Q},
+QList<QKeySequence> DesktopMenuBar::shortcutsOf(const QString& itemText) {
+  // The keys every desktop editor gives these commands; the cloud list has
+  // one of its own beside the file's.
+  struct Keys {
+    const char* text;
+    QList<QKeySequence> keys;
   };
-  for (const auto& [text, key] : keys)
-    if (itemText == QString::fromUtf8(text)) return QKeySequence(key);
+  static const Keys table[] = {
+      {"New project", {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+      {"Open from file…", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+      {"My projects…", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
+      {"Save", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+      {"Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+      {"Redo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}},
+      {"Exit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+  };
+  for (const Keys& k : table)
+    if (itemText == QString::fromUtf8(k.text)) return k.keys;
   return {};
+}
+
+QKeySequence DesktopMenuBar::shortcutOf(const QString& itemText) {
+  const QList<QKeySequence> keys = shortcutsOf(itemText);
+  return keys.isEmpty() ? QKeySequence() : keys.front();
 }
 
 QAction* DesktopMenuBar::addItem(QMenu* menu, const QString& text, std::function<void()> run) {
   QAction* a = menu->addAction(text);
   a->setObjectName(text);
-  if (const QKeySequence shortcut = shortcutOf(text); !shortcut.isEmpty()) {
-    a->setShortcut(shortcut);
+  if (const QList<QKeySequence> keys = shortcutsOf(text); !keys.isEmpty()) {
+    a->setShortcuts(keys);
     a->setShortcutContext(Qt::WindowShortcut);
   }
   connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
@@ -228,6 +246,9 @@ void DesktopMenuBar::refresh() {
   signInOut_->setText(auth.signedIn() ? QStringLiteral("Sign out") : QStringLiteral("Sign in"));
   email_->setText(auth.signedIn() ? auth.user->email : QString());
   email_->setHidden(!auth.signedIn());
+  const HistoryStatus& history = state_.history.statusProvider.value();
+  undo_->setEnabled(history.canUndo);
+  redo_->setEnabled(history.canRedo);
   const bool result = hasResult(state_);
   exportFea_->setEnabled(result);
   exportCsv_->setEnabled(result);

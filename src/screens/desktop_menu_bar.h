@@ -1,9 +1,10 @@
 #pragma once
 // The desktop menu bar of the wide layout: brand, File, Edit, Export, View,
 // Help, and the signed-in user's e-mail at the right. It only routes a
-// choice to AppActions, the theme mode or the main window's preview toggle;
-// its items follow the sign-in state, the theme mode, whether the single run
-// holds a result, and the preview flag.
+// choice to AppActions, the edit history, the theme mode or the main
+// window's preview toggle; its items follow the sign-in state, the history,
+// the theme mode, whether the single run holds a result, and the preview
+// flag.
 #include <functional>
 
 #include <QList>
@@ -40,8 +41,10 @@ class DesktopMenuBar : public QWidget {
   // The View menu's leading column, in the bar and in the overflow menu:
   // the accent check, or a blank as wide.
   static QIcon checkIcon(bool checked);
-  // The key of a command, by its item text, empty when it has none. The bar
-  // and the overflow menu both read it, so their hints are the same.
+  // The keys of a command, by its item text, the first the one its item
+  // shows; empty when it has none. The bar and the overflow menu both read
+  // them, so their hints are the same.
+  static QList<QKeySequence> shortcutsOf(const QString& itemText);
   static QKeySequence shortcutOf(const QString& itemText);
   // The result exports need the single run's result.
   static bool hasResult(const AppState& state);
@@ -65,6 +68,8 @@ class DesktopMenuBar : public QWidget {
   QMenuBar* bar_;
   QLabel* email_;
   QAction* signInOut_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   QAction* exportFea_ = nullptr;
   QAction* exportCsv_ = nullptr;
   QAction* light_ = nullptr;

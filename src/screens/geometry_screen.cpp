@@ -70,56 +70,35 @@ QScrollArea* scrolling(QWidget* content) {
   return area;
 }
 
-// The warning banner of a scrolling page, pinned to the bottom of what the
-// page shows, over its content, which gains the banner's room at its end
-// while it is shown. Held at the top of the list, the banner either pushed
-// every field down when it came (the next click missed the field) or kept
-// its room empty while the geometry was valid (a band above the first
-// card); at the bottom it does neither, and it stays in view however far
-// the page is scrolled.
-// It reads the viewport and the content's layout only through guarded
-// pointers, never through the scroll area: the filter still sees the
-// banner's events while the area is being destroyed around it.
-class PinnedBanner : public QObject {
+// The warning banner of a scrolling page, under the list in the page's
+// column: the list gives up the banner's room at its bottom while it shows,
+// so no row is ever under it and it stays in view however far the list is
+// scrolled. The list keeps its scroll position, so no row moves; held at the
+// top, the banner pushed every field down when it came (the next click
+// missed the field). The banner's inset is a holder shown only with it: a
+// hidden banner leaves no band.
+class BannerRoom : public QWidget {
  public:
-  PinnedBanner(QScrollArea* area, BannerMessage* banner, QBoxLayout* content)
-      : QObject(banner),
-        viewport_(area->viewport()),
-        banner_(banner),
-        content_(content),
-        bottom_(content->contentsMargins().bottom()) {
-    banner_->setParent(viewport_);
-    viewport_->installEventFilter(this);
-    banner_->installEventFilter(this);
-    place();
+  explicit BannerRoom(BannerMessage* banner) : banner_(banner) {
+    auto* room = new QVBoxLayout(this);
+    room->setContentsMargins(16, 8, 16, 8);
+    room->addWidget(banner);
+    banner->installEventFilter(this);
+    setVisible(!banner->isHidden());
   }
 
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type t = event->type();
-    if ((watched == viewport_ && t == QEvent::Resize) ||
-        (watched == banner_ && (t == QEvent::ShowToParent || t == QEvent::HideToParent))) {
-      place();
-    }
+    if (watched == banner_ && event->type() == QEvent::ShowToParent) setVisible(true);
+    if (watched == banner_ && event->type() == QEvent::HideToParent) setVisible(false);
     return false;
   }
 
  private:
-  void place() {
-    if (viewport_.isNull() || content_.isNull()) return;
-    const int w = std::max(0, viewport_->width() - 32);
-    const int h = banner_->hasHeightForWidth() ? banner_->heightForWidth(w) : banner_->sizeHint().height();
-    banner_->setGeometry(16, viewport_->height() - h - 8, w, h);
-    banner_->raise();
-    QMargins m = content_->contentsMargins();
-    m.setBottom(bottom_ + (banner_->isVisibleTo(viewport_) ? h + 8 : 0));
-    if (m != content_->contentsMargins()) content_->setContentsMargins(m);
-  }
-
-  QPointer<QWidget> viewport_;
-  BannerMessage* banner_;  // Not owned: the banner owns this filter.
-  QPointer<QBoxLayout> content_;
-  int bottom_;
+  BannerMessage* banner_;  // Not owned: a child of this holder.
 };
+
+void placeBannerBelow(QBoxLayout* column, BannerMessage* banner) { column->addWidget(new BannerRoom(banner)); }
 
 DropdownStyle bannerDropdownStyle() {
   DropdownStyle s;
@@ -253,11 +232,17 @@ QWidget* GeometryScreen::buildGeneral() {
   col->addSpacing(12);
   col->addWidget(buildSkewCard());
   col->addStretch(1);
-  QScrollArea* page = scrolling(content);
+  QScrollArea* list = scrolling(content);
+  list->setObjectName(QStringLiteral("generalList"));
+  auto* page = new QWidget;
   page->setObjectName(QStringLiteral("generalPage"));
+  auto* pageColumn = new QVBoxLayout(page);
+  pageColumn->setContentsMargins(0, 0, 0, 0);
+  pageColumn->setSpacing(0);
+  pageColumn->addWidget(list, 1);
   generalBanner_ = new BannerMessage(QString(), true, false);
   generalBanner_->setObjectName(QStringLiteral("generalBanner"));
-  new PinnedBanner(page, generalBanner_, col);
+  placeBannerBelow(pageColumn, generalBanner_);
   return page;
 }
 
@@ -503,7 +488,7 @@ QWidget* GeometryScreen::buildRadial() {
   col->addWidget(panel, 1);
   radialBanner_ = new BannerMessage(QString(), true, false);
   radialBanner_->setObjectName(QStringLiteral("radialBanner"));
-  new PinnedBanner(panel, radialBanner_, cl);
+  placeBannerBelow(col, radialBanner_);
   return page;
 }
 
@@ -537,7 +522,7 @@ QWidget* GeometryScreen::buildAxial() {
   col->addWidget(panel, 1);
   axialBanner_ = new BannerMessage(QString(), true, false);
   axialBanner_->setObjectName(QStringLiteral("axialBanner"));
-  new PinnedBanner(panel, axialBanner_, cl);
+  placeBannerBelow(col, axialBanner_);
   return page;
 }
 

@@ -147,6 +147,8 @@ class AppActionsTest : public QObject {
                                  "Save",
                                  "Save to cloud",
                                  "Export to file…",
+                                 "Undo",
+                                 "Redo",
                                  "Reset inputs to defaults",
                                  "-",
                                  "Export/Winding pattern (CSV)",
@@ -331,6 +333,7 @@ class AppActionsTest : public QObject {
       const QByteArray layout = size.width() < HomeScreen::kWideFrom ? "narrow" : "wide";
       QTest::addRow("Ctrl+N %s", layout.constData()) << int(Qt::Key_N) << size;
       QTest::addRow("Ctrl+O %s", layout.constData()) << int(Qt::Key_O) << size;
+      QTest::addRow("Ctrl+Shift+O %s", layout.constData()) << (int(Qt::Key_O) | int(Qt::ShiftModifier)) << size;
       QTest::addRow("Ctrl+S %s", layout.constData()) << int(Qt::Key_S) << size;
       QTest::addRow("Ctrl+Q %s", layout.constData()) << int(Qt::Key_Q) << size;
     }
@@ -342,9 +345,13 @@ class AppActionsTest : public QObject {
     QVERIFY(env.signIn());
     env.app->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(env.app.get()));
-    QTest::keyClick(env.app.get(), Qt::Key(key), Qt::ControlModifier);
+    const bool shift = (key & int(Qt::ShiftModifier)) != 0;
+    key &= ~int(Qt::ShiftModifier);
+    QTest::keyClick(env.app.get(), Qt::Key(key), shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
     if (key == Qt::Key_N) QVERIFY(env.waitSnack(QStringLiteral("New project started")));
-    if (key == Qt::Key_O) QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 60000));
+    // Ctrl+O opens a file, Ctrl+Shift+O the cloud list.
+    if (key == Qt::Key_O && !shift) QVERIFY(env.waitSnack(QStringLiteral("No file selected")));
+    if (key == Qt::Key_O && shift) QVERIFY(QTest::qWaitFor([&] { return env.projectsPage() != nullptr; }, 60000));
     if (key == Qt::Key_S) QVERIFY(AppEnv::waitDialog(QStringLiteral("projectNameDialog")));
     if (key == Qt::Key_Q) QVERIFY(QTest::qWaitFor([&] { return !env.app->isVisible(); }, 60000));
   }
@@ -751,8 +758,11 @@ class AppActionsTest : public QObject {
     QMenu* menu = env.openOverflow();
     QVERIFY(menu);
     const QMap<QString, QString> expected = {{QStringLiteral("New project"), QStringLiteral("Ctrl+N")},
-                                             {QStringLiteral("My projects…"), QStringLiteral("Ctrl+O")},
+                                             {QStringLiteral("Open from file…"), QStringLiteral("Ctrl+O")},
+                                             {QStringLiteral("My projects…"), QStringLiteral("Ctrl+Shift+O")},
                                              {QStringLiteral("Save"), QStringLiteral("Ctrl+S")},
+                                             {QStringLiteral("Undo"), QStringLiteral("Ctrl+Z")},
+                                             {QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z")},
                                              {QStringLiteral("Exit"), QStringLiteral("Ctrl+Q")}};
     QStringList seen;
     std::vector<QMenu*> menus = {menu};

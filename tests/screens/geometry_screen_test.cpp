@@ -344,45 +344,93 @@ class GeometryScreenTest : public QObject {
   }
 
   // The warning banner takes no room while the geometry is valid (the first
-  // card starts at the list's inset) and, when it shows, stays inside what
-  // its page shows, at the bottom, with the page's last field reachable
-  // above it, in both widths.
-  void bannerInViewWithoutAnEmptyBand() {
-    for (int width : {1280, 780}) {
-      Fixture f;
-      f.resize(width, 800);
-      GeometryScreen& s = f.screen();
-      f.view(GeometryView::general);
-      auto* general = s.findChild<QScrollArea*>(QStringLiteral("generalPage"));
-      QVERIFY(general);
-      auto* card = general->widget()->findChild<QWidget*>(QStringLiteral("sectionCard"));
-      QVERIFY(card);
-      QCOMPARE(card->mapTo(general->viewport(), QPoint(0, 0)).y(), 8);
-      f.set(invalidGeometry());
-      struct Page {
-        GeometryView view;
-        BannerMessage* banner;
-        const char* lastField;
-      };
-      for (const Page& p : {Page{GeometryView::general, s.generalBanner(), nullptr},
-                            Page{GeometryView::radial, s.radialBanner(), "Magnet angular extent"},
-                            Page{GeometryView::axial, s.axialBanner(), "End-winding extension"}}) {
-        f.view(p.view);
-        QVERIFY(p.banner->isVisible());
-        QWidget* viewport = p.banner->parentWidget();
-        auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
-        QVERIFY(area);
-        const QRect banner = p.banner->geometry();
-        QVERIFY(viewport->rect().contains(banner));
-        QCOMPARE(banner.bottom(), viewport->height() - 9);
-        QVERIFY(banner.height() >= p.banner->sizeHint().height());
-        if (!p.lastField) continue;
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        f.settle();
-        NumberField* last = s.numberField(QString::fromLatin1(p.lastField));
-        QVERIFY(last);
-        const int bottom = last->mapTo(viewport, QPoint(0, last->height())).y();
-        QVERIFY2(bottom <= banner.top(), p.lastField);
+  // card starts at the list's inset); when it shows, the page makes room for
+  // it under the list: it is opaque, outside what the list shows, so no form
+  // row is ever under it, the rows on screen stay where they were, and the
+  // page's last field scrolls into view above it, in both widths and themes.
+  void bannerNeverCoversAFormRow() {
+    for (const bool light : {false, true}) {
+      for (const QSize size : {QSize(1280, 800), QSize(780, 700)}) {
+        Fixture f;
+        f.resize(size.width(), size.height());
+        if (light) f.state.session.themeModeProvider.set(ThemeMode::light);
+        GeometryScreen& s = f.screen();
+        f.view(GeometryView::general);
+        auto* general = s.findChild<QScrollArea*>(QStringLiteral("generalList"));
+        QVERIFY(general);
+        auto* card = general->widget()->findChild<QWidget*>(QStringLiteral("sectionCard"));
+        QVERIFY(card);
+        QCOMPARE(card->mapTo(general->viewport(), QPoint(0, 0)).y(), 8);
+        struct Page {
+          GeometryView view;
+          BannerMessage* banner;
+          const char* lastField;
+        };
+        const Page pages[] = {{GeometryView::general, s.generalBanner(), "Airgap"},
+                              {GeometryView::radial, s.radialBanner(), "Magnet angular extent"},
+                              {GeometryView::axial, s.axialBanner(), "End-winding extension"}};
+        // Where every row is on screen while the geometry is valid, and how
+        // tall each page's list is then.
+        std::vector<std::vector<QPoint>> rows;
+        std::vector<int> lists;
+        for (const Page& p : pages) {
+          f.view(p.view);
+          int list = 0;
+          for (QScrollArea* a : s.findChildren<QScrollArea*>())
+            if (a->isVisible()) list = a->height();
+          lists.push_back(list);
+          std::vector<QPoint> at;
+          for (NumberField* field : s.findChildren<NumberField*>())
+            if (field->isVisible()) at.push_back(field->mapTo(&s, QPoint(0, 0)));
+          rows.push_back(at);
+        }
+        f.set(invalidGeometry());
+        for (std::size_t k = 0; k < std::size(pages); ++k) {
+          const Page& p = pages[k];
+          f.view(p.view);
+          QVERIFY(p.banner->isVisible());
+          QScrollArea* area = nullptr;
+          for (QScrollArea* a : s.findChildren<QScrollArea*>())
+            if (a->isVisible() && a->widget()->isAncestorOf(s.numberField(QString::fromLatin1(p.lastField)))) area = a;
+          QVERIFY(area);
+          QWidget* viewport = area->viewport();
+          QVERIFY(!viewport->isAncestorOf(p.banner));
+          const QRect banner(p.banner->mapTo(&s, QPoint(0, 0)), p.banner->size());
+          const QRect shown(viewport->mapTo(&s, QPoint(0, 0)), viewport->size());
+          QVERIFY2(!banner.intersects(shown), p.lastField);
+          QVERIFY(banner.bottom() <= s.height());
+          QVERIFY(banner.height() >= p.banner->sizeHint().height());
+          // No visible part of any row lies under the banner.
+          for (NumberField* field : s.findChildren<NumberField*>()) {
+            if (!field->isVisible()) continue;
+            const QRect row(field->mapTo(&s, QPoint(0, 0)), field->size());
+            QVERIFY2(!row.intersected(shown).intersects(banner), qPrintable(field->label()));
+          }
+          // The rows on screen did not move, wherever the list could give the
+          // banner's room (a narrow page's list at its least already gets it
+          // from the drawing above).
+          std::vector<QPoint> at;
+          for (NumberField* field : s.findChildren<NumberField*>())
+            if (field->isVisible()) at.push_back(field->mapTo(&s, QPoint(0, 0)));
+          const int bannerRoom = p.banner->parentWidget()->height();
+          if (lists[k] - bannerRoom >= area->minimumSizeHint().height()) QVERIFY2(at == rows[k], p.lastField);
+          QCOMPARE(area->height(), std::max(area->minimumSizeHint().height(), lists[k] - bannerRoom));
+          // Opaque: its fill is the same colour whatever is behind it.
+          const QImage image = p.banner->grab().toImage();
+          QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3).alpha(), 255);
+          area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+          f.settle();
+          NumberField* last = s.numberField(QString::fromLatin1(p.lastField));
+          QVERIFY(last);
+          const int bottom = last->mapTo(&s, QPoint(0, last->height())).y();
+          QVERIFY2(bottom <= banner.top(), p.lastField);
+          if (p.view == GeometryView::radial)
+            corvane::testing::screenshot(&f.app, QStringLiteral("geometry_banner_radial_%1_%2")
+                                                     .arg(light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                                     .arg(size.width()));
+          area->verticalScrollBar()->setValue(0);
+          f.settle();
+        }
       }
     }
   }
@@ -446,10 +494,12 @@ class GeometryScreenTest : public QObject {
          .airgap = start,
          .open = true,
          .note = QStringLiteral("A number has one decimal point at most.")},
-        {.typed = "mm", .airgap = start, .open = true, .note = droppedCharactersNote(QStringLiteral("m"))},
+        {.typed = "mm", .airgap = start, .open = true, .note = foreignCharactersNote(QStringLiteral("m"))},
         {.typed = "2.5e-1", .airgap = 0.25, .open = false, .note = {}},
         // "1e3" was once kept as 13 and "0.5 mm" as 0.5 without a word.
-        {.typed = "0.5 mm", .airgap = start, .open = true, .note = droppedCharactersNote(QStringLiteral(" m"))},
+        {.typed = "0.5 mm", .airgap = start, .open = true, .note = foreignCharactersNote(QStringLiteral(" m"))},
+        // "5 cm" was once shown as "5" and then refused until retyped.
+        {.typed = "5 cm", .airgap = start, .open = true, .note = foreignCharactersNote(QStringLiteral(" cm"))},
     };
     for (const Case& c : cases) {
       Fixture f;
@@ -463,7 +513,16 @@ class GeometryScreenTest : public QObject {
       f.settle();
       QCOMPARE(f.g().airgapMm, c.airgap);
       QCOMPARE(airgap->openSheet() != nullptr && airgap->openSheet()->isVisible(), c.open);
-      if (c.open) QCOMPARE(airgap->openSheet()->note(), c.note);
+      if (!c.open) continue;
+      // The text as typed, with its reason, until it is corrected.
+      QCOMPARE(airgap->openSheet()->editor()->text(), QString::fromLatin1(c.typed));
+      QCOMPARE(airgap->openSheet()->note(), c.note);
+      if (QByteArray(c.typed) != "5 cm") continue;
+      for (int k = 0; k < 3; ++k) QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
+      QVERIFY(sheet->note().isEmpty());
+      QTest::keyClick(sheet->editor(), Qt::Key_Return);
+      f.settle();
+      QCOMPARE(f.g().airgapMm, 5.0);
     }
   }
 

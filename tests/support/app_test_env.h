@@ -30,6 +30,7 @@
 #include "widgets/dialogs/app_dialog.h"
 #include "widgets/painters/image_render.h"
 #include "widgets/dialogs/login_dialog.h"
+#include "widgets/dialogs/window_file_dialogs.h"
 #include "widgets/chrome/page_stack.h"
 #include "widgets/chrome/snack_bar.h"
 
@@ -64,17 +65,20 @@ struct AppEnv : OpenDialogs {
   Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
   std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
   ScriptedDialogs dialogs;
+  // As the application holds its dialogs: the window comes back after each.
+  WindowFileDialogs windowDialogs{dialogs};
   ApiTestServer server;
   std::unique_ptr<AppState> state;
   std::unique_ptr<CorvaneApp> app;
 
   explicit AppEnv(QSize size = {1280, 800}) {
     server.addUser(kEmail, kPassword);
-    state = std::make_unique<AppState>(prefs, runner, nullptr, &dialogs);
+    state = std::make_unique<AppState>(prefs, runner, nullptr, &windowDialogs);
     state->session.resolvedApiBase = server.base();
     waitFor([this] { return !state->session.authController.value().loading; }, 60000);
     state->session.themeModeProvider.set(ThemeMode::dark);
     app = std::make_unique<CorvaneApp>(*state);
+    windowDialogs.setWindow(app.get());
     app->resize(size);
     app->show();
     QTest::qWait(20);
@@ -126,8 +130,11 @@ struct AppEnv : OpenDialogs {
     QMenu* menu = nullptr;
     waitFor(
         [&] {
-          menu = home()->window()->findChild<QMenu*>(QStringLiteral("overflowMenu"));
-          return menu && menu->isVisible();
+          // The one shown: a closed one may wait for its deletion.
+          menu = nullptr;
+          for (QMenu* m : home()->window()->findChildren<QMenu*>(QStringLiteral("overflowMenu")))
+            if (m->isVisible()) menu = m;
+          return menu != nullptr;
         },
         60000);
     return menu;

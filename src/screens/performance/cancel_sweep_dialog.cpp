@@ -64,9 +64,10 @@ CancelSweepDialog::CancelSweepDialog(QWidget* window, std::function<void(bool)> 
   place();
   show();
   raise();
-  // The filled button is the default: it starts with the focus, so its ring
-  // shows what Enter does.
-  yes_->setFocus(Qt::OtherFocusReason);
+  // Keeping the sweep is the default: a long sweep is never thrown away by
+  // an Enter meant for something else. That button starts with the focus,
+  // so its ring shows what Enter does.
+  no_->setFocus(Qt::OtherFocusReason);
 }
 
 void CancelSweepDialog::answer(bool yes) {
@@ -109,8 +110,8 @@ void CancelSweepDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    // The focused button, else the default one.
-    answer(focusWidget() != no_);
+    // The focused button, else the default one (keep the sweep).
+    answer(focusWidget() == yes_);
     return;
   }
   QWidget::keyPressEvent(event);

@@ -10,8 +10,9 @@ class ActionButton;
 
 // The modal question "Cancel performance map?" over the window: a barrier
 // that a click dismisses, and a dialog with "Cancel" (no) and "Confirm"
-// (yes); Esc also answers no, Enter answers for the focused button (Confirm
-// when neither has the focus). It deletes itself after answering once.
+// (yes); Esc also answers no, Enter answers for the focused button, and
+// "Cancel" (keep the sweep running) starts with the focus and answers when
+// neither has it. It deletes itself after answering once.
 class CancelSweepDialog : public QWidget {
   Q_OBJECT
  public:

@@ -11,6 +11,18 @@
 
 namespace corvane {
 
+namespace {
+
+// `over` laid on `under` at `share`, fully opaque.
+QColor mixed(const QColor& under, const QColor& over, double share) {
+  auto mix = [share](double a, double b) { return a + (b - a) * share; };
+  return QColor::fromRgbF(static_cast<float>(mix(under.redF(), over.redF())),
+                          static_cast<float>(mix(under.greenF(), over.greenF())),
+                          static_cast<float>(mix(under.blueF(), over.blueF())));
+}
+
+}  // namespace
+
 BannerMessage::BannerMessage(const QString& text, bool warning, bool compact, QWidget* parent)
     : QWidget(parent), warning_(warning), compact_(compact) {
   setObjectName(QStringLiteral("bannerMessage"));
@@ -38,10 +50,10 @@ QString BannerMessage::text() const { return label_->text(); }
 void BannerMessage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
-  QColor fill = tone();
-  fill.setAlphaF(0.12f);
-  QColor border = tone();
-  border.setAlphaF(0.5f);
+  // Opaque: the tint mixed into the page background, so that nothing behind
+  // the banner ever shows through it.
+  const QColor fill = mixed(AppColors::bg(), tone(), 0.12);
+  const QColor border = mixed(AppColors::bg(), tone(), 0.5);
   const double r = compact_ ? 8 : 12;
   p.setPen(QPen(border, 1));
   p.setBrush(fill);

@@ -1,6 +1,7 @@
 #pragma once
 // A tinted message box: the danger colour with a warning triangle for
 // warnings, the accent with an "i" otherwise; the text wraps and is plain.
+// It is opaque (the tint mixed into the page background).
 //
 //   new BannerMessage(QString::fromStdString(*error), true, false);
 #include <QString>

@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QValidator>
 
 namespace corvane {
 
@@ -191,13 +190,24 @@ NumberReading readNumberText(const QString& text, NumberKind kind) {
   return {v, {}};
 }
 
-QString droppedCharactersNote(const QString& dropped) {
-  // A handful of names is enough to see what went; the line stays one line.
+QString foreignCharacters(const QString& text) {
+  // The blanks at both ends, which the grammar ignores, are not among them.
+  QString found;
+  for (const QChar c : text.trimmed()) {
+    const bool number = isDigit(c) || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-') ||
+                        c == QLatin1Char('+') || isExponentMark(c);
+    if (!number && !found.contains(c)) found.append(c);
+  }
+  return found;
+}
+
+QString foreignCharactersNote(const QString& foreign) {
+  // A handful of names is enough to see what is wrong; the line stays one line.
   constexpr qsizetype kNamed = 4;
   QStringList names;
-  for (qsizetype k = 0; k < dropped.size() && k < kNamed; ++k) names.push_back(characterName(dropped.at(k)));
+  for (qsizetype k = 0; k < foreign.size() && k < kNamed; ++k) names.push_back(characterName(foreign.at(k)));
   QString list;
-  if (dropped.size() > kNamed) {
+  if (foreign.size() > kNamed) {
     list = names.join(QStringLiteral(", ")) + QStringLiteral(" and more");
   } else if (names.size() > 1) {
     const QString last = names.takeLast();
@@ -205,27 +215,7 @@ QString droppedCharactersNote(const QString& dropped) {
   } else {
     list = names.value(0);
   }
-  return QStringLiteral("Left out ") + list + QStringLiteral(": not part of a number. Correct the text.");
-}
-
-QValidator::State NumberCharsValidator::validate(QString& input, int& pos) const {
-  QString kept, dropped;
-  kept.reserve(input.size());
-  int newPos = pos;
-  for (int k = 0; k < input.size(); ++k) {
-    const QChar c = input.at(k);
-    if (isDigit(c) || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-') ||
-        c == QLatin1Char('+') || isExponentMark(c)) {
-      kept.append(c);
-    } else {
-      if (!dropped.contains(c)) dropped.append(c);
-      if (k < pos) --newPos;
-    }
-  }
-  input = kept;
-  pos = qBound(0, newPos, static_cast<int>(input.size()));
-  if (!dropped.isEmpty() && onDropped_) onDropped_(dropped, input);
-  return Acceptable;
+  return QStringLiteral("Not part of a number: ") + list + QStringLiteral(". Correct the text.");
 }
 
 }  // namespace corvane

@@ -1,12 +1,8 @@
 #pragma once
-// The number editor's grammar and the validator that keeps a line edit to the
-// characters it allows.
-#include <functional>
+// The number editor's grammar, and the characters it does not allow.
 #include <optional>
-#include <utility>
 
 #include <QString>
-#include <QValidator>
 
 #include "widgets/forms/number_kind.h"
 
@@ -34,22 +30,12 @@ struct NumberReading {
 };
 NumberReading readNumberText(const QString& text, NumberKind kind);
 
-// The line the editor shows when typed or pasted characters were left out:
-// `dropped` holds each of them once, in the order they were met.
-QString droppedCharactersNote(const QString& dropped);
+// The characters of `text` that no number has (anything but 0-9, ".", ",",
+// "-", "+", "e" and "E"), each once, in the order they are met.
+QString foreignCharacters(const QString& text);
 
-// Keeps only 0-9, ".", ",", "-", "+", "e" and "E" of whatever is typed or
-// pasted; calls `onDropped` (when set) with the characters it dropped and
-// the text it kept, whenever it dropped something.
-class NumberCharsValidator : public QValidator {
- public:
-  explicit NumberCharsValidator(QObject* parent = nullptr,
-                                std::function<void(const QString& dropped, const QString& kept)> onDropped = {})
-      : QValidator(parent), onDropped_(std::move(onDropped)) {}
-  State validate(QString& input, int& pos) const override;
-
- private:
-  std::function<void(const QString&, const QString&)> onDropped_;
-};
+// The line the editor shows while its text holds such characters
+// (`foreign` as foreignCharacters gives them): the text stays as typed.
+QString foreignCharactersNote(const QString& foreign);
 
 }  // namespace corvane

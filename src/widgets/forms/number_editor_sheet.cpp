@@ -71,15 +71,10 @@ NumberEditorSheet::NumberEditorSheet(QWidget* window, const QString& label, cons
   suffix_->setObjectName(QStringLiteral("numberEditorSuffix"));
   suffix_->setVisible(!unit.isEmpty());
   edit_->installEventFilter(this);
-  // The opening text goes in before the filter: "NaN" and "Infinity" show,
-  // and typing over them keeps only the number characters.
+  // The text stays as typed, whatever is typed or pasted: what is not part
+  // of a number is named under the field (edited) instead of being dropped
+  // unseen, and Enter does not take the text until it is corrected.
   edit_->setText(text);
-  // The validator runs inside the key's handling, before the edit is
-  // reported: the edit that dropped characters is told from one that did not.
-  QPointer<NumberEditorSheet> self(this);
-  edit_->setValidator(new NumberCharsValidator(edit_, [self](const QString& chars, const QString& kept) {
-    if (self) self->charactersDropped(chars, kept);
-  }));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, &NumberEditorSheet::submit);
   connect(edit_, &QLineEdit::textEdited, this, &NumberEditorSheet::edited);
@@ -229,36 +224,17 @@ QString NumberEditorSheet::note() const { return note_->text(); }
 
 void NumberEditorSheet::setNote(const QString& text) { note_->setText(text); }
 
-void NumberEditorSheet::charactersDropped(const QString& chars, const QString& kept) {
-  for (const QChar c : chars)
-    if (!dropped_.contains(c)) dropped_.append(c);
-  setNote(droppedCharactersNote(dropped_));
-  refusedForDropped_ = false;
-  // The key or paste is still being handled: its edit, when the text changed
-  // at all, is reported next, with this text.
-  droppedEdit_ = kept;
-}
-
 void NumberEditorSheet::edited(const QString& text) {
-  if (droppedEdit_ && *droppedEdit_ == text) {
-    droppedEdit_.reset();  // the edit that dropped them: the note stays
-    return;
-  }
-  droppedEdit_.reset();
-  // Typing on after a character went ("2 x 3" kept as "23") leaves the text
-  // still short of it. Once Enter has said so, or when the field was
-  // emptied, an edit that loses nothing makes the text the engineer's.
-  if (!dropped_.isEmpty() && !refusedForDropped_ && !text.isEmpty()) return;
-  dropped_.clear();
-  refusedForDropped_ = false;
-  setNote({});
+  // The reason stays while the text has something no number has; any other
+  // edit clears the line of an earlier refusal.
+  const QString foreign = foreignCharacters(text);
+  setNote(foreign.isEmpty() ? QString() : foreignCharactersNote(foreign));
 }
 
 void NumberEditorSheet::submit() {
   if (closed_) return;
-  if (!dropped_.isEmpty()) {
-    setNote(droppedCharactersNote(dropped_));  // what is left is not what was typed
-    refusedForDropped_ = true;
+  if (const QString foreign = foreignCharacters(edit_->text()); !foreign.isEmpty()) {
+    setNote(foreignCharactersNote(foreign));  // "5 cm" is not 5: stays as typed
     return;
   }
   const NumberReading reading = readNumberText(edit_->text(), kind_);

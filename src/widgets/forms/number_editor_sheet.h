@@ -18,11 +18,10 @@ namespace corvane {
 // a barrier. Enter or "Done" close it with the number when the text parses
 // (a whole number in a field of whole numbers); otherwise the sheet stays
 // open with the text as typed and says under the field why it was refused
-// (the line's room is kept, so nothing below moves). When the filter left out
-// typed or pasted characters, what remains is not what was meant ("5 cm"
-// kept as "5"): Enter then refuses it and names them; an edit after that
-// refusal (or after emptying the field) that loses nothing clears the record.
-// Esc, a click on the barrier or a downward drag of the sheet close it with
+// (the line's room is kept, so nothing below moves). Whatever is typed or
+// pasted stays as it is: while the text holds characters no number has
+// ("5 cm"), the line names them and Enter refuses the text until they are
+// gone. Esc, a click on the barrier or a downward drag of the sheet close it with
 // nothing. It deletes itself after calling onClosed.
 class NumberEditorSheet : public QWidget {
   Q_OBJECT
@@ -54,7 +53,6 @@ class NumberEditorSheet : public QWidget {
   void place();
   void close(std::optional<double> result);
   void setNote(const QString& text);
-  void charactersDropped(const QString& chars, const QString& kept);
   void edited(const QString& text);
 
   QWidget* sheet_;
@@ -63,13 +61,6 @@ class NumberEditorSheet : public QWidget {
   QLabel* suffix_;
   QPushButton* done_;
   NumberKind kind_;
-  // The characters the filter left out since the text was last edited
-  // without losing any, each once.
-  QString dropped_;
-  // The text a key or paste that dropped characters left, until its edit is
-  // reported (a key whose every character went reports none).
-  std::optional<QString> droppedEdit_;
-  bool refusedForDropped_ = false;  // Enter has named them since the last one went
   bool closed_ = false;
   std::optional<QPointF> dragFrom_;
   double rise_ = 1;  // 0 .. 1 while the sheet slides up at its opening

@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "theme/app_decor.h"
+#include "theme/app_fonts.h"
 #include "widgets/forms/decorated_box.h"
 #include "widgets/painters/icon_glyph.h"
+#include "widgets/forms/number_editor_sheet.h"
 #include "widgets/forms/text_label.h"
 
 namespace corvane {
@@ -58,6 +62,48 @@ class StepButton : public QWidget {
   std::function<void()> onTap_;
 };
 
+// The stepper's value: a click, Space or Enter opens the number editor on it.
+class StepValue : public QLabel {
+ public:
+  StepValue(const QString& text, std::function<void()> onTap) : QLabel(text), onTap_(std::move(onTap)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(AppColors::accent(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    QLabel::focusInEvent(e);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QLabel::focusOutEvent(e);
+    update();
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
+      onTap_();
+      return;
+    }
+    QLabel::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
 }  // namespace
 
 StepperRow::StepperRow(const QString& label, int value, int min, int max, int step, std::function<void(int)> onChanged,
@@ -74,7 +120,11 @@ StepperRow::StepperRow(const QString& label, int value, int min, int max, int st
   minus_->setObjectName(QStringLiteral("stepperMinus"));
   plus_ = new StepButton(IconGlyph::add, [this] { stepBy(1); });
   plus_->setObjectName(QStringLiteral("stepperPlus"));
-  shown_ = textLabel(QString::number(value), 15, 700, AppColors::accent2());
+  label_ = label;
+  shown_ = new StepValue(QString::number(value), [this] { openEditor(); });
+  shown_->setTextFormat(Qt::PlainText);
+  shown_->setFont(AppFonts::sans(15, 700));
+  setLabelColor(shown_, AppColors::accent2());
   shown_->setObjectName(QStringLiteral("stepperValue"));
   shown_->setAlignment(Qt::AlignCenter);
   shown_->setFixedWidth(46);
@@ -87,6 +137,35 @@ StepperRow::StepperRow(const QString& label, int value, int min, int max, int st
 void StepperRow::setValue(int value) {
   value_ = value;
   shown_->setText(QString::number(value));
+}
+
+NumberEditorSheet* StepperRow::openSheet() const { return sheet_; }
+
+FieldLimit StepperRow::limit() const {
+  return {static_cast<double>(std::min(min_, max_)), static_cast<double>(std::max(min_, max_))};
+}
+
+QString StepperRow::refusal(double value) const {
+  if (limit().admits(value)) return {};
+  // As a number field says it.
+  return QStringLiteral("Must be ") + QString::fromStdString(limit().allowedText()) + QStringLiteral(" (it is ") +
+         QString::fromStdString(formatEcmaNumber(value)) + QLatin1Char(')');
+}
+
+NumberEditorSheet* StepperRow::openEditor() {
+  if (sheet_) return sheet_;
+  auto* sheet = new NumberEditorSheet(window(), label_, QString(), QString::number(value_), NumberKind::whole);
+  sheet_ = sheet;
+  QPointer<StepperRow> self(this);
+  sheet->refusal = [self](double v) { return self ? self->refusal(v) : QString(); };
+  sheet->onClosed = [self](std::optional<double> v) {
+    if (!self) return;
+    self->sheet_ = nullptr;  // closed; it deletes itself later
+    self->shown_->setFocus(Qt::OtherFocusReason);
+    // Inside the limit, a whole number: the cast is exact.
+    if (v && self->onChanged_) self->onChanged_(static_cast<int>(*v));
+  };
+  return sheet;
 }
 
 void StepperRow::stepBy(int direction) {

@@ -129,6 +129,17 @@ class PerformanceScreenTest : public QObject {
            d->cancelButton()->setFocus(Qt::TabFocusReason);
            QTest::keyClick(d->cancelButton(), Qt::Key_Return);
          }},
+        // The question opens on "Cancel": an Enter keeps the sweep.
+        {"Enter as it opens",
+         [](CancelSweepDialog* d) {
+           if (d->focusWidget() != d->cancelButton()) qFatal("the question opened elsewhere");
+           QTest::keyClick(d->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+         }},
+        {"Enter with nothing focused",
+         [](CancelSweepDialog* d) {
+           d->setFocus(Qt::OtherFocusReason);
+           QTest::keyClick(d, Qt::Key_Return);
+         }},
     };
     for (const Answer& a : noes) {
       QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
@@ -142,9 +153,9 @@ class PerformanceScreenTest : public QObject {
 
     f.runner->last->deliverResult(std::make_shared<const SimulationResult>());  // one point solved
     QTest::mouseClick(f.drive().cancelButton(), Qt::LeftButton);
-    // The question opens on its filled button: Enter is Confirm.
+    // Enter on "Confirm", once it has the focus, stops the sweep.
     CancelSweepDialog* dialog = f.screen->cancelDialog();
-    QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->confirmButton()));
+    dialog->confirmButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.run().value().phase, PerfRunPhase::cancelled);
     QCOMPARE(f.screen->page(), PerformancePage::drive);  // no switch after a cancel
@@ -437,7 +448,7 @@ class PerformanceScreenTest : public QObject {
            // The window active, as on a desktop, so that the focus ring of
            // the default button shows.
            QApplication::setActiveWindow(f.screen->window());
-           QVERIFY(QTest::qWaitFor([&] { return f.screen->cancelDialog()->confirmButton()->hasFocus(); }, 60000));
+           QVERIFY(QTest::qWaitFor([&] { return f.screen->cancelDialog()->cancelButton()->hasFocus(); }, 60000));
          }},
         {"map_empty", [](Fixture& f) { f.screen->setPage(PerformancePage::result); }},
         {"map_efficiency_readout_right",

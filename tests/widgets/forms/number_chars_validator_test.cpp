@@ -1,5 +1,5 @@
-// The number editor's grammar (what parses, and to what) and the filter that
-// keeps the editor to number characters, by typing and by pasting.
+// The number editor's grammar (what parses, and to what) and the text kept as
+// typed or pasted, with the characters no number has named.
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -115,50 +115,54 @@ class NumberCharsValidatorTest : public QObject {
         {"1e3", ""},
     };
     for (const Case& c : cases) QCOMPARE(numberTextRefusal(QString::fromLatin1(c.text)), QString::fromUtf8(c.refusal));
-    // The dropped-characters line names each once, blanks by name, and stays short.
-    QCOMPARE(
-        droppedCharactersNote(QStringLiteral(" cm")),
-        QStringLiteral("Left out space, \u201Cc\u201D and \u201Cm\u201D: not part of a number. Correct the text."));
-    QCOMPARE(droppedCharactersNote(QStringLiteral("x")),
-             QStringLiteral("Left out \u201Cx\u201D: not part of a number. Correct the text."));
-    QCOMPARE(droppedCharactersNote(QStringLiteral("\tabcdef")),
-             QStringLiteral("Left out tab, \u201Ca\u201D, \u201Cb\u201D, \u201Cc\u201D and more: not part of a number. "
+    // The foreign-characters line names each once, blanks by name, and stays short.
+    QCOMPARE(foreignCharactersNote(QStringLiteral(" cm")),
+             QStringLiteral("Not part of a number: space, \u201Cc\u201D and \u201Cm\u201D. Correct the text."));
+    QCOMPARE(foreignCharactersNote(QStringLiteral("x")),
+             QStringLiteral("Not part of a number: \u201Cx\u201D. Correct the text."));
+    QCOMPARE(foreignCharactersNote(QStringLiteral("\tabcdef")),
+             QStringLiteral("Not part of a number: tab, \u201Ca\u201D, \u201Cb\u201D, \u201Cc\u201D and more. "
                             "Correct the text."));
   }
 
-  void onlyNumberCharactersCanBeTyped() {
+  // Whatever is typed or pasted stays as it is, with the line that names
+  // what no number has, until the text is corrected.
+  void typedTextStaysAsTyped() {
     struct Case {
       const char* typed;
-      const char* text;
+      const char* foreign;
     };
-    const Case cases[] = {{"abc", ""}, {"1 2", "12"}, {"1,5", "1,5"}, {"1e5", "1e5"}, {"5 cm", "5"}, {"-3.5x", "-3.5"}};
+    const Case cases[] = {{"abc", "abc"},  {"1 2", " "},   {"1,5", ""}, {"1e5", ""},
+                          {"5 cm", " cm"}, {"-3.5x", "x"}, {" 7 ", ""}};
     for (const Case& c : cases) {
       NumberFieldWindow w;
       NumberEditorSheet* sheet = openByClick(w.field(0, 2));
+      QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
       QTest::keyClicks(sheet->editor(), QString::fromLatin1(c.typed));
-      QCOMPARE(sheet->editor()->text(), QString::fromLatin1(c.text));
+      QCOMPARE(sheet->editor()->text(), QString::fromLatin1(c.typed));
+      QCOMPARE(foreignCharacters(sheet->editor()->text()), QString::fromLatin1(c.foreign));
+      QCOMPARE(sheet->note(), *c.foreign ? foreignCharactersNote(QString::fromLatin1(c.foreign)) : QString());
       sheet->dismiss();
     }
-    // Pasting a number with its unit keeps the number.
+    // Pasting a number with its unit keeps both, and Enter refuses the text.
     NumberFieldWindow w;
     NumberEditorSheet* sheet = openByClick(w.field(0, 2));
+    QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
     QGuiApplication::clipboard()->setText(QStringLiteral("12.5 mm"));
     sheet->editor()->paste();
     if (QGuiApplication::clipboard()->text() != QStringLiteral("12.5 mm"))
       sheet->editor()->insert(QStringLiteral("12.5 mm"));
-    QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
-    // What is left is not what was pasted: Enter refuses it and says what went.
+    QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5 mm"));
     QTest::keyClick(sheet->editor(), Qt::Key_Enter);
     QCoreApplication::processEvents();
     QVERIFY(w.changes.empty());
-    QCOMPARE(sheet->note(), droppedCharactersNote(QStringLiteral(" m")));
-    QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5"));
-    // An edit that loses nothing makes the text the engineer's again.
-    QTest::keyClick(sheet->editor(), Qt::Key_End);
-    QTest::keyClicks(sheet->editor(), QStringLiteral("5"));
+    QCOMPARE(sheet->note(), foreignCharactersNote(QStringLiteral(" m")));
+    QCOMPARE(sheet->editor()->text(), QStringLiteral("12.5 mm"));
+    // Corrected, it is taken.
+    for (int k = 0; k < 3; ++k) QTest::keyClick(sheet->editor(), Qt::Key_Backspace);
     QVERIFY(sheet->note().isEmpty());
     QTest::keyClick(sheet->editor(), Qt::Key_Enter);
-    QCOMPARE(w.changes, std::vector<double>{12.55});
+    QCOMPARE(w.changes, std::vector<double>{12.5});
   }
 };
 

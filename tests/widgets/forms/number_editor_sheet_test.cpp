@@ -63,13 +63,13 @@ class NumberEditorSheetTest : public QObject {
         {.typed = "-", .enter = true, .kept = "-", .note = none},
         {.typed = ".", .enter = true, .kept = ".", .note = none},
         {.typed = "", .enter = true, .kept = "", .note = none},
-        // Letters are dropped as they are typed, and the editor says so.
-        {.typed = "abc", .enter = true, .kept = "", .note = droppedCharactersNote(QStringLiteral("abc"))},
-        {.typed = "1x", .enter = true, .kept = "1", .note = droppedCharactersNote(QStringLiteral("x"))},
-        // Typing on after a dropped character does not make the rest right.
-        {.typed = "2 x 3", .enter = true, .kept = "23", .note = droppedCharactersNote(QStringLiteral(" x"))},
-        // and Enter does not take what is left.
-        {.typed = "5 cm", .enter = true, .kept = "5", .note = droppedCharactersNote(QStringLiteral(" cm"))},
+        // Letters stay as they are typed, and the editor says what is wrong.
+        {.typed = "abc", .enter = true, .kept = "abc", .note = foreignCharactersNote(QStringLiteral("abc"))},
+        {.typed = "1x", .enter = true, .kept = "1x", .note = foreignCharactersNote(QStringLiteral("x"))},
+        // Typing on after a foreign character does not make the rest right.
+        {.typed = "2 x 3", .enter = true, .kept = "2 x 3", .note = foreignCharactersNote(QStringLiteral(" x"))},
+        // and Enter does not take the number in it.
+        {.typed = "5 cm", .enter = true, .kept = "5 cm", .note = foreignCharactersNote(QStringLiteral(" cm"))},
     };
     for (const Case& c : cases) {
       NumberFieldWindow w;
@@ -113,8 +113,8 @@ class NumberEditorSheetTest : public QObject {
         {Kind::decimal, "1E-3", 0.001, {}},
         {Kind::decimal, "0,5", 0.5, {}},
         {Kind::decimal, "6.5", 6.5, {}},
-        {Kind::decimal, "5 cm", {}, droppedCharactersNote(QStringLiteral(" cm"))},
-        {Kind::decimal, "0.7mm", {}, droppedCharactersNote(QStringLiteral("m"))},
+        {Kind::decimal, "5 cm", {}, foreignCharactersNote(QStringLiteral(" cm"))},
+        {Kind::decimal, "0.7mm", {}, foreignCharactersNote(QStringLiteral("m"))},
         {Kind::decimal, "1e", {}, QStringLiteral("The e needs digits after it, as in 1e3.")},
         {Kind::integer, "6.5", {}, whole},
         {Kind::integer, "6,5", {}, whole},
@@ -123,12 +123,12 @@ class NumberEditorSheetTest : public QObject {
         {Kind::integer, "6.0", 6, {}},
         {Kind::integer, "1e2", 100, {}},
         {Kind::integer, "2.5e1", 25, {}},
-        {Kind::integer, "12 steps", {}, droppedCharactersNote(QStringLiteral(" stp"))},
+        {Kind::integer, "12 steps", {}, foreignCharactersNote(QStringLiteral(" stp"))},
         {Kind::signedDecimal, "-2.5e1", -25, {}},
         {Kind::signedDecimal, "-1E-3", -0.001, {}},
         {Kind::signedDecimal, "-0,5", -0.5, {}},
         {Kind::signedDecimal, "3-", {}, QStringLiteral("A minus sign goes only at the start or right after the e.")},
-        {Kind::signedDecimal, "\u22123", {}, droppedCharactersNote(QStringLiteral("\u2212"))},
+        {Kind::signedDecimal, "\u22123", {}, foreignCharactersNote(QStringLiteral("\u2212"))},
     };
     for (const Case& c : cases) {
       const QString typed = QString::fromUtf8(c.typed);
