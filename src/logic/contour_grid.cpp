@@ -328,10 +328,14 @@ void markPastLimit(ContourGrid& g, const std::vector<Sample>& s, const std::vect
   const double ySlack = 1e-9 * yr;
   for (int i = 0; i < g.n; ++i) {
     const double x = g.xNode(i);
-    const Between any = betweenColumns(
+    Between any = betweenColumns(
         x, columns.size(), [&](std::size_t c) { return all[columns[c].begin].x; },
         [&](std::size_t c) { return columns[c].low; }, [&](std::size_t c) { return columns[c].high; }, xSlack, ySlack);
     if (!any.inside) continue;
+    // All that the two speeds solved: the union of their spans, so that the
+    // search radius carries no value past the limit above or below either.
+    any.bottom = std::min(columns[any.lo].low, columns[any.hi].low) - ySlack;
+    any.top = std::max(columns[any.lo].high, columns[any.hi].high) + ySlack;
     const Between ours = betweenColumns(
         x, kept.size(), [&](std::size_t c) { return kept[c].speed; }, [&](std::size_t c) { return kept[c].lowTorque; },
         [&](std::size_t c) { return kept[c].highTorque; }, xSlack, ySlack);

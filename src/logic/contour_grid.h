@@ -79,9 +79,10 @@ enum class ContourFill {
 // range of their speed and within their torque span, each with the value
 // interpolated linearly in torque between the two solved torques around it.
 //
-// With points past a limit, a node that lies within the span of all solved
-// points (as `solvedRegion` takes it, over the map's points and those past a
-// limit together) but outside that of the map's own points, and whose
+// With points past a limit, a node that lies within what the solved speeds
+// around it solved (from the lower of their lowest torques to the higher of
+// their highest, over the map's points and those past a limit together) but
+// outside the map's own solved region (as `solvedRegion` takes it), and whose
 // nearest solved point is one past a limit, is marked with that point's
 // limit in `pastLimit` and has no value: the search radius no longer carries
 // the map's values into a region the machine cannot reach. Without points

@@ -51,7 +51,8 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
     return label;
   };
   // One size for every label of the table, the largest from 9 px down to
-  // 7 px at which the widest one fits its cell: decided label by label, a
+  // 7 px at which the widest one fits its cell with a pixel to spare (so that
+  // neighbouring labels do not run together): decided label by label, a
   // narrow cell kept the narrow letters and dropped the wide ones, so that a
   // phase could go unlabelled. Below 7 px the letters cannot be read, and no
   // cell is labelled (the colours still tell the phases apart).
@@ -64,7 +65,7 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
     for (int k = 0; k < rows && labelled; ++k) {
       for (int s = 0; s < q && labelled; ++s) {
         const Cell& c = cells[k][s];
-        if (c.present && visible(c.phase, c.path) && !(m.horizontalAdvance(labelOf(c)) < cw)) labelled = false;
+        if (c.present && visible(c.phase, c.path) && !(m.horizontalAdvance(labelOf(c)) < cw - 1)) labelled = false;
       }
     }
   }
