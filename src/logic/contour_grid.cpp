@@ -331,7 +331,28 @@ void markPastLimit(ContourGrid& g, const std::vector<Sample>& s, const std::vect
     Between any = betweenColumns(
         x, columns.size(), [&](std::size_t c) { return all[columns[c].begin].x; },
         [&](std::size_t c) { return columns[c].low; }, [&](std::size_t c) { return columns[c].high; }, xSlack, ySlack);
-    if (!any.inside) continue;
+    // Beyond what the speeds around it solved, a value the search radius
+    // carried there from the map's points is taken away where the nearest
+    // solved point of all is past a limit: it would show the map running
+    // where the sweep found it does not. Such nodes stay "no data".
+    const auto dropCarried = [&](int j) {
+      const std::size_t node = static_cast<std::size_t>(j) * g.n + i;
+      if (std::isnan(g.values[node])) return;
+      double nearest = kInf;
+      SweepLimit limit = SweepLimit::none;
+      for (const Solved& p : all) {
+        const double d = normDistance(x, g.yNode(j), p.x, p.y, xr, yr);
+        if (d < nearest) {
+          nearest = d;
+          limit = p.limit;
+        }
+      }
+      if (limit != SweepLimit::none) g.values[node] = kNaN;
+    };
+    if (!any.inside) {
+      for (int j = 0; j < g.n; ++j) dropCarried(j);
+      continue;
+    }
     // All that the two speeds solved: the union of their spans, so that the
     // search radius carries no value past the limit above or below either.
     any.bottom = std::min(columns[any.lo].low, columns[any.hi].low) - ySlack;
@@ -341,7 +362,10 @@ void markPastLimit(ContourGrid& g, const std::vector<Sample>& s, const std::vect
         [&](std::size_t c) { return kept[c].highTorque; }, xSlack, ySlack);
     for (int j = 0; j < g.n; ++j) {
       const double y = g.yNode(j);
-      if (y < any.bottom || y > any.top) continue;
+      if (y < any.bottom || y > any.top) {
+        dropCarried(j);
+        continue;
+      }
       // Within the map's own solved region the map's value stands.
       if (ours.inside && y >= ours.bottom && y <= ours.top) continue;
       double nearest = kInf;

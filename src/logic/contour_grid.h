@@ -85,8 +85,10 @@ enum class ContourFill {
 // outside the map's own solved region (as `solvedRegion` takes it), and whose
 // nearest solved point is one past a limit, is marked with that point's
 // limit in `pastLimit` and has no value: the search radius no longer carries
-// the map's values into a region the machine cannot reach. Without points
-// past a limit the grid is as before.
+// the map's values into a region the machine cannot reach. Beyond what the
+// speeds around a node solved, a value the radius carried there is taken
+// away (left as no data, unmarked) where the nearest solved point of all is
+// past a limit. Without points past a limit the grid is as before.
 ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
                              ContourFill fill = ContourFill::solvedRegion,
                              const std::vector<PastLimitPoint>& pastLimit = {});

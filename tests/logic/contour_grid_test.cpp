@@ -95,6 +95,7 @@ TEST(ContourGrid, PastLimitNodesAreMarkedWhereTheMapStops) {
   std::vector<PerformanceMapPoint> pts;
   for (double speed : {1000.0, 2000.0})
     for (double t : {0.0, 5.0, 10.0}) pts.push_back(at(speed, t, 90));
+  pts.push_back(at(1000, 14, 88));  // the axis runs to 14 N·m
   pts.push_back(at(3000, 0, 80));
   pts.push_back(at(3000, 4, 85));
   std::vector<PastLimitPoint> past;
@@ -111,10 +112,10 @@ TEST(ContourGrid, PastLimitNodesAreMarkedWhereTheMapStops) {
     EXPECT_EQ(g.xMin, 1000);
     EXPECT_EQ(g.xMax, 4000);
     ASSERT_EQ(g.pastLimit.size(), g.values.size());
-    // Node (i, j) at 1000 + i * 3000 / 99 rpm and j * 10 / 99 N·m.
+    // Node (i, j) at 1000 + i * 3000 / 99 rpm and j * 14 / 99 N·m.
     const auto mark = [&](double speed, double torque) {
       const int i = static_cast<int>(std::lround((speed - 1000) * 99 / 3000));
-      const int j = static_cast<int>(std::lround(torque * 99 / 10));
+      const int j = static_cast<int>(std::lround(torque * 99 / 14));
       return g.pastLimit[static_cast<std::size_t>(j) * g.n + i];
     };
     struct Node {
@@ -127,6 +128,9 @@ TEST(ContourGrid, PastLimitNodesAreMarkedWhereTheMapStops) {
       SCOPED_TRACE(testing::Message() << n.speed << " rpm, " << n.torque << " N·m");
       EXPECT_EQ(mark(n.speed, n.torque), n.mark);
     }
+    // Above every torque solved at 3000 and 4000 rpm the search radius
+    // carries no value of the map's past the limit.
+    for (int j = 0; j < g.n; ++j) EXPECT_TRUE(std::isnan(g.at(99, j)) || g.yNode(j) <= 10 + 1e-9) << j;
     // A node is marked only where the map has no value.
     for (std::size_t k = 0; k < g.values.size(); ++k) {
       if (g.pastLimit[k] != SweepLimit::none) {
