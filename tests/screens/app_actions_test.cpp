@@ -383,7 +383,7 @@ class AppActionsTest : public QObject {
       if (!c.success.isEmpty()) QVERIFY(env.waitSnack(c.success));
     }
     const QImage png(env.path(QStringLiteral("fea_field.png")));
-    QCOMPARE(png.size(), QSize(1024, 1024));
+    QCOMPARE(png.size(), fieldImageSize(result->mesh));
     // The DXF through an independent reader: the layers and the entity counts.
     int status = -1;
     const QString summary = ezdxfSummary(env.path(QStringLiteral("geometry_24S_4P.dxf")), &status);
