@@ -16,6 +16,7 @@
 #include "services/credential_store.h"
 #include "services/local_engine.h"
 #include "services/preferences.h"
+#include "services/runtime_dir.h"
 #include "widgets/dialogs/qt_file_dialogs.h"
 #include "widgets/dialogs/window_file_dialogs.h"
 
@@ -78,6 +79,12 @@ int main(int argc, char** argv) {
   messages.program = argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("corvane");
   startup = &messages;
   messages.previous = qInstallMessageHandler(holdStartupMessage);
+  // Before the first Qt object: a session without one gets a private
+  // runtime directory instead of Qt's warning at every start.
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    corvane::ensurePrivateRuntimeDir(tmp && *tmp ? tmp : "/tmp");
+  }
   QApplication app(qtArgc, argv);
   // The window system is open: what Qt said meanwhile goes out as usual.
   qInstallMessageHandler(messages.previous);

@@ -228,19 +228,195 @@ void fillSolvedRegion(ContourGrid& g, const std::vector<Sample>& s, double xr, d
   }
 }
 
+// The strip of a map whose points share one speed `c`: see buildContourGrid.
+// Every other node is left without a value.
+void fillStrip(ContourGrid& g, const SpeedColumn& c, const std::vector<Sample>& s) {
+  std::fill(g.values.begin(), g.values.end(), kNaN);
+  std::vector<std::size_t> byTorque = c.points;  // list order
+  std::stable_sort(byTorque.begin(), byTorque.end(), [&](std::size_t a, std::size_t b) { return s[a].y < s[b].y; });
+  const double halfWidth = 0.06 * (g.xMax - g.xMin) * (1 + 1e-9);
+  const double yr = g.yMax - g.yMin;
+  const double ySlack = 1e-9 * yr;
+  const bool oneTorque = !(c.highTorque > c.lowTorque);
+  for (int i = 0; i < g.n; ++i) {
+    if (!(std::fabs(g.xNode(i) - c.speed) <= halfWidth)) continue;
+    for (int j = 0; j < g.n; ++j) {
+      const double y = g.yNode(j);
+      double& node = g.values[static_cast<std::size_t>(j) * g.n + i];
+      if (oneTorque) {
+        // A single solved torque: a short strip around it.
+        if (std::fabs(y - c.lowTorque) <= 0.02 * yr) node = s[byTorque.front()].v;
+        continue;
+      }
+      if (y < c.lowTorque - ySlack || y > c.highTorque + ySlack) continue;
+      std::size_t k = 0;
+      while (k + 2 < byTorque.size() && s[byTorque[k + 1]].y <= y) ++k;
+      const Sample& a = s[byTorque[k]];
+      const Sample& b = s[byTorque[k + 1]];
+      const double t = b.y > a.y ? std::clamp((y - a.y) / (b.y - a.y), 0.0, 1.0) : 0.0;
+      node = a.v + t * (b.v - a.v);
+    }
+  }
+}
+
+// A solved point for the past-limit marks: where it lies and its limit
+// (none for a point of the map).
+struct Solved {
+  double x, y;
+  SweepLimit limit;
+};
+
+// The torque span a node at `x` may take between the solved speeds around
+// it (`speeds` ascending, `low`/`high` their spans): the larger of the two
+// lows to the smaller of the two highs, slack included; nothing beyond the
+// first and last speed. `at` gives the column index range's lower and upper
+// column for the caller.
+struct Between {
+  bool inside = false;
+  std::size_t lo = 0, hi = 0;
+  double bottom = 0, top = 0;
+};
+template <typename Speed, typename Low, typename High>
+Between betweenColumns(double x, std::size_t count, const Speed& speed, const Low& low, const High& high, double xSlack,
+                       double ySlack) {
+  Between b;
+  std::size_t hi = 0;
+  while (hi < count && speed(hi) < x - xSlack) ++hi;
+  if (hi == count) return b;
+  std::size_t lo = hi;
+  if (speed(hi) > x + xSlack) {
+    if (hi == 0) return b;
+    lo = hi - 1;
+  }
+  b.inside = true;
+  b.lo = lo;
+  b.hi = hi;
+  b.bottom = std::max(low(lo), low(hi)) - ySlack;
+  b.top = std::min(high(lo), high(hi)) + ySlack;
+  return b;
+}
+
+// Marks the nodes past a limit and takes their values away; see
+// buildContourGrid.
+void markPastLimit(ContourGrid& g, const std::vector<Sample>& s, const std::vector<PastLimitPoint>& pastLimit,
+                   double xr, double yr) {
+  g.pastLimit.assign(g.values.size(), SweepLimit::none);
+  if (pastLimit.empty() || !(xr > 0) || !(yr > 0) || !std::isfinite(xr) || !std::isfinite(yr)) return;
+  std::vector<Solved> all;
+  all.reserve(s.size() + pastLimit.size());
+  for (const Sample& p : s)
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.v)) all.push_back({p.x, p.y, SweepLimit::none});
+  for (const PastLimitPoint& p : pastLimit)
+    if (std::isfinite(p.speedRpm) && std::isfinite(p.torqueNm) && p.limit != SweepLimit::none)
+      all.push_back({p.speedRpm, p.torqueNm, p.limit});
+  std::stable_sort(all.begin(), all.end(), [](const Solved& a, const Solved& b) { return a.x < b.x; });
+  // Columns of equal speed as index ranges of `all`, with their torque spans.
+  struct Column {
+    std::size_t begin, end;
+    double low, high;
+  };
+  std::vector<Column> columns;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (columns.empty() || all[columns.back().begin].x != all[k].x) columns.push_back({k, k, all[k].y, all[k].y});
+    Column& c = columns.back();
+    c.end = k + 1;
+    c.low = std::min(c.low, all[k].y);
+    c.high = std::max(c.high, all[k].y);
+  }
+  const std::vector<SpeedColumn> kept = speedColumns(s);
+  const double xSlack = 1e-9 * xr;
+  const double ySlack = 1e-9 * yr;
+  for (int i = 0; i < g.n; ++i) {
+    const double x = g.xNode(i);
+    Between any = betweenColumns(
+        x, columns.size(), [&](std::size_t c) { return all[columns[c].begin].x; },
+        [&](std::size_t c) { return columns[c].low; }, [&](std::size_t c) { return columns[c].high; }, xSlack, ySlack);
+    // Beyond what the speeds around it solved, a value the search radius
+    // carried there from the map's points is taken away where the nearest
+    // solved point of all is past a limit: it would show the map running
+    // where the sweep found it does not. Such nodes stay "no data".
+    const auto dropCarried = [&](int j) {
+      const std::size_t node = static_cast<std::size_t>(j) * g.n + i;
+      if (std::isnan(g.values[node])) return;
+      double nearest = kInf;
+      SweepLimit limit = SweepLimit::none;
+      for (const Solved& p : all) {
+        const double d = normDistance(x, g.yNode(j), p.x, p.y, xr, yr);
+        if (d < nearest) {
+          nearest = d;
+          limit = p.limit;
+        }
+      }
+      if (limit != SweepLimit::none) g.values[node] = kNaN;
+    };
+    if (!any.inside) {
+      for (int j = 0; j < g.n; ++j) dropCarried(j);
+      continue;
+    }
+    // All that the two speeds solved: the union of their spans, so that the
+    // search radius carries no value past the limit above or below either.
+    any.bottom = std::min(columns[any.lo].low, columns[any.hi].low) - ySlack;
+    any.top = std::max(columns[any.lo].high, columns[any.hi].high) + ySlack;
+    const Between ours = betweenColumns(
+        x, kept.size(), [&](std::size_t c) { return kept[c].speed; }, [&](std::size_t c) { return kept[c].lowTorque; },
+        [&](std::size_t c) { return kept[c].highTorque; }, xSlack, ySlack);
+    for (int j = 0; j < g.n; ++j) {
+      const double y = g.yNode(j);
+      if (y < any.bottom || y > any.top) {
+        dropCarried(j);
+        continue;
+      }
+      // Within the map's own solved region the map's value stands.
+      if (ours.inside && y >= ours.bottom && y <= ours.top) continue;
+      double nearest = kInf;
+      SweepLimit limit = SweepLimit::none;
+      for (std::size_t k = columns[any.lo].begin; k < columns[any.hi].end; ++k) {
+        const double d = normDistance(x, y, all[k].x, all[k].y, xr, yr);
+        if (d < nearest) {
+          nearest = d;
+          limit = all[k].limit;
+        }
+      }
+      if (limit == SweepLimit::none) continue;
+      // Past the limit the machine does not run: no value reaches there from
+      // the points within it.
+      const std::size_t node = static_cast<std::size_t>(j) * g.n + i;
+      g.pastLimit[node] = limit;
+      g.values[node] = kNaN;
+    }
+  }
+}
+
+// The steps shared by both routes once the radius has done its part.
+void finishGrid(ContourGrid& g, const std::vector<Sample>& s, ContourFill fill,
+                const std::vector<PastLimitPoint>& pastLimit, double xr, double yr) {
+  const std::vector<SpeedColumn> columns = speedColumns(s);
+  if (columns.size() == 1) {
+    fillStrip(g, columns.front(), s);
+  } else if (fill == ContourFill::solvedRegion) {
+    fillSolvedRegion(g, s, xr, yr);
+  }
+  markPastLimit(g, s, pastLimit, xr, yr);
+  finishRange(g);
+}
+
 }  // namespace
 
-ContourRanges contourRanges(const std::vector<PerformanceMapPoint>& points) {
+ContourRanges contourRanges(const std::vector<PerformanceMapPoint>& points,
+                            const std::vector<PastLimitPoint>& pastLimit) {
   ContourRanges r;
   if (points.empty()) return r;
   r.xMin = r.xMax = points.front().speedRpm;
   r.yMin = r.yMax = points.front().torqueNm;
-  for (const PerformanceMapPoint& p : points) {
-    if (p.speedRpm < r.xMin) r.xMin = p.speedRpm;
-    if (p.speedRpm > r.xMax) r.xMax = p.speedRpm;
-    if (p.torqueNm < r.yMin) r.yMin = p.torqueNm;
-    if (p.torqueNm > r.yMax) r.yMax = p.torqueNm;
-  }
+  const auto widen = [&r](double x, double y) {
+    if (x < r.xMin) r.xMin = x;
+    if (x > r.xMax) r.xMax = x;
+    if (y < r.yMin) r.yMin = y;
+    if (y > r.yMax) r.yMax = y;
+  };
+  for (const PerformanceMapPoint& p : points) widen(p.speedRpm, p.torqueNm);
+  for (const PastLimitPoint& p : pastLimit)
+    if (std::isfinite(p.speedRpm) && std::isfinite(p.torqueNm)) widen(p.speedRpm, p.torqueNm);
   if (r.xMin == r.xMax) {
     r.xMin -= 100;
     r.xMax += 100;
@@ -312,8 +488,8 @@ double contourInterpRadius(const std::vector<PerformanceMapPoint>& points, const
 }
 
 ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
-                                    ContourFill fill) {
-  const ContourRanges r = contourRanges(points);
+                                    ContourFill fill, const std::vector<PastLimitPoint>& pastLimit) {
+  const ContourRanges r = contourRanges(points, pastLimit);
   ContourGrid g = emptyGrid(r);
   if (points.empty()) return g;
   const double xr = r.xMax - r.xMin;
@@ -337,14 +513,13 @@ ContourGrid buildContourGridLiteral(const std::vector<PerformanceMapPoint>& poin
     for (int i = 0; i < g.n; ++i)
       g.values[static_cast<std::size_t>(j) * g.n + i] =
           weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{s.size()}, radius, xr, yr);
-  if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
-  finishRange(g);
+  finishGrid(g, s, fill, pastLimit, xr, yr);
   return g;
 }
 
 ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, PerformanceMapField field,
-                             ContourFill fill) {
-  const ContourRanges r = contourRanges(points);
+                             ContourFill fill, const std::vector<PastLimitPoint>& pastLimit) {
+  const ContourRanges r = contourRanges(points, pastLimit);
   ContourGrid g = emptyGrid(r);
   if (points.empty()) return g;
   const double xr = r.xMax - r.xMin;
@@ -368,8 +543,7 @@ ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, Per
       for (int i = 0; i < g.n; ++i)
         g.values[static_cast<std::size_t>(j) * g.n + i] =
             weightedValue(g.xNode(i), g.yNode(j), s, AllIndices{n}, radius, xr, yr);
-    if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
-    finishRange(g);
+    finishGrid(g, s, fill, pastLimit, xr, yr);
     return g;
   }
 
@@ -399,9 +573,39 @@ ContourGrid buildContourGrid(const std::vector<PerformanceMapPoint>& points, Per
       g.values[static_cast<std::size_t>(j) * g.n + i] = weightedValue(x, y, s, candidates, radius, xr, yr);
     }
   }
-  if (fill == ContourFill::solvedRegion) fillSolvedRegion(g, s, xr, yr);
-  finishRange(g);
+  finishGrid(g, s, fill, pastLimit, xr, yr);
   return g;
+}
+
+AxisTicks roundAxisTicks(double lo, double hi, int most) {
+  AxisTicks t;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || hi < lo) return t;
+  if (hi == lo) {
+    t.values = {lo};
+    return t;
+  }
+  most = std::max(most, 2);
+  const double span = hi - lo;
+  constexpr double kMultiples[4] = {1, 2, 2.5, 5};
+  // Start a decade below the span's share of one tick and go up: the first
+  // step that gives at most `most` ticks.
+  double decade = std::pow(10.0, std::floor(std::log10(span / most)) - 1);
+  for (int guard = 0; guard < 8 && t.step == 0; ++guard, decade *= 10) {
+    for (int m = 0; m < 4; ++m) {
+      const double step = kMultiples[m] * decade;
+      const double first = std::ceil(lo / step - 1e-9);
+      const double last = std::floor(hi / step + 1e-9);
+      if (last - first + 1 <= most) {
+        t.step = step;
+        for (double k = first; k <= last; ++k) t.values.push_back(k * step == 0 ? 0.0 : k * step);
+        // 2.5 times a decade needs one digit more than the decade itself.
+        const int digits = static_cast<int>(-std::floor(std::log10(decade) + 1e-9)) + (m == 2 ? 1 : 0);
+        t.decimals = std::clamp(digits, 0, 12);
+        break;
+      }
+    }
+  }
+  return t;
 }
 
 int marchingSquaresCase(double a, double b, double c, double d, double level) {

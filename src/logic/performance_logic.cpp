@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -46,21 +47,22 @@ double rmsOf(const SimulationSummary& summary, const SweepPoint& point) {
   return summary.iRmsA > 0.0 ? summary.iRmsA : point.peakCurrentA / std::sqrt(2.0);
 }
 
-double scoreOf(ControlStrategy strategy, const RawSweepResult& r) {
+// What a point of the envelope costs by the strategy; NaN when unknown.
+double costOf(ControlStrategy strategy, const RawSweepResult& r) {
   const SimulationSummary& s = r.result->summary;
-  const double t = std::fabs(sweepTorqueNm(s));
   switch (strategy) {
     case ControlStrategy::mtpa:
-      return t / rmsOf(s, r.point);
-    case ControlStrategy::constantPhaseAdvance:
-      return t;
+      return rmsOf(s, r.point);
     case ControlStrategy::maxEfficiency:
-      // The map's efficiency: a local result is already within 0 .. 100 %;
-      // a server's is read the same way (a NaN stays NaN and is passed over).
-      return std::clamp(s.efficiencyPct, 0.0, 100.0);
+      return s.totalLossW;
+    case ControlStrategy::constantPhaseAdvance:
+      return 0.0;
   }
-  return t;
+  return 0.0;
 }
+
+// The map's sign of a point: a negative iq is the generating quadrant.
+double quadrantSign(const RawSweepResult& r) { return r.point.iqA < 0.0 ? -1.0 : 1.0; }  // NaN iq: motoring
 
 // Exact-value grouping key of a speed: +0 and -0 are one speed; a NaN equals
 // nothing, not even itself, so it never joins a group.
@@ -209,59 +211,107 @@ bool preFilterSweepPoint(const PerformanceConfig& config, const SweepPoint& poin
   return true;
 }
 
-bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV) {
+SweepLimit sweepLimitOf(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV) {
   double v = summary.peakFundTerminalLineV;
   if (!(v > 0.0)) v = summary.peakFundEmfLineV;
-  if (v > config.maxPeakLineVoltageV(dcBusVoltageV)) return false;
-  if (summary.dcBusCurrentA > config.maxDcCurrentA) return false;
-  return true;
+  if (v > config.maxPeakLineVoltageV(dcBusVoltageV)) return SweepLimit::voltage;
+  if (summary.dcBusCurrentA > config.maxDcCurrentA) return SweepLimit::dcCurrent;
+  return SweepLimit::none;
+}
+
+bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV) {
+  return sweepLimitOf(config, summary, dcBusVoltageV) == SweepLimit::none;
+}
+
+namespace {
+
+struct Candidate {
+  const RawSweepResult* r;
+  double torque;  // |torque|
+  double cost;
+};
+
+// The candidates of one speed and quadrant that no other dominates, in
+// ascending |torque| and list order among equals (all of them unless
+// `reduce`).
+std::vector<const Candidate*> frontierOf(const std::vector<Candidate>& group, bool reduce) {
+  std::vector<const Candidate*> order;
+  order.reserve(group.size());
+  for (const Candidate& c : group) order.push_back(&c);
+  if (!reduce) {
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Candidate* a, const Candidate* b) { return a->torque < b->torque; });
+    return order;
+  }
+  // Most torque first, then least cost, then list order: each point is
+  // dominated by one before it when one of equal torque comes first (it costs
+  // no more) or one of more torque costs no more.
+  std::stable_sort(order.begin(), order.end(), [](const Candidate* a, const Candidate* b) {
+    return a->torque != b->torque ? a->torque > b->torque : a->cost < b->cost;
+  });
+  std::vector<const Candidate*> kept;
+  double leastCostAbove = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < order.size();) {
+    const Candidate* first = order[i];
+    if (kept.empty() || first->cost < leastCostAbove) kept.push_back(first);
+    leastCostAbove = std::min(leastCostAbove, first->cost);
+    while (i < order.size() && order[i]->torque == first->torque) ++i;
+  }
+  std::reverse(kept.begin(), kept.end());
+  return kept;
+}
+
+}  // namespace
+
+PerformanceEnvelope buildPerformanceEnvelope(const PerformanceConfig& config,
+                                             const std::vector<RawSweepResult>& results, double dcBusVoltageV) {
+  PerformanceEnvelope out;
+  // Kept results, grouped by exact speed in order of first appearance, then
+  // by quadrant (motoring first).
+  std::vector<std::vector<Candidate>> groups;
+  std::unordered_map<std::uint64_t, std::size_t> groupOf;
+  const bool reduce = config.strategy != ControlStrategy::constantPhaseAdvance;
+  for (const RawSweepResult& r : results) {
+    if (!r.result) continue;
+    const SimulationSummary& s = r.result->summary;
+    const double torque = sweepTorqueNm(s);
+    const SweepLimit limit = sweepLimitOf(config, s, dcBusVoltageV);
+    if (limit != SweepLimit::none) {
+      out.pastLimit.push_back({r.point.speedRpm, quadrantSign(r) * torque, limit});
+      continue;
+    }
+    const Candidate c{&r, std::fabs(torque), costOf(config.strategy, r)};
+    if (std::isnan(c.torque) || std::isnan(c.cost)) continue;
+    const auto key = speedKey(r.point.speedRpm);
+    const std::size_t quadrant = quadrantSign(r) < 0 ? 1 : 0;
+    if (key) {
+      auto [it, inserted] = groupOf.try_emplace(*key, groups.size());
+      if (inserted) groups.resize(groups.size() + 2);
+      groups[it->second + quadrant].push_back(c);
+    } else {
+      groups.resize(groups.size() + 2);
+      groups[groups.size() - 2 + quadrant].push_back(c);
+    }
+  }
+  for (std::size_t g = 0; g < groups.size(); g += 2) {
+    // The speed's two quadrants as one list in ascending |torque|.
+    std::vector<const Candidate*> speed = frontierOf(groups[g], reduce);
+    const std::vector<const Candidate*> generating = frontierOf(groups[g + 1], reduce);
+    const auto motoringEnd = static_cast<std::ptrdiff_t>(speed.size());
+    speed.insert(speed.end(), generating.begin(), generating.end());
+    std::inplace_merge(speed.begin(), speed.begin() + motoringEnd, speed.end(),
+                       [](const Candidate* a, const Candidate* b) { return a->torque < b->torque; });
+    for (const Candidate* c : speed) {
+      const SimulationSummary& s = c->r->result->summary;
+      out.points.push_back({c->r->point.speedRpm, quadrantSign(*c->r) * sweepTorqueNm(s), s});
+    }
+  }
+  return out;
 }
 
 std::vector<PerformanceMapPoint> buildPerformanceMap(const PerformanceConfig& config,
                                                      const std::vector<RawSweepResult>& results, double dcBusVoltageV) {
-  // Kept results, grouped by exact speed in order of first appearance.
-  std::vector<std::vector<const RawSweepResult*>> groups;
-  std::unordered_map<std::uint64_t, std::size_t> groupOf;
-  for (const RawSweepResult& r : results) {
-    if (!r.result || !postFilterResult(config, r.result->summary, dcBusVoltageV)) continue;
-    const auto key = speedKey(r.point.speedRpm);
-    if (key) {
-      auto [it, inserted] = groupOf.try_emplace(*key, groups.size());
-      if (inserted) groups.emplace_back();
-      groups[it->second].push_back(&r);
-    } else {
-      groups.push_back({&r});
-    }
-  }
-
-  std::vector<PerformanceMapPoint> map;
-  for (const auto& group : groups) {
-    double tmax = 0.0;
-    for (const RawSweepResult* r : group) tmax = std::max(tmax, std::fabs(sweepTorqueNm(r->result->summary)));
-    if (!(tmax > 0.0)) continue;
-    const double w = tmax / kPerformanceMapTorqueBins;
-    for (int k = 0; k < kPerformanceMapTorqueBins; ++k) {
-      const bool last = k == kPerformanceMapTorqueBins - 1;
-      const double lo = k * w;
-      const double hi = (k + 1) * w;
-      const RawSweepResult* best = nullptr;
-      double bestScore = 0.0;
-      for (const RawSweepResult* r : group) {
-        const double t = std::fabs(sweepTorqueNm(r->result->summary));
-        if (!(lo <= t) || (!last && !(t < hi))) continue;
-        const double score = scoreOf(config.strategy, *r);
-        if (std::isnan(score)) continue;
-        if (!best || score > bestScore) {
-          best = r;
-          bestScore = score;
-        }
-      }
-      if (!best) continue;
-      const double sign = best->point.iqA < 0.0 ? -1.0 : 1.0;  // NaN iq counts as motoring
-      map.push_back({best->point.speedRpm, sign * sweepTorqueNm(best->result->summary), best->result->summary});
-    }
-  }
-  return map;
+  return buildPerformanceEnvelope(config, results, dcBusVoltageV).points;
 }
 
 }  // namespace corvane

@@ -64,17 +64,52 @@ long long countSweepPoints(const PerformanceConfig& config);
 bool preFilterSweepPoint(const PerformanceConfig& config, const SweepPoint& point, double phaseResistanceOhm,
                          double dcBusVoltageV);
 
+// The limit a solved point runs past: the peak line-voltage limit first,
+// then the DC current limit; none when it is within both.
+enum class SweepLimit { none, voltage, dcCurrent };
+SweepLimit sweepLimitOf(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV);
+
 // Whether a solved point may enter the map: within the peak line-voltage
 // limit and the DC current limit.
 bool postFilterResult(const PerformanceConfig& config, const SimulationSummary& summary, double dcBusVoltageV);
 
-// The best point of each speed and each of 50 torque bands by the strategy,
-// grouped by speed in order of first appearance, bands ascending. Results
-// without a result object are passed over.
+// A solved point the map leaves out because it runs past a limit, where it
+// lies (torque signed as the map's) and which limit.
+struct PastLimitPoint {
+  double speedRpm = 0.0;
+  double torqueNm = 0.0;
+  SweepLimit limit = SweepLimit::voltage;
+  friend bool operator==(const PastLimitPoint&, const PastLimitPoint&) = default;
+};
+
+// The solved points the map shows and those it leaves out past a limit.
+struct PerformanceEnvelope {
+  std::vector<PerformanceMapPoint> points;
+  std::vector<PastLimitPoint> pastLimit;
+};
+
+// The envelope of the solved points that are within the limits, speed by
+// speed (in order of first appearance) and quadrant by quadrant, each
+// speed's points in ascending |torque| (list order among equals).
+//
+// MTPA and maximum efficiency take the best points over the whole advance
+// (or id, iq) range: a point stays unless another of its speed and quadrant
+// gives at least its |torque| at no more cost, rms current for MTPA, total
+// loss for maximum efficiency (more torque for less loss is more
+// efficient), and is better in one of the two. Of two points equal in both
+// the earlier stays. A point that another dominates is an operating point
+// the drive would never choose: the other one's current vector, scaled
+// down to this torque, costs less still. So the map holds no islands of
+// poor points among good ones. Constant phase advance keeps every point:
+// the sweep holds only the strategy's own.
+//
+// Results without a result object, or with a torque or cost that is not a
+// number, are passed over; results past a limit go to `pastLimit`.
+PerformanceEnvelope buildPerformanceEnvelope(const PerformanceConfig& config,
+                                             const std::vector<RawSweepResult>& results, double dcBusVoltageV);
+// The envelope's points alone.
 std::vector<PerformanceMapPoint> buildPerformanceMap(const PerformanceConfig& config,
                                                      const std::vector<RawSweepResult>& results, double dcBusVoltageV);
-
-inline constexpr int kPerformanceMapTorqueBins = 50;
 
 // Helpers of the generation, exposed for tests.
 std::vector<QuadrantMode> _quadrants(QuadrantMode mode);

@@ -67,9 +67,28 @@ QString performanceProgressText(const PerformanceRunState& state) {
 }
 
 QString performanceMapCaption(const PerformanceRunState& state) {
-  return QStringLiteral("%1 envelope points \u00B7 %2 pre-filtered")
-      .arg(static_cast<qulonglong>(state.map.size()))
-      .arg(state.skipped);
+  QString how;
+  switch (state.strategy) {
+    case ControlStrategy::mtpa:
+      how = QStringLiteral("least current per torque, all advances");
+      break;
+    case ControlStrategy::maxEfficiency:
+      how = QStringLiteral("least loss per torque, all advances");
+      break;
+    case ControlStrategy::constantPhaseAdvance:
+      how = QStringLiteral("at the constant advance");
+      break;
+  }
+  int pastVoltage = 0;
+  int pastCurrent = 0;
+  for (const PastLimitPoint& p : state.pastLimit) (p.limit == SweepLimit::voltage ? pastVoltage : pastCurrent) += 1;
+  QString text = QStringLiteral("%1 envelope points (%2) \u00B7 %3 pre-filtered")
+                     .arg(static_cast<qulonglong>(state.map.size()))
+                     .arg(how)
+                     .arg(state.skipped);
+  if (pastVoltage > 0) text += QStringLiteral(" \u00B7 %1 past the voltage limit").arg(pastVoltage);
+  if (pastCurrent > 0) text += QStringLiteral(" \u00B7 %1 past the DC current limit").arg(pastCurrent);
+  return text;
 }
 
 namespace {
@@ -305,11 +324,10 @@ void PerformanceRunController::advancePrefix() {
   if (failedAt_) {
     // One failing point ends the sweep, which keeps the map of what it solved.
     const PerformanceRunState& current = value();
-    finish({PerfRunPhase::error, 0.0, current.done, kept, current.skipped, mapSoFar(), failureText_});
+    finish(withMapSoFar({PerfRunPhase::error, 0.0, current.done, kept, current.skipped, {}, failureText_}));
     return;
   }
-  finish({PerfRunPhase::done, 1.0, kept, kept, value().skipped, buildPerformanceMap(config_, results_, dcBusVoltageV_),
-          std::nullopt});
+  finish(withMapSoFar({PerfRunPhase::done, 1.0, kept, kept, value().skipped, {}, std::nullopt}));
 }
 
 void PerformanceRunController::cancel() {
@@ -322,7 +340,8 @@ void PerformanceRunController::cancel() {
 
 void PerformanceRunController::finishCancelled(int done) {
   const PerformanceRunState& current = value();
-  finish({PerfRunPhase::cancelled, 0.0, done, countAsInt(points_.size()), current.skipped, mapSoFar(), std::nullopt});
+  finish(withMapSoFar(
+      {PerfRunPhase::cancelled, 0.0, done, countAsInt(points_.size()), current.skipped, {}, std::nullopt}));
 }
 
 void PerformanceRunController::finish(PerformanceRunState last) {
@@ -333,9 +352,18 @@ void PerformanceRunController::finish(PerformanceRunState last) {
   set(std::move(last));
 }
 
-std::vector<PerformanceMapPoint> PerformanceRunController::mapSoFar() const {
-  if (results_.empty()) return value().map;
-  return buildPerformanceMap(config_, results_, dcBusVoltageV_);
+PerformanceRunState PerformanceRunController::withMapSoFar(PerformanceRunState s) const {
+  if (results_.empty()) {
+    s.map = value().map;
+    s.pastLimit = value().pastLimit;
+    s.strategy = value().strategy;
+    return s;
+  }
+  PerformanceEnvelope envelope = buildPerformanceEnvelope(config_, results_, dcBusVoltageV_);
+  s.map = std::move(envelope.points);
+  s.pastLimit = std::move(envelope.pastLimit);
+  s.strategy = config_.strategy;
+  return s;
 }
 
 void PerformanceRunController::reset() {

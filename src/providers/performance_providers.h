@@ -54,6 +54,10 @@ struct PerformanceRunState {
   int skipped = 0;                       // points removed by the pre-filter
   std::vector<PerformanceMapPoint> map;  // empty until the sweep ends
   std::optional<QString> error;          // in the error state
+  // The solved points the map leaves out past the voltage or DC current
+  // limit, and the strategy the map's envelope was taken by.
+  std::vector<PastLimitPoint> pastLimit;
+  ControlStrategy strategy = ControlStrategy::mtpa;
 
   static PerformanceRunState idle() { return {}; }
   friend bool operator==(const PerformanceRunState&, const PerformanceRunState&) = default;
@@ -61,7 +65,10 @@ struct PerformanceRunState {
 
 // "FEA <done>/<total> · skipped <skipped>", the line shown while running.
 QString performanceProgressText(const PerformanceRunState& state);
-// "<map points> envelope points · <skipped> pre-filtered", shown with the map.
+// What the map shows and leaves out, shown with it: "<n> envelope points
+// (<how the strategy picks them>) · <skipped> pre-filtered", then
+// " · <n> past the voltage limit" and " · <n> past the DC current limit"
+// where there are any.
 QString performanceMapCaption(const PerformanceRunState& state);
 // What the map of a sweep that ended early says wherever it is shown or
 // exported, so that a partial map is never taken for a whole one:
@@ -139,7 +146,9 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   void finishCancelled(int done);
   // Ends the sweep under way with its last state.
   void finish(PerformanceRunState last);
-  std::vector<PerformanceMapPoint> mapSoFar() const;
+  // `s` with the envelope of the points counted as done (the last state's
+  // when there are none).
+  PerformanceRunState withMapSoFar(PerformanceRunState s) const;
   // The first point that need not be solved: the first failed one, or the end.
   std::size_t neededEnd() const { return failedAt_ ? *failedAt_ : points_.size(); }
 

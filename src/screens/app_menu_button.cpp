@@ -109,7 +109,9 @@ QMenu* AppMenuButton::buildMenu(QWidget* parent) const {
     view->addSeparator();
     const bool shown = showPreview_();
     auto toggle = onTogglePreview_;
-    QAction* preview = item(view, QStringLiteral("Motor preview"), [toggle, shown] { toggle(!shown); });
+    // This menu serves the narrow layout, which has no room for the
+    // preview: the item says that its tick is for a wide window.
+    QAction* preview = item(view, kNarrowPreviewItemText, [toggle, shown] { toggle(!shown); });
     preview->setCheckable(true);
     preview->setChecked(shown);
     preview->setIcon(DesktopMenuBar::checkIcon(shown));

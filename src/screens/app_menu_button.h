@@ -12,6 +12,10 @@ namespace corvane {
 
 class AppState;
 
+// The overflow menu's preview item: the narrow layout that holds the menu
+// never shows the preview, so the tick says whether a wide window does.
+inline const QString kNarrowPreviewItemText = QStringLiteral("Motor preview (wide window)");
+
 // The overflow menu behind a title-bar button: every command of the menu
 // bar, so that the narrow layout reaches all of them. Its items are built
 // anew each time it opens.

@@ -27,12 +27,6 @@ bool sameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-int valuedNodes(const ContourGrid& g) {
-  int count = 0;
-  for (double v : g.values) count += std::isnan(v) ? 0 : 1;
-  return count;
-}
-
 TEST(ContourGrid, RadiusRules) {
   const ContourRanges none{};
   EXPECT_EQ(contourInterpRadius({}, none), 0.6);
@@ -48,30 +42,129 @@ TEST(ContourGrid, RadiusRules) {
   EXPECT_DOUBLE_EQ(contourInterpRadius(five, contourRanges(five)), 2.8 * 2 / 15);
 }
 
-TEST(ContourGrid, SinglePointPadsTheRangesAndReachesJustUnderTheRadius) {
-  // A power of two, so that the weighted mean w * v / w gives v back exactly.
-  const ContourGrid g = buildContourGrid({at(1000, 5, 64)}, kEff);
-  EXPECT_EQ(g.xMin, 900);
-  EXPECT_EQ(g.xMax, 1100);
-  EXPECT_EQ(g.yMin, -5);
-  EXPECT_EQ(g.yMax, 15);
-  // Node (i, j) lies (i/99 - 1/2, j/99 - 1/2) from the point in normalised units.
-  struct Node {
-    int i, j;
-    bool valued;
+// A sweep cancelled within its first speed: a strip of that speed's torque
+// span with clean edges, nothing beside it.
+TEST(ContourGrid, OneSpeedIsAStripOfItsTorqueSpan) {
+  struct Case {
+    const char* name;
+    std::vector<PerformanceMapPoint> points;
+    double low, high;  // the strip's torques
   };
-  for (const Node n : {Node{49, 49, true}, Node{50, 99, true}, Node{10, 50, true}, Node{0, 0, false}, Node{5, 5, false},
-                       Node{99, 99, false}}) {
-    SCOPED_TRACE(testing::Message() << n.i << "," << n.j);
-    if (n.valued) {
-      EXPECT_EQ(g.at(n.i, n.j), 64.0);
-    } else {
-      EXPECT_TRUE(std::isnan(g.at(n.i, n.j)));
+  const Case cases[] = {
+      {"three torques", {at(1000, 0, 60), at(1000, 20, 70), at(1000, 10, 80)}, 0, 20},
+      {"one point: a short strip around it", {at(1000, 5, 64)}, 5 - 0.4, 5 + 0.4},
+      {"coincident points: the first one's value", {at(1000, 5, 64), at(1000, 5, 2)}, 5 - 0.4, 5 + 0.4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const ContourGrid& g : {buildContourGrid(k.points, kEff), buildContourGridLiteral(k.points, kEff)}) {
+      EXPECT_EQ(g.xMin, 900);
+      EXPECT_EQ(g.xMax, 1100);
+      int rows = 0;
+      for (int j = 0; j < g.n; ++j) {
+        const double y = g.yNode(j);
+        const bool inSpan = y >= k.low - 1e-9 && y <= k.high + 1e-9;
+        int valued = 0;
+        for (int i = 0; i < g.n; ++i) {
+          const bool inStrip = std::fabs(g.xNode(i) - 1000) <= 12 + 1e-9;
+          EXPECT_EQ(!std::isnan(g.at(i, j)), inSpan && inStrip) << i << "," << j;
+          valued += std::isnan(g.at(i, j)) ? 0 : 1;
+        }
+        if (inSpan) {
+          EXPECT_EQ(valued, 12) << j;  // every row as wide: no notches
+          ++rows;
+        }
+      }
+      EXPECT_GT(rows, 0);
     }
   }
-  // Every valued node holds 64: the value range falls back to 0..1.
-  EXPECT_EQ(g.vMin, 0.0);
-  EXPECT_EQ(g.vMax, 1.0);
+  // Values run linearly in torque between the solved ones (60 at 0, 80 at 10).
+  const ContourGrid g = buildContourGrid(cases[0].points, kEff);
+  for (int j = 0; j < g.n; ++j) {
+    const double y = g.yNode(j);
+    if (y < 0 || y > 10) continue;
+    EXPECT_NEAR(g.at(50, j), 60 + 2 * y, 1e-9) << j;
+  }
+  EXPECT_EQ(g.vMin, 60);
+  EXPECT_NEAR(g.vMax, 80, 0.5);  // the nearest node to 10 N·m
+}
+
+// Where the sweep solved points past the voltage or DC current limit, the
+// nodes the map leaves without a value are marked, and the axes keep them.
+TEST(ContourGrid, PastLimitNodesAreMarkedWhereTheMapStops) {
+  std::vector<PerformanceMapPoint> pts;
+  for (double speed : {1000.0, 2000.0})
+    for (double t : {0.0, 5.0, 10.0}) pts.push_back(at(speed, t, 90));
+  pts.push_back(at(1000, 14, 88));  // the axis runs to 14 N·m
+  pts.push_back(at(3000, 0, 80));
+  pts.push_back(at(3000, 4, 85));
+  std::vector<PastLimitPoint> past;
+  for (double t : {6.0, 8.0, 10.0}) past.push_back({3000, t, SweepLimit::voltage});
+  for (double t : {0.0, 5.0}) past.push_back({4000, t, SweepLimit::voltage});
+  past.push_back({4000, 10, SweepLimit::dcCurrent});
+
+  const ContourGrid without = buildContourGrid(pts, kEff);
+  EXPECT_EQ(without.xMax, 3000);
+  for (const SweepLimit m : without.pastLimit) EXPECT_EQ(m, SweepLimit::none);
+
+  for (const ContourGrid& g : {buildContourGrid(pts, kEff, ContourFill::solvedRegion, past),
+                               buildContourGridLiteral(pts, kEff, ContourFill::solvedRegion, past)}) {
+    EXPECT_EQ(g.xMin, 1000);
+    EXPECT_EQ(g.xMax, 4000);
+    ASSERT_EQ(g.pastLimit.size(), g.values.size());
+    // Node (i, j) at 1000 + i * 3000 / 99 rpm and j * 14 / 99 N·m.
+    const auto mark = [&](double speed, double torque) {
+      const int i = static_cast<int>(std::lround((speed - 1000) * 99 / 3000));
+      const int j = static_cast<int>(std::lround(torque * 99 / 14));
+      return g.pastLimit[static_cast<std::size_t>(j) * g.n + i];
+    };
+    struct Node {
+      double speed, torque;
+      SweepLimit mark;
+    };
+    for (const Node n :
+         {Node{1500, 5, SweepLimit::none}, Node{3000, 2, SweepLimit::none}, Node{3050, 9, SweepLimit::voltage},
+          Node{3990, 3, SweepLimit::voltage}, Node{3990, 9.8, SweepLimit::dcCurrent}}) {
+      SCOPED_TRACE(testing::Message() << n.speed << " rpm, " << n.torque << " N·m");
+      EXPECT_EQ(mark(n.speed, n.torque), n.mark);
+    }
+    // Above every torque solved at 3000 and 4000 rpm the search radius
+    // carries no value of the map's past the limit.
+    for (int j = 0; j < g.n; ++j) EXPECT_TRUE(std::isnan(g.at(99, j)) || g.yNode(j) <= 10 + 1e-9) << j;
+    // A node is marked only where the map has no value.
+    for (std::size_t k = 0; k < g.values.size(); ++k) {
+      if (g.pastLimit[k] != SweepLimit::none) {
+        EXPECT_TRUE(std::isnan(g.values[k])) << k;
+      }
+    }
+  }
+}
+
+TEST(AxisTicks, RoundStepsInTheAxisUnits) {
+  struct Case {
+    double lo, hi;
+    std::vector<double> ticks;
+    int decimals;
+  };
+  const Case cases[] = {
+      {0, 10.5, {0, 2, 4, 6, 8, 10}, 0},
+      {0, 0.661, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, 1},
+      {500, 6000, {1000, 2000, 3000, 4000, 5000, 6000}, 0},
+      {-12.5, 12.5, {-10, -5, 0, 5, 10}, 0},
+      {0, 15, {0, 2.5, 5, 7.5, 10, 12.5, 15}, 1},
+      {0.001, 0.0042, {0.001, 0.0015, 0.002, 0.0025, 0.003, 0.0035, 0.004}, 4},
+      {7, 7, {7}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.lo << " .. " << k.hi);
+    const AxisTicks t = roundAxisTicks(k.lo, k.hi, 7);
+    ASSERT_EQ(t.values.size(), k.ticks.size());
+    for (std::size_t i = 0; i < k.ticks.size(); ++i) EXPECT_NEAR(t.values[i], k.ticks[i], 1e-12) << i;
+    EXPECT_EQ(t.decimals, k.decimals);
+  }
+  EXPECT_TRUE(roundAxisTicks(kNaN, 1).values.empty());
+  EXPECT_TRUE(roundAxisTicks(5, 1).values.empty());
+  EXPECT_TRUE(std::signbit(roundAxisTicks(-1, 1).values[2]) == false);  // 0, never -0
 }
 
 TEST(ContourGrid, NodeOnAPointTakesTheEarliestSuchPoint) {
@@ -87,16 +180,6 @@ TEST(ContourGrid, NodeOnAPointTakesTheEarliestSuchPoint) {
     EXPECT_EQ(g.vMin, 10.0);
     EXPECT_LT(g.vMax, 40.0);  // the later twin is never taken alone
   }
-}
-
-TEST(ContourGrid, CoincidentPointsGiveNoNodeValues) {
-  const ContourGrid g = buildContourGrid({at(1000, 5, 1), at(1000, 5, 2), at(1000, 5, 3)}, kEff);
-  EXPECT_EQ(valuedNodes(g), 0);
-  EXPECT_EQ(g.xMin, 900);
-  EXPECT_EQ(g.yMax, 15);
-  EXPECT_EQ(g.vMin, 0.0);
-  EXPECT_EQ(g.vMax, 1.0);
-  EXPECT_EQ(valuedNodes(buildContourGrid({}, kEff)), 0);
 }
 
 // The bucket index must not change a single bit of the picture.

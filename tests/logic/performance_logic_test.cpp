@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 PerformanceConfig config(const PerformanceConfigChanges& c) { return PerformanceConfig{}.copyWith(c); }
-
-// A solved point whose summary has the given torque and figures; the rest 0.
-RawSweepResult solved(double speed, double torque, double iq = 10.0, double efficiency = 90.0, double iRms = 0.0,
-                      double peak = 10.0) {
-  SimulationResult r;
-  r.summary.avgTorqueNm = torque;
-  r.summary.efficiencyPct = efficiency;
-  r.summary.iRmsA = iRms;
-  r.summary.iqA = iq;
-  return {{speed, 0.0, iq, peak}, std::make_shared<const SimulationResult>(std::move(r))};
-}
 
 TEST(SweepDq, PeakAndAdvanceGiveTheQuadrantsPairs) {
   struct Case {
@@ -208,86 +198,112 @@ TEST(PostFilter, LineVoltageAndDcCurrent) {
   }
 }
 
-TEST(PerformanceMap, BinsAndStrategies) {
-  const PerformanceConfig mtpa;
-  // Torque 0 everywhere: the speed contributes nothing.
-  EXPECT_TRUE(buildPerformanceMap(mtpa, {solved(1000, 0), solved(1000, 0)}, 400).empty());
-  EXPECT_TRUE(buildPerformanceMap(mtpa, {}, 400).empty());
+// A solved point for the envelope: torque, rms current and total loss at a
+// speed; iq's sign gives the quadrant; `dc` and `volts` the limits' figures.
+RawSweepResult at(double speed, double torque, double rms, double loss = 0.0, double iq = 1.0, double volts = 0.0,
+                  double dc = 0.0) {
+  SimulationResult r;
+  r.summary.avgTorqueNm = torque;
+  r.summary.iRmsA = rms;
+  r.summary.totalLossW = loss;
+  r.summary.iqA = iq;
+  r.summary.peakFundTerminalLineV = volts;
+  r.summary.dcBusCurrentA = dc;
+  return {{speed, 0.0, iq, rms * std::sqrt(2.0)}, std::make_shared<const SimulationResult>(std::move(r))};
+}
 
-  // The largest |T| lands in the last bin; 1 N·m of 10 lands in bin 5.
-  const auto map = buildPerformanceMap(mtpa, {solved(1000, 10), solved(1000, 1)}, 400);
-  ASSERT_EQ(map.size(), 2u);
-  EXPECT_EQ(map[0].torqueNm, 1.0);
-  EXPECT_EQ(map[1].torqueNm, 10.0);
-
-  // Groups keep the order speeds were first solved in.
-  const auto grouped = buildPerformanceMap(mtpa, {solved(3000, 5), solved(1000, 5), solved(3000, 2)}, 400);
-  ASSERT_EQ(grouped.size(), 3u);
-  EXPECT_EQ(grouped[0].speedRpm, 3000.0);
-  EXPECT_EQ(grouped[0].torqueNm, 2.0);
-  EXPECT_EQ(grouped[1].speedRpm, 3000.0);
-  EXPECT_EQ(grouped[2].speedRpm, 1000.0);
-
-  // One bin, three candidates: each strategy picks its own.
-  //   a: 10 N·m at 10 A rms, 80 %     b: 9.9 N·m at 5 A rms, 85 %     c: 9.95 N·m at 20 A rms, 95 %
-  const std::vector<RawSweepResult> bin = {solved(1000, 10, 10, 80, 10), solved(1000, 9.9, 10, 85, 5),
-                                           solved(1000, 9.95, 10, 95, 20)};
-  struct Case {
-    ControlStrategy strategy;
-    double torque;
+TEST(PerformanceEnvelope, TableOfPointsByStrategy) {
+  // The default limits: 380 V peak line voltage, 200 A DC.
+  struct Kept {
+    double speed, torque;
   };
-  for (const Case& k : {Case{ControlStrategy::mtpa, 9.9}, Case{ControlStrategy::constantPhaseAdvance, 10},
-                        Case{ControlStrategy::maxEfficiency, 9.95}}) {
-    SCOPED_TRACE(ControlStrategyApi::text(k.strategy));
-    const auto m = buildPerformanceMap(mtpa.copyWith({.strategy = k.strategy}), bin, 400);
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].torqueNm, k.torque);
+  struct Case {
+    const char* name;
+    ControlStrategy strategy;
+    std::vector<RawSweepResult> points;
+    std::vector<Kept> kept;  // in the map's order
+    std::vector<SweepLimit> pastLimit;
+  };
+  const auto mtpa = ControlStrategy::mtpa;
+  const auto best = ControlStrategy::maxEfficiency;
+  const auto constant = ControlStrategy::constantPhaseAdvance;
+  const Case cases[] = {
+      {"MTPA: a phase-advance point with more current and less torque is an island, and goes",
+       mtpa,
+       {at(500, 8.1, 10), at(500, 8.0, 14), at(500, 4, 5), at(500, 12, 15), at(500, 3, 5)},
+       {{500, 4}, {500, 8.1}, {500, 12}},
+       {}},
+      {"MTPA: of equal torques the one with less current stays", mtpa, {at(500, 5, 6), at(500, 5, 5)}, {{500, 5}}, {}},
+      {"equal in torque and cost: the earlier stays", mtpa, {at(500, 5, 5, 1), at(500, 5, 5, 2)}, {{500, 5}}, {}},
+      {"maximum efficiency: less loss for more torque dominates, more current or not",
+       best,
+       {at(900, 10, 20, 100), at(900, 9, 5, 120), at(900, 11, 30, 150), at(900, 2, 2, 10)},
+       {{900, 2}, {900, 10}, {900, 11}},
+       {}},
+      {"constant advance: every point is the strategy's own",
+       constant,
+       {at(500, 8.1, 10), at(500, 8.0, 14)},
+       {{500, 8.0}, {500, 8.1}},
+       {}},
+      {"quadrants and speeds never dominate each other",
+       mtpa,
+       {at(1000, 5, 5), at(1000, 4, 6, 0, -1), at(2000, 3, 9), at(1000, 6, 4)},
+       {{1000, -4}, {1000, 6}, {2000, 3}},
+       {}},
+      {"points past a limit leave the map without removing what they would dominate",
+       mtpa,
+       {at(3000, 9, 3, 0, 1, 381), at(3000, 4, 8), at(3000, 7, 2, 0, 1, 100, 250)},
+       {{3000, 4}},
+       {SweepLimit::voltage, SweepLimit::dcCurrent}},
+      {"a torque or cost that is not a number is passed over",
+       best,
+       {at(500, kNaN, 5, 1), at(500, 4, 5, kNaN), at(500, 3, 5, 1)},
+       {{500, 3}},
+       {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const PerformanceEnvelope e = buildPerformanceEnvelope(config({.strategy = k.strategy}), k.points, 400);
+    ASSERT_EQ(e.points.size(), k.kept.size());
+    for (std::size_t i = 0; i < k.kept.size(); ++i) {
+      EXPECT_EQ(e.points[i].speedRpm, k.kept[i].speed) << i;
+      EXPECT_EQ(e.points[i].torqueNm, k.kept[i].torque) << i;
+    }
+    ASSERT_EQ(e.pastLimit.size(), k.pastLimit.size());
+    for (std::size_t i = 0; i < k.pastLimit.size(); ++i) EXPECT_EQ(e.pastLimit[i].limit, k.pastLimit[i]) << i;
   }
 }
 
-TEST(PerformanceMap, TiesSignsAndFilters) {
-  const PerformanceConfig c = PerformanceConfig{}.copyWith({.strategy = ControlStrategy::maxEfficiency});
-  // Equal score: the earlier one wins (told apart by its torque).
-  auto m = buildPerformanceMap(c, {solved(1000, 9.9, 10, 90), solved(1000, 10, 10, 90)}, 400);
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].torqueNm, 9.9);
-  // A NaN score never wins.
-  m = buildPerformanceMap(c, {solved(1000, 10, 10, kNaN), solved(1000, 9.9, 10, 1)}, 400);
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].torqueNm, 9.9);
+TEST(PerformanceEnvelope, SweepOverCurrentAndAdvanceKeepsOnePointPerCurrent) {
+  // A synthetic surface-magnet machine, T = k iq, at 5 currents x 7
+  // advances: the envelope is each current's zero-advance point, none of the
+  // 30 advanced ones, which give less torque for the same current.
+  std::vector<RawSweepResult> points;
+  for (int i = 1; i <= 5; ++i)
+    for (int b = 0; b <= 60; b += 10) {
+      const double amps = 10.0 * i;
+      points.push_back(at(500, 0.2 * amps * std::cos(b * kPi / 180), amps / std::sqrt(2.0)));
+    }
+  const auto map = buildPerformanceMap(config({}), points, 400);
+  ASSERT_EQ(map.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(map[i].torqueNm, 2.0 * (i + 1));
+}
 
-  // Negative iq: the map shows -T; the generator's torque is negative itself.
-  m = buildPerformanceMap(c, {solved(1000, -8, -10)}, 400);
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].torqueNm, 8.0);
-  m = buildPerformanceMap(c, {solved(1000, 8, -10)}, 400);
-  EXPECT_EQ(m[0].torqueNm, -8.0);
-  m = buildPerformanceMap(c, {solved(1000, 8, kNaN)}, 400);
-  EXPECT_EQ(m[0].torqueNm, 8.0);
-
-  // The mechanical torque is used when it is not 0.
-  RawSweepResult mech = solved(1000, 8);
+TEST(PerformanceEnvelope, PastLimitPointsKeepPlaceSignAndLimit) {
+  const PerformanceEnvelope e =
+      buildPerformanceEnvelope(config({}), {at(1200, 6, 5, 0, -1, 500), at(1200, 3, 5, 0, 1, 0, 300)}, 400);
+  ASSERT_EQ(e.pastLimit.size(), 2u);
+  EXPECT_EQ(e.pastLimit[0], (PastLimitPoint{1200, -6, SweepLimit::voltage}));
+  EXPECT_EQ(e.pastLimit[1], (PastLimitPoint{1200, 3, SweepLimit::dcCurrent}));
+  EXPECT_TRUE(e.points.empty());
+  // The mechanical torque is the map's when it is not 0.
+  RawSweepResult mech = at(1000, 8, 5);
   SimulationResult r = *mech.result;
   r.summary.avgMechTorqueNm = 7.5;
   mech.result = std::make_shared<const SimulationResult>(r);
-  m = buildPerformanceMap(c, {mech}, 400);
-  EXPECT_EQ(m[0].torqueNm, 7.5);
-
-  // The post-filter removes a point before binning: the 20 N·m point would
-  // otherwise set the band width.
-  RawSweepResult high = solved(1000, 20);
-  r = *high.result;
-  r.summary.dcBusCurrentA = 500;
-  high.result = std::make_shared<const SimulationResult>(r);
-  m = buildPerformanceMap(c, {high, solved(1000, 1), solved(1000, 0.5)}, 400);
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[1].torqueNm, 1.0);
-
-  // Non-finite figures never crash the reduction.
-  m = buildPerformanceMap(
-      c, {solved(kNaN, 1), solved(kNaN, 2), solved(1000, kNaN), solved(2000, std::numeric_limits<double>::infinity())},
-      400);
-  EXPECT_LE(m.size(), 3u);
+  EXPECT_EQ(buildPerformanceMap(config({}), {mech}, 400).at(0).torqueNm, 7.5);
+  // Speeds that are not numbers never crash the reduction.
+  EXPECT_LE(buildPerformanceMap(config({}), {at(kNaN, 1, 1), at(kNaN, 2, 1), at(1000, kNaN, 1)}, 400).size(), 2u);
 }
 
 TEST(PerformanceMap, FieldValues) {

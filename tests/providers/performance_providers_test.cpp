@@ -218,7 +218,8 @@ class PerformanceControllerTest : public QObject {
     QCOMPARE(end.map.size(), std::size_t{10});
     QCOMPARE(end.map[3].speedRpm, 4000.0);
     QCOMPARE(end.map[3].torqueNm, 5.0);
-    QCOMPARE(performanceMapCaption(end), QString::fromUtf8("10 envelope points \u00B7 0 pre-filtered"));
+    QCOMPARE(performanceMapCaption(end),
+             QString::fromUtf8("10 envelope points (least current per torque, all advances) \u00B7 0 pre-filtered"));
     // running 0, ten point updates, done.
     QCOMPARE(states.size(), std::size_t{12});
     QCOMPARE(states[3].done, 3);

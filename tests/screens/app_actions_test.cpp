@@ -157,7 +157,7 @@ class AppActionsTest : public QObject {
                                  "Export/Results (CSV)",
                                  "View/Light mode",
                                  "View/Dark mode",
-                                 "View/Motor preview",
+                                 "View/Motor preview (wide window)",
                                  "-",
                                  "Sign out",
                                  "About Corvane",
@@ -231,7 +231,8 @@ class AppActionsTest : public QObject {
   void overflowHoldsEveryMenuBarCommand() {
     AppEnv env({700, 900});
     QStringList overflow;
-    for (const QString& item : overflowItems(env)) overflow << item.section(QLatin1Char('/'), -1);
+    for (const QString& item : overflowItems(env))
+      overflow << item.section(QLatin1Char('/'), -1).remove(QStringLiteral(" (wide window)"));
     for (const QString& item : menuBarItems(env)) QVERIFY2(overflow.contains(item), qPrintable(item));
   }
 
@@ -293,7 +294,7 @@ class AppActionsTest : public QObject {
          .signedIn = false,
          .light = true,
          .done = [](AppEnv& env) { return env.state->session.themeModeProvider.value() == ThemeMode::dark; }},
-        {.item = "View/Motor preview",
+        {.item = "View/Motor preview (wide window)",
          .signedIn = false,
          .light = false,
          .done = [](AppEnv& env) { return !env.home()->showPreview(); }},
@@ -389,7 +390,7 @@ class AppActionsTest : public QObject {
       if (!c.success.isEmpty()) QVERIFY(env.waitSnack(c.success));
     }
     const QImage png(env.path(QStringLiteral("fea_field.png")));
-    QCOMPARE(png.size(), QSize(1024, 1024));
+    QCOMPARE(png.size(), fieldImageSize(result->mesh));
     // The DXF through an independent reader: the layers and the entity counts.
     int status = -1;
     const QString summary = ezdxfSummary(env.path(QStringLiteral("geometry_24S_4P.dxf")), &status);
@@ -820,7 +821,7 @@ class AppActionsTest : public QObject {
         QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 60000));
         QAction* preview = nullptr;
         for (QAction* v : view->actions())
-          if (v->text() == QStringLiteral("Motor preview")) preview = v;
+          if (v->text() == kNarrowPreviewItemText) preview = v;
         QVERIFY(preview && preview->isCheckable() && preview->isChecked() == env.home()->showPreview());
         shootMenus(env, {menu, view}, QStringLiteral("shell_view_menu_") + tag);
         view->close();

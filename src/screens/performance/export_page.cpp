@@ -75,8 +75,8 @@ ExportPage::ExportPage(PerformanceState& performance, ProjectService& projects, 
     : QWidget(parent),
       performance_(performance),
       projects_(projects),
-      render_([](PerformanceMapField f, const MapPointList& points, const QString& note) {
-        return renderContourMapPng(f, points, note);
+      render_([this](PerformanceMapField f, const MapPointList& points, const QString& note) {
+        return renderContourMapPng(f, points, note, pastLimit_);
       }) {
   auto* content = new QWidget;
   column_ = column(content, {14, 10, 14, 24});
@@ -153,7 +153,10 @@ void ExportPage::rebuild() {
 
 void ExportPage::refresh(const MapPointList& map) {
   map_ = map;
-  note_ = performanceMapNote(performance_.performanceRunController.value());
+  const PerformanceRunState& run = performance_.performanceRunController.value();
+  note_ = performanceMapNote(run);
+  if (!pastLimit_ || *pastLimit_ != run.pastLimit)
+    pastLimit_ = std::make_shared<const std::vector<PastLimitPoint>>(run.pastLimit);
   const bool hasMap = map_ && !map_->empty();
   const QString subtitle = hasMap ? QStringLiteral("%1 map points").arg(static_cast<qulonglong>(map_->size()))
                                   : QStringLiteral("Run Solve on Drive first");

@@ -57,6 +57,7 @@ class ExportPage : public QWidget {
   PerformanceState& performance_;
   ProjectService& projects_;
   MapImageRenderer render_;
+  PastLimitList pastLimit_;  // the sweep's, for the default renderer
   MapPointList map_;
   QString note_;  // the map's note, as the Map page shows it
   bool busy_ = false;

@@ -60,6 +60,7 @@ ResultPage::ResultPage(PerformanceState& performance, QWidget* parent) : QWidget
   column(top, {16, 12, 16, 0})->addWidget(output_);
   l->addWidget(top);
   caption_ = textLabel(QString(), 11, 400, AppColors::textDim());
+  caption_->setWordWrap(true);
   caption_->setContentsMargins(16, 4, 16, 4);
   l->addWidget(caption_);
   auto* frame = new QWidget;
@@ -80,7 +81,9 @@ void ResultPage::refresh(const MapPointList& map) {
   const bool shown = run.phase == PerfRunPhase::done || run.phase == PerfRunPhase::cancelled;
   caption_->setVisible(shown);
   caption_->setText(performanceMapCaption(run));
-  map_->setData(map, field, qs(PerformanceMapFieldApi::unit(field)));
+  if (!pastLimit_ || *pastLimit_ != run.pastLimit)
+    pastLimit_ = std::make_shared<const std::vector<PastLimitPoint>>(run.pastLimit);
+  map_->setData(map, field, qs(PerformanceMapFieldApi::unit(field)), pastLimit_);
   map_->setNote(performanceMapNote(run));
 }
 

@@ -24,6 +24,7 @@ class ResultPage : public QWidget {
  private:
   PerformanceState& performance_;
   MapPointList points_;
+  PastLimitList pastLimit_;  // replaced only when the sweep's list changes
   DropdownField<PerformanceMapField>* output_;
   QLabel* caption_;
   ContourMap* map_;

@@ -26,12 +26,13 @@ ContourMap::ContourMap(QWidget* parent) : QWidget(parent), cache_(std::make_shar
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void ContourMap::setData(MapPointList points, PerformanceMapField field, QString unit) {
+void ContourMap::setData(MapPointList points, PerformanceMapField field, QString unit, PastLimitList pastLimit) {
   if (points != points_ || field != field_) tap_.reset();
-  const bool changed = points != points_ || field != field_ || unit != unit_;
+  const bool changed = points != points_ || field != field_ || unit != unit_ || pastLimit != pastLimit_;
   points_ = std::move(points);
   field_ = field;
   unit_ = std::move(unit);
+  pastLimit_ = std::move(pastLimit);
   if (changed) update();
 }
 
@@ -42,7 +43,7 @@ void ContourMap::setNote(QString note) {
 }
 
 std::shared_ptr<const ContourMapPainter> ContourMap::painter() const {
-  return std::make_shared<ContourMapPainter>(points_, field_, unit_, tap_, cache_, note_);
+  return std::make_shared<ContourMapPainter>(points_, field_, unit_, tap_, cache_, note_, pastLimit_);
 }
 
 void ContourMap::setClipRadius(double radius) {

@@ -21,7 +21,8 @@ class ContourMap : public QWidget {
  public:
   explicit ContourMap(QWidget* parent = nullptr);
 
-  void setData(MapPointList points, PerformanceMapField field, QString unit);
+  // `pastLimit` (may be null): the solved points the map leaves out.
+  void setData(MapPointList points, PerformanceMapField field, QString unit, PastLimitList pastLimit = nullptr);
   // What the map is short of, drawn over it; empty for a whole map.
   void setNote(QString note);
   const std::optional<QPointF>& tapPosition() const { return tap_; }
@@ -43,6 +44,7 @@ class ContourMap : public QWidget {
   std::shared_ptr<ContourGridCache> cache_;
   double clipRadius_ = 0;
   QString note_;
+  PastLimitList pastLimit_;
 };
 
 inline const QString kNoMapDataText = QStringLiteral("No map data \u2014 run Solve on Drive");

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "logic/format_si.h"
+#include "models/numeric.h"
 #include "services/state_error.h"
 #include "theme/app_colors.h"
 #include "widgets/painters/image_render.h"
@@ -15,7 +16,7 @@ namespace corvane {
 
 namespace {
 
-constexpr double kLeft = 52, kTop = 28, kRight = 58, kBottom = 40;
+constexpr double kLeft = 52, kTop = 28, kRight = 72, kBottom = 40;
 constexpr QRgb kPlotBackground = 0xFF0A1018;
 constexpr QRgb kRamp[6] = {0xFF061018, 0xFF0C1E38, 0xFF163A6E, 0xFF2A5FA8, 0xFF4F8CFF, 0xFF7AB0FF};
 constexpr int kBands = 64;
@@ -76,6 +77,79 @@ void drawFilledField(QPainter& p, const ContourGrid& g, const Frame& f) {
     }
   }
   p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+// The hatch of each limit: voltage rising to the right, DC current falling.
+QBrush pastLimitBrush(SweepLimit limit) {
+  const QColor voltage(0xF0, 0xB4, 0x50, 0xC8);
+  const QColor current(0xF0, 0x6E, 0x6E, 0xC8);
+  return {limit == SweepLimit::voltage ? voltage : current,
+          limit == SweepLimit::voltage ? Qt::BDiagPattern : Qt::FDiagPattern};
+}
+
+QString pastLimitText(SweepLimit limit) {
+  return limit == SweepLimit::voltage ? QStringLiteral("Solved past the voltage limit")
+                                      : QStringLiteral("Solved past the DC current limit");
+}
+
+// The cells the map leaves without a value where its nodes are past a limit
+// (the limit of the first such corner), hatched over the plot background.
+void drawPastLimit(QPainter& p, const ContourGrid& g, const Frame& f) {
+  if (g.pastLimit.size() != g.values.size()) return;
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrushOrigin(0, 0);
+  const auto mark = [&](int i, int j) { return g.pastLimit[static_cast<std::size_t>(j) * g.n + i]; };
+  for (int j = 0; j + 1 < g.n; ++j) {
+    const double yTop = f.yMap(g.yNode(j + 1));
+    const double yBottom = f.yMap(g.yNode(j));
+    for (int i = 0; i + 1 < g.n; ++i) {
+      const double a = g.at(i, j), b = g.at(i + 1, j), c = g.at(i + 1, j + 1), d = g.at(i, j + 1);
+      if (!std::isnan(a) && !std::isnan(b) && !std::isnan(c) && !std::isnan(d)) continue;  // filled
+      SweepLimit limit = SweepLimit::none;
+      for (const SweepLimit m : {mark(i, j), mark(i + 1, j), mark(i + 1, j + 1), mark(i, j + 1)})
+        if (limit == SweepLimit::none) limit = m;
+      if (limit == SweepLimit::none) continue;
+      const QRectF cell(QPointF(f.xMap(g.xNode(i)), yTop), QPointF(f.xMap(g.xNode(i + 1)), yBottom));
+      p.fillRect(cell, QColor(0x30, 0x24, 0x10));
+      p.fillRect(cell, pastLimitBrush(limit));
+    }
+  }
+  p.restore();
+}
+
+// The legend of the hatches the grid holds, in the plot's lower right
+// corner: a dark badge in both appearances, as the note's.
+void drawPastLimitLegend(QPainter& p, const ContourGrid& g, const QRectF& plot) {
+  bool has[3] = {false, false, false};
+  for (const SweepLimit m : g.pastLimit) has[static_cast<int>(m)] = true;
+  std::vector<SweepLimit> shown;
+  for (const SweepLimit m : {SweepLimit::voltage, SweepLimit::dcCurrent})
+    if (has[static_cast<int>(m)]) shown.push_back(m);
+  if (shown.empty()) return;
+  const QFont font = textFont(10);
+  const double line = textSize(QStringLiteral("X"), font).height();
+  double tw = 0;
+  for (const SweepLimit m : shown) tw = std::max(tw, textSize(pastLimitText(m), font).width());
+  const double w = 6 + 14 + 6 + tw + 8;
+  const double h = 6 + shown.size() * (line + 2) + 4;
+  const QRectF box(plot.right() - 6 - w, plot.bottom() - 6 - h, w, h);
+  if (box.left() < plot.left() || box.top() < plot.top()) return;
+  p.save();
+  p.setPen(QPen(QColor::fromRgba(AppPalette::dark().stroke), 1));
+  p.setBrush(QColor::fromRgba(0xE60D1622));
+  p.drawRoundedRect(box, 5, 5);
+  double y = box.top() + 6;
+  for (const SweepLimit m : shown) {
+    const QRectF swatch(box.left() + 6, y + 1, 14, line - 2);
+    p.setPen(Qt::NoPen);
+    p.fillRect(swatch, QColor(0x30, 0x24, 0x10));
+    p.fillRect(swatch, pastLimitBrush(m));
+    drawTextAt(p, pastLimitText(m), font, QColor::fromRgba(AppPalette::dark().text), {swatch.right() + 6, y});
+    y += line + 2;
+  }
+  p.restore();
 }
 
 void drawContourLines(QPainter& p, const ContourGrid& g, const Frame& f) {
@@ -147,21 +221,23 @@ void drawAxes(QPainter& p, const Frame& f, bool ticks) {
   if (!ticks) return;
   const QFont tickFont = textFont(9);
   const QColor dim = AppColors::textDim();
-  for (int k = 0; k <= 5; ++k) {
-    const double v = f.xMin + k * (f.xMax - f.xMin) / 5;
+  // Round values in the axes' own units (rpm, N·m): a prefix on a tick
+  // reads as a unit ("661 m" for 0.661 N·m).
+  const AxisTicks xs = roundAxisTicks(f.xMin, f.xMax, std::clamp(static_cast<int>(f.pw / 70), 2, 9));
+  for (const double v : xs.values) {
     const double x = f.xMap(v);
     p.setPen(QPen(AppColors::stroke(), 1));
     p.drawLine(QPointF(x, bottom), QPointF(x, bottom + 4));
-    const QString label = qs(formatSi(v, 1));
+    const QString label = qs(formatSiAxisTick(v, 1.0, xs.decimals));
     const QSizeF s = textSize(label, tickFont);
     drawTextAt(p, label, tickFont, dim, {x - s.width() / 2, bottom + 6});
   }
-  for (int k = 0; k <= 5; ++k) {
-    const double v = f.yMin + k * (f.yMax - f.yMin) / 5;
+  const AxisTicks ys = roundAxisTicks(f.yMin, f.yMax, std::clamp(static_cast<int>(f.ph / 45), 2, 9));
+  for (const double v : ys.values) {
     const double y = f.yMap(v);
     p.setPen(QPen(AppColors::stroke(), 1));
     p.drawLine(QPointF(48, y), QPointF(52, y));
-    const QString label = qs(formatSi(v, 1));
+    const QString label = qs(formatSiAxisTick(v, 1.0, ys.decimals));
     const QSizeF s = textSize(label, tickFont);
     drawTextAt(p, label, tickFont, dim, {46 - s.width(), y - s.height() / 2});
   }
@@ -169,11 +245,11 @@ void drawAxes(QPainter& p, const Frame& f, bool ticks) {
   const QString speed = QStringLiteral("Speed (rpm)");
   const QSizeF ss = textSize(speed, titleFont);
   drawTextAt(p, speed, titleFont, dim, {kLeft + f.pw / 2 - ss.width() / 2, bottom + 22});
-  const QString torque = QStringLiteral("Torque (Nm)");
+  const QString torque = QStringLiteral("Torque (N\u00b7m)");
   const QSizeF ts = textSize(torque, titleFont);
   p.save();
-  // Reading upwards: the text's top faces left, at x = 14.
-  p.translate(14, kTop + f.ph / 2);
+  // Reading upwards: the text's top faces left, at x = 4.
+  p.translate(4, kTop + f.ph / 2);
   p.rotate(-90);
   drawTextAt(p, torque, titleFont, dim, {-ts.width() / 2, 0});
   p.restore();
@@ -206,11 +282,9 @@ void drawColorbar(QPainter& p, const ContourGrid& g, const Frame& f, const QStri
     const double v = g.vMin + k / 9.0 * (g.vMax - g.vMin);
     p.setPen(QPen(AppColors::stroke(), 1));
     p.drawLine(QPointF(xb + 12, y), QPointF(xb + 16, y));
-    const QString label = qs(formatSi(v, 2));
+    const QString label = qs(formatSi(v, 2, unit.toStdString()));
     drawTextAt(p, label, font, dim, {xb + 12 + 6, y - textSize(label, font).height() / 2});
   }
-  const QSizeF us = textSize(unit, font);
-  drawTextAt(p, unit, font, dim, {xb - 2, yb - 2 - us.height()});
 }
 
 // The note of a partial map: a dark badge, as the read-out's, in both
@@ -265,11 +339,13 @@ void drawSelection(QPainter& p, const PerformanceMapPoint& pt, const Frame& f, P
   // palette's text colours; the light palette's would not show on it.
   const QColor text = QColor::fromRgba(AppPalette::dark().text);
   const QColor dim = QColor::fromRgba(AppPalette::dark().textDim);
-  const Line lines[3] = {
+  const Line lines[4] = {
       {QString::fromUtf8(PerformanceMapFieldApi::label(field)), textFont(9), dim},
       {qs(formatSi(value, 2, unit.toStdString())), textFont(12, 700), text},
-      {qs(formatSi(pt.speedRpm, 2, "rpm")) + QStringLiteral(" \u00b7 ") + qs(formatSi(pt.torqueNm, 2, "Nm")),
+      {qs(formatUnprefixed(pt.speedRpm, 2, "rpm")) + QStringLiteral(" \u00b7 ") +
+           qs(formatUnprefixed(pt.torqueNm, 2, "N\u00b7m")),
        textFont(9), dim},
+      {mapPointCurrentText(pt), textFont(9), dim},
   };
   double tw = 0, th = 0;
   for (const Line& l : lines) {
@@ -296,6 +372,16 @@ void drawSelection(QPainter& p, const PerformanceMapPoint& pt, const Frame& f, P
 
 }  // namespace
 
+QString mapPointCurrentText(const PerformanceMapPoint& pt) {
+  const SimulationSummary& s = pt.summary;
+  const double peak = std::hypot(s.idA, s.iqA);
+  const double rms = s.iRmsA > 0 ? s.iRmsA : peak / std::sqrt(2.0);
+  // Positive id weakens the magnet field: the advance from the q axis.
+  const double advance = peak > 0 ? std::atan2(s.idA, std::fabs(s.iqA)) * 180.0 / kPi : 0.0;
+  return qs(formatUnprefixed(rms, 2, "A rms")) + QStringLiteral(" \u00b7 advance ") +
+         qs(formatUnprefixed(advance, 1, "\u00b0"));
+}
+
 QColor contourFieldColor(double t) {
   if (!(t >= 0)) t = 0;  // NaN too
   if (t > 1) t = 1;
@@ -307,13 +393,14 @@ QColor contourFieldColor(double t) {
 
 ContourMapPainter::ContourMapPainter(MapPointList points, PerformanceMapField field, QString unit,
                                      std::optional<QPointF> tapPosition, std::shared_ptr<ContourGridCache> cache,
-                                     QString note)
+                                     QString note, PastLimitList pastLimit)
     : points_(std::move(points)),
       field_(field),
       unit_(std::move(unit)),
       tap_(tapPosition),
       cache_(std::move(cache)),
-      note_(std::move(note)) {}
+      note_(std::move(note)),
+      pastLimit_(std::move(pastLimit)) {}
 
 QRectF ContourMapPainter::noteRect(const QSizeF& size) const {
   const QRectF plot = plotRect(size);
@@ -331,7 +418,8 @@ QRectF ContourMapPainter::plotRect(const QSizeF& size) {
 std::optional<std::size_t> ContourMapPainter::selectedIndex(const QSizeF& size) const {
   const QRectF plot = plotRect(size);
   if (!tap_ || !points_ || points_->empty() || plot.isEmpty()) return std::nullopt;
-  const ContourRanges r = contourRanges(*points_);
+  static const std::vector<PastLimitPoint> kNoLimit;
+  const ContourRanges r = contourRanges(*points_, pastLimit_ ? *pastLimit_ : kNoLimit);
   const Frame f{plot.width(), plot.height(), r.xMin, r.xMax, r.yMin, r.yMax};
   std::optional<std::size_t> best;
   double bestD = 0;
@@ -366,9 +454,10 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
   std::optional<ContourGrid> own;
   const ContourGrid* grid = nullptr;
   if (cache_) {
-    grid = &cache_->gridFor(points_, field_);
+    grid = &cache_->gridFor(points_, field_, pastLimit_);
   } else {
-    own = buildContourGrid(*points_, field_);
+    static const std::vector<PastLimitPoint> kNoLimit;
+    own = buildContourGrid(*points_, field_, ContourFill::solvedRegion, pastLimit_ ? *pastLimit_ : kNoLimit);
     grid = &*own;
   }
   const Frame f{plotArea.width(), plotArea.height(), grid->xMin, grid->xMax, grid->yMin, grid->yMax};
@@ -378,6 +467,7 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
     lp.save();
     lp.setClipRect(plotArea);
     drawFilledField(lp, *grid, f);
+    drawPastLimit(lp, *grid, f);
     drawContourLines(lp, *grid, f);
     drawScatter(lp, *points_, f);
     lp.restore();
@@ -390,7 +480,7 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
                         size.width() == std::floor(size.width()) && size.height() == std::floor(size.height());
   if (copyable) {
     const QSize pixels(static_cast<int>(size.width() * dpr), static_cast<int>(size.height() * dpr));
-    const QImage& layer = cache_->plotLayer(points_, field_, pixels, dpr, drawPlot);
+    const QImage& layer = cache_->plotLayer(points_, field_, pastLimit_, pixels, dpr, drawPlot);
     const QRectF source(plotArea.x() * dpr, plotArea.y() * dpr, plotArea.width() * dpr, plotArea.height() * dpr);
     p.drawImage(plotArea, layer, source);
   } else {
@@ -399,6 +489,7 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
   drawAxes(p, f, true);
   drawTitle(p, size.width(), field_, unit_);
   drawColorbar(p, *grid, f, unit_);
+  drawPastLimitLegend(p, *grid, plotArea);
   if (!note_.isEmpty()) drawNote(p, plotArea, note_);
   if (const auto k = selectedIndex(size)) drawSelection(p, (*points_)[*k], f, field_, unit_);
 }
@@ -406,12 +497,13 @@ void ContourMapPainter::paint(QPainter& p, const QSizeF& size) const {
 bool ContourMapPainter::shouldRepaint(const Painter& old) const {
   const auto* o = dynamic_cast<const ContourMapPainter*>(&old);
   return !o || o->points_ != points_ || o->field_ != field_ || o->unit_ != unit_ || o->tap_ != tap_ ||
-         o->note_ != note_;
+         o->note_ != note_ || o->pastLimit_ != pastLimit_;
 }
 
-QByteArray renderContourMapPng(PerformanceMapField field, const MapPointList& points, const QString& note) {
+QByteArray renderContourMapPng(PerformanceMapField field, const MapPointList& points, const QString& note,
+                               const PastLimitList& pastLimit) {
   const ContourMapPainter painter(points, field, QString::fromUtf8(PerformanceMapFieldApi::unit(field)), std::nullopt,
-                                  nullptr, note);
+                                  nullptr, note, pastLimit);
   const QImage image = renderPainterImage(painter, QSize(kContourPngWidth, kContourPngHeight), AppColors::surfaceAlt());
   QByteArray bytes = encodePng(image);
   if (bytes.isEmpty()) throw StateError("PNG encode failed");

@@ -137,10 +137,17 @@ void GeometryAxialPainter::paint(QPainter& p, const QSizeF& size) const {
         p.setPen(QPen(withOpacity(MachineColors::skewDivider, 0.7), 1));
         p.drawLine(QPointF(left, yc - rOuter * d), QPointF(left, yc + rOuter * d));
       }
-      const QString label = sectorLabel(i);
+      // Each label stays over its own sector, centred, so that none runs
+      // into its neighbour's or past the stack over the end winding: the
+      // long form where it fits, else the number alone, else none.
+      const double room = right - left - 4;
+      QString label = sectorLabel(i);
+      if (fm.horizontalAdvance(label) > room) label = label.left(label.size() - 6) + QStringLiteral("\u00b0");
+      if (fm.horizontalAdvance(label) > room) continue;
       const QSizeF ls = fm.size(Qt::TextSingleLine, label);
       p.setPen(QColor::fromRgba(MachineColors::skewLabel));
-      p.drawText(QRectF(QPointF(left + 2, yTop - ls.height() - 2), ls), Qt::AlignLeft | Qt::AlignTop, label);
+      p.drawText(QRectF(QPointF((left + right - ls.width()) / 2, yTop - ls.height() - 2), ls),
+                 Qt::AlignLeft | Qt::AlignTop, label);
     }
   }
 

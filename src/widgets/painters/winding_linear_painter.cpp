@@ -51,19 +51,21 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
     return label;
   };
   // One size for every label of the table, the largest from 9 px down to
-  // 6 px at which the widest one fits its cell: decided label by label, a
-  // narrow cell kept the narrow letters and dropped the wide ones, so that
-  // a phase could go unlabelled. Below 6 px no cell is labelled.
+  // 7 px at which the widest one fits its cell with a pixel to spare (so that
+  // neighbouring labels do not run together): decided label by label, a
+  // narrow cell kept the narrow letters and dropped the wide ones, so that a
+  // phase could go unlabelled. Below 7 px the letters cannot be read, and no
+  // cell is labelled (the colours still tell the phases apart).
   QFont labelFont = AppFonts::sans(9, 700);
   bool labelled = false;
-  for (int px = 9; px >= 6 && !labelled; --px) {
+  for (int px = 9; px >= 7 && !labelled; --px) {
     labelFont = AppFonts::sans(px, 700);
     const QFontMetricsF m(labelFont);
     labelled = true;
     for (int k = 0; k < rows && labelled; ++k) {
       for (int s = 0; s < q && labelled; ++s) {
         const Cell& c = cells[k][s];
-        if (c.present && visible(c.phase, c.path) && !(m.horizontalAdvance(labelOf(c)) < cw)) labelled = false;
+        if (c.present && visible(c.phase, c.path) && !(m.horizontalAdvance(labelOf(c)) < cw - 1)) labelled = false;
       }
     }
   }
@@ -92,8 +94,24 @@ void WindingLinearPainter::paint(QPainter& p, const QSizeF& size) const {
   const QFontMetricsF nm(numberFont);
   p.setFont(numberFont);
   p.setPen(QColor::fromRgba(kSlotNumber));
-  for (int i = 0; i < q; i += 3) {
-    p.drawText(QPointF(i * cw + 9, size.height() - 18 + nm.ascent()), QString::number(i + 1));
+  // Slot numbers centred under their cells, every step-th from slot 1: the
+  // smallest step of 1, 2, 3, 4, 6, 12, 24 ... at which the widest number
+  // keeps 6 px from the next; none when even one number is wider than the
+  // table.
+  const double widest = nm.horizontalAdvance(QString::number(q));
+  int step = 0;
+  for (int candidate : {1, 2, 3, 4, 6}) {
+    if (widest + 6 <= candidate * cw) {
+      step = candidate;
+      break;
+    }
+  }
+  for (int candidate = 12; step == 0 && candidate <= q; candidate *= 2)
+    if (widest + 6 <= candidate * cw) step = candidate;
+  for (int i = 0; step > 0 && i < q; i += step) {
+    const QString number = QString::number(i + 1);
+    const double x = i * cw + 8 + cw / 2 - nm.horizontalAdvance(number) / 2;
+    p.drawText(QPointF(std::max(0.0, x), size.height() - 18 + nm.ascent()), number);
   }
 }
 

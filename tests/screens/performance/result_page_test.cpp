@@ -30,8 +30,20 @@ class ResultPageTest : public QObject {
 
     f.run().set(doneWith(smallMap(), 7));
     QCOMPARE(f.screen->page(), PerformancePage::result);
-    QCOMPARE(map.caption()->text(), QStringLiteral("20 envelope points \u00b7 7 pre-filtered"));
+    QCOMPARE(map.caption()->text(),
+             QStringLiteral("20 envelope points (least current per torque, all advances) \u00b7 7 pre-filtered"));
     QCOMPARE(map.map()->painter()->points()->size(), std::size_t(20));
+    // What the sweep solved past its limits is counted and handed to the map.
+    PerformanceRunState past = doneWith(smallMap(), 7);
+    past.strategy = ControlStrategy::maxEfficiency;
+    past.pastLimit = {
+        {6000, 20, SweepLimit::voltage}, {6000, 25, SweepLimit::voltage}, {5000, 30, SweepLimit::dcCurrent}};
+    f.run().set(past);
+    QCOMPARE(map.caption()->text(), QStringLiteral("20 envelope points (least loss per torque, all advances) \u00b7 7 "
+                                                   "pre-filtered \u00b7 2 past the voltage limit \u00b7 1 past the DC "
+                                                   "current limit"));
+    QCOMPARE(map.map()->painter()->pastLimit()->size(), std::size_t(3));
+    f.run().set(doneWith(smallMap(), 7));
     QCOMPARE(map.map()->painter()->unit(), QStringLiteral("%"));
 
     // Another output: the cell and the map's unit follow.

@@ -54,9 +54,9 @@ class ContourMapPainterTest : public QObject {
     QCOMPARE(image.size(), QSize(1024, 768));
     QCOMPARE(image.pixel(10, 10), AppColors::surfaceAlt().rgba());
     QCOMPARE(image.pixel(60, 40), 0xFF0A1018u);  // top-left of the plot, no data there
-    // The colour bar: 976..988 wide, bands from 126 (top) to 630 (bottom).
-    QCOMPARE(image.pixel(982, 130), 0xFF7AB0FFu);
-    QCOMPARE(image.pixel(982, 627), 0xFF061018u);
+    // The colour bar: 962..974 wide, bands from 126 (top) to 630 (bottom).
+    QCOMPARE(image.pixel(968, 130), 0xFF7AB0FFu);
+    QCOMPARE(image.pixel(968, 627), 0xFF061018u);
   }
 
   void emptyPngIsThePageAndThePlotFrame() {
@@ -64,7 +64,7 @@ class ContourMapPainterTest : public QObject {
     QCOMPARE(image.size(), QSize(1024, 768));
     QCOMPARE(image.pixel(10, 10), AppColors::surfaceAlt().rgba());
     QCOMPARE(image.pixel(500, 400), 0xFF0A1018u);
-    QCOMPARE(image.pixel(982, 400), AppColors::surfaceAlt().rgba());  // no colour bar
+    QCOMPARE(image.pixel(968, 400), AppColors::surfaceAlt().rgba());  // no colour bar
     // A null list draws the same.
     QCOMPARE(decode(renderContourMapPng(PerformanceMapField::totalLoss, nullptr)), image);
   }
@@ -72,9 +72,9 @@ class ContourMapPainterTest : public QObject {
   void tooSmallDrawsNothing_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("drawn");
-    QTest::newRow("110 x 200") << QSize(110, 200) << false;
+    QTest::newRow("124 x 200") << QSize(124, 200) << false;
     QTest::newRow("200 x 68") << QSize(200, 68) << false;
-    QTest::newRow("111 x 69") << QSize(111, 69) << true;
+    QTest::newRow("125 x 69") << QSize(125, 69) << true;
   }
 
   void tooSmallDrawsNothing() {

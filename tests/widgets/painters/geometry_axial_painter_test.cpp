@@ -3,6 +3,7 @@
 // sectors' labels, outline and dividers, the repaint decision, and degenerate
 // geometries and canvases.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <QImage>
@@ -161,6 +162,44 @@ class GeometryAxialPainterTest : public QObject {
         {axial(other, 5), axial(g, 5), true},
     };
     for (const Case& c : cases) QCOMPARE(c.next->shouldRepaint(*c.old), c.repaint);
+  }
+
+  // Each skew label stays over its own sector: in full where it fits, as the
+  // number alone where that fits, else left out, and never past the stack
+  // over the end winding. The labels sit on the copper band above the
+  // magnets, where a pixel bluer than the copper carries label.
+  void skewLabelsStayOverTheStack() {
+    for (const int sectors : {3, 5, 9}) {
+      for (const int width : {300, 500, 900}) {
+        Geometry g;
+        g.skewSectors = sectors;
+        g.skewInterSectorAngleDeg = 12.5;
+        const GeometryAxialPainter painter(g, 5);
+        const QSize size(width, 400);
+        const QImage img = render(painter, size);
+        const auto l = painter.layoutFor(QSizeF(size));
+        const double d = l.scale, len = g.stackLengthMm * d;
+        const int top = static_cast<int>(std::ceil(l.axisY - g.rStatorYokeIn() * d)) + 1;
+        const int bottom = static_cast<int>(std::floor(l.axisY - g.rBore() * d)) - 1;
+        int labelPixels = 0;
+        for (int y = top; y <= bottom; ++y)
+          for (int x = static_cast<int>(l.stackLeft - l.bundleWidth + 8);
+               x < static_cast<int>(l.stackLeft + len + l.bundleWidth - 8); ++x) {
+            const QRgb c = img.pixel(x, y);                              // the bundles' rounded ends left out
+            if (qAlpha(c) < 255 || qBlue(c) - qRed(c) < -100) continue;  // outside, or copper
+            bool divider = false;
+            for (int k = 0; k <= sectors; ++k) divider |= std::abs(x + 0.5 - (l.stackLeft + len * k / sectors)) < 2;
+            if (divider) continue;  // a divider, or the stack's end
+            ++labelPixels;
+            QVERIFY2(x + 0.5 > l.stackLeft && x + 0.5 < l.stackLeft + len,
+                     qPrintable(QStringLiteral("%1 sectors at %2 px: a label at x %3, over the end winding")
+                                    .arg(sectors)
+                                    .arg(width)
+                                    .arg(x)));
+          }
+        if (width == 900) QVERIFY2(labelPixels > 0, qPrintable(QString::number(sectors)));
+      }
+    }
   }
 
   void degenerateInputDrawsSafely() {

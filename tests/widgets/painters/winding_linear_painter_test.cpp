@@ -1,5 +1,7 @@
 // The slot table on images: hidden cells flat and label-free, labels only in
 // cells wide enough for them, and degenerate layouts and canvases.
+#include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 #include "support/test_class.h"
@@ -50,6 +52,7 @@ class WindingLinearPainterTest : public QObject {
         {"36 slots, double layer", computeWinding(36, 3, 5, WindingLayers::double_, 1)},
         {"36 slots, single layer", computeWinding(36, 3, 6, WindingLayers::single, 1)},
         {"36 slots, two paths", computeWinding(36, 3, 5, WindingLayers::double_, 2)},
+        {"48 slots, double layer", computeWinding(48, 4, 5, WindingLayers::double_, 1)},
     };
     // A cell is labelled when some pixel of it differs clearly from its
     // fill, read near its top edge, above the centred text.
@@ -76,7 +79,10 @@ class WindingLinearPainterTest : public QObject {
         const QString name = QStringLiteral("%1 at %2 px").arg(QLatin1String(c.name)).arg(w);
         QVERIFY2(phaseLabelled(img, c.layout, rows, 1) == a, qPrintable(name));
         QVERIFY2(phaseLabelled(img, c.layout, rows, 2) == a, qPrintable(name));
-        if (w >= 460 && c.layout.parallelPaths == 1) QVERIFY2(a, qPrintable(name));
+        if (w >= 460 && c.layout.parallelPaths == 1 && c.layout.slots == 36) QVERIFY2(a, qPrintable(name));
+        if (c.layout.slots == 48 && (w == 456 || w == 800))
+          img.save(QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral("screenshots/winding_linear_48_slots_%1.png").arg(w)));
       }
     }
   }
