@@ -1,5 +1,7 @@
-// Field-solve benchmark: whole analyses on the default design (load point),
-// its open-circuit case and a fine mesh, each solved four ways side by side
+// Field-solve benchmark: whole analyses of the window's default analysis
+// (the default design at its operating point and rotor steps, on its own
+// steel tables and stacking factor, as the window builds its run input), its
+// open-circuit case and a fine mesh, each solved four ways side by side
 // in one run: the reference path (Jacobi CG, one warm-started sequence), the
 // direct solve on one thread, the direct solve on every core, and the same
 // on a geometry cache that an earlier run of the design at another current
@@ -7,14 +9,15 @@
 // the problem size, the solver effort and the wall times (median over
 // repeated runs) with the speed-up over the reference. Not part of the tests.
 //
-// Usage: field_bench [--fresh-heap] [--no-reference] [runs] [fine_runs] [fine_cg_runs] [fine_steps]
+// Usage: field_bench [--fresh-heap] [--no-reference] [--chains=N] [runs] [fine_runs] [fine_cg_runs] [fine_steps]
 //   defaults 5, 1, 0 and 30: the fine mesh runs 30 rotor steps, and its
 //   reference path takes many minutes, so it is skipped unless asked for.
 //   The runs go under the solver worker's heap settings (worker_heap.h), as
 //   the application's runs do; --fresh-heap leaves the allocator's defaults,
 //   under which every run takes its large blocks as fresh pages;
 //   --no-reference skips the reference path of the default cases (for
-//   before/after runs of the direct paths alone).
+//   before/after runs of the direct paths alone); --chains=N cuts the
+//   direct paths' solves into N chains instead of the solver's own count.
 //   Each path ends with one line "figure: <case> <path> <ms> ms" for
 //   before/after comparisons; the last line is the process's peak memory.
 #include <sys/resource.h>
@@ -27,12 +30,31 @@
 #include <thread>
 #include <vector>
 
+#include "default_analysis.h"
 #include "fea_driver.h"
 #include "halvik.h"
+#include "services/run_native.h"
 #include "services/worker_heap.h"
-#include "solver_test_support.h"
 
 namespace {
+
+// The window's run: its solver input and the two irons' tables.
+struct Case {
+  FeaInput input{};
+  corvane::BhArrays stator, rotor;
+};
+
+Case windowCase(const corvane::bench::DefaultAnalysis& d) {
+  Case c;
+  c.input = d.input;
+  c.stator = corvane::BhArrays::of(d.payload->statorSteel);
+  c.rotor = corvane::BhArrays::of(d.payload->rotorSteel);
+  return c;
+}
+
+BhTable tableOf(const corvane::BhArrays& a) {
+  return BhTable{a.b.data(), a.h.data(), static_cast<int32_t>(a.b.size())};
+}
 
 struct Path {
   const char* name;
@@ -51,7 +73,8 @@ struct Figures {
   double cg_per_linear = 0;
   int nodes = 0, dof = 0, steps = 0, solves = 0, unconverged = 0, threads = 0;
   double avg_torque = 0, ld = 0, lq = 0;
-  int reused = 0;  // geometry and open circuit taken from the cache (0, 1 or 2)
+  int reused = 0;                       // geometry and open circuit taken from the cache (0, 1 or 2)
+  long newton = 0, factorisations = 0;  // over every solve of the run
 };
 
 double median(std::vector<double> v) {
@@ -60,8 +83,12 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-Figures measure(const FeaInput& in, FeaRunOptions opt, int runs, bool cached) {
+Figures measure(const Case& c, FeaRunOptions opt, int runs, bool cached) {
   Figures f;
+  const FeaInput& in = c.input;
+  const BhTable stator = tableOf(c.stator), rotor = tableOf(c.rotor);
+  opt.stator_iron = &stator;
+  opt.rotor_iron = &rotor;
   std::vector<double> ms;
   FeaGeometryCache* cache = cached ? geometry_cache_new() : nullptr;
   if (cache != nullptr) {
@@ -95,6 +122,8 @@ Figures measure(const FeaInput& in, FeaRunOptions opt, int runs, bool cached) {
     f.lq = r->lq_incremental;
     f.per_linear_ms = linear;  // replaced by the time below
     f.reused = s.geometry_reused + s.open_circuit_reused;
+    f.newton = static_cast<long>(s.steps.newton_steps + s.extra.newton_steps);
+    f.factorisations = static_cast<long>(s.steps.factorisations + s.extra.factorisations);
     fea_free(r);
   }
   geometry_cache_free(cache);
@@ -107,14 +136,18 @@ Figures measure(const FeaInput& in, FeaRunOptions opt, int runs, bool cached) {
   return f;
 }
 
-void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
+int chain_count = 0;  // --chains: FeaRunOptions::chains of every direct path
+
+void run_case(const char* name, const Case& in, int runs, int cg_runs) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   FeaRunOptions cg;
   cg.linear_solver = LINEAR_CG;
   FeaRunOptions one;
   one.threads = 1;
+  one.chains = chain_count;
   FeaRunOptions all;
   all.threads = 0;
+  all.chains = chain_count;
   const Path paths[] = {
       {"CG reference", cg}, {"direct, 1 thread", one}, {"direct, all cores", all}, {"all cores, cached", all, true}};
   std::printf("%s (%d core(s))\n", name, cores);
@@ -138,8 +171,10 @@ void run_case(const char* name, const FeaInput& in, int runs, int cg_runs) {
     if (f.cg_per_linear > 0) std::printf("  CG/linear solve %.0f", f.cg_per_linear);
     if (ref_ms > 0 && p.options.linear_solver != LINEAR_CG) std::printf("  speed-up %.1fx", ref_ms / f.total_ms);
     if (p.cached) std::printf("  reused %s", f.reused == 2 ? "geometry and open circuit" : "not all");
-    std::printf("\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.6g N m  Ld %.6g H  Lq %.6g H\n",
-                "", f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
+    std::printf(
+        "\n  %-18s nodes %d unknowns %d steps %d solves %d unconverged %d  T %.10g N m  Ld %.10g H  Lq %.10g H\n", "",
+        f.nodes, f.dof, f.steps, f.solves, f.unconverged, f.avg_torque, f.ld, f.lq);
+    std::printf("  %-18s Newton steps %ld  factorisations %ld\n", "", f.newton, f.factorisations);
     std::printf("figure: %s | %s | %.1f ms\n", name, p.name, f.total_ms);
   }
   std::printf("\n");
@@ -155,6 +190,8 @@ int main(int argc, char** argv) {
       fresh_heap = true;
     } else if (std::strcmp(argv[1], "--no-reference") == 0) {
       reference = false;
+    } else if (std::strncmp(argv[1], "--chains=", 9) == 0) {
+      chain_count = std::max(0, std::atoi(argv[1] + 9));
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[1]);
       return 2;
@@ -167,15 +204,18 @@ int main(int argc, char** argv) {
   const int fine_steps = argc > 4 ? std::max(1, std::atoi(argv[4])) : 30;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("heap: %s\n\n", fresh_heap ? "the allocator's defaults" : "the solver worker's (freed memory kept)");
-  FeaInput load = solver_test::default_input();
-  load.iq_a = 10.0;
-  FeaInput open = solver_test::default_input();
-  FeaInput fine = load;
-  fine.radial_layers = 120;
-  fine.airgap_layers = 48;
-  fine.rotor_steps = fine_steps;
+  const Case load = windowCase(corvane::bench::defaultAnalysis());
+  Case open = load;
+  open.input.id_a = 0.0;
+  open.input.iq_a = 0.0;
+  Case fine = load;
+  fine.input.radial_layers = 120;
+  fine.input.airgap_layers = 48;
+  fine.input.rotor_steps = fine_steps;
+  std::printf("default analysis: %d rotor steps, id %g A, iq %g A, stacking factor %g\n\n", load.input.rotor_steps,
+              load.input.id_a, load.input.iq_a, load.input.stacking_factor);
   if (runs > 0) {
-    run_case("default load", load, runs, reference ? runs : 0);
+    run_case("default analysis", load, runs, reference ? runs : 0);
     run_case("open circuit", open, runs, reference ? runs : 0);
   }
   if (fine_runs > 0) run_case("fine mesh", fine, fine_runs, fine_cg_runs);

@@ -12,6 +12,12 @@
 // of the factorisation: build it against the old library and alternate
 // the two programs to compare them on a loaded machine.
 //
+// `factor_bench orderings [repeats]`: minimum degree (AMD), METIS and
+// CHOLMOD's nested dissection (NESDIS) on one Newton matrix of the default
+// design, a 24-slot / 8-pole machine, an 18-slot / 20-pole outer-rotor hub
+// and the fine mesh: per ordering the operations of the factor, the CPU
+// time of its analysis and of one factorisation.
+//
 // `factor_bench [runs] [first]`: whole analyses of the default load point
 // (2 rotor steps, one thread) on meshes from the default to the fine one,
 // solved with the up-looking LDL^T and with the supernodal Cholesky
@@ -139,10 +145,102 @@ void factor_rate(const char* name, FeaInput in, int repeats) {
   free_sector_mesh(&mesh);
 }
 
+// The orderings on one Newton matrix of `in` (iq 10 A, rotor at 0): per
+// ordering the operations of its factor, the thread CPU time of its analysis
+// and the least of `repeats` factorisations. One line each.
+void ordering_table(const char* name, FeaInput in, int repeats) {
+  const MachineGeometry geom = machine_geometry_from_input(in);
+  const DriveSettings drive = drive_settings_from_input(in);
+  SectorMesh mesh{};
+  MaterialRecord mats[7];
+  for (auto& m : mats) m = material_linear(1.0);
+  ElementGradient* grads = nullptr;
+  FieldWorkspace w;
+  bool ok = build_sector_mesh(geom, in.radial_layers, in.angular_divisions, in.airgap_layers, mesh) == 0 &&
+            assign_winding(mesh, geom, drive) == WINDING_OK && material_builtin_steel(mats[1]) == MATERIAL_OK &&
+            material_builtin_steel(mats[4]) == MATERIAL_OK;
+  if (ok) {
+    mats[2] = material_magnet(in.remanence_t, in.recoil_mu_r);
+    grads = element_gradients(mesh);
+    ok = grads != nullptr && field_workspace_init(w, mesh, LINEAR_DIRECT, FACTOR_SUPERNODAL) == 0;
+  }
+  if (ok) {
+    SolverSettings settings;
+    solver_settings_default(settings);
+    const double currents[3] = {10.0, -5.0, -5.0};
+    std::vector<double> pot(static_cast<std::size_t>(mesh.n_nodes), 0.0);
+    SolveTally tally;
+    solve_field_ws(w, mesh, mats, grads, settings, currents, pot.data(), &tally);
+    ok = tally.failed == 0;
+  }
+  if (!ok) std::printf("%s: no matrix\n", name);
+  const struct {
+    const char* name;
+    int32_t ordering;
+  } orderings[] = {{"AMD", CHOL_ORDER_MINIMUM_DEGREE}, {"METIS", CHOL_ORDER_METIS}, {"NESDIS", CHOL_ORDER_NESDIS}};
+  for (const auto& o : orderings) {
+    if (!ok) break;
+    CholAnalysis s;
+    CholFactor f;
+    const double t0 = thread_cpu_ms();
+    if (chol_analyse(w.matrix, s, o.ordering) != CHOL_OK || chol_factor_init(f, s) != CHOL_OK) {
+      std::printf("%s %s: no analysis\n", name, o.name);
+      chol_analysis_free(&s);
+      continue;
+    }
+    const double analysis_ms = thread_cpu_ms() - t0;
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+      const double t1 = thread_cpu_ms();
+      if (chol_factorise(s, w.matrix, f) != CHOL_OK) break;
+      best = std::min(best, thread_cpu_ms() - t1);
+    }
+    std::printf("%-10s unknowns %7d  %-6s %8.3f MOp  analysis %8.2f ms  min factorisation %8.3f ms\n", name, w.n_dof,
+                o.name, factor_operations(s) * 1e-6, analysis_ms, best);
+    chol_factor_free(&f);
+    chol_analysis_free(&s);
+  }
+  field_workspace_free(&w);
+  std::free(grads);
+  material_free_tables(&mats[1]);
+  material_free_tables(&mats[4]);
+  free_sector_mesh(&mesh);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 1 && std::strcmp(argv[1], "orderings") == 0) {
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const FeaInput base = solver_test::default_input();
+    ordering_table("default", base, repeats);
+    FeaInput m24 = base;
+    m24.pole_pairs = 4;
+    m24.slots = 24;
+    m24.coil_pitch = 3;
+    m24.stator_outer_d_m = 0.110;
+    m24.stator_inner_d_m = 0.064;
+    m24.tooth_width_m = 0.0045;
+    m24.tooth_depth_m = 0.014;
+    m24.tooth_tip_depth_m = 0.0010;
+    m24.slot_opening_m = 0.0020;
+    m24.airgap_m = 0.0007;
+    m24.magnet_height_m = 0.003;
+    m24.magnet_arc_deg = 140;
+    m24.rotor_inner_d_m = 0.020;
+    ordering_table("24s/8p", m24, repeats);
+    FeaInput hub = solver_test::outer_rotor_input();
+    hub.slots = 18;
+    hub.pole_pairs = 10;
+    hub.coil_pitch = 1;
+    ordering_table("18s/20p hub", hub, repeats);
+    FeaInput fine = base;
+    fine.radial_layers = 120;
+    fine.airgap_layers = 48;
+    ordering_table("fine", fine, std::max(1, repeats / 10));
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "rate") == 0) {
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
     const int fine_repeats = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10;

@@ -79,6 +79,17 @@ class LoopWatch : public QObject {
   double longestMs_ = 0;
 };
 
+// Runs the event loop until `done` holds, sleeping between events: a timer
+// wakes the loop every 20 ms to look again, so that the wait takes no core
+// from the workers. (processEvents with a time limit returns at once when no
+// event is pending, and a loop around it spins.)
+template <typename Done>
+void waitUntil(Done done) {
+  QTimer wake;
+  wake.start(20);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 struct SweepRun {
   double seconds = -1;  // negative: the sweep failed
   double longestWaitMs = 0;
@@ -93,7 +104,7 @@ SweepRun timeSweep(PerformanceRunController& c) {
   t.start();
   watch.start();
   c.solve();
-  while (c.value().phase == PerfRunPhase::running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  waitUntil([&] { return c.value().phase != PerfRunPhase::running; });
   out.longestWaitMs = watch.stop();
   if (c.value().phase != PerfRunPhase::done) {
     std::fprintf(stderr, "sweep ended in %s: %s\n", qPrintable(perfRunPhaseText(c.value().phase)),
@@ -182,14 +193,14 @@ int main(int argc, char** argv) {
     shared.solve();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return t.elapsed() >= 1500; });
     watch.start();
     QElapsedTimer c;
     c.start();
     shared.cancel();
     const double cancelMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
     t.restart();
-    while (t.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return t.elapsed() >= 500; });
     std::printf("cancel with %d workers busy: cancel() %.2f ms, longest wait of the event loop %.1f ms\n", workers,
                 cancelMs, watch.stop());
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "large_block.h"
@@ -201,6 +202,10 @@ void field_workspace_free(FieldWorkspace* w) {
   std::free(w->rhs);
   std::free(w->x);
   std::free(w->dx);
+  std::free(w->fixed_values);
+  std::free(w->fixed_rhs);
+  std::free(w->varying);
+  std::free(w->line_values);
   ldl_factor_free(&w->factor);
   chol_factor_free(&w->chol_factor);
   cg_workspace_free(&w->cg);
@@ -216,7 +221,13 @@ SolveStatus workspace_own_parts(FieldWorkspace& w) {
   w.rhs = alloc_array<double>(nd);
   w.x = alloc_array<double>(nd);
   w.dx = alloc_array<double>(nd);
-  if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr) return SOLVE_NO_MEMORY;
+  w.fixed_values = alloc_array<double>(static_cast<std::size_t>(w.matrix.nnz));
+  w.fixed_rhs = alloc_array<double>(nd);
+  w.varying = alloc_array<int32_t>(static_cast<std::size_t>(w.n_elems));
+  w.line_values = alloc_array<double>(FIELD_LINE_VALUES * static_cast<std::size_t>(w.n_elems));
+  if (w.matrix.values == nullptr || w.rhs == nullptr || w.x == nullptr || w.dx == nullptr ||
+      w.fixed_values == nullptr || w.fixed_rhs == nullptr || w.varying == nullptr || w.line_values == nullptr)
+    return SOLVE_NO_MEMORY;
   for (int32_t k = 0; k < w.matrix.nnz; ++k) w.matrix.values[k] = 0.0;
   if (w.linear_solver == LINEAR_CG) return solve_status_of(cg_workspace_init(w.cg, w.n_dof));
   if (w.factorisation == FACTOR_SUPERNODAL) return solve_status_of(chol_factor_init(w.chol_factor, w.chol));
@@ -342,6 +353,9 @@ void share_structure(FieldWorkspace& w, const FieldWorkspace& from) {
   w.factor_threads = 1;
   w.matrix.values = nullptr;
   w.rhs = w.x = w.dx = nullptr;
+  w.fixed_values = w.fixed_rhs = w.line_values = nullptr;
+  w.varying = nullptr;
+  w.n_varying = 0;
   w.factor = LdlFactor{};
   w.chol_factor = CholFactor{};
   w.cg = CgWorkspace{};
@@ -373,7 +387,10 @@ SolveStatus field_workspace_clone(FieldWorkspace& w, const FieldWorkspace& from)
 
 double field_workspace_clone_bytes(const FieldWorkspace& w) {
   const double nd = static_cast<double>(w.n_dof);
-  double bytes = 8.0 * (static_cast<double>(w.matrix.nnz) + 3.0 * nd);
+  // The matrix and its fixed part, the vectors, the element list and the
+  // line search's element values.
+  double bytes = 8.0 * (2.0 * static_cast<double>(w.matrix.nnz) + 4.0 * nd) +
+                 (4.0 + 8.0 * FIELD_LINE_VALUES) * static_cast<double>(w.n_elems);
   if (w.linear_solver == LINEAR_CG) return bytes + 8.0 * 5.0 * nd;
   // The numeric supernodes, the update block, the solve's vectors and the
   // factor's index work arrays.
@@ -386,61 +403,143 @@ double field_workspace_clone_bytes(const FieldWorkspace& w) {
   return bytes + 8.0 * static_cast<double>(w.ldl.nnz_l) + nd * (8.0 + 8.0 + 4.0 + 4.0 + 8.0);
 }
 
+namespace {
+
+// The source f of element e (3 values): a coil's current density, a
+// magnet's remanence at its reluctivity for b2; zero elsewhere.
+void element_source(const SectorMesh& mesh, const MaterialRecord* materials, const ElementGradient& g, int32_t e,
+                    int32_t reg, double b2, const double currents[3], double paths, double f[3]) {
+  f[0] = f[1] = f[2] = 0.0;
+  if (reg == corvane::kRegionCoil) {
+    const int32_t k = mesh.phase[e];
+    if (k >= 0 && k <= 2) {
+      const double fm = currents[k] * mesh.turns_density[e] / paths * g.area / 3.0;
+      f[0] = fm;
+      f[1] = fm;
+      f[2] = fm;
+    }
+  } else if (reg == corvane::kRegionMagnet) {
+    const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
+    double nu_mag = 0.0;
+    material_reluctivity(magnet, b2, &nu_mag, nullptr);
+    double u[3];
+    magnet_source_per_reluctivity(mesh, magnet, e, g, u);
+    for (int m = 0; m < 3; ++m) f[m] = nu_mag * u[m];
+  }
+}
+
+double parallel_paths_of(const SectorMesh& mesh) {
+  return mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
+}
+
+// True for an element the assembly skips: no material, or degenerate.
+bool skipped_element(const SectorMesh& mesh, const ElementGradient* grads, int32_t e) {
+  const int32_t reg = mesh.region[e];
+  return reg <= corvane::kRegionNone || reg >= corvane::kRegionCount || !(grads[e].area >= DEGENERATE_AREA);
+}
+
+// Adds element e's Picard (newton 0) or Newton system at `pot` into
+// `values` and `rhs` through the slots of w.
+void add_element(const FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
+                 const ElementGradient* grads, const double* pot, const double currents[3], int newton, double paths,
+                 int32_t e, double* values, double* rhs) {
+  const int32_t reg = mesh.region[e];
+  const ElementGradient& g = grads[e];
+  const double d = g.area;
+  const int32_t* rows = w.elem_dof + 3 * e;
+  const double* sg = w.elem_sign + 3 * e;
+  double av[3];
+  for (int m = 0; m < 3; ++m) av[m] = pot[mesh.tris[3 * e + m]];
+  const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
+  const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
+  const double b2 = bx * bx + by * by;
+  double nu = 0.0;
+  double dnu = 0.0;
+  material_reluctivity(materials[reg], b2, &nu, &dnu);
+  double f[3];
+  element_source(mesh, materials, g, e, reg, b2, currents, paths, f);
+  double k_loc[9];
+  double r_loc[3];
+  local_system(w.elem_k + 9 * e, g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
+  const int32_t* slots = w.elem_slot + 9 * e;
+  for (int m = 0; m < 3; ++m) {
+    rhs[rows[m]] += sg[m] * r_loc[m];
+    for (int n = 0; n < 3; ++n) {
+      const int32_t s = slots[3 * m + n];
+      if (s != CSR_NONE) values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
+    }
+  }
+}
+
+// The fixed part of one solve (see FieldWorkspace): the matrix nu K and the
+// sources f of the elements of materials without a table, and the list of
+// the others.
+void assemble_fixed_part(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
+                         const ElementGradient* grads, const double currents[3]) {
+  const double paths = parallel_paths_of(mesh);
+  for (int32_t k = 0; k < w.matrix.nnz; ++k) w.fixed_values[k] = 0.0;
+  for (int32_t i = 0; i < w.n_dof; ++i) w.fixed_rhs[i] = 0.0;
+  w.n_varying = 0;
+  for (int32_t e = 0; e < mesh.n_elems; ++e) {
+    if (skipped_element(mesh, grads, e)) continue;
+    const int32_t reg = mesh.region[e];
+    if (material_reads_table(materials[reg])) {
+      w.varying[w.n_varying++] = e;
+      continue;
+    }
+    const ElementGradient& g = grads[e];
+    double nu = 0.0;
+    material_reluctivity(materials[reg], 0.0, &nu, nullptr);
+    double f[3];
+    element_source(mesh, materials, g, e, reg, 0.0, currents, paths, f);
+    const int32_t* rows = w.elem_dof + 3 * e;
+    const double* sg = w.elem_sign + 3 * e;
+    const double* kk = w.elem_k + 9 * e;
+    const int32_t* slots = w.elem_slot + 9 * e;
+    for (int m = 0; m < 3; ++m) {
+      w.fixed_rhs[rows[m]] += sg[m] * f[m];
+      for (int n = 0; n < 3; ++n) {
+        const int32_t s = slots[3 * m + n];
+        if (s != CSR_NONE) w.fixed_values[s] += sg[m] * sg[n] * (nu * kk[3 * m + n]);
+      }
+    }
+  }
+}
+
+// The system of one Newton step (newton 1) or of the Picard start (0) from
+// the fixed part: its matrix, its sources less (Newton) its matrix times x,
+// the DOF vector of `pot`, and the table elements assembled at `pot`.
+void assemble_on_fixed_part(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
+                            const ElementGradient* grads, const double* pot, const double* x, const double currents[3],
+                            int newton) {
+  CsrMatrix& a = w.matrix;
+  std::memcpy(a.values, w.fixed_values, static_cast<std::size_t>(a.nnz) * sizeof(double));
+  double* rhs = w.rhs;
+  if (newton == 0) {
+    std::memcpy(rhs, w.fixed_rhs, static_cast<std::size_t>(w.n_dof) * sizeof(double));
+  } else {
+    for (int32_t r = 0; r < a.n; ++r) {
+      double s = 0.0;
+      for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1]; ++k) s += w.fixed_values[k] * x[a.col_idx[k]];
+      rhs[r] = w.fixed_rhs[r] - s;
+    }
+  }
+  const double paths = parallel_paths_of(mesh);
+  for (int32_t i = 0; i < w.n_varying; ++i)
+    add_element(w, mesh, materials, grads, pot, currents, newton, paths, w.varying[i], a.values, rhs);
+}
+
+}  // namespace
+
 void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                         const ElementGradient* grads, const double* pot, const double currents[3], int newton) {
   CsrMatrix& a = w.matrix;
-  double* rhs = w.rhs;
   csr_zero(a);
-  for (int32_t i = 0; i < a.n; ++i) rhs[i] = 0.0;
-  const double paths = mesh.parallel_paths < 1 ? 1.0 : static_cast<double>(mesh.parallel_paths);
-  const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
-
+  for (int32_t i = 0; i < a.n; ++i) w.rhs[i] = 0.0;
+  const double paths = parallel_paths_of(mesh);
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
-    const int32_t reg = mesh.region[e];
-    if (reg <= corvane::kRegionNone || reg >= corvane::kRegionCount) continue;
-    const ElementGradient& g = grads[e];
-    const double d = g.area;
-    if (!(d >= DEGENERATE_AREA)) continue;
-
-    const int32_t* rows = w.elem_dof + 3 * e;
-    const double* sg = w.elem_sign + 3 * e;
-    double av[3];
-    for (int m = 0; m < 3; ++m) av[m] = pot[mesh.tris[3 * e + m]];
-    const double bx = (av[0] * g.c[0] + av[1] * g.c[1] + av[2] * g.c[2]) / (2.0 * d);
-    const double by = -(av[0] * g.b[0] + av[1] * g.b[1] + av[2] * g.b[2]) / (2.0 * d);
-    const double b2 = bx * bx + by * by;
-    double nu = 0.0;
-    double dnu = 0.0;
-    material_reluctivity(materials[reg], b2, &nu, &dnu);
-
-    double f[3] = {0.0, 0.0, 0.0};
-    if (reg == corvane::kRegionCoil) {
-      const int32_t k = mesh.phase[e];
-      if (k >= 0 && k <= 2) {
-        const double fm = currents[k] * mesh.turns_density[e] / paths * d / 3.0;
-        f[0] = fm;
-        f[1] = fm;
-        f[2] = fm;
-      }
-    } else if (reg == corvane::kRegionMagnet) {
-      double nu_mag = 0.0;
-      material_reluctivity(magnet, b2, &nu_mag, nullptr);
-      double u[3];
-      magnet_source_per_reluctivity(mesh, magnet, e, g, u);
-      for (int m = 0; m < 3; ++m) f[m] = nu_mag * u[m];
-    }
-
-    double k_loc[9];
-    double r_loc[3];
-    local_system(w.elem_k + 9 * e, g, av, f, nu, dnu, bx, by, newton, k_loc, r_loc);
-    const int32_t* slots = w.elem_slot + 9 * e;
-    for (int m = 0; m < 3; ++m) {
-      rhs[rows[m]] += sg[m] * r_loc[m];
-      for (int n = 0; n < 3; ++n) {
-        const int32_t s = slots[3 * m + n];
-        if (s != CSR_NONE) a.values[s] += sg[m] * sg[n] * k_loc[3 * m + n];
-      }
-    }
+    if (skipped_element(mesh, grads, e)) continue;
+    add_element(w, mesh, materials, grads, pot, currents, newton, paths, e, a.values, w.rhs);
   }
 }
 
@@ -543,8 +642,11 @@ struct LineSearch {
   // a short scan from there finds the point the bisection of
   // corvane::readBhTable finds.
   static constexpr int kBins = 64;
+  static constexpr int kLineValues = FIELD_LINE_VALUES;
   double bin_scale[corvane::kRegionCount] = {};
   int32_t bin_start[corvane::kRegionCount][kBins + 1] = {};
+  // How many table elements read_step read into w.line_values.
+  int32_t n_read = 0;
 
   LineSearch(const FieldWorkspace& w_, const SectorMesh& mesh_, const MaterialRecord* materials_,
              const ElementGradient* grads_, const double* x_, const double* dx_)
@@ -585,13 +687,13 @@ struct LineSearch {
     return false;
   }
 
-  // The nonlinear elements' part of s at the `count` (1 or 2) values
-  // lambda[k], into part[k]; with `newton_part`, also their share of
-  // dx^T J dx, for lambda[0] = 0, where the Newton matrix was assembled.
-  void nonlinear_parts(const double* lambda, int count, double* part, double* newton_part) const {
+  // Reads each table element's flux density, the step's, its area, its
+  // magnet source along dx and its region once, into the workspace's line
+  // values, in element order: the trials read them from there.
+  void read_step() {
     const MaterialRecord& magnet = materials[corvane::kRegionMagnet];
-    double sum[2] = {0.0, 0.0};
-    double quad = 0.0;
+    double* out = w.line_values;
+    int32_t count = 0;
     for (int32_t e = 0; e < mesh.n_elems; ++e) {
       const int32_t reg = mesh.region[e];
       if (reg <= corvane::kRegionNone || reg >= corvane::kRegionCount || !table[reg]) continue;
@@ -606,11 +708,12 @@ struct LineSearch {
         da[m] = sg[m] * dx[rows[m]];
       }
       const double scale = 0.5 / d;
-      const double bx = (a[0] * g.c[0] + a[1] * g.c[1] + a[2] * g.c[2]) * scale;
-      const double by = -(a[0] * g.b[0] + a[1] * g.b[1] + a[2] * g.b[2]) * scale;
-      const double dbx = (da[0] * g.c[0] + da[1] * g.c[1] + da[2] * g.c[2]) * scale;
-      const double dby = -(da[0] * g.b[0] + da[1] * g.b[1] + da[2] * g.b[2]) * scale;
-      const double along0 = bx * dbx + by * dby, dd = dbx * dbx + dby * dby;
+      double* v = out + kLineValues * count;
+      v[0] = (a[0] * g.c[0] + a[1] * g.c[1] + a[2] * g.c[2]) * scale;
+      v[1] = -(a[0] * g.b[0] + a[1] * g.b[1] + a[2] * g.b[2]) * scale;
+      v[2] = (da[0] * g.c[0] + da[1] * g.c[1] + da[2] * g.c[2]) * scale;
+      v[3] = -(da[0] * g.b[0] + da[1] * g.b[1] + da[2] * g.b[2]) * scale;
+      v[4] = d;
       // A magnet's source scales with its reluctivity; a coil's is constant
       // along the step and cancels out of every difference taken of s.
       double source = 0.0;
@@ -619,6 +722,25 @@ struct LineSearch {
         magnet_source_per_reluctivity(mesh, magnet, e, g, u);
         for (int m = 0; m < 3; ++m) source += u[m] * da[m];
       }
+      v[5] = source;
+      v[6] = static_cast<double>(reg);
+      ++count;
+    }
+    n_read = count;
+  }
+
+  // The nonlinear elements' part of s at the `count` (1 or 2) values
+  // lambda[k], into part[k]; with `newton_part`, also their share of
+  // dx^T J dx, for lambda[0] = 0, where the Newton matrix was assembled.
+  // From the values read_step left.
+  void nonlinear_parts(const double* lambda, int count, double* part, double* newton_part) const {
+    double sum[2] = {0.0, 0.0};
+    double quad = 0.0;
+    for (int32_t i = 0; i < n_read; ++i) {
+      const double* v = w.line_values + kLineValues * i;
+      const double bx = v[0], by = v[1], dbx = v[2], dby = v[3], d = v[4], source = v[5];
+      const auto reg = static_cast<int32_t>(v[6]);
+      const double along0 = bx * dbx + by * dby, dd = dbx * dbx + dby * dby;
       for (int k = 0; k < count; ++k) {
         const double l = lambda[k];
         const double ex = bx + l * dbx, ey = by + l * dby;
@@ -637,6 +759,7 @@ struct LineSearch {
   // slope, the nonlinear elements' part at lambda 0, and returns s(1).
   double start(double slope_at_zero) {
     slope0 = slope_at_zero;
+    read_step();
     const double at[2] = {0.0, 1.0};
     double part[2], quad = 0.0;
     nonlinear_parts(at, 2, part, &quad);
@@ -737,7 +860,8 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   for (int32_t i = 0; i < n; ++i) x[i] = 0.0;
   for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
 
-  assemble_system_ws(w, mesh, materials, grads, pot, currents, 0);
+  assemble_fixed_part(w, mesh, materials, grads, currents);
+  assemble_on_fixed_part(w, mesh, materials, grads, pot, x, currents, 0);
   apply_dirichlet_ws(w);
   SolveStatus why = solve_linear(w, s, x, t);
   if (why == SOLVE_OK && !std::isfinite(norm2(x, n))) why = SOLVE_NOT_FINITE;
@@ -762,7 +886,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   bool full_was_minimum = false;
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
-    assemble_system_ws(w, mesh, materials, grads, pot, currents, 1);
+    assemble_on_fixed_part(w, mesh, materials, grads, pot, x, currents, 1);
     apply_dirichlet_ws(w);
     double norm = norm2(x, n);
     if (norm < 1e-30) norm = 1.0;

@@ -176,6 +176,9 @@ struct SolveTally {
 // first failure kept).
 void tally_add(SolveTally& into, const SolveTally& one);
 
+// Values the line search keeps per element of a table material.
+constexpr int FIELD_LINE_VALUES = 7;
+
 // Everything a field solve needs besides the mesh. The structure part
 // (matrix pattern, the matrix slot and the local stiffness of each
 // element's nine entries, the boundary rows and the columns they clear, and on the direct path the
@@ -214,6 +217,20 @@ struct FieldWorkspace {
   double* rhs = nullptr;  // [n_dof]
   double* x = nullptr;    // [n_dof]
   double* dx = nullptr;   // [n_dof]
+  // What stays fixed through one field solve, made at its start: the
+  // elements of materials without a B-H table (air, magnets, coils) have a
+  // constant reluctivity, so their matrix part (`fixed_values`, in the
+  // matrix's slots) and their sources (`fixed_rhs`) are assembled once, and
+  // each Newton step assembles only the elements of table materials
+  // (`varying`, n_varying of them, ascending).
+  double* fixed_values = nullptr;  // [matrix.nnz]
+  double* fixed_rhs = nullptr;     // [n_dof]
+  int32_t* varying = nullptr;      // [n_elems]
+  int32_t n_varying = 0;
+  // The line search's values of each table element along one Newton step
+  // (its flux density and the step's, its area, magnet source and region),
+  // read once per step and then at every trial.
+  double* line_values = nullptr;  // [FIELD_LINE_VALUES n_elems]
 };
 
 // Builds the workspace for `mesh` (which must outlive it unchanged in its

@@ -48,9 +48,11 @@ constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
 // Bytes a run takes per node besides its result arrays: the mesh, its
 // gradients, the matrix, the factorisation with its fill and the
 // workspaces (measured on the finest mesh the forms allow, solved on two
-// threads: a 1.20 GB peak for 140855 nodes, 0.95 GB of it the result); the
-// pool's further workspaces are kept within what the budget leaves.
-constexpr double kRunBytesPerPoint = 1800.0;
+// threads: a 1.20 GB peak for 140855 nodes, 0.95 GB of it the result),
+// and the workspace's fixed part of each solve and line-search values
+// (about 200 bytes a node); the pool's further workspaces are kept within
+// what the budget leaves.
+constexpr double kRunBytesPerPoint = 2000.0;
 
 // Nodes a mesh has per point of its estimate, which is an upper bound (0.44
 // on the finest mesh the forms allow: 140855 nodes for 320 thousand
@@ -236,6 +238,9 @@ class FieldAnalysis final : private ChainJob {
   std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
   ChainPool pool_;
   int32_t pool_threads_ = 1;  // threads the pool was planned with
+  // The elements a rotor turn relabels (rotor_band_elements), ascending.
+  std::vector<int32_t> band_;
+  int32_t n_band_ = 0;
   // A copy of the first workspace's record (never released through it):
   // its structure is what the clones share.
   FieldWorkspace solver_view_;
@@ -669,10 +674,10 @@ void FieldAnalysis::run_item(ChainWorker& wk, int64_t j) {
   if (it.step) {
     const double theta_m = rotor_step_angle(it.index);
     phase_currents(static_cast<double>(geom_.pole_pairs) * theta_m + gamma, drive_.id_a, drive_.iq_a, cur);
-    set_rotor_angle(wk.mesh, geom_, theta_m + offsets_[it.sector]);
+    set_rotor_angle_band(wk.mesh, geom_, theta_m + offsets_[it.sector], band_.data(), n_band_);
   } else {
     phase_currents(gamma, pairs_[it.index][0], pairs_[it.index][1], cur);
-    set_rotor_angle(wk.mesh, geom_, 0.0 + offsets_[it.sector]);
+    set_rotor_angle_band(wk.mesh, geom_, 0.0 + offsets_[it.sector], band_.data(), n_band_);
   }
   SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
   solve_field_ws(*wk.ws, wk.mesh, materials_, geo_->grads, settings_, cur, wk.pot, &t);
@@ -754,6 +759,10 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
 // the steps before it are stored.
 bool FieldAnalysis::start_pool() {
   const int64_t total = item_count();
+  // Every chain starts from the labels of the open-circuit solve, which
+  // relabelled the whole mesh: a turn of the rotor relabels the band alone.
+  band_.resize(static_cast<std::size_t>(std::max<int32_t>(geo_->mesh.n_elems, 1)));
+  n_band_ = rotor_band_elements(geo_->mesh, geom_, band_.data());
   const auto count = static_cast<std::size_t>(total);
   item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
   item_flux_.assign(3 * static_cast<std::size_t>(n_steps_ + 4) * static_cast<std::size_t>(n_sec_), 0.0);
@@ -765,7 +774,8 @@ bool FieldAnalysis::start_pool() {
   // linear solves of a rotor step (4 against 7 to 14 on the default design),
   // so it weighs 1 and a step 2. On the default design the longest chain
   // falls from 29 linear solves to 24.
-  const int32_t chains = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(FEA_CHAINS, total));
+  const int32_t planned = options_.chains > 0 ? options_.chains : FEA_CHAINS;
+  const int32_t chains = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(planned, total));
   pool_.split(total, chains, [this](int64_t j) { return item_at(j).step ? 2 : 1; });
 
   int32_t threads = options_.threads;

@@ -96,6 +96,10 @@ struct FeaRunOptions {
   // What the run may take from an earlier run of the same geometry and
   // leaves for the next (may be null; not owned; see FeaGeometryCache).
   FeaGeometryCache* geometry_cache = nullptr;
+  // Chains the solves after the open-circuit one are cut into; 0 (the
+  // default) FEA_CHAINS. For benchmarks that weigh cold starts against
+  // parallel work; the results depend on it (never on the threads).
+  int32_t chains = 0;
 };
 
 // The block behind a result handle: the fixed-layout public record first

@@ -17,3 +17,17 @@
 // Writes only region, mag_x and mag_y; invalid radii or an empty mesh leave
 // the mesh unchanged. Geometry is lent.
 void set_rotor_angle(SectorMesh& mesh, const MachineGeometry& g, double rho);
+
+// The elements whose label set_rotor_angle makes depend on rho: on the
+// rotor side, between the lowest magnet bottom and the magnets' outer
+// radius (inner rotor), or between the gap's outer radius and the rotor
+// surface (outer rotor); every other element gets the same label at any
+// angle.
+// Writes their indices, ascending, into `band` (room for mesh.n_elems) and
+// returns their count (0 for invalid radii or an empty mesh).
+int32_t rotor_band_elements(const SectorMesh& mesh, const MachineGeometry& g, int32_t* band);
+
+// set_rotor_angle for the `n` elements of `band` alone: on a mesh that
+// set_rotor_angle labelled at any angle, the same labels as
+// set_rotor_angle(mesh, g, rho) gives.
+void set_rotor_angle_band(SectorMesh& mesh, const MachineGeometry& g, double rho, const int32_t* band, int32_t n);

@@ -111,12 +111,18 @@ inline constexpr FactorStatus CHOL_INVALID_INPUT = FACTOR_INVALID_INPUT;
 // The fill-reducing ordering of an analysis.
 enum CholOrdering : int32_t {
   // Nested dissection (METIS) from chol_orders_by_dissection's size up,
-  // approximate minimum degree (AMD) below it.
+  // CHOLMOD's nested dissection (NESDIS) below it down to 2,000 unknowns,
+  // approximate minimum degree (AMD) below that.
   CHOL_ORDER_AUTO = 0,
   // Approximate minimum degree at any size: on a fine mesh a factor with
   // about 1.6 times the operations of nested dissection, from an analysis
   // about a quarter as long.
   CHOL_ORDER_MINIMUM_DEGREE = 1,
+  // METIS's nested dissection at any size.
+  CHOL_ORDER_METIS = 2,
+  // CHOLMOD's own nested dissection (METIS's separators, constrained
+  // minimum degree on the parts) at any size.
+  CHOL_ORDER_NESDIS = 3,
 };
 
 // True when CHOL_ORDER_AUTO orders a matrix of n unknowns by nested dissection.

@@ -22,12 +22,26 @@ using supernodal_blocks::parent_of;
 
 namespace {
 
-// From this many unknowns up the ordering is nested dissection (METIS),
-// below it approximate minimum degree (AMD). On the field-solve meshes
-// nested dissection needs 1.25x fewer multiply-adds than minimum degree at
-// 36,000 unknowns and 1.47x fewer at 140,000, but only 1.09x fewer at
-// 16,000 and none below, where its longer analysis costs more than it saves.
+// From this many unknowns up the ordering is METIS's nested dissection;
+// below it CHOLMOD's own (NESDIS), and approximate minimum degree (AMD)
+// below kNesdisMinDof. On the field-solve meshes METIS needs 1.25x fewer
+// multiply-adds than minimum degree at 36,000 unknowns and 1.47x fewer at
+// 140,000, where NESDIS gives no fewer and takes longer to analyse. Below
+// 20,000, on the default design (6,719 unknowns) NESDIS orders the factor
+// with 24 % fewer operations than AMD (10.9 against 14.2 million) and a
+// 24-slot / 8-pole machine (4,380) with 20 % fewer, where METIS gives no
+// more than NESDIS and factorises slower (bench/factor, `orderings`); its
+// analysis takes some 18 ms longer than AMD's, which the 165
+// factorisations of the default analysis earn back, and every later run on
+// a kept analysis gains.
 constexpr int32_t kNestedDissectionMinDof = 20000;
+constexpr int32_t kNesdisMinDof = 2000;
+
+// The CHOLMOD ordering of CHOL_ORDER_AUTO for n unknowns.
+int auto_ordering(int32_t n) {
+  if (n >= kNestedDissectionMinDof) return CHOLMOD_METIS;
+  return n >= kNesdisMinDof ? CHOLMOD_NESDIS : CHOLMOD_AMD;
+}
 
 // CHOLMOD's state record for the symbolic analysis of an n x n matrix: one
 // ordering (no trial of others), supernodes with CHOLMOD's default
@@ -36,7 +50,20 @@ bool start_common(cholmod_common& c, int32_t n, int32_t ordering) {
   if (!cholmod_start(&c)) return false;
   c.print = 0;
   c.nmethods = 1;
-  c.method[0].ordering = ordering == CHOL_ORDER_AUTO && n >= kNestedDissectionMinDof ? CHOLMOD_METIS : CHOLMOD_AMD;
+  switch (ordering) {
+    case CHOL_ORDER_METIS:
+      c.method[0].ordering = CHOLMOD_METIS;
+      break;
+    case CHOL_ORDER_NESDIS:
+      c.method[0].ordering = CHOLMOD_NESDIS;
+      break;
+    case CHOL_ORDER_AUTO:
+      c.method[0].ordering = auto_ordering(n);
+      break;
+    default:
+      c.method[0].ordering = CHOLMOD_AMD;
+      break;
+  }
   c.postorder = 1;
   c.supernodal = CHOLMOD_SUPERNODAL;
   c.error_handler = nullptr;
@@ -239,14 +266,14 @@ bool chol_orders_by_dissection(int32_t n) { return n >= kNestedDissectionMinDof;
 FactorStatus chol_analyse(const CsrMatrix& a, CholAnalysis& out, int32_t ordering) {
   out = CholAnalysis{};
   if (a.n < 0 || a.nnz < 0) return CHOL_INVALID_INPUT;
-  if (ordering != CHOL_ORDER_AUTO && ordering != CHOL_ORDER_MINIMUM_DEGREE) return CHOL_INVALID_INPUT;
+  if (ordering < CHOL_ORDER_AUTO || ordering > CHOL_ORDER_NESDIS) return CHOL_INVALID_INPUT;
   CholAnalysis s;
   s.n = a.n;
   cholmod_common c;
   if (!start_common(c, a.n, ordering)) return CHOL_NO_MEMORY;
   cholmod_sparse m = pattern_view(a);
   cholmod_factor* l = nullptr;
-  if (c.method[0].ordering == CHOLMOD_METIS) {
+  if (c.method[0].ordering == CHOLMOD_METIS || c.method[0].ordering == CHOLMOD_NESDIS) {
     // METIS reseeds and draws from one random sequence of the process at
     // every call: two orderings at once would draw from each other's and
     // come out as the timing has it. One at a time they are the same on

@@ -63,6 +63,41 @@ TEST_P(RotorByMagnetType, PeriodAndPolePitch) {
 
 INSTANTIATE_TEST_SUITE_P(Types, RotorByMagnetType, ::testing::Values(0, 1, 2));
 
+// Relabelling the band alone, from labels a whole relabelling made at
+// another angle, gives the whole relabelling's labels bit for bit: no
+// element outside the band changes with the angle. Every magnet type (flat
+// bottoms reach below the rotor surface) and the outer rotor.
+TEST(Rotor, TheBandAloneGivesTheWholeRelabelling) {
+  struct Case {
+    const char* name;
+    bool outer;
+    int magnet_type;
+  };
+  for (const Case c :
+       {Case{"radial", false, 0}, Case{"breadloaf", false, 1}, Case{"flat", false, 2}, Case{"outer rotor", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    FeaInput in = c.outer ? solver_test::outer_rotor_input() : solver_test::default_input();
+    in.magnet_type = c.magnet_type;
+    in.magnet_reduction = 0.3;
+    Machine m(in);
+    ASSERT_TRUE(m.ok);
+    std::vector<int32_t> band(static_cast<std::size_t>(m.mesh.n_elems));
+    const int32_t n = rotor_band_elements(m.mesh, m.geom, band.data());
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, m.mesh.n_elems);  // the band, not the whole mesh
+    for (const double rho : {0.37, 1.91, -0.52}) {
+      const Labels whole = labels_at(m, rho);
+      labels_at(m, kRho);
+      set_rotor_angle_band(m.mesh, m.geom, rho, band.data(), n);
+      for (int e = 0; e < m.mesh.n_elems; ++e) {
+        ASSERT_EQ(m.mesh.region[e], whole.region[e]) << e;
+        ASSERT_EQ(m.mesh.mag_x[e], whole.mx[e]) << e;
+        ASSERT_EQ(m.mesh.mag_y[e], whole.my[e]) << e;
+      }
+    }
+  }
+}
+
 TEST(Rotor, ZeroAngleRestoresTheMesherLabelsAndStatorNeverChanges) {
   Machine m(solver_test::default_input());
   ASSERT_TRUE(m.ok);
