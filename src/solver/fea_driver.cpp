@@ -340,7 +340,7 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   // The whole run's memory, from the mesh estimate, before anything is built.
   MeshEstimate estimate;
   const MeshStatus planned = estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers,
-                                                  estimate, key.symmetry, n_steps_);
+                                                  estimate, key.symmetry, n_steps_, settings_run_.angular_divisions);
   if (planned == MESH_OK || planned == MESH_TOO_LARGE) {
     const double bytes = run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_);
     if (!(bytes <= kRunMemoryBudget)) return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));

@@ -136,7 +136,11 @@ struct Figure {
 // moved the default design's mean torque by -1.9 % and the outer rotor's by
 // -0.2 % at these coarse settings, 9 radial and 2 airgap layers. The hash also
 // covers the back-EMF, which the exact derivative of the flux linkage
-// replaced; every figure checked here stayed.)
+// replaced; every figure checked here stayed. The slot as drawn (chamfer,
+// straight bottom and fillets for both topologies; the outer rotor's tooth
+// tips, where its slots had been open to the body's width) moved the
+// default design's mean torque by +1.9 %, Ld -9.6 % and Lq -5.5 %, and the
+// outer rotor's mean torque by -9.5 %, Ld +32 % and Lq +15 %.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -154,22 +158,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = {0x1.1eca6999dfadcp+4, 1e-9},
-     .gamma = {0x1.0e1413530fc85p-2, 1e-9},
-     .ld = {0x1.a8c1bdf6b962p-9, 1e-9},
-     .lq = {0x1.e6d5432769b4p-9, 1e-9},
-     .torque0 = {0x1.1ec916640fa7cp+4, 1e-9},
-     .flux_a0 = {0x1.2aa900238c823p-3, 1e-9},
-     .hash = 0xb16f3ccaea82ce06ull},
+     .avg = {0x1.2428c2fc5d18fp+4, 1e-9},
+     .gamma = {0x1.0d8fda9f0047p-2, 1e-9},
+     .ld = {0x1.800c7a3209eabp-9, 1e-9},
+     .lq = {0x1.cbdf13875d636p-9, 1e-9},
+     .torque0 = {0x1.22fa9d2d0fdcbp+4, 1e-9},
+     .flux_a0 = {0x1.3699bb83d3591p-3, 1e-9},
+     .hash = 0xc2472a8ad6b48a7eull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = {0x1.ce29e3eb87183p+3, 1e-9},
-     .gamma = {0x1.0caed33b5407cp-2, 1e-9},
-     .ld = {0x1.cba81e72848abp-10, 1e-9},
-     .lq = {0x1.83decd855c096p-9, 1e-9},
-     .torque0 = {0x1.cdfd0e37beb63p+3, 1e-9},
-     .flux_a0 = {0x1.fd1e89ceb114ap-4, 1e-9},
-     .hash = 0x3a6a130597f1dda0ull},
+     .avg = {0x1.a22536152e088p+3, 1e-9},
+     .gamma = {0x1.0cbb56e138179p-2, 1e-9},
+     .ld = {0x1.3040f716b972bp-9, 1e-9},
+     .lq = {0x1.bf0f4e11b34p-9, 1e-9},
+     .torque0 = {0x1.a18dda7ce720dp+3, 1e-9},
+     .flux_a0 = {0x1.df240d290592fp-4, 1e-9},
+     .hash = 0xc717e7f32aee632bull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};
