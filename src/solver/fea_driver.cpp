@@ -52,12 +52,15 @@ constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
 // pool's further workspaces are kept within what the budget leaves.
 constexpr double kRunBytesPerPoint = 1800.0;
 
-// Nodes a mesh has per point of its estimate, which is an upper bound (0.44
-// on the finest mesh the forms allow: 140855 nodes for 320 thousand
-// points). A run is refused before meshing on this share; the mesh's own
-// count is checked as soon as it is built, before any solver or result
+// Nodes a mesh has per point of its estimate, which is an upper bound: 0.63
+// on the default design at the finest settings the forms allow (444009
+// nodes for 705830 points at 120 radial and 48 airgap layers and 480
+// angular divisions; 0.47 at 168), 0.55 on an outer-rotor hub at 96, 24 and
+// 480. A run is refused before meshing on this share, so that the check
+// before meshing bounds what the mesh's own count gives; that count is
+// checked again as soon as the mesh is built, before any solver or result
 // array.
-constexpr double kNodesPerEstimatedPoint = 0.5;
+constexpr double kNodesPerEstimatedPoint = 0.7;
 
 // The run's memory from the mesh estimate: the bytes per point, and the
 // result's fields (potential per node, three flux densities per element at

@@ -55,7 +55,6 @@ TEST_P(Refusals, RefusedBeforeMeshingWithItsCause) {
   }
 }
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kInput = FEA_RUN_INVALID_INPUT;
 constexpr int kFit = FEA_RUN_GEOMETRY_DOES_NOT_FIT;
 constexpr int kLarge = FEA_RUN_MESH_TOO_LARGE;
@@ -121,23 +120,18 @@ const Row kRows[] = {
        in.skew_sectors = 4;
      },
      kLarge, "the mesh would need ..."},
-    // A 533 mm bore at the finest angular divisions: within memory at the
-    // default divisions, past it at 480. Estimated at the divisions the
-    // build uses, it is refused before any mesh (it was refused only once
-    // the mesh was built, hundreds of polls in, or solved past the budget).
-    {"angular_480_on_a_large_bore",
+    // Six slots with 0.05 mm tips at 45 airgap layers and 480 angular
+    // divisions: a mesh the mesher would build, past the memory a run may
+    // take. Estimated at the divisions the build uses, it is refused before
+    // any mesh (it was refused once the mesh was built, 983 polls in).
+    {"six_slots_fine_tips_finest_divisions",
      [](FeaInput& in) {
-       in.stator_inner_d_m = 0.533;
-       in.stator_outer_d_m = 0.666;
-       in.rotor_inner_d_m = 0.2665;
-       in.slots = 36;
+       in.slots = 6;
        in.coil_pitch = 1;
-       in.tooth_width_m = 0.5 * kPi * 0.533 / 36;
-       in.slot_opening_m = 0.2 * kPi * 0.533 / 36;
-       in.tooth_depth_m = 0.0533;
-       in.airgap_m = 0.001;
-       in.radial_layers = 48;
-       in.airgap_layers = 24;
+       in.tooth_width_m = 0.012;
+       in.tooth_tip_depth_m = 0.00005;
+       in.radial_layers = 120;
+       in.airgap_layers = 45;
        in.angular_divisions = 480;
        in.rotor_steps = 40;
      },

@@ -615,6 +615,33 @@ TEST(SectorMesh, EstimateBoundsThePointCount) {
   }
 }
 
+// The run checks its memory before meshing at 0.7 nodes per estimated
+// point: the share holds up to the finest settings the forms allow, on
+// both topologies (the estimate made at the angular divisions the build
+// uses; at 480 the default design reaches 0.63).
+TEST(SectorMesh, NodesStayWithinTheRunsShareOfTheEstimate) {
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "fine meshes: optimised builds only";
+  struct Case {
+    const char* what;
+    FeaInput in;
+    int radial, airgap, angular;
+  };
+  const Case cases[] = {
+      {"default", solver_test::default_input(), 32, 6, 168},
+      {"default, finest", solver_test::default_input(), 120, 48, 480},
+      {"hub, fine", hub_18_20(0.003, 24), 96, 24, 480},
+      {"outer rotor, finest radial", solver_test::outer_rotor_input(), 120, 48, 168},
+  };
+  for (const Case& c : cases) {
+    Built b;
+    b.g = machine_geometry_from_input(c.in);
+    MeshEstimate est;
+    ASSERT_EQ(estimate_sector_mesh(b.g, c.radial, c.airgap, est, 0, 40, c.angular), MESH_OK) << c.what;
+    ASSERT_EQ(build_sector_mesh(b.g, c.radial, c.angular, c.airgap, b.m, &b.info, 0, 40), MESH_OK) << c.what;
+    EXPECT_LE(b.m.n_nodes, 0.7 * est.points) << c.what;
+  }
+}
+
 // The build polls its caller while it lays interior points and inside the
 // triangulation, at least once per CDT_POLL_WORK triangle visits, and a
 // cancel at any poll ends it with nothing handed out and no further poll.
