@@ -1,17 +1,20 @@
 // Cogging torque and loaded torque ripple at the default mesh settings (32
 // radial layers, 6 airgap layers, 40 rotor steps) against their mesh-
-// converged values, on two machines: the default design (24 slots, 4 poles,
-// ripple at 20 A) and a 24-slot / 8-pole machine (ripple at 10 A). The
-// converged value is found by refining both layer counts together by 2 and
-// by 4 and extrapolating the three figures (Richardson, with the order the
-// three show, held between 1 and 3). Prints per mesh the size, the
-// figures and their error against the converged value, and the time of the
-// analysis. Not part of the tests.
+// converged values, solved as the window solves them: the design's own B-H
+// tables (the default design's M19) at its stacking factor (0.97). Three
+// machines: the default design (24 slots, 4 poles, ripple at 20 A), a
+// 24-slot / 8-pole machine (ripple at 10 A) and an 18-slot / 20-pole outer-
+// rotor hub (ripple at 15 A). The converged value is the finest level of a
+// refinement series (both layer counts x1, x1.5, x2, x3, x4), taken as
+// converged when its finest levels agree: the spread of the last three
+// levels is printed beside it. Prints per mesh the size, the figures and their
+// error against the converged value, and the time of the analysis. Not part
+// of the tests.
 //   cogging_bench [levels] [radial] [airgap] [steps] [angular]
-//     levels: refinements 1 .. 3 (default 3: x1, x2, x4); the converged
-//     value needs 3. The other arguments replace the default settings
+//     levels: refinements 1 .. 5 (default 5); the converged value and its
+//     spread need 3. The other arguments replace the default settings
 //     (angular: the Angular divisions, 168); the refined meshes keep them.
-//   COG_WAVE=1 prints every torque waveform.
+//   COG_WAVE=1 prints every torque waveform; COG_ONLY=i solves machine i.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "default_analysis.h"
+#include "services/run_native.h"
 #include "fea_driver.h"
 #include "fea_result.h"
 #include "halvik.h"
@@ -31,6 +35,13 @@ struct Machine {
   const char* name;
   FeaInput in;
   double current_a;  // q-axis current of the loaded run
+};
+
+// The irons' tables the window hands the solver (not owned: they point
+// into the default design's grades).
+struct Irons {
+  corvane::BhArrays stator, rotor;
+  BhTable stator_table, rotor_table;
 };
 
 // A 24-slot / 8-pole inner-rotor machine of moderate size: one slot per pole
@@ -55,6 +66,32 @@ FeaInput machine_24_8(const FeaInput& base) {
   return in;
 }
 
+// An 18-slot / 20-pole outer-rotor hub: 110 mm bore, 20 mm teeth 9.6 mm
+// wide with 1.5 mm tips and 2.5 mm openings, slot bottoms on 70 mm, a
+// 28 mm shaft; 3 mm magnets over 150 electrical degrees in a ring with a
+// 6 mm yoke, 0.8 mm airgap; single-tooth coils.
+FeaInput hub_18_20(const FeaInput& base) {
+  FeaInput in = base;
+  in.outer_rotor = 1;
+  in.pole_pairs = 10;
+  in.slots = 18;
+  in.coil_pitch = 1;
+  in.stator_outer_d_m = 0.110;
+  in.stator_inner_d_m = 0.028;
+  in.rotor_inner_d_m = 0.028;
+  in.tooth_depth_m = 0.020;
+  in.tooth_width_m = 0.0096;
+  in.tooth_tip_depth_m = 0.0015;
+  in.slot_opening_m = 0.0025;
+  in.airgap_m = 0.0008;
+  in.magnet_height_m = 0.003;
+  in.magnet_arc_deg = 150;
+  in.rotor_outer_d_m = 0.110 + 2 * (0.0008 + 0.003 + 0.006);
+  in.turns_per_coil = 30;
+  in.parallel_paths = 1;
+  return in;
+}
+
 struct Figures {
   bool ok = false;
   int nodes = 0;
@@ -62,11 +99,13 @@ struct Figures {
   std::vector<double> wave;
 };
 
-Figures run(FeaInput in, double iq, int threads) {
+Figures run(FeaInput in, double iq, int threads, const Irons& irons) {
   in.iq_a = iq;
   in.id_a = 0;
   FeaRunOptions opt;
   opt.threads = threads;
+  opt.stator_iron = &irons.stator_table;
+  opt.rotor_iron = &irons.rotor_table;
   Figures f;
   const auto t0 = std::chrono::steady_clock::now();
   FeaResult* r = run_field_analysis(in, nullptr, nullptr, opt);
@@ -82,33 +121,28 @@ Figures run(FeaInput in, double iq, int threads) {
   return f;
 }
 
-// Richardson extrapolation of figures at refinements 1, 2 and 4: the order
-// the three show (held to 1 .. 3, 2 when they do not converge monotonically).
-double extrapolate(double f1, double f2, double f4) {
-  double order = 2.0;
-  const double d1 = f1 - f2, d2 = f2 - f4;
-  if (d1 * d2 > 0.0 && std::fabs(d2) > 1e-12) order = std::clamp(std::log2(d1 / d2), 1.0, 3.0);
-  const double k = std::pow(2.0, order);
-  return f4 + (f4 - f2) / (k - 1.0);
-}
+// Refinements of both layer counts, in tenths: x1, x1.5, x2, x3, x4.
+constexpr int kRefinements[] = {10, 15, 20, 30, 40};
 
-void report(const Machine& m, int levels, int radial, int airgap, int steps, int angular) {
+void report(const Machine& m, int levels, int radial, int airgap, int steps, int angular, const Irons& irons) {
   std::printf("%s, %d steps\n", m.name, steps);
   struct Row {
-    int k;
+    int tenths;
     Figures cog, rip;
   };
   std::vector<Row> rows;
-  for (int level = 0, k = 1; level < levels; ++level, k *= 2) {
+  for (int level = 0; level < levels; ++level) {
+    const int t = kRefinements[level];
     FeaInput in = m.in;
-    in.radial_layers = radial * k;
-    in.airgap_layers = airgap * k;
+    in.radial_layers = radial * t / 10;
+    in.airgap_layers = airgap * t / 10;
     in.rotor_steps = steps;
     in.angular_divisions = angular;
-    Row row{k, run(in, 0.0, k == 1 ? 1 : 0), run(in, m.current_a, k == 1 ? 1 : 0)};
+    const int threads = level == 0 ? 1 : 0;
+    Row row{t, run(in, 0.0, threads, irons), run(in, m.current_a, threads, irons)};
     if (!row.cog.ok || !row.rip.ok) {
-      std::printf("  x%d: run failed\n", k);
-      return;
+      std::printf("  x%.1f: run failed\n", t / 10.0);
+      break;
     }
     if (std::getenv("COG_WAVE")) {
       for (const Figures* f : {&row.cog, &row.rip}) {
@@ -119,38 +153,58 @@ void report(const Machine& m, int levels, int radial, int airgap, int steps, int
     }
     rows.push_back(row);
   }
-  double conv_cog = NAN, conv_rip = NAN;
-  if (rows.size() >= 3) {
-    conv_cog = extrapolate(rows[0].cog.p2p, rows[1].cog.p2p, rows[2].cog.p2p);
-    conv_rip = extrapolate(rows[0].rip.p2p, rows[1].rip.p2p, rows[2].rip.p2p);
-  }
+  if (rows.empty()) return;
+  // The finest level as the converged value; the spread of the last three
+  // levels says how far the series still moves there.
+  const double conv_cog = rows.back().cog.p2p, conv_rip = rows.back().rip.p2p;
+  auto spread = [&](double Figures::*f, bool cog) -> double {
+    if (rows.size() < 3) return NAN;
+    double lo = INFINITY, hi = -INFINITY;
+    for (size_t i = rows.size() - 3; i < rows.size(); ++i) {
+      const double v = (cog ? rows[i].cog : rows[i].rip).*f;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    return 100.0 * (hi - lo) / std::fabs(cog ? conv_cog : conv_rip);
+  };
   for (const Row& row : rows) {
     std::printf(
-        "  x%d (%3d radial, %2d airgap): %7d nodes  cogging p-p %.4f N m (%+5.1f %%)  ripple p-p at %.0f A "
+        "  x%.1f (%3d radial, %2d airgap): %7d nodes  cogging p-p %.4f N m (%+5.1f %%)  ripple p-p at %.0f A "
         "%.4f N m (%+5.1f %%)  mean %.3f N m  %.0f + %.0f ms%s\n",
-        row.k, radial * row.k, airgap * row.k, row.cog.nodes, row.cog.p2p, 100.0 * (row.cog.p2p / conv_cog - 1.0),
-        m.current_a, row.rip.p2p, 100.0 * (row.rip.p2p / conv_rip - 1.0), row.rip.mean, row.cog.ms, row.rip.ms,
-        row.k == 1 ? " (1 thread)" : "");
+        row.tenths / 10.0, radial * row.tenths / 10, airgap * row.tenths / 10, row.cog.nodes, row.cog.p2p,
+        100.0 * (row.cog.p2p / conv_cog - 1.0), m.current_a, row.rip.p2p, 100.0 * (row.rip.p2p / conv_rip - 1.0),
+        row.rip.mean, row.cog.ms, row.rip.ms, row.tenths == 10 ? " (1 thread)" : "");
   }
-  if (rows.size() >= 3) std::printf("  converged: cogging p-p %.4f N m, ripple p-p %.4f N m\n", conv_cog, conv_rip);
-  std::printf("figure: %s cogging %+.2f %% ripple %+.2f %%\n", m.name, 100.0 * (rows[0].cog.p2p / conv_cog - 1.0),
-              100.0 * (rows[0].rip.p2p / conv_rip - 1.0));
+  std::printf(
+      "  converged (finest level): cogging p-p %.4f N m (spread of the last three %.2f %%), ripple p-p %.4f N m "
+      "(spread %.2f %%)\n",
+      conv_cog, spread(&Figures::p2p, true), conv_rip, spread(&Figures::p2p, false));
+  std::printf("figure: %s cogging %+.2f %% ripple %+.2f %% at %d nodes\n", m.name,
+              100.0 * (rows[0].cog.p2p / conv_cog - 1.0), 100.0 * (rows[0].rip.p2p / conv_rip - 1.0),
+              rows[0].cog.nodes);
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int levels = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 3) : 3;
+  const int levels = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 5) : 5;
   const int radial = argc > 2 ? std::atoi(argv[2]) : 32;
   const int airgap = argc > 3 ? std::atoi(argv[3]) : 6;
   const int steps = argc > 4 ? std::atoi(argv[4]) : 40;
   const int angular = argc > 5 ? std::atoi(argv[5]) : 168;
   const corvane::bench::DefaultAnalysis design = corvane::bench::defaultAnalysis();
+  Irons irons{
+      corvane::BhArrays::of(design.payload->statorSteel), corvane::BhArrays::of(design.payload->rotorSteel), {}, {}};
+  irons.stator_table = {irons.stator.b.data(), irons.stator.h.data(), static_cast<int32_t>(irons.stator.b.size())};
+  irons.rotor_table = {irons.rotor.b.data(), irons.rotor.h.data(), static_cast<int32_t>(irons.rotor.b.size())};
+  std::printf("irons: %zu and %zu table points, stacking factor %.2f\n", irons.stator.b.size(), irons.rotor.b.size(),
+              design.input.stacking_factor);
   const Machine machines[] = {{"default design", design.input, design.input.iq_a},
-                              {"24-slot 8-pole", machine_24_8(design.input), 10.0}};
+                              {"24-slot 8-pole", machine_24_8(design.input), 10.0},
+                              {"18-slot 20-pole outer-rotor hub", hub_18_20(design.input), 15.0}};
   const char* only = std::getenv("COG_ONLY");
-  for (int i = 0; i < 2; ++i)
-    if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps, angular);
+  for (int i = 0; i < 3; ++i)
+    if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps, angular, irons);
   return 0;
 }

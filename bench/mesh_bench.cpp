@@ -1,7 +1,7 @@
 // Times the sector mesher on the default design: default mesh settings
 // (32 radial layers, 6 airgap layers) and the fine mesh (120 and 48), and on
-// the outer-rotor design at the fine mesh, whose magnet band takes the
-// airgap step (about 1.2 million nodes; fewer runs). Then the default design
+// the outer-rotor design at the fine mesh (its magnet band graded from the
+// airgap as the inner rotor's; fewer runs). Then the default design
 // with narrow magnet arcs (one run each), whose magnet band is divided at a
 // sixth of the arc all round the sector: the last rows are past the
 // mesher's length-over-width limits and refused before anything is built.

@@ -54,12 +54,15 @@ constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
 // what the budget leaves.
 constexpr double kRunBytesPerPoint = 2000.0;
 
-// Nodes a mesh has per point of its estimate, which is an upper bound (0.44
-// on the finest mesh the forms allow: 140855 nodes for 320 thousand
-// points). A run is refused before meshing on this share; the mesh's own
-// count is checked as soon as it is built, before any solver or result
+// Nodes a mesh has per point of its estimate, which is an upper bound: 0.63
+// on the default design at the finest settings the forms allow (444009
+// nodes for 705830 points at 120 radial and 48 airgap layers and 480
+// angular divisions; 0.47 at 168), 0.55 on an outer-rotor hub at 96, 24 and
+// 480. A run is refused before meshing on this share, so that the check
+// before meshing bounds what the mesh's own count gives; that count is
+// checked again as soon as the mesh is built, before any solver or result
 // array.
-constexpr double kNodesPerEstimatedPoint = 0.5;
+constexpr double kNodesPerEstimatedPoint = 0.7;
 
 // The run's memory from the mesh estimate: the bytes per point, and the
 // result's fields (potential per node, three flux densities per element at
@@ -348,7 +351,7 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   // The whole run's memory, from the mesh estimate, before anything is built.
   MeshEstimate estimate;
   const MeshStatus planned = estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers,
-                                                  estimate, key.symmetry, n_steps_);
+                                                  estimate, key.symmetry, n_steps_, settings_run_.angular_divisions);
   if (planned == MESH_OK || planned == MESH_TOO_LARGE) {
     const double bytes = run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_);
     if (!(bytes <= kRunMemoryBudget)) return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));

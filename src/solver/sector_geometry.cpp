@@ -58,6 +58,7 @@ bool compute_radii(const MachineGeometry& g, MachineRadii& r) {
     r.r_min = r.inner_radius;
     r.r_max = dso2;
   }
+  r.slot = slot_law(g, r);
   // False for NaN radii too.
   return r.r_max > r.r_min + GEOM_EPS;
 }
@@ -140,32 +141,129 @@ double magnet_bottom_radius(const MachineGeometry&, const MachineRadii& r, doubl
   return r.rotor_surface_radius;
 }
 
-double slot_half_angle(const MachineGeometry& g, const MachineRadii& r, double rr) {
-  const double q = static_cast<double>(g.slots);
-  const double rho = std::max(rr, 1e-9);
-  auto width = [&](double s) { return std::max(kTwoPi * s / q - g.tooth_width, 0.0002); };
-  const double o = g.slot_opening / 2.0;
-  const double gap = r.gap_stator_radius;
-  if (!r.outer_rotor) {
-    const double r_tip = gap + g.tooth_tip_depth;
-    const double depth = r.slot_bottom_radius - r_tip;
-    if (rho <= gap + GEOM_EPS) return o / std::max(gap, 1e-6);
-    if (rho < r_tip + GEOM_EPS) return std::min(o, width(r_tip) / 2.0 * r_tip / rho) / rho;
-    if (rho < r_tip + 0.35 * depth) {
-      const double a = std::min(o, width(rho) / 2.0 * r_tip / rho) / rho;
-      const double t = (rho - r_tip) / std::max(depth, 1e-9);
-      return a + t * (width(rho) / (2.0 * rho) - a);
-    }
-    return width(rho) / (2.0 * rho);
+namespace {
+
+// The point at radius rho on the segment from (au, av) to (bu, bv), whose
+// distance from the axis runs monotonically from one end to the other; its
+// angle from the u axis.
+double segment_angle_at(double au, double av, double bu, double bv, double rho) {
+  const double du = bu - au, dv = bv - av;
+  const double a = du * du + dv * dv;
+  if (!(a > 0.0)) return std::atan2(av, au);
+  const double b = au * du + av * dv;
+  const double c = au * au + av * av - rho * rho;
+  const double disc = std::sqrt(std::max(0.0, b * b - a * c));
+  double s = (-b + disc) / a;
+  if (!(s >= -1e-9 && s <= 1.0 + 1e-9)) s = (-b - disc) / a;
+  s = std::clamp(s, 0.0, 1.0);
+  return std::atan2(av + s * dv, au + s * du);
+}
+
+}  // namespace
+
+SlotLaw slot_law(const MachineGeometry& g, const MachineRadii& r) {
+  const double q = static_cast<double>(std::max(g.slots, 1));
+  auto half_width = [&](double s) { return std::max(kTwoPi * s / q - g.tooth_width, MIN_SLOT_WIDTH) / 2.0; };
+  SlotLaw law;
+  law.sigma = r.outer_rotor ? -1.0 : 1.0;
+  law.r_gap = r.gap_stator_radius;
+  law.r_tip = r.gap_stator_radius + law.sigma * g.tooth_tip_depth;
+  law.r_bottom = r.slot_bottom_radius;
+  const double half_tip = half_width(law.r_tip);
+  law.half_opening = std::min(half_tip, g.slot_opening / 2.0);
+  // The chamfer widens the opening to the body at the tooth angle, over at
+  // most 0.6 of the slot's depth; none where the angle gives nothing sound.
+  const double angle = g.tip_chamfer_angle > 0.0 ? g.tip_chamfer_angle : DEFAULT_TOOTH_ANGLE;
+  double chamfer = (half_tip - law.half_opening) * std::tan(angle);
+  if (!(chamfer > 0.0)) chamfer = 0.0;
+  chamfer = std::min(chamfer, 0.6 * std::fabs(law.r_bottom - law.r_tip));
+  law.r_wedge = law.r_tip + law.sigma * chamfer;
+  const double radius[3] = {law.r_tip, law.r_wedge, law.r_bottom};
+  const double offset[3] = {law.half_opening, half_width(law.r_wedge), half_width(law.r_bottom)};
+  for (int i = 0; i < 3; ++i) {
+    const double phi = radius[i] > 0.0 ? offset[i] / radius[i] : 0.0;
+    law.u[i] = radius[i] * std::cos(phi);
+    law.v[i] = radius[i] * std::sin(phi);
   }
-  if (rho >= gap - GEOM_EPS) return o / std::max(gap, 1e-6);
-  return width(rho) / (2.0 * rho);
+  // The fillet at corner 2, held to half of each edge it rounds (the side
+  // from corner 1 and the bottom to the mirror corner).
+  const double du = law.u[2] - law.u[1], dv = law.v[2] - law.v[1];
+  const double side = std::hypot(du, dv);
+  const double t_side = side > 0.0 ? std::min(DEFAULT_SLOT_FILLET, side / 2.0) / side : 0.0;
+  law.fu = law.u[2] - du * t_side;
+  law.fv = law.v[2] - dv * t_side;
+  law.tu = law.u[2];
+  law.tv = law.v[2] - std::min(DEFAULT_SLOT_FILLET, law.v[2]);
+  law.r_fillet = std::hypot(law.fu, law.fv);
+  law.r_lowest = law.u[2];
+  // The straight bottom lies inside the stator (an inner rotor's is nearer
+  // the bore than the circle; an outer rotor's dips below it, into the yoke,
+  // which must hold it); else the slot-bottom circle is the bottom.
+  law.straight_bottom = !r.outer_rotor || law.r_lowest > r.stator_back_radius + MIN_BAND_WIDTH;
+  if (!law.straight_bottom) {
+    law.fu = law.u[2];
+    law.fv = law.v[2];
+    law.tu = law.u[2];
+    law.tv = law.v[2];
+    law.r_fillet = law.r_bottom;
+    law.r_lowest = law.r_bottom;
+  }
+  return law;
+}
+
+double SlotLaw::side_angle(double rho) const {
+  const double d = (rho - r_gap) * sigma;  // depth into the stator from the bore
+  if (d < (r_tip - r_gap) * sigma + GEOM_EPS) return half_opening / std::max(rho, 1e-9);
+  if (d < (r_wedge - r_gap) * sigma) return segment_angle_at(u[0], v[0], u[1], v[1], rho);
+  return segment_angle_at(u[1], v[1], fu, fv, rho);
+}
+
+void SlotLaw::fillet_point(double s, double& pu, double& pv) const {
+  const double a = (1.0 - s) * (1.0 - s), b = 2.0 * (1.0 - s) * s, c = s * s;
+  pu = a * fu + b * u[2] + c * tu;
+  pv = a * fv + b * v[2] + c * tv;
+}
+
+bool SlotLaw::coil_contains(double pu, double pv) const {
+  pv = std::fabs(pv);
+  // Beyond the straight bottom (or the bottom circle).
+  if (straight_bottom) {
+    if (!((u[2] - pu) * sigma > 0.0)) return false;
+  } else if (!((r_bottom - std::hypot(pu, pv)) * sigma > 0.0)) {
+    return false;
+  }
+  // Inside the sides: the chamfer, then the body, as straight lines in u.
+  auto across = [&](double au, double av, double bu, double bv) {
+    const double t = (pu - au) / (bu - au);
+    return av + std::clamp(t, 0.0, 1.0) * (bv - av);
+  };
+  const double w = (pu - u[1]) * sigma < 0.0 ? (std::fabs(u[1] - u[0]) > 0.0 ? across(u[0], v[0], u[1], v[1]) : v[0])
+                                             : across(u[1], v[1], u[2], v[2]);
+  if (!(pv < w)) return false;
+  if (!straight_bottom) return true;
+  // Not in the corner the fillet cuts off: inside the triangle F, corner 2,
+  // T and beyond the curve (barycentric l1^2 > 4 l0 l2 on the corner's side).
+  const double x0 = fu - pu, y0 = fv - pv, x1 = u[2] - pu, y1 = v[2] - pv, x2 = tu - pu, y2 = tv - pv;
+  const double area = (u[2] - fu) * (tv - fv) - (tu - fu) * (v[2] - fv);
+  if (!(std::fabs(area) > 0.0)) return true;
+  const double l0 = (x1 * y2 - x2 * y1) / area, l1 = (x2 * y0 - x0 * y2) / area, l2 = (x0 * y1 - x1 * y0) / area;
+  if (l0 < 0.0 || l1 < 0.0 || l2 < 0.0) return true;
+  return !(l1 * l1 > 4.0 * l0 * l2);
+}
+
+double slot_half_angle(const MachineGeometry&, const MachineRadii& r, double rr) {
+  const double gap = r.gap_stator_radius;
+  const double beyond = r.outer_rotor ? rr - gap : gap - rr;
+  if (beyond >= -GEOM_EPS) return r.slot.half_opening / std::max(gap, 1e-6);
+  return r.slot.side_angle(rr);
 }
 
 int in_slot(const MachineGeometry& g, const MachineRadii& r, double angle, double rr) {
   const double centre = (std::floor(angle / r.slot_pitch) + 0.5) * r.slot_pitch;
   const double delta = wrap_pi(angle - centre);
-  return slot_half_angle(g, r, rr) > std::fabs(delta) ? 1 : 0;
+  const SlotLaw& law = r.slot;
+  if ((rr - law.r_tip) * law.sigma < GEOM_EPS) return slot_half_angle(g, r, rr) > std::fabs(delta) ? 1 : 0;
+  return law.coil_contains(rr * std::cos(delta), rr * std::sin(delta)) ? 1 : 0;
 }
 
 double magnet_top_radius(const MachineGeometry& g, const MachineRadii& r, double x) {
@@ -207,7 +305,7 @@ int classify_region(const MachineGeometry& g, const MachineRadii& r, double angl
   }
   if (rr <= r.stator_back_radius + eps) return corvane::kRegionStatorIron;
   if (rr >= r.rotor_surface_radius - eps) return corvane::kRegionRotorIron;
-  if (rr <= r.slot_bottom_radius + eps) return corvane::kRegionStatorIron;
+  if (rr <= r.slot.r_lowest + eps) return corvane::kRegionStatorIron;
   if (rr <= r.gap_stator_radius - g.tooth_tip_depth - eps)
     return in_slot(g, r, th, rr) ? corvane::kRegionCoil : corvane::kRegionStatorIron;
   if (rr <= r.gap_stator_radius + eps) return in_slot(g, r, th, rr) ? corvane::kRegionAir : corvane::kRegionStatorIron;

@@ -19,6 +19,52 @@ constexpr double GEOM_EPS = 1e-9;
 // both edges' tolerance zones.
 constexpr double MIN_BAND_WIDTH = 10.0 * GEOM_EPS;
 
+// Narrowest slot width (m) the law gives: a tooth as wide as the slot pitch
+// still leaves a slot.
+constexpr double MIN_SLOT_WIDTH = 0.0002;
+
+// The two shape values of the slot that FeaInput does not carry, as the
+// application's records default them: the tooth angle of the chamfer
+// (28 degrees) and the fillet radius of the two corners at the slot bottom.
+constexpr double DEFAULT_TOOTH_ANGLE = 28.0 * 3.14159265358979323846 / 180.0;
+constexpr double DEFAULT_SLOT_FILLET = 0.001;
+
+// One slot's outline, the same for both topologies and corner for corner the
+// outline the application draws, packs and weighs: the opening from the bore
+// to the tooth-tip radius r_tip, half_opening wide (m of arc); a straight
+// chamfer at the tooth angle from corner 0 (r_tip) to corner 1 (r_wedge),
+// where the slot reaches its body width (the slot pitch less the tooth
+// width, never under MIN_SLOT_WIDTH); the straight body side to corner 2 on
+// the slot-bottom circle; a straight bottom from corner 2 to its mirror
+// image, the two bottom corners rounded by quadratic curves from F (on the
+// side) over the corner to T (on the bottom). The corners are held in the
+// slot's own frame: u along its centre line, v across it (v >= 0, the slot
+// being symmetric).
+struct SlotLaw {
+  double sigma = 1;  // +1 inner rotor (slots run outwards), -1 outer rotor
+  double r_gap = 0, r_tip = 0, r_wedge = 0, r_bottom = 0;
+  double half_opening = 0;       // m of arc
+  double u[3] = {}, v[3] = {};   // corners 0 .. 2
+  double fu = 0, fv = 0;         // F, where the fillet leaves the side
+  double tu = 0, tv = 0;         // T, where it meets the bottom
+  double r_fillet = 0;           // |F|: the side's end
+  double r_lowest = 0;           // radius of the bottom's middle (u[2])
+  bool straight_bottom = false;  // false: the bottom is the slot-bottom circle itself
+  // Half angle of the slot's side at radius rho between the bore and
+  // r_fillet (the opening's beyond the tip radius towards the bore).
+  double side_angle(double rho) const;
+  // The bottom curve at s in [0, 1]: F (s = 0) over the corner to T.
+  void fillet_point(double s, double& pu, double& pv) const;
+  // True when the slot frame's point (pu, |pv|) lies inside the coil part
+  // (beyond the tip radius).
+  bool coil_contains(double pu, double pv) const;
+};
+
+struct MachineRadii;
+
+// The slot law of g (pure); compute_radii keeps it in MachineRadii::slot.
+SlotLaw slot_law(const MachineGeometry& g, const MachineRadii& r);
+
 // Radii and angles derived from MachineGeometry. The modelled cross-section
 // is the annulus r_min <= r <= r_max.
 struct MachineRadii {
@@ -37,6 +83,7 @@ struct MachineRadii {
   int32_t flat_bottom = 0;
   double r_min = 0;
   double r_max = 0;
+  SlotLaw slot;  // the slots' outline
 };
 
 // Fills every field of r from g (cleared first). True when the record is
@@ -115,13 +162,13 @@ double magnet_bottom_radius(const MachineGeometry& g, const MachineRadii& r, dou
 // magnet_outer_radius.
 double magnet_top_radius(const MachineGeometry& g, const MachineRadii& r, double x);
 
-// Half angular width of the slot at radius rr: opening, tooth tip, wedge
-// blend and slot body zones (inner rotor); opening and body (outer rotor).
-// The slot's tangential width never drops below 0.2 mm.
+// Half angular width of the slot's side at radius rr (SlotLaw::side_angle),
+// the opening's at and beyond the bore.
 double slot_half_angle(const MachineGeometry& g, const MachineRadii& r, double rr);
 
 // 1 when (angle, rr) lies strictly inside the slot or opening of the slot
-// pitch that contains the angle, else 0.
+// pitch that contains the angle, else 0: the opening between the bore and
+// the tip radius, the drawn outline (SlotLaw) beyond it.
 int in_slot(const MachineGeometry& g, const MachineRadii& r, double angle, double rr);
 
 // Region code 0..5 at polar point (angle, rr) with the rotor turned by

@@ -15,8 +15,6 @@
 namespace sector_mesher {
 namespace {
 
-constexpr double kDefaultChamfer = 0.4886921905584123;  // 28 degrees
-
 // The side-node pairs, one per distinct radius: point on side 0, point on
 // side theta.
 struct SidePairs {
@@ -32,7 +30,12 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   const MachineRadii& r = b.r;
   b.add_arc(r.r_max, 0.0, r.r_max, p.theta, p.n_outer);
   b.add_arc(r.r_min, p.theta, r.r_min, 0.0, p.n_inner);
-  const int bottom_circle = b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false);
+  // The slot-bottom circle: the slots' bottom where they end on it, else an
+  // inner rotor's line in the yoke beyond their straight bottoms (an outer
+  // rotor's straight bottoms dip below it, so it is not drawn there).
+  const int bottom_circle = !r.outer_rotor || !r.slot.straight_bottom
+                                ? b.full_circle(std::clamp(r.slot_bottom_radius, r.r_min, r.r_max), false)
+                                : -1;
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
   b.s0 = bore_step(p.h, p.hg);
   b.stator_far = stator_far_step(b.g, p.h, p.hg);
@@ -48,7 +51,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   // pitch before theta).
   b.rotor_steps = p.steps;
   b.band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
-  b.band_step = r.outer_rotor ? p.hg : p.h;
+  b.band_step = p.h;
   b.top_step = band_top_step(r, b.band_step, p.h, p.hg);
   b.line_step = band_line_step(r, b.band_step, p.h, p.hg);
   b.angular = p.angular;

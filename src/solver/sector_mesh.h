@@ -132,8 +132,8 @@ struct MeshEstimate {
 
 // Builds the sector mesh of `geom`. radial_layers <= 8 is taken as 40;
 // airgap_layers > 1 refines the airgap, and with it the stator's tooth tips
-// and slot openings and the magnets' top (meshed at the airgap step there
-// and graded away from the gap). angular_divisions A (<= 12 taken as 180,
+// and slot openings and the magnets' airgap face (meshed at the airgap step
+// there and graded away from the gap, on either topology). angular_divisions A (<= 12 taken as 180,
 // then held to 48 .. 480) sets the angular resolution of the airgap and the
 // magnet band: their angular spacing is 168 / A times the one the default
 // 168 gives, which the cogging accuracy is measured at. Returns MESH_OK with `mesh` filled, or the MeshStatus of the

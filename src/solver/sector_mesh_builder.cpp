@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -41,51 +42,33 @@ void Builder::emit_circle(Circle& c) {
 }
 
 void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
-  const double q = static_cast<double>(g.slots);
   const double c = (s + 0.5) * r.slot_pitch;
   const double dir = r.outer_rotor ? -1.0 : 1.0;
   const double gap = r.gap_stator_radius;
   const double rb = std::clamp(r.slot_bottom_radius, r.r_min, r.r_max);
   if (!((rb - gap) * dir > 1e-3 * h)) return;  // no slot inside the annulus
-  const double rt = gap + dir * g.tooth_tip_depth;
-  const double tw = g.tooth_width, o = g.slot_opening / 2.0;
-  // Radii where the law changes zone or has a kink: tooth tip, end of
-  // the wedge, the 0.2 mm width floor, and where min(opening, ...)
-  // switches branch in the tip and wedge zones.
-  std::vector<double> cand{rt};
-  if (!r.outer_rotor) cand.push_back(rt + 0.35 * (r.slot_bottom_radius - rt));
-  cand.push_back((tw + 0.0002) * q / kTwoPi);
-  const double wt = std::max(kTwoPi * rt / q - tw, 0.0002) / 2.0;
-  if (o > 0.0) {
-    cand.push_back(wt * rt / o);
-    cand.push_back(0.0001 * rt / o);
-    const double den = kTwoPi / q - 2.0 * o / std::max(rt, 1e-9);
-    if (den > 0.0) cand.push_back(tw / den);
-  }
+  const SlotLaw& law = r.slot;
+  // The sides run to where the bottom's fillet leaves them (to the bottom
+  // circle when that is the bottom), with vertices at the law's corners:
+  // the tooth tip and the chamfer's end.
+  const double side_end = law.straight_bottom ? law.r_fillet : rb;
+  if (!((side_end - gap) * dir > 1e-3 * h)) return;
+  const double rt = law.r_tip;
   std::vector<double> zr{gap};
-  std::sort(cand.begin(), cand.end());
-  if (dir < 0) std::reverse(cand.begin(), cand.end());
-  for (double v : cand)
-    if (std::isfinite(v) && (v - zr.back()) * dir > 1e-3 * h && (rb - v) * dir > 1e-3 * h) zr.push_back(v);
-  zr.push_back(rb);
-  // One side as (radius, half angle) vertices; a jump gives two
-  // vertices at one radius.
+  for (double v : {rt, law.r_wedge})
+    if (std::isfinite(v) && (v - zr.back()) * dir > 1e-3 * h && (side_end - v) * dir > 1e-3 * h) zr.push_back(v);
+  zr.push_back(side_end);
+  // One side as (radius, half angle) vertices.
   const double off = 2e-8;  // beyond the law's 1e-9 zone tolerances
   std::vector<double> vr, vd;
-  std::vector<size_t> tip_vertices;
+  size_t tip_vertex = SIZE_MAX;
   for (size_t z = 0; z + 1 < zr.size(); ++z) {
     const double a = zr[z], b = zr[z + 1];
-    const double d_start = slot_delta(a + dir * off);
     if (z == 0) {
       vr.push_back(a);
-      vd.push_back(d_start);
-    } else if (std::fabs(d_start - vd.back()) * a > 1e-3 * h) {
-      vr.push_back(a);
-      vd.push_back(d_start);
-    } else {
-      vd.back() = 0.5 * (vd.back() + d_start);
+      vd.push_back(slot_delta(a + dir * off));
     }
-    if (same_radius(a, rt)) tip_vertices.push_back(vr.size() - 1);
+    if (same_radius(a, rt)) tip_vertex = vr.size() - 1;
     for (double rho : graded_radii(a, b)) {
       vr.push_back(rho);
       vd.push_back(slot_delta(rho));
@@ -103,32 +86,46 @@ void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
       edges.add(right[i - 1], right[i]);
     }
   }
-  for (size_t i = 1; i < nv; ++i) {
-    if (vr[i] != vr[i - 1]) continue;  // a jump of the law at this radius
-    const bool tip = std::find(tip_vertices.begin(), tip_vertices.end(), i) != tip_vertices.end() ||
-                     std::find(tip_vertices.begin(), tip_vertices.end(), i - 1) != tip_vertices.end();
-    if (tip) continue;  // covered by the tip arc below
-    arc_through(vr[i], {{c - vd[i - 1], left[i - 1]}, {c - vd[i], left[i]}});
-    arc_through(vr[i], {{c + vd[i - 1], right[i - 1]}, {c + vd[i], right[i]}});
-  }
-  // Tooth-tip arc between the opening's air and the coil, through
-  // both vertices of a jump there.
-  if (!tip_vertices.empty()) {
-    std::vector<Break> ends;
-    for (size_t i : tip_vertices) {
-      ends.push_back({c - vd[i], left[i]});
-      ends.push_back({c + vd[i], right[i]});
-      if (i > 0 && vr[i - 1] == vr[i]) {
-        ends.push_back({c - vd[i - 1], left[i - 1]});
-        ends.push_back({c + vd[i - 1], right[i - 1]});
-      }
-    }
-    arc_through(rt, ends);
-  }
+  // Tooth-tip arc between the opening's air and the coil.
+  if (tip_vertex != SIZE_MAX)
+    arc_through(rt, {{c - vd[tip_vertex], left[tip_vertex]}, {c + vd[tip_vertex], right[tip_vertex]}});
   add_break(bore_circle, c - vd.front(), left.front());
   add_break(bore_circle, c + vd.front(), right.front());
-  add_break(bottom_circle, c - vd.back(), left.back());
-  add_break(bottom_circle, c + vd.back(), right.back());
+  if (!law.straight_bottom) {
+    add_break(bottom_circle, c - vd.back(), left.back());
+    add_break(bottom_circle, c + vd.back(), right.back());
+    return;
+  }
+  add_slot_bottom(c, left.back(), right.back());
+}
+
+void Builder::add_slot_bottom(double c, int left_end, int right_end) {
+  const SlotLaw& law = r.slot;
+  const double step = stator_step(law.r_bottom);
+  // The slot frame's point (pu, pv) as a mesh point.
+  auto frame_point = [&](double pu, double pv) { return point_polar(std::hypot(pu, pv), c + std::atan2(pv, pu)); };
+  // The fillet as a polyline of chords no longer than the step (at least
+  // three), then the straight bottom.
+  const double corner_len =
+      std::hypot(law.u[2] - law.fu, law.v[2] - law.fv) + std::hypot(law.tu - law.u[2], law.tv - law.v[2]);
+  const int nf = corner_len > 1e-3 * h ? std::max(3, count_of(std::ceil(corner_len / std::max(step, 1e-12)))) : 0;
+  const int nb = std::max(1, count_of(2.0 * law.tv / std::max(step, 1e-12) + 0.5));
+  std::vector<int> chain{left_end};
+  for (int k = 1; k <= nf; ++k) {
+    double pu = 0, pv = 0;
+    law.fillet_point(static_cast<double>(k) / nf, pu, pv);
+    chain.push_back(frame_point(pu, -pv));
+  }
+  for (int k = 1; k < nb; ++k) chain.push_back(frame_point(law.tu, -law.tv + 2.0 * law.tv * k / nb));
+  for (int k = nf; k >= 1; --k) {
+    double pu = 0, pv = 0;
+    law.fillet_point(static_cast<double>(k) / nf, pu, pv);
+    chain.push_back(frame_point(pu, pv));
+  }
+  if (nf == 0) chain.push_back(frame_point(law.tu, law.tv));
+  chain.push_back(right_end);
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (chain[i] != chain[i - 1]) edges.add(chain[i - 1], chain[i]);
 }
 
 void Builder::plan_rotor(long long poles_ps) {
@@ -195,7 +192,7 @@ void Builder::plan_rotor(long long poles_ps) {
   // the magnet faces keep that resolution on coarse meshes. The count
   // depends on the gap's width only, so the divided set stays
   // invariant.
-  const double target = band_line_target(g, r, h, line_step, band_hi, magnet_segments(r, h), angular);
+  const double target = band_line_target(g, r, h, line_step, band_gap_face(r, band_hi), magnet_segments(r, h), angular);
   std::vector<double> angles;
   std::vector<char> on_line;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -299,17 +296,23 @@ void Builder::add_rotor() {
   // Rings of the band: band_lo .. rotor surface (inner rotor, flat
   // bottoms) and rotor surface .. band_hi, each at the band step.
   std::vector<double> rings;
-  // Graded: top_step at band_hi, growing by kRotorGrowth per ring
-  // inwards until it reaches band_step.
+  // Graded: top_step at the band's airgap face (an inner rotor's band_hi,
+  // an outer rotor's band_lo), growing by kRotorGrowth per ring towards the
+  // rotor iron until it reaches band_step.
+  const double gap_face = r.outer_rotor ? band_lo : band_hi;
   auto top_law = [&](double rho) {
-    return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::max(0.0, band_hi - rho));
+    return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::fabs(gap_face - rho));
   };
   auto ring_range = [&](double lo, double hi) {
     rings.push_back(lo);
     if (!(hi - lo > 1e-12)) return;
     if (top_step < band_step) {
-      const std::vector<double> down = graded_with(hi, lo, band_step, top_law);
-      rings.insert(rings.end(), down.rbegin(), down.rend());
+      const bool up = r.outer_rotor;
+      const std::vector<double> graded = graded_with(up ? lo : hi, up ? hi : lo, band_step, top_law);
+      if (up)
+        rings.insert(rings.end(), graded.begin(), graded.end());
+      else
+        rings.insert(rings.end(), graded.rbegin(), graded.rend());
       return;
     }
     const int k = count_of((hi - lo) / band_step + 0.5);

@@ -217,12 +217,18 @@ struct Builder {
 
   // Slot s, traced from the classifier's own half-width law (slot_half_angle)
   // so that its edges are where the material changes: the two sides from
-  // the bore to the slot bottom, tangential steps where the law jumps (the
-  // end of the inner-rotor wedge zone), the arc at the tooth-tip radius
-  // between the opening's air and the coil, and breaks on the bore and
-  // slot-bottom circles where the sides meet them. Inner-rotor slots run
-  // outwards from the bore, outer-rotor slots inwards.
+  // the bore to the slot bottom (vertices at the law's corners, the tooth
+  // tip and the chamfer's end, and at the graded rings between), the arc at
+  // the tooth-tip radius between the opening's air and the coil, and breaks
+  // on the bore and slot-bottom circles where the sides meet them.
+  // Inner-rotor slots run outwards from the bore, outer-rotor slots inwards.
   void add_slot_outline(int s, int bore_circle, int bottom_circle);
+
+  // The straight bottom of the slot centred at angle c with its two filleted
+  // corners, from the left side's last point to the right side's: the slot
+  // bottom circle is no part of it (an inner rotor's circle lies in the
+  // iron beyond it, an outer rotor's bottom dips below the circle).
+  void add_slot_bottom(double c, int left_end, int right_end);
 
   // ---- Rotor -----------------------------------------------------------
 

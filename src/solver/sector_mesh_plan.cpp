@@ -20,8 +20,8 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
   // that a huge radius gives a huge estimate, never inf / inf.
   const double across = span / h;
   double est = std::fabs(theta) * across * across + 8.0 * std::fabs(theta) * across;
-  // Bands meshed at the airgap step (the airgap; the magnets too on an
-  // outer rotor): rings of points hg apart, hg apart along each ring.
+  // The band meshed at the airgap step (the airgap): rings of points hg
+  // apart, hg apart along each ring; and the magnet band on its lines.
   double band[6];
   interior_bands(r, band);
   for (int bi = 0; bi < 5; ++bi) {
@@ -36,7 +36,7 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
       // the magnets' own vertices.
       // Graded rings: about log(step / top) / log(growth) more than the
       // even division at the band's step.
-      const double step = fine ? hg : h;
+      const double step = h;
       const double top = band_top_step(r, step, h, hg);
       const double bottom = std::min(lo, r.outer_rotor ? lo : r.magnet_chord);
       double rings = std::fabs(hi - bottom) / step + 6.0;
@@ -102,11 +102,11 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
   // The finest steps features force: the magnet band's line angle (as
   // plan_rotor divides the band) and the bore circle's chord.
   const double n_m = magnet_segments(r, p.h);
-  const double band_step = r.outer_rotor ? p.hg : p.h;
+  const double band_step = p.h;
   const double band_hi = std::clamp(r.magnet_outer_radius, r.r_min, r.r_max);
   p.angular = angular_factor(angular_divisions);
-  const double target =
-      band_line_target(geom, r, p.h, band_line_step(r, band_step, p.h, p.hg), band_hi, n_m, p.angular);
+  const double target = band_line_target(geom, r, p.h, band_line_step(r, band_step, p.h, p.hg),
+                                         band_gap_face(r, band_hi), n_m, p.angular);
   const double s0 = bore_step(p.h, p.hg);
   const double bore_chord = std::min(gap_chord(geom, p.h), s0);
   e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,

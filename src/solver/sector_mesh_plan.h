@@ -42,11 +42,10 @@ inline void interior_bands(const MachineRadii& r, double band[6]) {
   }
 }
 
-// True for a band meshed at the airgap step: the airgap, and for an outer
-// rotor the magnet band above it too.
+// True for the band meshed at the airgap step: the airgap itself (the
+// magnets on either side of it are graded from it instead).
 inline bool fine_band(const MachineRadii& r, double lo, double hi) {
-  return !r.outer_rotor ? (lo >= r.magnet_outer_radius - 1e-9 && hi <= r.gap_stator_radius + 1e-9)
-                        : (lo >= r.gap_stator_radius - 1e-9 && hi <= r.magnet_outer_radius + 1e-9);
+  return lo >= r.gap.inner - 1e-9 && hi <= r.gap.outer + 1e-9;
 }
 
 // Index of the magnet band among the five: meshed on radial lines.
@@ -116,9 +115,13 @@ inline double magnet_segments(const MachineRadii& r, double h) {
   return std::max(6.0, std::trunc(std::fabs(2.0 * r.magnet_half_arc) * r_ref / h + 0.5));
 }
 
+// Radius of the magnet band's airgap face: an inner rotor's top (band_hi),
+// an outer rotor's bottom, where its lines are spaced at their step.
+inline double band_gap_face(const MachineRadii& r, double band_hi) { return r.outer_rotor ? r.gap.outer : band_hi; }
+
 // Widest angle between two neighbouring radial lines of the magnet band:
 // no more than the gap chord on the rotor circle, the line spacing at the
-// band's top (line_step at band_hi, scaled by the angular factor) and 1/n_m
+// band's airgap face (line_step at the radius band_hi given, scaled by the angular factor) and 1/n_m
 // of the magnet arc, so that the magnet faces keep that resolution on
 // coarse meshes. The whole band is divided at this angle, so a tiny magnet
 // arc or a tiny gap refines it all the way round the sector.
@@ -131,11 +134,13 @@ inline double band_line_target(const MachineGeometry& g, const MachineRadii& r, 
   return target;
 }
 
-// Ring spacing at the top of the magnet band: the bore step on an inner
-// rotor (the band's rings are graded from there towards the rotor iron),
-// the band's own spacing elsewhere.
-inline double band_top_step(const MachineRadii& r, double band_step, double h, double hg) {
-  return r.outer_rotor ? band_step : std::min(band_step, bore_step(h, hg));
+// Ring spacing of the magnet band at its airgap face (an inner rotor's top,
+// an outer rotor's bottom): the bore step; the band's rings are graded from
+// there towards the rotor iron. An outer rotor's band once took the airgap
+// step through its whole height: 63 % of an 18-slot / 20-pole hub's
+// elements lay in its magnets, for no more accuracy than the graded band.
+inline double band_top_step(const MachineRadii&, double band_step, double h, double hg) {
+  return std::min(band_step, bore_step(h, hg));
 }
 
 // Line spacing at the top of the magnet band: kBandLineRatio times its

@@ -392,29 +392,40 @@ TEST(SolveField, GuardedFullStepConvergesPastASharpKnee) {
   // from the gap): on the default mesh's graded tooth tips and magnet tops
   // the unguarded step happens to get past this knee too.
   in.airgap_layers = 1;
-  Machine m(in, true);
-  ASSERT_TRUE(m.ok);
-  material_free_tables(&m.mats[1]);
-  material_free_tables(&m.mats[4]);
-  m.mats[1] = knee_steel(1.5, 100.0);
-  m.mats[4] = knee_steel(1.5, 100.0);
-  SolverSettings unguarded = m.settings;
-  unguarded.max_line_trials = 0;
-  const int p = m.geom.pole_pairs;
+  // Knees of several heights and sharpnesses at two currents: where the
+  // unguarded step happens to get past one on a given mesh, it fails on
+  // another.
+  struct Knee {
+    double b, h;
+  };
   int guarded_unconverged = 0, unguarded_unconverged = 0;
   int64_t cuts = 0;
-  for (int k = 0; k < 6; ++k) {
-    const double theta = k / 12.0 * (2 * M_PI / p);
-    double cur[3];
-    phase_currents(p * theta, 0, in.iq_a, cur);
-    set_rotor_angle(m.mesh, m.geom, theta);
-    for (const SolverSettings* s : {&m.settings, &unguarded}) {
-      std::vector<double> a = m.zero_potential();
-      SolveTally t;
-      solve_field_ws(m.work, m.mesh, m.mats, m.grads, *s, cur, a.data(), &t);
-      EXPECT_EQ(t.failed, 0);
-      (s == &unguarded ? unguarded_unconverged : guarded_unconverged) += t.unconverged;
-      if (s != &unguarded) cuts += t.step_shortenings;
+  for (const double iq : {10.0, 40.0}) {
+    in.iq_a = iq;
+    for (const Knee knee : {Knee{1.5, 100.0}, Knee{1.3, 100.0}, Knee{1.7, 100.0}, Knee{1.5, 30.0}}) {
+      Machine m(in, true);
+      ASSERT_TRUE(m.ok);
+      material_free_tables(&m.mats[1]);
+      material_free_tables(&m.mats[4]);
+      m.mats[1] = knee_steel(knee.b, knee.h);
+      m.mats[4] = knee_steel(knee.b, knee.h);
+      SolverSettings unguarded = m.settings;
+      unguarded.max_line_trials = 0;
+      const int p = m.geom.pole_pairs;
+      for (int k = 0; k < 6; ++k) {
+        const double theta = k / 12.0 * (2 * M_PI / p);
+        double cur[3];
+        phase_currents(p * theta, 0, in.iq_a, cur);
+        set_rotor_angle(m.mesh, m.geom, theta);
+        for (const SolverSettings* s : {&m.settings, &unguarded}) {
+          std::vector<double> a = m.zero_potential();
+          SolveTally t;
+          solve_field_ws(m.work, m.mesh, m.mats, m.grads, *s, cur, a.data(), &t);
+          EXPECT_EQ(t.failed, 0);
+          (s == &unguarded ? unguarded_unconverged : guarded_unconverged) += t.unconverged;
+          if (s != &unguarded) cuts += t.step_shortenings;
+        }
+      }
     }
   }
   EXPECT_EQ(guarded_unconverged, 0);

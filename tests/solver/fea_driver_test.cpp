@@ -653,11 +653,11 @@ TEST(FeaRun, DefaultDesignNoLoadAndLoadFigures) {
   in.iq_a = 10;
   Analysis load(in);
   ASSERT_NE(load.h, nullptr);
-  EXPECT_NEAR(fea_avg_torque(load.h), 6.378087, 0.005 * 6.378087);
+  EXPECT_NEAR(fea_avg_torque(load.h), 6.423345, 0.005 * 6.423345);
   const double psi1 = std::abs(fundamental(load.series(fea_get_flux_a)));
   const double e1 = std::abs(fundamental(load.series(fea_get_emf_a)));
-  EXPECT_NEAR(psi1, 0.218492, 0.005 * 0.218492);
-  EXPECT_NEAR(e1, 137.217, 0.005 * 137.217);
+  EXPECT_NEAR(psi1, 0.219401, 0.005 * 0.219401);
+  EXPECT_NEAR(e1, 137.854, 0.005 * 137.854);
   // The EMF is the flux linkage's exact derivative: its fundamental is the
   // electrical angular frequency times psi's (the 30-step central difference
   // read it 0.73 % low).

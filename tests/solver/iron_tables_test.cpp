@@ -136,7 +136,11 @@ struct Figure {
 // moved the default design's mean torque by -1.9 % and the outer rotor's by
 // -0.2 % at these coarse settings, 9 radial and 2 airgap layers. The hash also
 // covers the back-EMF, which the exact derivative of the flux linkage
-// replaced; every figure checked here stayed.)
+// replaced; every figure checked here stayed. The slot as drawn (chamfer,
+// straight bottom and fillets for both topologies; the outer rotor's tooth
+// tips, where its slots had been open to the body's width) moved the
+// default design's mean torque by +1.9 %, Ld -9.6 % and Lq -5.5 %, and the
+// outer rotor's mean torque by -9.5 %, Ld +32 % and Lq +15 %.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -154,22 +158,22 @@ FeaInput loaded(FeaInput in, double id, double iq) {
 const Golden kGolden[] = {
     {.name = "default design",
      .in = loaded(solver_test::default_input(), 0, 30),
-     .avg = {0x1.1eca6999dfb36p+4, 1e-9},
-     .gamma = {0x1.0e1413530fd0ep-2, 1e-9},
-     .ld = {0x1.a8c1bdf6b926p-9, 1e-9},
-     .lq = {0x1.e6d543276a32bp-9, 1e-9},
-     .torque0 = {0x1.1ec916640fac5p+4, 1e-9},
-     .flux_a0 = {0x1.2aa900238c805p-3, 1e-9},
-     .hash = 0xc5eaeff5b75acde8ull},
+     .avg = {0x1.2428c2fc5d19bp+4, 1e-9},
+     .gamma = {0x1.0d8fda9f0051fp-2, 1e-9},
+     .ld = {0x1.800c7a320acp-9, 1e-9},
+     .lq = {0x1.cbdf13875d84bp-9, 1e-9},
+     .torque0 = {0x1.22fa9d2d0fdcfp+4, 1e-9},
+     .flux_a0 = {0x1.3699bb83d3584p-3, 1e-9},
+     .hash = 0x8e82aab2c0c02dc4ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = {0x1.ce29e3eb871bp+3, 1e-9},
-     .gamma = {0x1.0caed33b5413fp-2, 1e-9},
-     .ld = {0x1.cba81e7283a8p-10, 1e-9},
-     .lq = {0x1.83decd855be16p-9, 1e-9},
-     .torque0 = {0x1.cdfd0e37beb0ep+3, 1e-9},
-     .flux_a0 = {0x1.fd1e89ceb10fcp-4, 1e-9},
-     .hash = 0x98f4cd3e5b4ad4ebull},
+     .avg = {0x1.a22536152e08p+3, 1e-9},
+     .gamma = {0x1.0cbb56e1381acp-2, 1e-9},
+     .ld = {0x1.3040f716b98d6p-9, 1e-9},
+     .lq = {0x1.bf0f4e11b210bp-9, 1e-9},
+     .torque0 = {0x1.a18dda7ce71aep+3, 1e-9},
+     .flux_a0 = {0x1.df240d290599p-4, 1e-9},
+     .hash = 0xd2ea987099f70817ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

@@ -166,6 +166,22 @@ const Row kRows[] = {
        in.skew_sectors = 4;
      },
      kLarge, "the mesh would need ..."},
+    // Six slots with 0.05 mm tips at 45 airgap layers and 480 angular
+    // divisions: a mesh the mesher would build, past the memory a run may
+    // take. Estimated at the divisions the build uses, it is refused before
+    // any mesh (it was refused once the mesh was built, 983 polls in).
+    {"six_slots_fine_tips_finest_divisions",
+     [](FeaInput& in) {
+       in.slots = 6;
+       in.coil_pitch = 1;
+       in.tooth_width_m = 0.012;
+       in.tooth_tip_depth_m = 0.00005;
+       in.radial_layers = 120;
+       in.airgap_layers = 45;
+       in.angular_divisions = 480;
+       in.rotor_steps = 40;
+     },
+     kLarge, "the mesh would need ..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Refusals, ::testing::ValuesIn(kRows),

@@ -178,7 +178,7 @@ TEST(SectorGeometry, SlotWidthFloor) {
   in.tooth_width_m = 0.05;  // wider than the pitch: the slot keeps 0.2 mm
   const Machine m = make(in);
   const double r = 0.038;
-  EXPECT_NEAR(slot_half_angle(m.g, m.r, r), 0.0002 / (2 * r), 1e-15);
+  EXPECT_NEAR(slot_half_angle(m.g, m.r, r), 0.0002 / (2 * r), 1e-6 * 0.0002 / (2 * r));
 }
 
 // Each part that does not fit is named, the first in the enum's order

@@ -183,27 +183,65 @@ TEST(SectorMesh, Rejections) {
   }
 }
 
-// An outer rotor meshes its magnet band at the airgap step too. A 9-slot /
-// 8-pole outer rotor (the whole machine is its sector) at 120 radial and 48
-// airgap layers would take 4.6 million points, past the limit: refused
-// before anything is built, while the 24-slot / 4-pole machine (a quarter
-// of it, 1.2 million nodes; built in OuterRotorFineMesh) is not.
-TEST(SectorMesh, OuterRotorSizeGuardCountsTheMagnetBand) {
+// An 18-slot / 20-pole outer-rotor hub (bore 110 mm, 2.5 mm openings) with
+// magnets `hm` thick, at the window's mesh settings and `airgap` layers.
+FeaInput hub_18_20(double hm, int airgap) {
   FeaInput in = solver_test::outer_rotor_input();
-  in.slots = 9;
-  in.pole_pairs = 4;
-  in.radial_layers = 120;
-  in.airgap_layers = 48;
-  in.rotor_steps = 2;
+  in.slots = 18;
+  in.pole_pairs = 10;
+  in.stator_outer_d_m = 0.110;
+  in.stator_inner_d_m = 0.028;
+  in.tooth_depth_m = 0.020;
+  in.tooth_width_m = 0.0096;
+  in.slot_opening_m = 0.0025;
+  in.tooth_tip_depth_m = 0.0015;
+  in.magnet_height_m = hm;
+  in.rotor_outer_d_m = 0.110 + 2 * (0.0008 + hm + 0.006);
+  in.coil_pitch = 1;
+  in.airgap_layers = airgap;
+  in.rotor_steps = 40;
+  return in;
+}
+
+struct BandCount {
+  int nodes = 0, magnet = 0, elems = 0;
+};
+
+BandCount band_count(const FeaInput& in) {
   Built b;
-  build(b, in, 120, 48);
-  EXPECT_EQ(b.rc, MESH_TOO_LARGE);
-  EXPECT_EQ(b.m.x, nullptr);
-  EXPECT_EQ(fea_run(&in, nullptr, nullptr), nullptr);
-  // Without the finer airgap the same machine is meshed.
-  Built coarse;
-  build(coarse, in, 120, 0);
-  EXPECT_EQ(coarse.rc, 0);
+  b.g = machine_geometry_from_input(in);
+  b.rc = build_sector_mesh(b.g, 32, 168, in.airgap_layers, b.m, &b.info, 0, in.rotor_steps);
+  EXPECT_EQ(b.rc, MESH_OK);
+  EXPECT_EQ(solver_test::check_mesh(b.m, b.g, b.info).errors, "");
+  BandCount c{b.m.n_nodes, 0, b.m.n_elems};
+  for (int j = 0; j < b.m.n_elems; ++j) c.magnet += b.m.region[j] == corvane::kRegionMagnet ? 1 : 0;
+  return c;
+}
+
+// An outer rotor's magnet band is graded from the airgap as an inner
+// rotor's is: its element count follows the band's graded rings, not the
+// magnet height over the airgap step. Meshed at the airgap step through its
+// full height, the hub took 94.7k nodes with 63 % of its elements in the
+// magnets, twice the magnet elements for twice the height and four times
+// for twice the airgap layers.
+TEST(SectorMesh, OuterRotorMagnetBandIsGradedFromTheAirgap) {
+  const BandCount base = band_count(hub_18_20(0.003, 6));
+  const BandCount tall = band_count(hub_18_20(0.006, 6));
+  const BandCount fine = band_count(hub_18_20(0.003, 12));
+  EXPECT_LE(base.nodes, 26000);  // about 25k
+  EXPECT_LT(base.magnet, base.elems / 3);
+  // Twice the height adds the coarse rings of the band's far part.
+  EXPECT_LT(tall.magnet, 1.5 * base.magnet);
+  // Twice the airgap layers: the lines at the gap face twice as close, a
+  // few graded rings more; not the rings of the whole height twice over.
+  EXPECT_LT(fine.magnet, 3.0 * base.magnet);
+  // The finest settings the forms allow are estimated within the limits.
+  for (int airgap : {12, 48}) {
+    MeshEstimate e;
+    EXPECT_EQ(estimate_sector_mesh(machine_geometry_from_input(hub_18_20(0.003, airgap)), 120, airgap, e, 0, 40, 480),
+              MESH_OK)
+        << airgap << " airgap layers: " << e.points << " points";
+  }
 }
 
 // An outer rotor's stator iron runs from its slot bottoms down to the shaft:
@@ -220,18 +258,25 @@ TEST(SectorMesh, OuterRotorStatorIronReachesTheShaft) {
   Built b;
   build(b, in, 32, 6);
   ASSERT_EQ(b.rc, 0);
-  const double r_shaft = 0.008, r_bottom = 0.0275, r_max = 0.060;
-  double yoke_area = 0.0;
+  const double r_shaft = 0.008, r_bottom = 0.0275, r_max = 0.060, r_bore = 0.0415;
+  // The slots' straight bottoms dip below the slot-bottom circle by a
+  // fraction of a millimetre; below that lies iron alone.
+  MachineRadii radii;
+  ASSERT_TRUE(compute_radii(b.g, radii));
+  double stator_area = 0.0;
   int yoke_elems = 0;
   for (int e = 0; e < b.m.n_elems; ++e) {
-    if (b.m.centroid_r[e] >= r_bottom) continue;
+    if (b.m.centroid_r[e] < r_bore) stator_area += b.m.area[e];
+    if (b.m.centroid_r[e] >= radii.slot.r_lowest) continue;
     EXPECT_EQ(b.m.region[e], 4) << "element " << e << " at r " << b.m.centroid_r[e];
-    yoke_area += b.m.area[e];
     ++yoke_elems;
   }
   const double theta = b.info.sector_angle;
   EXPECT_GT(yoke_elems, 100);
-  EXPECT_NEAR(yoke_area, theta / 2 * (r_bottom * r_bottom - r_shaft * r_shaft), 0.01 * yoke_area);
+  EXPECT_LT(radii.slot.r_lowest, r_bottom);
+  EXPECT_GT(radii.slot.r_lowest, r_bottom - 0.0005);
+  // Yoke, teeth and slots fill the stator from the shaft to the bore.
+  EXPECT_NEAR(stator_area, theta / 2 * (r_bore * r_bore - r_shaft * r_shaft), 0.01 * stator_area);
   int on_shaft = 0, on_outer = 0;
   double r_least = 1.0;
   for (int i = 0; i < b.m.n_nodes; ++i) {
@@ -570,6 +615,33 @@ TEST(SectorMesh, EstimateBoundsThePointCount) {
   }
 }
 
+// The run checks its memory before meshing at 0.7 nodes per estimated
+// point: the share holds up to the finest settings the forms allow, on
+// both topologies (the estimate made at the angular divisions the build
+// uses; at 480 the default design reaches 0.63).
+TEST(SectorMesh, NodesStayWithinTheRunsShareOfTheEstimate) {
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "fine meshes: optimised builds only";
+  struct Case {
+    const char* what;
+    FeaInput in;
+    int radial, airgap, angular;
+  };
+  const Case cases[] = {
+      {"default", solver_test::default_input(), 32, 6, 168},
+      {"default, finest", solver_test::default_input(), 120, 48, 480},
+      {"hub, fine", hub_18_20(0.003, 24), 96, 24, 480},
+      {"outer rotor, finest radial", solver_test::outer_rotor_input(), 120, 48, 168},
+  };
+  for (const Case& c : cases) {
+    Built b;
+    b.g = machine_geometry_from_input(c.in);
+    MeshEstimate est;
+    ASSERT_EQ(estimate_sector_mesh(b.g, c.radial, c.airgap, est, 0, 40, c.angular), MESH_OK) << c.what;
+    ASSERT_EQ(build_sector_mesh(b.g, c.radial, c.angular, c.airgap, b.m, &b.info, 0, 40), MESH_OK) << c.what;
+    EXPECT_LE(b.m.n_nodes, 0.7 * est.points) << c.what;
+  }
+}
+
 // The build polls its caller while it lays interior points and inside the
 // triangulation, at least once per CDT_POLL_WORK triangle visits, and a
 // cancel at any poll ends it with nothing handed out and no further poll.
@@ -590,14 +662,14 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
   const MeshPoll poll{poll_count, &full};
   Built b;
   b.g = g;
-  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, b.m, &b.info, 0, 30, &poll), MESH_OK);
+  ASSERT_EQ(build_sector_mesh(g, 48, 168, 6, b.m, &b.info, 0, 30, &poll), MESH_OK);
   EXPECT_EQ(b.info.polls, full.calls);
   ASSERT_GT(b.info.cdt_work, 4 * CDT_POLL_WORK);
   EXPECT_GE(full.calls, b.info.cdt_work / CDT_POLL_WORK);
   // The same mesh as a build without a poll.
   Built plain;
   plain.g = g;
-  ASSERT_EQ(build_sector_mesh(g, 32, 168, 6, plain.m, &plain.info, 0, 30), MESH_OK);
+  ASSERT_EQ(build_sector_mesh(g, 48, 168, 6, plain.m, &plain.info, 0, 30), MESH_OK);
   EXPECT_EQ(plain.m.n_nodes, b.m.n_nodes);
   EXPECT_EQ(plain.info.cdt_work, b.info.cdt_work);
 
@@ -608,7 +680,7 @@ TEST(SectorMesh, PollsItsCallerAndStopsWhereToldTo) {
     const MeshPoll p{poll_count, &stop};
     SectorMesh m{};
     MeshBuildInfo info;
-    EXPECT_EQ(build_sector_mesh(g, 32, 168, 6, m, &info, 0, 30, &p), MESH_CANCELLED) << at;
+    EXPECT_EQ(build_sector_mesh(g, 48, 168, 6, m, &info, 0, 30, &p), MESH_CANCELLED) << at;
     EXPECT_EQ(stop.calls, at);
     EXPECT_EQ(info.polls, at);
     EXPECT_EQ(m.x, nullptr);

@@ -138,7 +138,9 @@ void expect_within_newton_tolerance(const FeaResult& ref, const FeaResult& fast,
       diff += (a - b) * (a - b);
       norm += a * a;
     }
-    EXPECT_LE(std::sqrt(diff), tol * std::sqrt(norm)) << "step " << k;
+    // Each path stops within the Newton tolerance of the converged field,
+    // so the two lie within twice it of each other.
+    EXPECT_LE(std::sqrt(diff), 2 * tol * std::sqrt(norm)) << "step " << k;
   }
 }
 
