@@ -46,12 +46,22 @@ namespace corvane {
   X(double, rotorOuterDm, rotor_outer_d_m)            \
   X(double, skewInterSectorAngleDeg, skew_step_deg)
 
+// The slot's shape beyond FeaInput's fields, once: its type, its name here,
+// the FeaSlotShape field it fills (halvik_binding.cpp) and its default, the
+// design's own.
+#define CORVANE_FEA_SLOT_SHAPE_FIELDS(X)          \
+  X(double, toothAngleDeg, tooth_angle_deg, 28.0) \
+  X(double, slotFilletM, slot_fillet_m, 0.001)
+
 // Everything the solver needs, as plain numbers: lengths in metres, angles in
 // degrees, currents in amperes peak, speed in rpm. Built only by RunInput.
 struct FeaInputData {
 #define CORVANE_FEA_INPUT_MEMBER(type, name, solverField) type name = 0;
   CORVANE_FEA_INPUT_FIELDS(CORVANE_FEA_INPUT_MEMBER)
 #undef CORVANE_FEA_INPUT_MEMBER
+#define CORVANE_FEA_SLOT_SHAPE_MEMBER(type, name, solverField, init) type name = init;
+  CORVANE_FEA_SLOT_SHAPE_FIELDS(CORVANE_FEA_SLOT_SHAPE_MEMBER)
+#undef CORVANE_FEA_SLOT_SHAPE_MEMBER
 
   // Numerically: 0.0 equals -0.0, and a NaN makes an input unequal to itself.
   friend bool operator==(const FeaInputData&, const FeaInputData&) = default;

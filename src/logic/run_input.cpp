@@ -71,6 +71,9 @@ FeaInputData solverInputOf(const RunInput& r) {
   f.stackLengthM = g.stackLengthMm * kMetresPerMm;
   f.toothWidthM = g.toothWidthMm * kMetresPerMm;
   f.toothTipDepthM = g.toothTipDepthMm * kMetresPerMm;
+  // The slot the window draws is the slot the solver meshes.
+  f.toothAngleDeg = g.toothAngleDeg;
+  f.slotFilletM = g.slotFilletMm * kMetresPerMm;
   f.rotorInnerDm = g.rotorInnerDmm * kMetresPerMm;
   f.rotorOuterDm = g.rotorOuterDmm * kMetresPerMm;
   f.magnetArcDeg = g.magnetArcDeg;

@@ -80,6 +80,7 @@ HalvikApi openHalvik() {
     bind(*lib, api.cacheNew, "fea_cache_new");
     bind(*lib, api.cacheFree, "fea_cache_free");
     bind(*lib, api.runCached, "fea_run_cached");
+    bind(*lib, api.runCachedSlot, "fea_run_cached_slot");
   } catch (...) {
     lib->unload();
     delete lib;
@@ -96,6 +97,14 @@ void fillFeaInput(FeaInput& in, const FeaInputData& d) {
   CORVANE_FEA_INPUT_FIELDS(CORVANE_FILL_FEA_INPUT)
 #undef CORVANE_FILL_FEA_INPUT
   for (double& a : in.sector_angles_deg) a = 0.0;  // offsets always come from the step angle
+}
+
+FeaSlotShape slotShapeOf(const FeaInputData& d) {
+  FeaSlotShape shape{};
+#define CORVANE_FILL_SLOT_SHAPE(type, name, solverField, init) shape.solverField = d.name;
+  CORVANE_FEA_SLOT_SHAPE_FIELDS(CORVANE_FILL_SLOT_SHAPE)
+#undef CORVANE_FILL_SLOT_SHAPE
+  return shape;
 }
 
 const HalvikApi& halvikApi() {

@@ -63,6 +63,10 @@ struct HalvikApi {
   void (*cacheFree)(void*) = nullptr;
   void* (*runCached)(void*, const FeaInput*, const double*, const double*, std::int32_t, const double*, const double*,
                      std::int32_t, FeaProgressCallback, FeaCancelCallback, void*) = nullptr;
+  // fea_run_cached with the slot's tooth angle and fillet.
+  void* (*runCachedSlot)(void*, const FeaInput*, const FeaSlotShape*, const double*, const double*, std::int32_t,
+                         const double*, const double*, std::int32_t, FeaProgressCallback, FeaCancelCallback,
+                         void*) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the
@@ -76,5 +80,8 @@ std::string halvikFileName();
 // Writes every value of `d` into its FeaInput field and zeros the explicit
 // sector offsets (the solver derives them from the skew step).
 void fillFeaInput(FeaInput& in, const FeaInputData& d);
+
+// The slot shape of `d`, for the runs that take one.
+FeaSlotShape slotShapeOf(const FeaInputData& d);
 
 }  // namespace corvane

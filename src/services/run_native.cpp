@@ -87,11 +87,13 @@ NativeSolution solveNative(const AnalysisRequest& request, const std::function<v
   fillFeaInput(*record, request.run.fea);
   const BhArrays stator = BhArrays::of(request.run.statorSteel);
   const BhArrays rotor = BhArrays::of(request.run.rotorSteel);
-  NativeSolution solution(api.runCached(processGeometryCache(api), record.get(), stator.b.data(), stator.h.data(),
-                                        static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
-                                        static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline, nullptr,
-                                        const_cast<std::function<void(double)>*>(&onProgress)),
-                          api.feaFree);
+  const FeaSlotShape slot = slotShapeOf(request.run.fea);
+  NativeSolution solution(
+      api.runCachedSlot(processGeometryCache(api), record.get(), &slot, stator.b.data(), stator.h.data(),
+                        static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
+                        static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline, nullptr,
+                        const_cast<std::function<void(double)>*>(&onProgress)),
+      api.feaFree);
   if (!solution.handle()) throw FeaException(solverRejectedText(api));
   return solution;
 }

@@ -361,6 +361,14 @@ HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double
                                 const double* stator_h_a_m, int32_t stator_points, const double* rotor_b_t,
                                 const double* rotor_h_a_m, int32_t rotor_points, FeaProgressCallback progress,
                                 FeaCancelCallback cancel, void* user) {
+  return fea_run_cached_slot(cache, input, nullptr, stator_b_t, stator_h_a_m, stator_points, rotor_b_t, rotor_h_a_m,
+                             rotor_points, progress, cancel, user);
+}
+
+HALVIK_API void* fea_run_cached_slot(void* cache, const FeaInput* input, const FeaSlotShape* slot,
+                                     const double* stator_b_t, const double* stator_h_a_m, int32_t stator_points,
+                                     const double* rotor_b_t, const double* rotor_h_a_m, int32_t rotor_points,
+                                     FeaProgressCallback progress, FeaCancelCallback cancel, void* user) {
   if (!input || (cache != nullptr && !geometry_cache_is_one(cache))) {
     fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT,
                              !input ? "no input record" : "the cache is not one from fea_cache_new");
@@ -380,6 +388,7 @@ HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double
     options.cancel = cancel;
     options.cancel_user = user;
     options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
+    options.slot_shape = slot;  // checked before any meshing
     return issue_handle(run_field_analysis(*input, progress, user, options));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause

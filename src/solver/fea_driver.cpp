@@ -287,7 +287,10 @@ bool FieldAnalysis::decode() {
   if (const RecordRefusal r = check_record_values(in_); r.refused)
     return fail(r.degenerate ? FEA_RUN_DEGENERATE_GEOMETRY : FEA_RUN_INVALID_INPUT, r.reason);
   if (!input_is_finite(in_)) return fail(FEA_RUN_INVALID_INPUT);
-  geom_ = machine_geometry_from_input(in_);
+  if (options_.slot_shape != nullptr)
+    if (const RecordRefusal r = check_slot_shape(*options_.slot_shape); r.refused)
+      return fail(FEA_RUN_INVALID_INPUT, r.reason);
+  geom_ = machine_geometry_from_input(in_, options_.slot_shape);
   drive_ = drive_settings_from_input(in_);
   settings_run_ = run_settings_from_input(in_);
   n_steps_ = settings_run_.rotor_steps;

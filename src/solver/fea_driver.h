@@ -96,6 +96,9 @@ struct FeaRunOptions {
   // What the run may take from an earlier run of the same geometry and
   // leaves for the next (may be null; not owned; see FeaGeometryCache).
   FeaGeometryCache* geometry_cache = nullptr;
+  // The slot's tooth angle and fillet radius (may be null: the defaults;
+  // not owned; read during the call), checked before any meshing.
+  const FeaSlotShape* slot_shape = nullptr;
   // Chains the solves after the open-circuit one are cut into; 0 (the
   // default) FEA_CHAINS. For benchmarks that weigh cold starts against
   // parallel work; the results depend on it (never on the threads).

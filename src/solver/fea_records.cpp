@@ -7,7 +7,7 @@
 
 #include "sector_geometry.h"
 
-MachineGeometry machine_geometry_from_input(const FeaInput& in) {
+MachineGeometry machine_geometry_from_input(const FeaInput& in, const FeaSlotShape* slot) {
   MachineGeometry g;
   g.stator_outer_d = in.stator_outer_d_m;
   g.stator_inner_d = in.stator_inner_d_m;
@@ -15,7 +15,10 @@ MachineGeometry machine_geometry_from_input(const FeaInput& in) {
   g.slot_opening = in.slot_opening_m;
   g.tooth_width = in.tooth_width_m;
   g.tooth_tip_depth = in.tooth_tip_depth_m;
-  g.tip_chamfer_angle = 0.0;
+  if (slot != nullptr) {
+    g.tip_chamfer_angle = slot->tooth_angle_deg * 3.14159265358979323846 / 180.0;
+    g.slot_fillet = slot->slot_fillet_m;
+  }
   g.magnet_arc_deg = in.magnet_arc_deg;
   g.airgap = in.airgap_m;
   g.magnet_height = in.magnet_height_m;
@@ -309,6 +312,22 @@ RecordRefusal check_record_values(const FeaInput& in) {
                       std::to_string(in.parallel_paths) + ")"};
   }
   return {};
+}
+
+RecordRefusal check_slot_shape(const FeaSlotShape& slot) {
+  const struct {
+    const char* name;
+    double value;
+  } reals[] = {{"tooth_angle_deg", slot.tooth_angle_deg}, {"slot_fillet_m", slot.slot_fillet_m}};
+  for (const auto& r : reals)
+    if (!std::isfinite(r.value))
+      return refusal(std::string(r.name) + " is not a finite number (it is " + number_text(r.value) + ")");
+  // The forms' limits: a tooth angle of a right angle at most, a fillet of
+  // any length a part has (100 000 mm), or none.
+  return first_outside({
+      {"tooth_angle_deg", slot.tooth_angle_deg, 0.0, 90.0, false, "deg"},
+      {"slot_fillet_m", slot.slot_fillet_m, 0.0, kMaxLengthM, false, "m"},
+  });
 }
 
 namespace {

@@ -9,6 +9,13 @@
 
 #include "halvik.h"
 
+// The two shape values of the slot that FeaInput does not carry, as the
+// application's records default them: the tooth angle of the chamfer
+// (28 degrees) and the fillet radius of the two corners at the slot bottom.
+// A run given a FeaSlotShape takes its values instead.
+constexpr double DEFAULT_TOOTH_ANGLE = 28.0 * 3.14159265358979323846 / 180.0;
+constexpr double DEFAULT_SLOT_FILLET = 0.001;
+
 // Cross-section of the machine. Lengths in metres.
 struct MachineGeometry {
   double stator_outer_d = 0;
@@ -17,8 +24,9 @@ struct MachineGeometry {
   double slot_opening = 0;
   double tooth_width = 0;
   double tooth_tip_depth = 0;
-  double tip_chamfer_angle = 0;  // radians; 0 lets the slot outline use 28 degrees
-  double magnet_arc_deg = 0;     // electrical degrees
+  double tip_chamfer_angle = DEFAULT_TOOTH_ANGLE;  // radians; 0: no chamfer
+  double slot_fillet = DEFAULT_SLOT_FILLET;        // the slot bottom's corners; 0: sharp
+  double magnet_arc_deg = 0;                       // electrical degrees
   double airgap = 0;
   double magnet_height = 0;
   double magnet_reduction = 0;  // raw; the shape rules clamp it to 0..1
@@ -63,8 +71,9 @@ constexpr double shaft_diameter(double given_d, double stator_inner_d, double ai
 }
 
 // MachineGeometry from the input, shaft_d by shaft_diameter for both
-// topologies. Pure; `in` is lent.
-MachineGeometry machine_geometry_from_input(const FeaInput& in);
+// topologies, the slot's tooth angle and fillet from `slot` (null: the
+// defaults; checked by check_slot_shape first). Pure; both are lent.
+MachineGeometry machine_geometry_from_input(const FeaInput& in, const FeaSlotShape* slot = nullptr);
 
 // DriveSettings from the input: pitch < 1 -> 1, layers 1 -> 1 else 2,
 // paths < 1 -> 1.
@@ -103,6 +112,11 @@ std::string number_text(double v);
 // the parallel paths a count the winding can lay. What the mesher checks
 // itself (the radii nesting, the parts fitting) is left to it.
 RecordRefusal check_record_values(const FeaInput& in);
+
+// The slot shape of a run: each value finite and within what the
+// application's forms hold (a tooth angle from 0 to 90 degrees, a fillet
+// radius from 0 to 100 m), the refusal naming the field and its value.
+RecordRefusal check_slot_shape(const FeaSlotShape& slot);
 
 // The cross-section after the mesher's own checks: every length within what
 // a machine has (a part that must exist at least a micrometre), the slots

@@ -32,6 +32,7 @@
   X(tooth_width, true)                 \
   X(tooth_tip_depth, true)             \
   X(tip_chamfer_angle, true)           \
+  X(slot_fillet, true)                 \
   X(magnet_arc_deg, true)              \
   X(airgap, true)                      \
   X(magnet_height, true)               \

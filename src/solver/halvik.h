@@ -276,6 +276,28 @@ HALVIK_API void* fea_run_cached(void* cache, const FeaInput* input, const double
                                 const double* rotor_h_a_m, int32_t rotor_points, FeaProgressCallback progress,
                                 FeaCancelCallback cancel, void* user);
 
+/*
+ * Slot shape record of fea_run_cached_slot: 16 bytes, little-endian. The two
+ * values of the slot's outline that FeaInput does not carry; a run without
+ * one (every other export, or a null pointer) takes 28 degrees and 0.001 m.
+ */
+typedef struct FeaSlotShape {
+  double tooth_angle_deg; /*  0 chamfer from the tooth tip to the slot body, degrees from 0 to 90 (0: none) */
+  double slot_fillet_m;   /*  8 radius of the two corners at the slot bottom, 0 (sharp) to 100 m; held to
+                                half of each edge it rounds */
+} FeaSlotShape;
+
+/* Runs the analysis as fea_run_cached does, with the slot's tooth angle and
+ * fillet radius from `slot` (null: the defaults above) instead of the
+ * defaults. Before meshing, both values must be finite and within their
+ * ranges; otherwise no handle is returned, progress is never called and
+ * fea_last_refusal names the field and its value. The cache's geometry
+ * includes both values: a run of another slot shape builds its mesh anew. */
+HALVIK_API void* fea_run_cached_slot(void* cache, const FeaInput* input, const FeaSlotShape* slot,
+                                     const double* stator_b_t, const double* stator_h_a_m, int32_t stator_points,
+                                     const double* rotor_b_t, const double* rotor_h_a_m, int32_t rotor_points,
+                                     FeaProgressCallback progress, FeaCancelCallback cancel, void* user);
+
 /* The most threads every later run in this process solves its rotor
  * positions on: n >= 1 at most n (and no more than the hardware has), 0 or
  * below (the default) as many as the hardware has. For a caller that runs
@@ -334,5 +356,8 @@ HALVIK_STATIC_ASSERT(offsetof(FeaInput, rotor_outer_d_m) == 256, "offset");
 HALVIK_STATIC_ASSERT(offsetof(FeaInput, sector_angles_deg) == 264, "offset");
 HALVIK_STATIC_ASSERT(offsetof(FeaInput, airgap_layers) == 392, "offset");
 HALVIK_STATIC_ASSERT(offsetof(FeaInput, skew_step_deg) == 400, "offset");
+HALVIK_STATIC_ASSERT(sizeof(FeaSlotShape) == 16, "FeaSlotShape is 16 bytes");
+HALVIK_STATIC_ASSERT(offsetof(FeaSlotShape, tooth_angle_deg) == 0, "offset");
+HALVIK_STATIC_ASSERT(offsetof(FeaSlotShape, slot_fillet_m) == 8, "offset");
 
 #endif /* HALVIK_H */

@@ -173,8 +173,7 @@ SlotLaw slot_law(const MachineGeometry& g, const MachineRadii& r) {
   law.half_opening = std::min(half_tip, g.slot_opening / 2.0);
   // The chamfer widens the opening to the body at the tooth angle, over at
   // most 0.6 of the slot's depth; none where the angle gives nothing sound.
-  const double angle = g.tip_chamfer_angle > 0.0 ? g.tip_chamfer_angle : DEFAULT_TOOTH_ANGLE;
-  double chamfer = (half_tip - law.half_opening) * std::tan(angle);
+  double chamfer = (half_tip - law.half_opening) * std::tan(g.tip_chamfer_angle);
   if (!(chamfer > 0.0)) chamfer = 0.0;
   chamfer = std::min(chamfer, 0.6 * std::fabs(law.r_bottom - law.r_tip));
   law.r_wedge = law.r_tip + law.sigma * chamfer;
@@ -189,11 +188,11 @@ SlotLaw slot_law(const MachineGeometry& g, const MachineRadii& r) {
   // from corner 1 and the bottom to the mirror corner).
   const double du = law.u[2] - law.u[1], dv = law.v[2] - law.v[1];
   const double side = std::hypot(du, dv);
-  const double t_side = side > 0.0 ? std::min(DEFAULT_SLOT_FILLET, side / 2.0) / side : 0.0;
+  const double t_side = side > 0.0 ? std::min(g.slot_fillet, side / 2.0) / side : 0.0;
   law.fu = law.u[2] - du * t_side;
   law.fv = law.v[2] - dv * t_side;
   law.tu = law.u[2];
-  law.tv = law.v[2] - std::min(DEFAULT_SLOT_FILLET, law.v[2]);
+  law.tv = law.v[2] - std::min(g.slot_fillet, law.v[2]);
   law.r_fillet = std::hypot(law.fu, law.fv);
   law.r_lowest = law.u[2];
   // The straight bottom lies inside the stator (an inner rotor's is nearer

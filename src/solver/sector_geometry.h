@@ -23,12 +23,6 @@ constexpr double MIN_BAND_WIDTH = 10.0 * GEOM_EPS;
 // still leaves a slot.
 constexpr double MIN_SLOT_WIDTH = 0.0002;
 
-// The two shape values of the slot that FeaInput does not carry, as the
-// application's records default them: the tooth angle of the chamfer
-// (28 degrees) and the fillet radius of the two corners at the slot bottom.
-constexpr double DEFAULT_TOOTH_ANGLE = 28.0 * 3.14159265358979323846 / 180.0;
-constexpr double DEFAULT_SLOT_FILLET = 0.001;
-
 // One slot's outline, the same for both topologies and corner for corner the
 // outline the application draws, packs and weighs: the opening from the bore
 // to the tooth-tip radius r_tip, half_opening wide (m of arc); a straight

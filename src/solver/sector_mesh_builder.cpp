@@ -91,12 +91,15 @@ void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
     arc_through(rt, {{c - vd[tip_vertex], left[tip_vertex]}, {c + vd[tip_vertex], right[tip_vertex]}});
   add_break(bore_circle, c - vd.front(), left.front());
   add_break(bore_circle, c + vd.front(), right.front());
-  if (!law.straight_bottom) {
+  // The sides end on the slot-bottom circle where the circle is the bottom,
+  // and also where a straight bottom's corners are sharp (a fillet no
+  // larger than the mesh resolves): its corners then lie on the circle,
+  // which must pass through them rather than beside them.
+  if (!law.straight_bottom || (bottom_circle >= 0 && !fillet_resolved())) {
     add_break(bottom_circle, c - vd.back(), left.back());
     add_break(bottom_circle, c + vd.back(), right.back());
-    return;
   }
-  add_slot_bottom(c, left.back(), right.back());
+  if (law.straight_bottom) add_slot_bottom(c, left.back(), right.back());
 }
 
 void Builder::add_slot_bottom(double c, int left_end, int right_end) {
@@ -106,9 +109,7 @@ void Builder::add_slot_bottom(double c, int left_end, int right_end) {
   auto frame_point = [&](double pu, double pv) { return point_polar(std::hypot(pu, pv), c + std::atan2(pv, pu)); };
   // The fillet as a polyline of chords no longer than the step (at least
   // three), then the straight bottom.
-  const double corner_len =
-      std::hypot(law.u[2] - law.fu, law.v[2] - law.fv) + std::hypot(law.tu - law.u[2], law.tv - law.v[2]);
-  const int nf = corner_len > 1e-3 * h ? std::max(3, count_of(std::ceil(corner_len / std::max(step, 1e-12)))) : 0;
+  const int nf = fillet_resolved() ? std::max(3, count_of(std::ceil(fillet_length() / std::max(step, 1e-12)))) : 0;
   const int nb = std::max(1, count_of(2.0 * law.tv / std::max(step, 1e-12) + 0.5));
   std::vector<int> chain{left_end};
   for (int k = 1; k <= nf; ++k) {
@@ -122,7 +123,7 @@ void Builder::add_slot_bottom(double c, int left_end, int right_end) {
     law.fillet_point(static_cast<double>(k) / nf, pu, pv);
     chain.push_back(frame_point(pu, pv));
   }
-  if (nf == 0) chain.push_back(frame_point(law.tu, law.tv));
+  // Sharp corners: the sides' ends are the corners themselves.
   chain.push_back(right_end);
   for (size_t i = 1; i < chain.size(); ++i)
     if (chain[i] != chain[i - 1]) edges.add(chain[i - 1], chain[i]);

@@ -229,6 +229,16 @@ struct Builder {
   // bottom circle is no part of it (an inner rotor's circle lies in the
   // iron beyond it, an outer rotor's bottom dips below the circle).
   void add_slot_bottom(double c, int left_end, int right_end);
+  // The length of one bottom corner's fillet curve, as its two legs (F to
+  // the corner, the corner to T).
+  double fillet_length() const {
+    const SlotLaw& law = r.slot;
+    return std::hypot(law.u[2] - law.fu, law.v[2] - law.fv) + std::hypot(law.tu - law.u[2], law.tv - law.v[2]);
+  }
+  // Whether the fillets are traced as curves: longer than a thousandth of
+  // the mesh size. A shorter one (a sharp corner) is no curve to the mesh:
+  // the sides end on the corners themselves.
+  bool fillet_resolved() const { return fillet_length() > 1e-3 * h; }
 
   // ---- Rotor -----------------------------------------------------------
 

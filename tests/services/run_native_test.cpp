@@ -69,6 +69,30 @@ class RunNativeTest : public QObject {
     QVERIFY(torque[3] != m19);  // the rotor grade alone reaches the field
   }
 
+  // The slot solved is the design's: its tooth angle and fillet reach the
+  // solver, exactly as the export given them solves it.
+  void theDesignsSlotShapeIsSolved() {
+    const RunInput plain = inputWith(MachineMaterials{});
+    RunDesign design = plain.records();
+    design.geometry = design.geometry.copyWith({.toothAngleDeg = 45.0, .slotFilletMm = 0.3});
+    const RunInput shaped = RunInput::of(design);
+    const double torque = run(shaped).summary.avgTorqueNm;
+    FeaInput in{};
+    fillFeaInput(in, shaped.fea);
+    const FeaSlotShape slot = slotShapeOf(shaped.fea);
+    const BhArrays s = BhArrays::of(shaped.statorSteel);
+    const BhArrays r = BhArrays::of(shaped.rotorSteel);
+    const HalvikApi& api = halvikApi();
+    void* h =
+        api.runCachedSlot(nullptr, &in, &slot, s.b.data(), s.h.data(), static_cast<std::int32_t>(s.b.size()),
+                          r.b.data(), r.h.data(), static_cast<std::int32_t>(r.b.size()), nullptr, nullptr, nullptr);
+    QVERIFY(h != nullptr);
+    const double direct = api.avgTorque(h);
+    api.feaFree(h);
+    QCOMPARE(torque, direct);
+    QVERIFY2(torque != run(plain).summary.avgTorqueNm, "the slot shape did not reach the solver");
+  }
+
   void stackingFactorLowersTheSaturatedFlux() {
     auto fluxPeak = [](double k) {
       const SimulationResult r = run(inputWith(MachineMaterials{}, EmSolveSettings{}.copyWith({.stackingFactor = k})));

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "logic/request_payload.h"
+#include "services/halvik_binding.h"
 #include "services/worker_protocol.h"
 #include "support/test_class.h"
 
@@ -41,6 +42,27 @@ class WorkerProtocolTest : public QObject {
 
     const auto none = wp::decodeJob(bodyOf(wp::encodeJob(wp::ResultDetail::full, std::vector<Json>{})));
     QVERIFY(none && none->inputs.empty() && none->detail == wp::ResultDetail::full);
+  }
+
+  // The design's tooth angle and fillet reach the solver's slot shape on
+  // the worker's side, and a shape of its own is a field of its own.
+  void theSlotShapeTravelsWithTheJob() {
+    const struct { double angleDeg, filletMm; } shapes[] = {{28.0, 1.0}, {45.0, 0.3}, {15.0, 0.0}};
+    const RunInput plain = RunInput::of({});
+    for (const auto& shape : shapes) {
+      RunDesign design;
+      design.geometry = design.geometry.copyWith({.toothAngleDeg = shape.angleDeg, .slotFilletMm = shape.filletMm});
+      const auto input = std::make_shared<const RunInput>(RunInput::of(design));
+      const auto job = wp::decodeJob(bodyOf(wp::encodeJob(wp::ResultDetail::full, std::vector<RunInputPtr>{input})));
+      QVERIFY(job && job->inputs.size() == 1);
+      const RunInput read = RunInput::fromJson(job->inputs[0]);
+      QCOMPARE(read.fea.toothAngleDeg, shape.angleDeg);
+      QCOMPARE(read.fea.slotFilletM, shape.filletMm * 1e-3);
+      const FeaSlotShape sent = slotShapeOf(read.fea);
+      QCOMPARE(sent.tooth_angle_deg, shape.angleDeg);
+      QCOMPARE(sent.slot_fillet_m, shape.filletMm * 1e-3);
+      QCOMPARE(sameField(read, plain), shape.angleDeg == 28.0 && shape.filletMm == 1.0);
+    }
   }
 
   void brokenBodiesAreRefused() {

@@ -55,6 +55,7 @@ static const char* const kExports[] = {
     "fea_cache_new",
     "fea_cache_free",
     "fea_run_cached",
+    "fea_run_cached_slot",
     "fea_last_status",
     "fea_last_refusal",
 };
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const size_t n = sizeof kExports / sizeof kExports[0];
-  if (n != 45) ++failures;
+  if (n != 46) ++failures;
   for (size_t i = 0; i < n; ++i)
     if (!dlsym(lib, kExports[i])) {
       fprintf(stderr, "missing export %s\n", kExports[i]);

@@ -64,7 +64,9 @@ TEST(Records, OuterRotorOnlyForOne) {
   FeaInput in = solver_test::default_input();
   in.outer_rotor = 2;
   EXPECT_EQ(machine_geometry_from_input(in).outer_rotor, 2);  // kept; only 1 means outer
-  EXPECT_EQ(machine_geometry_from_input(in).tip_chamfer_angle, 0.0);
+  // Without a slot shape, the application's default tooth angle and fillet.
+  EXPECT_EQ(machine_geometry_from_input(in).tip_chamfer_angle, DEFAULT_TOOTH_ANGLE);
+  EXPECT_EQ(machine_geometry_from_input(in).slot_fillet, DEFAULT_SLOT_FILLET);
 }
 
 struct RunCase {

@@ -187,6 +187,58 @@ const Row kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Records, Refusals, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
 
+// A slot shape no form holds is refused by the run that takes it, before
+// any mesh is built, naming the field and its value; the edges of each
+// range are taken.
+struct ShapeRow {
+  const char* name;
+  FeaSlotShape shape;
+  const char* reason;  // empty: taken
+};
+
+void PrintTo(const ShapeRow& r, std::ostream* os) { *os << r.name; }
+
+class SlotShapeRefusals : public ::testing::TestWithParam<ShapeRow> {};
+
+TEST_P(SlotShapeRefusals, RefusedBeforeMeshingNamingTheField) {
+  const ShapeRow& r = GetParam();
+  FeaInput in = solver_test::default_input();
+  in.radial_layers = 9;
+  in.angular_divisions = 48;
+  in.rotor_steps = 2;
+  int polls = 0;
+  void* h = fea_run_cached_slot(nullptr, &in, &r.shape, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, count_polls,
+                                &polls);
+  const std::string expected = r.reason;
+  if (expected.empty()) {
+    EXPECT_NE(h, nullptr) << fea_last_refusal();
+    EXPECT_EQ(fea_last_status(), FEA_RUN_OK);
+  } else {
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(polls, 0) << "a refused shape builds no mesh";
+    EXPECT_EQ(fea_last_status(), FEA_RUN_INVALID_INPUT);
+    EXPECT_EQ(std::string(fea_last_refusal()), expected);
+  }
+  fea_free(h);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const ShapeRow kShapeRows[] = {
+    {"nan_angle", {kNaN, 0.001}, "tooth_angle_deg is not a finite number (it is NaN)"},
+    {"infinite_fillet", {28.0, kInf}, "slot_fillet_m is not a finite number (it is Infinity)"},
+    {"negative_angle", {-1.0, 0.001}, "tooth_angle_deg must be from 0 to 90 deg (it is -1)"},
+    {"angle_past_right", {90.5, 0.001}, "tooth_angle_deg must be from 0 to 90 deg (it is 90.5)"},
+    {"negative_fillet", {28.0, -0.0003}, "slot_fillet_m must be from 0 to 100 m (it is -0.0003)"},
+    {"fillet_past_any_part", {28.0, 100.5}, "slot_fillet_m must be from 0 to 100 m (it is 100.5)"},
+    {"no_chamfer_sharp_corners", {0.0, 0.0}, ""},
+    {"right_angle_large_fillet", {90.0, 100.0}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SlotShapeRefusals, ::testing::ValuesIn(kShapeRows),
+                         [](const ::testing::TestParamInfo<ShapeRow>& p) { return std::string(p.param.name); });
+
 // The memory refusal names every mesh setting, so that a user knows which to lower.
 TEST(RefusalText, MemoryNamesTheMeshSettings) {
   FeaInput in = solver_test::default_input();

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/slot_outline.h"
 #include "models/geometry.h"
 #include "region_codes.h"
 #include "sector_geometry.h"
+#include "halvik.h"
 #include "sector_mesh.h"
 #include "solver_test_support.h"
 
@@ -18,10 +20,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The solver's record of a design's cross-section, as the run's input
+// The slot shape of a design, as the run's input sends it.
+FeaSlotShape slotShapeOf(const corvane::Geometry& g) { return {g.toothAngleDeg, g.slotFilletMm * 1e-3}; }
+
+// The solver's input record of a design's cross-section, as the run's input
 // converts it (lengths in metres; an outer rotor's stator runs down to its
 // shaft).
-MachineGeometry solverGeometry(const corvane::Geometry& g) {
+FeaInput solverInput(const corvane::Geometry& g) {
   FeaInput in = solver_test::default_input();
   in.slots = g.slots;
   in.pole_pairs = g.polePairs;
@@ -39,7 +44,13 @@ MachineGeometry solverGeometry(const corvane::Geometry& g) {
   in.magnet_type = 1;
   in.magnet_reduction = 0;
   in.outer_rotor = g.isOuterRotor() ? 1 : 0;
-  return machine_geometry_from_input(in);
+  return in;
+}
+
+// The cross-section the run decodes from the design's record and slot shape.
+MachineGeometry solverGeometry(const corvane::Geometry& g) {
+  const FeaSlotShape shape = slotShapeOf(g);
+  return machine_geometry_from_input(solverInput(g), &shape);
 }
 
 // The drawn slot's area (mm^2): the outline's corners joined by straight
@@ -163,11 +174,116 @@ TEST_P(SlotAsDrawn, ConductorAreaAndOpeningAreTheDrawnOnes) {
   const double meshed = coil / slotsInSector * 1e6;
   EXPECT_NEAR(meshed / drawn, 1.0, 0.01) << "meshed " << meshed << " mm2, drawn " << drawn << " mm2";
   const corvane::SlotOutline o = corvane::slotOutline(g);
+  // The chamfer ends where the drawn one does, and a straight bottom's
+  // corners are rounded by the drawn fillet (each held to half the bottom).
+  EXPECT_NEAR(r.slot.r_wedge * 1e3, o.rWedge, 1e-6) << "the chamfer is not at the design's tooth angle";
+  if (r.slot.straight_bottom) {
+    const double leg = std::hypot(r.slot.tu - r.slot.u[2], r.slot.tv - r.slot.v[2]) * 1e3;
+    EXPECT_NEAR(leg, std::min(g.slotFilletMm, r.slot.v[2] * 1e3), 1e-6) << "the fillet is not the design's";
+  }
   const double drawnHalfAngle = o.halfOpening / std::min(o.rTip, g.rBore());
   EXPECT_LE(widestAir, drawnHalfAngle * (1 + 1e-6)) << "air reaches past the opening at the bore";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTopologies, SlotAsDrawn, ::testing::ValuesIn(slotCases()),
                          [](const ::testing::TestParamInfo<SlotCase>& i) { return i.param.name; });
+
+// The design's own tooth angle and fillet, not the defaults: each topology
+// at a shallow, the default and a steep chamfer, with sharp, small and
+// large bottom corners.
+std::vector<SlotCase> shapeCases() {
+  const std::pair<const char*, corvane::Geometry> designs[] = {{"inner", corvane::Geometry{}},
+                                                               {"hub", hub(18, 10, 70.0, 20.0, 9.6, 2.5, 1.5)}};
+  std::vector<SlotCase> out;
+  for (const auto& [name, g] : designs)
+    for (const int angle : {15, 28, 45})
+      for (const auto& [fillet, tag] : {std::pair{0.0, "0"}, std::pair{0.3, "0p3"}, std::pair{1.5, "1p5"}})
+        out.push_back({std::string(name) + "_" + std::to_string(angle) + "deg_fillet_" + tag,
+                       g.copyWith({.toothAngleDeg = static_cast<double>(angle), .slotFilletMm = fillet})});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotShapes, SlotAsDrawn, ::testing::ValuesIn(shapeCases()),
+                         [](const ::testing::TestParamInfo<SlotCase>& i) { return i.param.name; });
+
+// The coil area of one slot (mm^2) of a solved run, from its mesh.
+double runSlotAreaMm2(void* h, int slots) {
+  const int nn = fea_n_nodes(h), ne = fea_n_elems(h);
+  std::vector<double> xy(2 * static_cast<std::size_t>(nn));
+  std::vector<int32_t> tris(3 * static_cast<std::size_t>(ne)), regions(static_cast<std::size_t>(ne));
+  fea_get_nodes(h, xy.data());
+  fea_get_tris(h, tris.data());
+  fea_get_regions(h, regions.data());
+  double coil = 0;
+  for (int j = 0; j < ne; ++j) {
+    if (regions[j] != corvane::kRegionCoil) continue;
+    const int32_t* t = &tris[3 * static_cast<std::size_t>(j)];
+    const double ax = xy[2 * t[1]] - xy[2 * t[0]], ay = xy[2 * t[1] + 1] - xy[2 * t[0] + 1];
+    const double bx = xy[2 * t[2]] - xy[2 * t[0]], by = xy[2 * t[2] + 1] - xy[2 * t[0] + 1];
+    coil += std::fabs(ax * by - ay * bx) / 2;
+  }
+  const double slotsInSector = static_cast<double>(slots) / fea_sector_symmetry(h);
+  return coil / slotsInSector * 1e6;
+}
+
+// Through the exported run: the shape given is the shape meshed, and no
+// shape is the default one, figure for figure.
+TEST(SlotShapeRun, TheExportMeshesTheShapeItIsGiven) {
+  const corvane::Geometry g = corvane::Geometry{}.copyWith({.toothAngleDeg = 45.0, .slotFilletMm = 0.3});
+  FeaInput in = solverInput(g);
+  in.radial_layers = 24;
+  in.angular_divisions = 96;
+  in.rotor_steps = 2;
+  const FeaSlotShape shape = slotShapeOf(g);
+  void* shaped =
+      fea_run_cached_slot(nullptr, &in, &shape, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(shaped, nullptr) << fea_last_refusal();
+  EXPECT_NEAR(runSlotAreaMm2(shaped, g.slots) / drawnSlotAreaMm2(g), 1.0, 0.01);
+  fea_free(shaped);
+
+  void* plain = fea_run_cached(nullptr, &in, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  void* unshaped =
+      fea_run_cached_slot(nullptr, &in, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  const FeaSlotShape defaults{28.0, 0.001};
+  void* defaulted =
+      fea_run_cached_slot(nullptr, &in, &defaults, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(unshaped, nullptr);
+  ASSERT_NE(defaulted, nullptr);
+  const corvane::Geometry drawnDefault;
+  EXPECT_NEAR(runSlotAreaMm2(plain, g.slots) / drawnSlotAreaMm2(drawnDefault), 1.0, 0.01);
+  for (void* h : {unshaped, defaulted}) {
+    EXPECT_EQ(fea_n_nodes(h), fea_n_nodes(plain));
+    EXPECT_EQ(fea_avg_torque(h), fea_avg_torque(plain));
+    EXPECT_EQ(fea_torque_ripple(h), fea_torque_ripple(plain));
+    fea_free(h);
+  }
+  fea_free(plain);
+}
+
+// A cache keeps one geometry: a run of another slot shape meshes anew and
+// gives the figures it gives without the cache.
+TEST(SlotShapeRun, TheCacheTellsShapesApart) {
+  FeaInput in = solver_test::default_input();
+  in.radial_layers = 24;
+  in.angular_divisions = 96;
+  in.rotor_steps = 2;
+  void* cache = fea_cache_new();
+  ASSERT_NE(cache, nullptr);
+  const FeaSlotShape shapes[] = {{28.0, 0.001}, {45.0, 0.001}, {45.0, 0.0003}};
+  for (const FeaSlotShape& shape : shapes) {
+    void* cached =
+        fea_run_cached_slot(cache, &in, &shape, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    void* fresh =
+        fea_run_cached_slot(nullptr, &in, &shape, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fea_n_elems(cached), fea_n_elems(fresh)) << shape.tooth_angle_deg << " " << shape.slot_fillet_m;
+    EXPECT_EQ(fea_avg_torque(cached), fea_avg_torque(fresh)) << shape.tooth_angle_deg << " " << shape.slot_fillet_m;
+    fea_free(cached);
+    fea_free(fresh);
+  }
+  fea_cache_free(cache);
+}
 
 }  // namespace
