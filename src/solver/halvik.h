@@ -69,7 +69,7 @@ typedef struct FeaInput {
   double remanence_t;           /* 112 magnet remanence (T) */
   double recoil_mu_r;           /* 120 magnet recoil permeability */
   int32_t radial_layers;        /* 128 8 and below become 40 */
-  int32_t angular_divisions;    /* 132 12 and below become 180 */
+  int32_t angular_divisions;    /* 132 12 and below become 180; held to 48 .. 480 */
   int32_t rotor_steps;          /* 136 below 1 becomes 30 */
   int32_t pad2;                 /* 140 */
   double tooth_width_m;         /* 144 tooth body width */
