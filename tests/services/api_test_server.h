@@ -132,8 +132,9 @@ class ApiTestServer {
   };
   std::map<int, StoredProject> projects;
   // The next this many POSTs to /projects create their project (or find
-  // it by its key) and then never answer (the answer lost: the client's own
-  // time-out ends it).
+  // it by its key) and then lose the answer: it is cut by a reset before
+  // its last byte, which the client sees at once (a reset before the first
+  // byte would not do: the client sends such a request again by itself).
   int loseCreateAnswers = 0;
   // Whether a POST to /projects honours its Idempotency-Key: a key this
   // account sent before gets the project it created then (201 and the same
@@ -413,8 +414,9 @@ class ApiTestServer {
         }
         if (loseCreateAnswers > 0) {
           --loseCreateAnswers;
-          ScriptedReply lost;
-          lost.hang = true;
+          ScriptedReply lost = json(201, Json{{"id", *id}});
+          lost.contentLength = QByteArray::number(lost.body.size() + 1);
+          lost.ending = Ending::reset;
           return lost;
         }
         return json(201, Json{{"id", *id}});

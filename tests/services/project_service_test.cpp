@@ -629,8 +629,8 @@ class ProjectServiceTest : public QObject {
   // with the project's creation key (as the window keeps it until the
   // identifier arrives): one project on the server whatever was lost, holding
   // the last save. A server that ignores the key, or a save without one,
-  // shows the duplicate the key prevents. The lost answers end by the
-  // service's own time-out, which the test sets short.
+  // shows the duplicate the key prevents. A lost answer is cut by a
+  // reset before its last byte, so no time-out is waited for.
   void repeatedCloudSavesMakeOneProject() {
     struct Case {
       const char* name;
@@ -652,9 +652,7 @@ class ProjectServiceTest : public QObject {
     for (const Case& c : cases) {
       Fixture f;
       QVERIFY(f.signIn());
-      ProjectLimits limits;
-      limits.timeoutMs = 300;
-      ProjectService service(f.session->authServiceProvider, f.session->http, f.dialogs, nullptr, limits);
+      ProjectService service(f.session->authServiceProvider, f.session->http, f.dialogs, nullptr, ProjectLimits{});
       f.server.honourIdempotencyKeys = c.serverHonoursKeys;
       f.server.loseCreateAnswers = c.lostAfterCreating;
       if (c.refusedBeforeCreating > 0)
