@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,12 +26,39 @@ namespace corvane {
 
 namespace {
 
+// A focusable widget that a left click (pressed and released on it), Space
+// or Enter acts on: the stepper's buttons and its value.
+template <class Base>
+class TapTarget : public Base {
+ public:
+  template <class... Args>
+  explicit TapTarget(std::function<void()> onTap, Args&&... args)
+      : Base(std::forward<Args>(args)...), onTap_(std::move(onTap)) {
+    this->setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
+      onTap_();
+      return;
+    }
+    Base::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
 // The stepper's square button.
-class StepButton : public QWidget {
+class StepButton : public TapTarget<QWidget> {
  public:
   StepButton(IconGlyph glyph, std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), glyph_(glyph), onTap_(std::move(onTap)) {
-    setFocusPolicy(Qt::StrongFocus);
+      : TapTarget<QWidget>(std::move(onTap), parent), glyph_(glyph) {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(34, 34);
   }
@@ -45,28 +73,15 @@ class StepButton : public QWidget {
     d.paint(p, QRectF(rect()));
     paintIconGlyph(p, glyph_, QRectF((34 - 17) / 2.0, (34 - 17) / 2.0, 17, 17), AppColors::text());
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
-      onTap_();
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
 
  private:
   IconGlyph glyph_;
-  std::function<void()> onTap_;
 };
 
 // The stepper's value: a click, Space or Enter opens the number editor on it.
-class StepValue : public QLabel {
+class StepValue : public TapTarget<QLabel> {
  public:
-  StepValue(const QString& text, std::function<void()> onTap) : QLabel(text), onTap_(std::move(onTap)) {
-    setFocusPolicy(Qt::StrongFocus);
+  StepValue(const QString& text, std::function<void()> onTap) : TapTarget<QLabel>(std::move(onTap), text) {
     setCursor(Qt::IBeamCursor);
   }
 
@@ -88,20 +103,6 @@ class StepValue : public QLabel {
     QLabel::focusOutEvent(e);
     update();
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
-      onTap_();
-      return;
-    }
-    QLabel::keyPressEvent(e);
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace
