@@ -68,19 +68,22 @@ enum class ResultDetail : std::uint8_t {
 // by: its rotor steps (30 when not set, one more for a closing sample), its
 // skew sectors (1 to 16), the nodes its memory budget affords at that many
 // steps and sectors (2 GiB at 1800 bytes a node besides 7 field values a
-// node per step and sector), at most two triangles a node, and the airgap
+// node per solved step and sector: never above the solver's own share of
+// 2000 bytes and those values, so that no result the solver builds is
+// refused), at most two triangles a node, and the airgap
 // samples of one period. A sweep point holds no mesh, fields or samples.
 inline ResultCounts resultLimitOf(ResultDetail detail, const std::vector<RunInputPtr>& inputs) {
   ResultCounts limit;
   for (const RunInputPtr& input : inputs) {
     if (!input) continue;
     const FeaInputData& in = input->fea;
-    const std::uint64_t steps = (in.rotorSteps > 0 ? static_cast<std::uint64_t>(in.rotorSteps) : 30) + 1;
+    const std::uint64_t solved = in.rotorSteps > 0 ? static_cast<std::uint64_t>(in.rotorSteps) : 30;
+    const std::uint64_t steps = solved + 1;
     const std::uint64_t sectors = in.skewSectors < 2 ? 1 : std::min(in.skewSectors, 16);
     limit.steps = std::max(limit.steps, steps);
     if (detail != ResultDetail::full) continue;
     const double fieldLists = sectors > 1 ? 1.0 + static_cast<double>(sectors) : 1.0;
-    const double perNode = 1800.0 + 8.0 * 7.0 * fieldLists * static_cast<double>(steps);
+    const double perNode = 1800.0 + 8.0 * 7.0 * fieldLists * static_cast<double>(solved);
     const auto nodes = static_cast<std::uint64_t>(2.0 * 1024 * 1024 * 1024 / perNode);
     limit.nodes = std::max(limit.nodes, nodes);
     limit.elems = std::max(limit.elems, 2 * nodes);

@@ -65,6 +65,31 @@ class WorkerProtocolTest : public QObject {
     }
   }
 
+  // The window's limit on a result's nodes is never below the most the
+  // solver builds within its 2 GiB: 2000 bytes a node besides 7 field values
+  // a node per solved step and list (the unskewed field, or each sector's and
+  // their mean). Skewed jobs of three sectors and more fell below it when the
+  // closing sample was counted as a solved step.
+  void resultLimitsHoldEveryResultTheSolverBuilds() {
+    const struct { int steps, sectors; } jobs[] = {{8, 1}, {40, 1}, {200, 1}, {40, 3}, {40, 16}, {360, 16}};
+    for (const auto& j : jobs) {
+      RunDesign design;
+      design.mesh = design.mesh.copyWith({.rotorSteps = j.steps});
+      design.geometry = design.geometry.copyWith({.skewSectors = j.sectors});
+      const auto input = std::make_shared<const RunInput>(RunInput::of(design));
+      const double lists = j.sectors > 1 ? 1.0 + j.sectors : 1.0;
+      const double solverNodes = 2.0 * 1024 * 1024 * 1024 / (2000.0 + 8.0 * 7.0 * lists * j.steps);
+      const ResultCounts limit = wp::resultLimitOf(wp::ResultDetail::full, {input});
+      QVERIFY2(static_cast<double>(limit.nodes) >= solverNodes,
+               qPrintable(QStringLiteral("%1 steps, %2 sectors: %3 nodes allowed, the solver builds up to %4")
+                              .arg(j.steps)
+                              .arg(j.sectors)
+                              .arg(limit.nodes)
+                              .arg(solverNodes)));
+      QCOMPARE(limit.steps, static_cast<std::uint64_t>(j.steps) + 1);
+    }
+  }
+
   void brokenBodiesAreRefused() {
     const std::string body = bodyOf(wp::encodeJob(wp::ResultDetail::full, std::vector<Json>{Json::object({{"a", 1}})}));
     std::string unknownDetail = body;
