@@ -312,14 +312,9 @@ class UndoKeysTest : public QObject {
        Qt::ControlModifier,
        {},
        [](AppEnv& env, std::size_t) {
-         // Said over the home screen, also while a page hides it.
-         return QTest::qWaitFor(
-             [&] {
-               for (SnackBarView* v : env.home()->findChildren<SnackBarView*>())
-                 if (v->text() == QStringLiteral("New project started")) return true;
-               return false;
-             },
-             60000);
+         // Said where the user looks: over the home screen, or over the
+         // page pushed above it (never on the hidden home screen).
+         return env.waitSnack(QStringLiteral("New project started"));
        }},
       {"CtrlO",
        Qt::Key_O,

@@ -8,12 +8,36 @@
 
 namespace corvane {
 
-QWidget* SnackBar::hostOf(QWidget* w) {
+namespace {
+
+QWidget* nearestHost(QWidget* w) {
   for (QWidget* x = w; x; x = x->parentWidget()) {
     if (x->property(snack_bar_host::kHostProperty).toBool()) return x;
     if (x->isWindow()) return x;
   }
   return nullptr;
+}
+
+// The host the user sees in `window`: a page pushed over a host hides it,
+// and a key that acts from the hidden page must still be answered where the
+// user is looking. The last shown host found wins (a pushed page is made
+// after the page it covers).
+QWidget* shownHostIn(QWidget* window) {
+  QWidget* shown = nullptr;
+  for (QWidget* x : window->findChildren<QWidget*>()) {
+    if (x->property(snack_bar_host::kHostProperty).toBool() && x->isVisible()) shown = x;
+  }
+  return shown;
+}
+
+}  // namespace
+
+QWidget* SnackBar::hostOf(QWidget* w) {
+  QWidget* host = nearestHost(w);
+  if (host && !host->isWindow() && !host->isVisible() && host->window()->isVisible()) {
+    if (QWidget* shown = shownHostIn(host->window())) return shown;
+  }
+  return host;
 }
 
 void SnackBar::installHost(QWidget* host, std::function<int()> bottomInset) {

@@ -45,6 +45,29 @@ class SnackBarTest : public QObject {
     SnackBar::show(child, QStringLiteral("x"));
     QCOMPARE(SnackBar::current(child)->parentWidget(), &lone);
   }
+
+  // A page pushed over a host hides it; a message sent from the hidden page
+  // (a window key that acts on it) shows on the page the user sees.
+  void aMessageFromACoveredHostShowsOnTheShownOne() {
+    QWidget window;
+    window.resize(600, 400);
+    auto* covered = new QWidget(&window);
+    SnackBar::installHost(covered);
+    auto* inCovered = new QLabel(covered);
+    auto* top = new QWidget(&window);
+    SnackBar::installHost(top);
+    window.show();
+    covered->hide();
+    SnackBar::show(inCovered, QStringLiteral("New project started"));
+    QVERIFY(SnackBar::current(top));
+    QCOMPARE(SnackBar::current(top)->text(), QStringLiteral("New project started"));
+    QCOMPARE(covered->findChildren<SnackBarView*>().size(), 0);
+    // Uncovered again, the page answers for itself.
+    covered->show();
+    top->hide();
+    SnackBar::show(inCovered, QStringLiteral("Saved"));
+    QCOMPARE(SnackBar::current(covered)->text(), QStringLiteral("Saved"));
+  }
 };
 
 CORVANE_TEST_CLASS(SnackBarTest)
