@@ -24,6 +24,7 @@ namespace {
 using ConstBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 using supernodal_blocks::alloc_array;
 using supernodal_blocks::parent_of;
+using supernodal_blocks::zeroed_array;
 
 // Below this many columns a supernode's triangular solves take plain loops:
 // the dense kernels' set-up costs more than the arithmetic, and most
@@ -398,6 +399,28 @@ struct UpdateStack {
   int64_t top = 0;    // doubles of the stack in use
 };
 
+// Sets back to zero the entries of a supernode's front (nscol columns,
+// `front` its update block) that the extend-add of its children wrote:
+// the front stays all zeros between supernodes, so that it need not be
+// cleared in full for each, and most of it is written by no child. The
+// children's row places, not their values, say where they wrote.
+CHOL_KERNEL void clear_front(const CholAnalysis& s, const int32_t* children, int32_t n_children, int32_t nscol,
+                             const Packed<double>& front) {
+  for (int32_t k = 0; k < n_children; ++k) {
+    const int32_t c = children[k];
+    const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
+    const int32_t nbc = s.row_start[c + 1] - below;
+    const int32_t* const place = s.below_place + below;
+    // Places ascend: the rows in the supernode's own columns come first.
+    int32_t j = 0;
+    while (j < nbc && place[j] < nscol) ++j;
+    for (; j < nbc; ++j) {
+      double* const target = front.column(place[j] - nscol) - nscol;
+      for (int32_t i = j; i < nbc; ++i) target[place[i]] = 0.0;
+    }
+  }
+}
+
 // One supernode of the factorisation (see factorise_supernodes), on `st`.
 template <int W>
 CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a, double* const x, UpdateStack& st,
@@ -407,11 +430,15 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
   const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
   const int64_t nb_packed = static_cast<int64_t>(nb) * (nb + 1) / 2;
   double* const block = x + s.value_start[sn];
-  std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
+  // Each column from its diagonal down: nothing writes or reads the
+  // entries above it, which keep the zeros chol_factor_init gave them.
+  for (int32_t j = 0; j < nscol; ++j)
+    std::fill(block + static_cast<int64_t>(j) * nsrow + j, block + static_cast<int64_t>(j + 1) * nsrow, 0.0);
   for (int32_t p = s.lower_p[k1]; p < s.lower_p[k2]; ++p) block[s.lower_at[p]] += a.values[s.lower_from[p]];
+  // The front is all zeros here (see clear_front).
   double* const front = st.front;
-  std::fill(front, front + nb_packed, 0.0);
   const Packed<double> front_columns{front, nb};
+  const int32_t children_end = st.count;
 
   // Extend-add of the children's blocks, the last pushed first.
   while (st.count > 0) {
@@ -435,10 +462,20 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
     }
   }
 
-  if (!factor_panel<W>(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
+  // The children popped are still named at pending[count .. children_end).
+  const int32_t* const children = st.pending + st.count;
+  const int32_t n_children = children_end - st.count;
+  if (!factor_panel<W>(block, nscol, nsrow)) {
+    clear_front(s, children, n_children, nscol, front_columns);
+    return CHOL_NOT_POSITIVE;
+  }
   if (nb == 0) return CHOL_OK;
-  if (st.top + nb_packed > s.max_stack || st.count >= s.max_pending) return CHOL_NO_MEMORY;
+  if (st.top + nb_packed > s.max_stack || st.count >= s.max_pending) {
+    clear_front(s, children, n_children, nscol, front_columns);
+    return CHOL_NO_MEMORY;
+  }
   schur_update<W>(front, st.stack + st.top, nb, block + nscol, nsrow, nscol);
+  clear_front(s, children, n_children, nscol, front_columns);
   st.top += nb_packed;
   st.pending[st.count++] = sn;
   return CHOL_OK;
@@ -602,8 +639,10 @@ FactorStatus chol_factor_init(CholFactor& f, const CholAnalysis& s) {
   f = CholFactor{};
   if (s.perm == nullptr || s.factor_doubles > 1e15) return CHOL_NO_MEMORY;
   const auto n = static_cast<std::size_t>(s.n);
-  f.values = alloc_array<double>(static_cast<std::size_t>(s.factor_doubles));
-  f.front = alloc_array<double>(static_cast<std::size_t>(s.max_front));
+  // Zeros: the entries above each diagonal block are never written, and
+  // the front is kept all zeros between supernodes.
+  f.values = zeroed_array<double>(static_cast<std::size_t>(s.factor_doubles));
+  f.front = zeroed_array<double>(static_cast<std::size_t>(s.max_front));
   f.stack = alloc_array<double>(static_cast<std::size_t>(s.max_stack));
   f.work = alloc_array<double>(n + static_cast<std::size_t>(s.max_rows));
   f.pending = alloc_array<int32_t>(static_cast<std::size_t>(s.max_pending));
@@ -628,13 +667,15 @@ void chol_factor_free(CholFactor* f) {
 namespace {
 
 // A row with no non-zero entry gets 1 on its diagonal (see chol_factorise).
-void decouple_empty_rows(CsrMatrix& a) {
+// Only a row whose diagonal is stored and zero can be one, so the others
+// are passed over on the diagonal's slot alone.
+void decouple_empty_rows(const CholAnalysis& s, CsrMatrix& a) {
   for (int32_t r = 0; r < a.n; ++r) {
+    const int32_t d = s.diagonal_from[r];
+    if (d == CSR_NONE || a.values[d] != 0.0) continue;
     bool empty = true;
     for (int32_t k = a.row_ptr[r]; k < a.row_ptr[r + 1] && empty; ++k) empty = a.values[k] == 0.0;
-    if (!empty) continue;
-    const int32_t d = csr_find(a, r, r);
-    if (d != CSR_NONE) a.values[d] = 1.0;
+    if (empty) a.values[d] = 1.0;
   }
 }
 
@@ -707,7 +748,7 @@ struct SubtreeStack {
 
 FactorStatus chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
-  decouple_empty_rows(a);
+  decouple_empty_rows(s, a);
   switch (lanes_of(f)) {
     case 8:
       return factorise_eight_lanes(s, a, f);
@@ -721,7 +762,7 @@ FactorStatus chol_factorise(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) 
 FactorStatus chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFactor& f, int32_t threads) {
   if (threads <= 1 || s.n_super < 2) return chol_factorise(s, a, f);
   if (a.n != s.n || f.n != s.n || f.values == nullptr) return CHOL_INVALID_INPUT;
-  decouple_empty_rows(a);
+  decouple_empty_rows(s, a);
   const int32_t lanes = lanes_of(f);
   try {
     const std::vector<Subtree> subtrees = plan_subtrees(s, threads);
@@ -737,6 +778,7 @@ FactorStatus chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFac
     const auto workers = static_cast<std::size_t>(std::min<int64_t>(threads, static_cast<int64_t>(subtrees.size())));
     std::vector<SubtreeStack> stacks(workers);
     for (SubtreeStack& t : stacks) {
+      // Zeros, as the front must be between supernodes (see clear_front).
       t.front.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_front, 1)));
       t.stack.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_stack, 1)));
       t.pending.resize(static_cast<std::size_t>(std::max(s.max_pending, 1)));
@@ -791,6 +833,93 @@ struct Supernode {
   const double* block;
 };
 
+// The triangular solves of a supernode of few columns, in plain loops.
+// The solution's entries at the rows below the diagonal block are gathered
+// into g first (and scattered back after the forward solve), and the
+// columns taken four at a time, so that each entry of g is loaded once per
+// four columns. Every entry of y gets the same subtractions in the same
+// order as one column after the other: the same bits.
+
+// L z = y: each column's unknown from the diagonal block, then the rows
+// below less the group's columns.
+void forward_small(const Supernode& v, double* y, double* g) {
+  const int32_t nscol = v.cols, nsrow = v.rows, below = v.rows - v.cols;
+  double* const yk = y + v.k1;
+  for (int32_t i = 0; i < below; ++i) g[i] = y[v.below_rows[i]];
+  for (int32_t j0 = 0; j0 < nscol; j0 += 4) {
+    const int32_t j1 = std::min(j0 + 4, nscol);
+    for (int32_t j = j0; j < j1; ++j) {
+      const double* cj = v.block + static_cast<int64_t>(j) * nsrow;
+      const double yj = yk[j] / cj[j];
+      yk[j] = yj;
+      for (int32_t i = j + 1; i < nscol; ++i) yk[i] -= cj[i] * yj;
+    }
+    const double* c0 = v.block + static_cast<int64_t>(j0) * nsrow + nscol;
+    if (j1 - j0 == 4) {
+      const double* c1 = c0 + nsrow;
+      const double* c2 = c1 + nsrow;
+      const double* c3 = c2 + nsrow;
+      const double y0 = yk[j0], y1 = yk[j0 + 1], y2 = yk[j0 + 2], y3 = yk[j0 + 3];
+      for (int32_t i = 0; i < below; ++i) {
+        double t = g[i];
+        t -= c0[i] * y0;
+        t -= c1[i] * y1;
+        t -= c2[i] * y2;
+        t -= c3[i] * y3;
+        g[i] = t;
+      }
+      continue;
+    }
+    for (int32_t j = j0; j < j1; ++j, c0 += nsrow) {
+      const double yj = yk[j];
+      for (int32_t i = 0; i < below; ++i) g[i] -= c0[i] * yj;
+    }
+  }
+  for (int32_t i = 0; i < below; ++i) y[v.below_rows[i]] = g[i];
+}
+
+// L^T x = z: each column's unknown less the rows below, then less the
+// diagonal block's later columns, last column first.
+void backward_small(const Supernode& v, double* y, double* g) {
+  const int32_t nscol = v.cols, nsrow = v.rows, below = v.rows - v.cols;
+  double* const yk = y + v.k1;
+  for (int32_t i = 0; i < below; ++i) g[i] = y[v.below_rows[i]];
+  for (int32_t j1 = nscol; j1 > 0; j1 -= 4) {
+    const int32_t j0 = std::max(0, j1 - 4);
+    double t[4] = {0.0, 0.0, 0.0, 0.0};  // the unknowns of columns j0 .. j1 - 1
+    const double* c0 = v.block + static_cast<int64_t>(j0) * nsrow + nscol;
+    if (j1 - j0 == 4) {
+      const double* c1 = c0 + nsrow;
+      const double* c2 = c1 + nsrow;
+      const double* c3 = c2 + nsrow;
+      double t0 = yk[j0], t1 = yk[j0 + 1], t2 = yk[j0 + 2], t3 = yk[j0 + 3];
+      for (int32_t i = 0; i < below; ++i) {
+        const double gi = g[i];
+        t0 -= c0[i] * gi;
+        t1 -= c1[i] * gi;
+        t2 -= c2[i] * gi;
+        t3 -= c3[i] * gi;
+      }
+      t[0] = t0;
+      t[1] = t1;
+      t[2] = t2;
+      t[3] = t3;
+    } else {
+      for (int32_t j = j0; j < j1; ++j, c0 += nsrow) {
+        double tj = yk[j];
+        for (int32_t i = 0; i < below; ++i) tj -= c0[i] * g[i];
+        t[j - j0] = tj;
+      }
+    }
+    for (int32_t j = j1 - 1; j >= j0; --j) {
+      const double* cj = v.block + static_cast<int64_t>(j) * nsrow;
+      double tj = t[j - j0];
+      for (int32_t i = j + 1; i < nscol; ++i) tj -= cj[i] * yk[i];
+      yk[j] = tj / cj[j];
+    }
+  }
+}
+
 }  // namespace
 
 FactorStatus chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, double* x) {
@@ -805,13 +934,7 @@ FactorStatus chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, d
     const int32_t* below_rows = v.below_rows;
     const double* block = v.block;
     if (nscol <= kSmallSolveColumns) {
-      for (int32_t j = 0; j < nscol; ++j) {
-        const double* cj = block + static_cast<int64_t>(j) * nsrow;
-        const double yj = y[k1 + j] / cj[j];
-        y[k1 + j] = yj;
-        for (int32_t i = j + 1; i < nscol; ++i) y[k1 + i] -= cj[i] * yj;
-        for (int32_t i = 0; i < below; ++i) y[below_rows[i]] -= cj[nscol + i] * yj;
-      }
+      forward_small(v, y, gather);
       continue;
     }
     ConstBlock l11(block, nscol, nscol, Eigen::OuterStride<>(nsrow));
@@ -830,13 +953,7 @@ FactorStatus chol_solve(const CholAnalysis& s, CholFactor& f, const double* b, d
     const int32_t* below_rows = v.below_rows;
     const double* block = v.block;
     if (nscol <= kSmallSolveColumns) {
-      for (int32_t j = nscol - 1; j >= 0; --j) {
-        const double* cj = block + static_cast<int64_t>(j) * nsrow;
-        double t = y[k1 + j];
-        for (int32_t i = 0; i < below; ++i) t -= cj[nscol + i] * y[below_rows[i]];
-        for (int32_t i = j + 1; i < nscol; ++i) t -= cj[i] * y[k1 + i];
-        y[k1 + j] = t / cj[j];
-      }
+      backward_small(v, y, gather);
       continue;
     }
     Eigen::Map<Eigen::VectorXd> ys(y + k1, nscol);

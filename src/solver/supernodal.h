@@ -83,6 +83,9 @@ struct CholAnalysis {
   int32_t* lower_p = nullptr;
   int32_t* lower_at = nullptr;
   int32_t* lower_from = nullptr;
+  // The CSR slot of each row's diagonal entry, CSR_NONE where it is not
+  // stored: [n].
+  int32_t* diagonal_from = nullptr;
 };
 
 // One numeric factor and its work arrays. Owned std::malloc blocks.

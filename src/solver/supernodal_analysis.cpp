@@ -225,6 +225,9 @@ bool build_permuted_lower(const CsrMatrix& a, CholAnalysis& s) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  s.diagonal_from = alloc_array<int32_t>(n);
+  if (s.diagonal_from == nullptr) return false;
+  for (int32_t r = 0; r < a.n; ++r) s.diagonal_from[r] = csr_find(a, r, r);
   const std::size_t nnz = keys.size();
   s.lower_p = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
   s.lower_at = alloc_array<int32_t>(nnz);
@@ -308,5 +311,6 @@ void chol_analysis_free(CholAnalysis* s) {
   std::free(s->lower_p);
   std::free(s->lower_at);
   std::free(s->lower_from);
+  std::free(s->diagonal_from);
   *s = CholAnalysis{};
 }

@@ -58,6 +58,22 @@ void expect_same_factor_with_narrower_lanes(const CholAnalysis& s, CsrMatrix& a,
   f.lanes = 0;
 }
 
+// The entries of L a factor holds: each supernode's block on and below
+// its diagonal (the entries above it are no part of the factor).
+std::vector<double> factor_entries(const CholAnalysis& s, const CholFactor& f) {
+  std::vector<double> out;
+  for (int32_t sn = 0; sn < s.n_super; ++sn) {
+    const int32_t cols = s.super[sn + 1] - s.super[sn], rows = s.row_start[sn + 1] - s.row_start[sn];
+    const double* block = f.values + s.value_start[sn];
+    for (int32_t j = 0; j < cols; ++j) out.insert(out.end(), block + j * rows + j, block + (j + 1) * rows);
+  }
+  return out;
+}
+
+bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+}
+
 // A factor of `s` made from `a` in f and the solution of A x = grid_rhs
 // with it (empty when a step fails).
 std::vector<double> factorise_and_solve(const CholAnalysis& s, CsrMatrix& a, CholFactor& f) {
@@ -368,10 +384,11 @@ TEST_P(CholThreads, GiveTheBitsOfOnePass) {
   ASSERT_EQ(chol_factor_init(many, s), CHOL_OK);
   ASSERT_EQ(chol_factorise(s, a, one), CHOL_OK);
   const auto doubles = static_cast<std::size_t>(s.factor_doubles);
+  const std::vector<double> one_factor = factor_entries(s, one);
   for (int threads : {2, 3, 8, 64}) {
     std::fill(many.values, many.values + doubles, -1.0);
     ASSERT_EQ(chol_factorise_threads(s, a, many, threads), CHOL_OK) << threads;
-    EXPECT_EQ(std::memcmp(one.values, many.values, doubles * sizeof(double)), 0) << threads;
+    EXPECT_TRUE(same_bits(one_factor, factor_entries(s, many))) << threads;
   }
   // A negative diagonal in the first column of the ordering (the first
   // supernode, a leaf of the tree) is met inside a subtree.
@@ -387,5 +404,52 @@ TEST_P(CholThreads, GiveTheBitsOfOnePass) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, CholThreads,
                          ::testing::Values(GridCase{3, 2, 0.1}, GridCase{40, 20, 1e-4}, GridCase{90, 70, 1e-5}));
+
+}  // namespace
+
+namespace {
+
+// The front of the supernode being factorised is kept all zeros between
+// supernodes and only the entries its children wrote are cleared. A
+// factor that has been refused at any supernode, or that held another
+// matrix's factor, must give the bits of a fresh one: nothing of the
+// earlier factorisation may be left in its front or its blocks.
+TEST(Chol, RefactorisingAfterARefusalOrOtherValuesGivesTheBitsOfAFreshFactor) {
+  const GridCase c{24, 16, 1e-3};
+  CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
+  CsrMatrix other = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, 2.0 * c.shift + 0.25));
+  CholAnalysis s;
+  ASSERT_EQ(chol_analyse(a, s), CHOL_OK);
+  ASSERT_GT(s.n_super, 8);
+  CholFactor fresh, reused;
+  ASSERT_EQ(chol_factor_init(fresh, s), CHOL_OK);
+  ASSERT_EQ(chol_factor_init(reused, s), CHOL_OK);
+  ASSERT_EQ(chol_factorise(s, a, fresh), CHOL_OK);
+  const std::vector<double> expected = factor_entries(s, fresh);
+  // Another matrix first, then `a`, on one pass and on four threads.
+  for (const int32_t threads : {1, 4}) {
+    ASSERT_EQ(chol_factorise_threads(s, other, reused, threads), CHOL_OK);
+    ASSERT_EQ(chol_factorise_threads(s, a, reused, threads), CHOL_OK);
+    EXPECT_TRUE(same_bits(expected, factor_entries(s, reused))) << threads << " threads";
+  }
+  // A refusal at the first column of each supernode, children's update
+  // blocks added in, then `a` again.
+  for (int32_t sn = 0; sn < s.n_super; ++sn) {
+    const int32_t row = s.perm[s.super[sn]];
+    const int32_t d = csr_find(a, row, row);
+    const double kept = a.values[d];
+    a.values[d] = -kept;
+    const int32_t threads = sn % 2 == 0 ? 1 : 4;
+    ASSERT_EQ(chol_factorise_threads(s, a, reused, threads), CHOL_NOT_POSITIVE) << sn;
+    a.values[d] = kept;
+    ASSERT_EQ(chol_factorise(s, a, reused), CHOL_OK) << sn;
+    ASSERT_TRUE(same_bits(expected, factor_entries(s, reused))) << "refused at supernode " << sn;
+  }
+  chol_factor_free(&fresh);
+  chol_factor_free(&reused);
+  chol_analysis_free(&s);
+  csr_free(&a);
+  csr_free(&other);
+}
 
 }  // namespace
