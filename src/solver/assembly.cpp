@@ -50,11 +50,22 @@ void local_system(const double kk[9], const ElementGradient& g, const double a[3
     }
     return;
   }
+  // On copies: k_loc and r_loc may alias the inputs as far as the compiler
+  // knows, which would reload them after every store. The same operations
+  // in the same order.
+  double k[9];
+  for (int i = 0; i < 9; ++i) k[i] = kk[i];
+  const double a0 = a[0], a1 = a[1], a2 = a[2];
+  const double q[3] = {bx * g.c[0] - by * g.b[0], bx * g.c[1] - by * g.b[1], bx * g.c[2] - by * g.b[2]};
+  double kl[9], rl[3];
   for (int m = 0; m < 3; ++m) {
-    const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
-    r_loc[m] = f[m] - nu * gm;
-    for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
+    const double gm = k[3 * m] * a0 + k[3 * m + 1] * a1 + k[3 * m + 2] * a2;
+    rl[m] = f[m] - nu * gm;
+    const double t = dnu * gm;
+    for (int n = 0; n < 3; ++n) kl[3 * m + n] = nu * k[3 * m + n] + t * q[n] / d;
   }
+  for (int i = 0; i < 9; ++i) k_loc[i] = kl[i];
+  for (int m = 0; m < 3; ++m) r_loc[m] = rl[m];
 }
 
 }  // namespace
@@ -438,11 +449,67 @@ bool skipped_element(const SectorMesh& mesh, const ElementGradient* grads, int32
   return reg <= corvane::kRegionNone || reg >= corvane::kRegionCount || !(grads[e].area >= DEGENERATE_AREA);
 }
 
+// Where to look in the B-H table of each region's material, made once for
+// the records of a solve: every assembly and every trial of the line
+// search reads the tables once or more for every nonlinear element. Bin k
+// of kBins over (0, the last point's B] starts at the first point i >= 1
+// with bt[i] bin_scale >= k, and a short scan from there finds the point
+// the bisection of corvane::readBhTable finds.
+struct TableBins {
+  static constexpr int kBins = 64;
+  bool table[corvane::kRegionCount] = {};   // regions whose material reads its B-H table
+  bool binned[corvane::kRegionCount] = {};  // of those, the ones with bins (a last B positive and finite)
+  double bin_scale[corvane::kRegionCount] = {};
+  int32_t bin_start[corvane::kRegionCount][kBins + 1] = {};
+
+  explicit TableBins(const MaterialRecord* materials) {
+    for (int code = 0; code < corvane::kRegionCount; ++code) {
+      const MaterialRecord& m = materials[code];
+      table[code] = material_reads_table(m);
+      const double last = table[code] ? m.b_table[m.n_points - 1] : 0.0;
+      binned[code] = last > 0.0 && std::isfinite(last);
+      if (!binned[code]) continue;
+      bin_scale[code] = kBins / last;
+      int32_t i = 1;
+      for (int k = 0; k <= kBins; ++k) {
+        while (i < m.n_points && m.b_table[i] * bin_scale[code] < k) ++i;
+        bin_start[code][k] = i;
+      }
+    }
+  }
+
+  // material_table_reluctivity of m, region reg's material, which reads its
+  // table. Rounding keeps the order of products with the same positive
+  // factor, so every point before the bin's start lies below b and the
+  // scan ends at the first point at or above it.
+  double table_reluctivity(const MaterialRecord& m, int32_t reg, double b2, double* dnu_db2) const {
+    if (!binned[reg]) return material_table_reluctivity(m, b2, dnu_db2);
+    double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
+    if (!(b >= corvane::kMinTableFluxDensityT)) b = corvane::kMinTableFluxDensityT;
+    const double at = b * bin_scale[reg];
+    int32_t first = bin_start[reg][at < kBins ? static_cast<int>(at) : kBins];
+    while (first < m.n_points && m.b_table[first] < b) ++first;
+    return material_reading_reluctivity(
+        corvane::bhTableReadingAt(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b,
+                                  static_cast<std::size_t>(first)),
+        dnu_db2);
+  }
+
+  // material_reluctivity of region reg's material m.
+  void reluctivity(const MaterialRecord& m, int32_t reg, double b2, double* nu, double* dnu_db2) const {
+    if (reg > corvane::kRegionNone && reg < corvane::kRegionCount && table[reg]) {
+      *nu = table_reluctivity(m, reg, b2, dnu_db2);
+      return;
+    }
+    material_reluctivity(m, b2, nu, dnu_db2);
+  }
+};
+
 // Adds element e's Picard (newton 0) or Newton system at `pot` into
 // `values` and `rhs` through the slots of w.
 void add_element(const FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                 const ElementGradient* grads, const double* pot, const double currents[3], int newton, double paths,
-                 int32_t e, double* values, double* rhs) {
+                 const ElementGradient* grads, const TableBins& bins, const double* pot, const double currents[3],
+                 int newton, double paths, int32_t e, double* values, double* rhs) {
   const int32_t reg = mesh.region[e];
   const ElementGradient& g = grads[e];
   const double d = g.area;
@@ -455,7 +522,7 @@ void add_element(const FieldWorkspace& w, const SectorMesh& mesh, const Material
   const double b2 = bx * bx + by * by;
   double nu = 0.0;
   double dnu = 0.0;
-  material_reluctivity(materials[reg], b2, &nu, &dnu);
+  bins.reluctivity(materials[reg], reg, b2, &nu, &dnu);
   double f[3];
   element_source(mesh, materials, g, e, reg, b2, currents, paths, f);
   double k_loc[9];
@@ -510,8 +577,8 @@ void assemble_fixed_part(FieldWorkspace& w, const SectorMesh& mesh, const Materi
 // the fixed part: its matrix, its sources less (Newton) its matrix times x,
 // the DOF vector of `pot`, and the table elements assembled at `pot`.
 void assemble_on_fixed_part(FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
-                            const ElementGradient* grads, const double* pot, const double* x, const double currents[3],
-                            int newton) {
+                            const ElementGradient* grads, const TableBins& bins, const double* pot, const double* x,
+                            const double currents[3], int newton) {
   CsrMatrix& a = w.matrix;
   std::memcpy(a.values, w.fixed_values, static_cast<std::size_t>(a.nnz) * sizeof(double));
   double* rhs = w.rhs;
@@ -526,7 +593,7 @@ void assemble_on_fixed_part(FieldWorkspace& w, const SectorMesh& mesh, const Mat
   }
   const double paths = parallel_paths_of(mesh);
   for (int32_t i = 0; i < w.n_varying; ++i)
-    add_element(w, mesh, materials, grads, pot, currents, newton, paths, w.varying[i], a.values, rhs);
+    add_element(w, mesh, materials, grads, bins, pot, currents, newton, paths, w.varying[i], a.values, rhs);
 }
 
 }  // namespace
@@ -537,9 +604,10 @@ void assemble_system_ws(FieldWorkspace& w, const SectorMesh& mesh, const Materia
   csr_zero(a);
   for (int32_t i = 0; i < a.n; ++i) w.rhs[i] = 0.0;
   const double paths = parallel_paths_of(mesh);
+  const TableBins bins(materials);
   for (int32_t e = 0; e < mesh.n_elems; ++e) {
     if (skipped_element(mesh, grads, e)) continue;
-    add_element(w, mesh, materials, grads, pot, currents, newton, paths, e, a.values, w.rhs);
+    add_element(w, mesh, materials, grads, bins, pot, currents, newton, paths, e, a.values, w.rhs);
   }
 }
 
@@ -632,58 +700,26 @@ struct LineSearch {
   const ElementGradient* grads;
   const double* x;
   const double* dx;
-  bool table[corvane::kRegionCount];  // regions whose material reads its B-H table
-  double slope0 = 0.0;                // s(0)
-  double linear = 0.0;                // -ds/dlambda of the linear elements' part
-  double phi0 = 0.0;                  // the nonlinear elements' part of s(0)
-  // Where to look in each table: bin k of kBins over (0, the last point's
-  // B] starts at the first point i >= 1 with bt[i] bin_scale >= k. The line
-  // search reads the tables several times for every nonlinear element, and
-  // a short scan from there finds the point the bisection of
-  // corvane::readBhTable finds.
-  static constexpr int kBins = 64;
+  const TableBins& bins;
+  const bool* const table;  // regions whose material reads its B-H table
+  double slope0 = 0.0;      // s(0)
+  double linear = 0.0;      // -ds/dlambda of the linear elements' part
+  double phi0 = 0.0;        // the nonlinear elements' part of s(0)
   static constexpr int kLineValues = FIELD_LINE_VALUES;
-  double bin_scale[corvane::kRegionCount] = {};
-  int32_t bin_start[corvane::kRegionCount][kBins + 1] = {};
   // How many table elements read_step read into w.line_values.
   int32_t n_read = 0;
 
   LineSearch(const FieldWorkspace& w_, const SectorMesh& mesh_, const MaterialRecord* materials_,
-             const ElementGradient* grads_, const double* x_, const double* dx_)
-      : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_) {
-    for (int code = 0; code < corvane::kRegionCount; ++code) {
-      const MaterialRecord& m = materials[code];
-      table[code] = material_reads_table(m);
-      if (!table[code]) continue;
-      bin_scale[code] = kBins / m.b_table[m.n_points - 1];
-      int32_t i = 1;
-      for (int k = 0; k <= kBins; ++k) {
-        while (i < m.n_points && m.b_table[i] * bin_scale[code] < k) ++i;
-        bin_start[code][k] = i;
-      }
-    }
-  }
+             const ElementGradient* grads_, const TableBins& bins_, const double* x_, const double* dx_)
+      : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_), bins(bins_), table(bins_.table) {}
 
-  // material_table_reluctivity of region reg's material. Rounding keeps
-  // the order of products with the same positive factor, so every point
-  // before the bin's start lies below b and the scan ends at the first
-  // point at or above it.
   double reluctivity(int32_t reg, double b2, double* dnu_db2) const {
-    const MaterialRecord& m = materials[reg];
-    double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
-    if (!(b >= corvane::kMinTableFluxDensityT)) b = corvane::kMinTableFluxDensityT;
-    const double at = b * bin_scale[reg];
-    int32_t first = bin_start[reg][at < kBins ? static_cast<int>(at) : kBins];
-    while (first < m.n_points && m.b_table[first] < b) ++first;
-    return material_reading_reluctivity(
-        corvane::bhTableReadingAt(m.b_table, m.h_table, static_cast<std::size_t>(m.n_points), b,
-                                  static_cast<std::size_t>(first)),
-        dnu_db2);
+    return bins.table_reluctivity(materials[reg], reg, b2, dnu_db2);
   }
 
   bool any_nonlinear() const {
-    for (bool b : table)
-      if (b) return true;
+    for (int code = 0; code < corvane::kRegionCount; ++code)
+      if (table[code]) return true;
     return false;
   }
 
@@ -828,7 +864,8 @@ double line_search(const LineSearch& ls, double slope_at_one, int32_t trials) {
 double newton_line_slope(const FieldWorkspace& w, const SectorMesh& mesh, const MaterialRecord* materials,
                          const ElementGradient* grads, const double* x, const double* dx, double slope0,
                          double lambda) {
-  LineSearch line(w, mesh, materials, grads, x, dx);
+  const TableBins bins(materials);
+  LineSearch line(w, mesh, materials, grads, bins, x, dx);
   const double at_one = line.start(slope0);
   return lambda == 1.0 ? at_one : line.slope(lambda);
 }
@@ -861,7 +898,8 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   for (int32_t i = 0; i < mesh.n_nodes; ++i) x[mesh.dof[i]] = mesh.dof_sign[i] * pot[i];
 
   assemble_fixed_part(w, mesh, materials, grads, currents);
-  assemble_on_fixed_part(w, mesh, materials, grads, pot, x, currents, 0);
+  const TableBins bins(materials);
+  assemble_on_fixed_part(w, mesh, materials, grads, bins, pot, x, currents, 0);
   apply_dirichlet_ws(w);
   SolveStatus why = solve_linear(w, s, x, t);
   if (why == SOLVE_OK && !std::isfinite(norm2(x, n))) why = SOLVE_NOT_FINITE;
@@ -876,7 +914,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   // segment of a B-H table of straight segments (the energy still falls
   // where it ends, by a fifth to a third of its first slope), and it
   // overshoots where a step crosses the knee of a curve.
-  LineSearch line(w, mesh, materials, grads, x, dx);
+  LineSearch line(w, mesh, materials, grads, bins, x, dx);
   const bool search = guarded && s.max_line_trials > 0 && line.any_nonlinear();
   double last_dn = 0.0, last_dmax = 0.0;  // ||dx|| and max |dx_i| of the step before
   // Near the answer the full step meets the minimum: after a step whose
@@ -886,7 +924,7 @@ int solve_field_ws(FieldWorkspace& w, const SectorMesh& mesh, const MaterialReco
   bool full_was_minimum = false;
   for (int32_t step = 1; step <= s.max_newton_iterations; ++step) {
     steps = step;
-    assemble_on_fixed_part(w, mesh, materials, grads, pot, x, currents, 1);
+    assemble_on_fixed_part(w, mesh, materials, grads, bins, pot, x, currents, 1);
     apply_dirichlet_ws(w);
     double norm = norm2(x, n);
     if (norm < 1e-30) norm = 1.0;
