@@ -50,22 +50,11 @@ void local_system(const double kk[9], const ElementGradient& g, const double a[3
     }
     return;
   }
-  // On copies: k_loc and r_loc may alias the inputs as far as the compiler
-  // knows, which would reload them after every store. The same operations
-  // in the same order.
-  double k[9];
-  for (int i = 0; i < 9; ++i) k[i] = kk[i];
-  const double a0 = a[0], a1 = a[1], a2 = a[2];
-  const double q[3] = {bx * g.c[0] - by * g.b[0], bx * g.c[1] - by * g.b[1], bx * g.c[2] - by * g.b[2]};
-  double kl[9], rl[3];
   for (int m = 0; m < 3; ++m) {
-    const double gm = k[3 * m] * a0 + k[3 * m + 1] * a1 + k[3 * m + 2] * a2;
-    rl[m] = f[m] - nu * gm;
-    const double t = dnu * gm;
-    for (int n = 0; n < 3; ++n) kl[3 * m + n] = nu * k[3 * m + n] + t * q[n] / d;
+    const double gm = kk[3 * m] * a[0] + kk[3 * m + 1] * a[1] + kk[3 * m + 2] * a[2];
+    r_loc[m] = f[m] - nu * gm;
+    for (int n = 0; n < 3; ++n) k_loc[3 * m + n] = nu * kk[3 * m + n] + dnu * gm * (bx * g.c[n] - by * g.b[n]) / d;
   }
-  for (int i = 0; i < 9; ++i) k_loc[i] = kl[i];
-  for (int m = 0; m < 3; ++m) r_loc[m] = rl[m];
 }
 
 }  // namespace

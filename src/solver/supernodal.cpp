@@ -416,6 +416,10 @@ CHOL_KERNEL void clear_front(const CholAnalysis& s, const int32_t* children, int
     while (j < nbc && place[j] < nscol) ++j;
     for (; j < nbc; ++j) {
       double* const target = front.column(place[j] - nscol) - nscol;
+      if (place[nbc - 1] - place[j] == nbc - 1 - j) {
+        std::fill(target + place[j], target + place[nbc - 1] + 1, 0.0);
+        continue;
+      }
       for (int32_t i = j; i < nbc; ++i) target[place[i]] = 0.0;
     }
   }
@@ -458,6 +462,14 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
       // front, whose rows and columns start after s's columns.
       double* const target =
           pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
+      if (place[nbc - 1] - pj == nbc - 1 - j) {
+        // Rows j .. nbc - 1 at consecutive places: the same sums as vectors.
+        double* const run = target + pj - j;
+        int32_t i = j;
+        for (; i + W <= nbc; i += W) store<W>(run + i, load<W>(run + i) + load<W>(uj + i));
+        for (; i < nbc; ++i) run[i] += uj[i];
+        continue;
+      }
       for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
     }
   }
