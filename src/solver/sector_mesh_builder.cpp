@@ -41,41 +41,45 @@ void Builder::emit_circle(Circle& c) {
   if (c.full) radii.add(c.rad);
 }
 
-void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
-  const double c = (s + 0.5) * r.slot_pitch;
+bool Builder::slot_side(SlotSide& side) const {
   const double dir = r.outer_rotor ? -1.0 : 1.0;
   const double gap = r.gap_stator_radius;
   const double rb = std::clamp(r.slot_bottom_radius, r.r_min, r.r_max);
-  if (!((rb - gap) * dir > 1e-3 * h)) return;  // no slot inside the annulus
+  if (!((rb - gap) * dir > 1e-3 * h)) return false;  // no slot inside the annulus
   const SlotLaw& law = r.slot;
   // The sides run to where the bottom's fillet leaves them (to the bottom
   // circle when that is the bottom), with vertices at the law's corners:
   // the tooth tip and the chamfer's end.
   const double side_end = law.straight_bottom ? law.r_fillet : rb;
-  if (!((side_end - gap) * dir > 1e-3 * h)) return;
+  if (!((side_end - gap) * dir > 1e-3 * h)) return false;
   const double rt = law.r_tip;
   std::vector<double> zr{gap};
   for (double v : {rt, law.r_wedge})
     if (std::isfinite(v) && (v - zr.back()) * dir > 1e-3 * h && (side_end - v) * dir > 1e-3 * h) zr.push_back(v);
   zr.push_back(side_end);
-  // One side as (radius, half angle) vertices.
   const double off = 2e-8;  // beyond the law's 1e-9 zone tolerances
-  std::vector<double> vr, vd;
-  size_t tip_vertex = SIZE_MAX;
   for (size_t z = 0; z + 1 < zr.size(); ++z) {
     const double a = zr[z], b = zr[z + 1];
     if (z == 0) {
-      vr.push_back(a);
-      vd.push_back(slot_delta(a + dir * off));
+      side.vr.push_back(a);
+      side.vd.push_back(slot_delta(a + dir * off));
     }
-    if (same_radius(a, rt)) tip_vertex = vr.size() - 1;
+    if (same_radius(a, rt)) side.tip_vertex = side.vr.size() - 1;
     for (double rho : graded_radii(a, b)) {
-      vr.push_back(rho);
-      vd.push_back(slot_delta(rho));
+      side.vr.push_back(rho);
+      side.vd.push_back(slot_delta(rho));
     }
-    vr.push_back(b);
-    vd.push_back(slot_delta(b - dir * off));
+    side.vr.push_back(b);
+    side.vd.push_back(slot_delta(b - dir * off));
   }
+  return true;
+}
+
+void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
+  const double c = (s + 0.5) * r.slot_pitch;
+  SlotSide side;
+  if (!slot_side(side)) return;
+  const std::vector<double>&vr = side.vr, &vd = side.vd;
   const size_t nv = vr.size();
   std::vector<int> left(nv), right(nv);
   for (size_t i = 0; i < nv; ++i) {
@@ -87,19 +91,20 @@ void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
     }
   }
   // Tooth-tip arc between the opening's air and the coil.
-  if (tip_vertex != SIZE_MAX)
-    arc_through(rt, {{c - vd[tip_vertex], left[tip_vertex]}, {c + vd[tip_vertex], right[tip_vertex]}});
+  const size_t tip = side.tip_vertex;
+  if (tip != SIZE_MAX) arc_through(r.slot.r_tip, {{c - vd[tip], left[tip]}, {c + vd[tip], right[tip]}});
   add_break(bore_circle, c - vd.front(), left.front());
   add_break(bore_circle, c + vd.front(), right.front());
   // The sides end on the slot-bottom circle where the circle is the bottom,
   // and also where a straight bottom's corners are sharp (a fillet no
   // larger than the mesh resolves): its corners then lie on the circle,
   // which must pass through them rather than beside them.
-  if (!law.straight_bottom || (bottom_circle >= 0 && !fillet_resolved())) {
+  const bool straight = r.slot.straight_bottom;
+  if (!straight || (bottom_circle >= 0 && !fillet_resolved())) {
     add_break(bottom_circle, c - vd.back(), left.back());
     add_break(bottom_circle, c + vd.back(), right.back());
   }
-  if (law.straight_bottom) add_slot_bottom(c, left.back(), right.back());
+  if (straight) add_slot_bottom(c, left.back(), right.back());
 }
 
 void Builder::add_slot_bottom(double c, int left_end, int right_end) {
@@ -129,39 +134,34 @@ void Builder::add_slot_bottom(double c, int left_end, int right_end) {
     if (chain[i] != chain[i - 1]) edges.add(chain[i - 1], chain[i]);
 }
 
-void Builder::plan_rotor(long long poles_ps) {
-  const double tau = kTwoPi / (2.0 * static_cast<double>(g.pole_pairs));
-  const double half = std::min(r.magnet_half_arc, 0.5 * tau);
-  std::vector<double> extra;  // polyline vertices off the band's lines
-  if (half > 1e-12) {
-    for (long long k = 0; k <= poles_ps; ++k) {
-      const double c = static_cast<double>(k) * tau + r.pole_offset;
-      MagnetSpan sp{c, std::max(c - half, 0.0), std::min(c + half, theta), false, false};
-      if (!(sp.hi - sp.lo > 1e-12)) continue;
-      sp.lo_edge = c - half > 1e-12;
-      sp.hi_edge = c + half < theta - 1e-12;
-      // A flat magnet's straight top meets the rotor circle at
-      // cos x = (chord + h_m) / magnet_outer_radius: a corner.
-      if (!r.outer_rotor && g.magnet_type == 2 && r.magnet_outer_radius > 0.0) {
-        const double ratio = (r.magnet_chord + g.magnet_height) / r.magnet_outer_radius;
-        if (ratio > -1.0 && ratio < 1.0) {
-          const double xs = std::acos(ratio);
-          for (double a : {c - xs, c + xs})
-            if (xs < half && a > sp.lo && a < sp.hi) extra.push_back(a);
-        }
+void Builder::collect_magnet_spans(long long poles_ps, double tau, double half, std::vector<double>& extra) {
+  if (!(half > 1e-12)) return;
+  for (long long k = 0; k <= poles_ps; ++k) {
+    const double c = static_cast<double>(k) * tau + r.pole_offset;
+    MagnetSpan sp{c, std::max(c - half, 0.0), std::min(c + half, theta), false, false};
+    if (!(sp.hi - sp.lo > 1e-12)) continue;
+    sp.lo_edge = c - half > 1e-12;
+    sp.hi_edge = c + half < theta - 1e-12;
+    // A flat magnet's straight top meets the rotor circle at
+    // cos x = (chord + h_m) / magnet_outer_radius: a corner.
+    if (!r.outer_rotor && g.magnet_type == 2 && r.magnet_outer_radius > 0.0) {
+      const double ratio = (r.magnet_chord + g.magnet_height) / r.magnet_outer_radius;
+      if (ratio > -1.0 && ratio < 1.0) {
+        const double xs = std::acos(ratio);
+        for (double a : {c - xs, c + xs})
+          if (xs < half && a > sp.lo && a < sp.hi) extra.push_back(a);
       }
-      spans.push_back(sp);
     }
+    spans.push_back(sp);
   }
-  // Breaks that stator outlines put on a rotor circle (zero airgap).
-  for (const Circle& cc : circles)
-    if (cc.rotor)
-      for (const Break& b : cc.breaks) extra.push_back(b.angle);
+}
 
-  // Rotation-invariant lines: Theta = M delta'.
+std::vector<double> Builder::invariant_lines(long long poles_ps, double tau, double half, double& dstep) const {
   const double half_steps = static_cast<double>(poles_ps) * static_cast<double>(rotor_steps);
   const long long m_lines = count_of(std::fmod(half_steps, 2.0) == 0.0 ? half_steps / 2.0 : half_steps);
-  const double dstep = theta / static_cast<double>(std::max<long long>(m_lines, 1));
+  dstep = theta / static_cast<double>(std::max<long long>(m_lines, 1));
+  // One family of lines per residue modulo delta': angle 0 and the magnets'
+  // side edges of two neighbouring poles.
   std::vector<double> residues{0.0};
   if (half > 1e-12)
     for (int k = 0; k < 2; ++k)
@@ -186,7 +186,10 @@ void Builder::plan_rotor(long long poles_ps) {
       auto it = std::lower_bound(lines.begin(), lines.end(), a - 1e-9 * dstep);
       if (it != lines.end() && std::fabs(*it - a) <= 1e-9 * dstep) *it = a;
     }
+  return lines;
+}
 
+void Builder::divide_lines(const std::vector<double>& lines, const std::vector<double>& extra) {
   // Every gap divided into equal parts no wider than the band's
   // target: the ring spacing, the chord of the rotor circle, and the
   // magnet segment count n_m (never below 6 per magnet arc), so that
@@ -225,7 +228,21 @@ void Builder::plan_rotor(long long poles_ps) {
   grid_line.swap(on_line);
 }
 
-void Builder::add_rotor() {
+void Builder::plan_rotor(long long poles_ps) {
+  const double tau = kTwoPi / (2.0 * static_cast<double>(g.pole_pairs));
+  const double half = std::min(r.magnet_half_arc, 0.5 * tau);
+  std::vector<double> extra;  // polyline vertices off the band's lines
+  collect_magnet_spans(poles_ps, tau, half, extra);
+  // Breaks that stator outlines put on a rotor circle (zero airgap).
+  for (const Circle& cc : circles)
+    if (cc.rotor)
+      for (const Break& b : cc.breaks) extra.push_back(b.angle);
+  double dstep = 0.0;
+  const std::vector<double> lines = invariant_lines(poles_ps, tau, half, dstep);
+  divide_lines(lines, extra);
+}
+
+void Builder::rotor_profile(std::vector<double>& rb, std::vector<double>& rt) const {
   const size_t n = rotor_grid.size();
   auto span_of = [&](double phi) -> int {
     for (size_t i = 0; i < spans.size(); ++i)
@@ -233,83 +250,76 @@ void Builder::add_rotor() {
     return -1;
   };
   const double r_bottom_plain = r.outer_rotor ? r.gap.outer : r.rotor_surface_radius;
-  std::vector<double> rb(n), rt(n);
-  std::vector<int> in_span(n, 0);
+  rb.assign(n, 0.0);
+  rt.assign(n, 0.0);
   for (size_t i = 0; i < n; ++i) {
     const double phi = rotor_grid[i];
     const int s = span_of(phi);
     double lo = r_bottom_plain, hi = r.magnet_outer_radius;
-    if (s >= 0) {
-      in_span[i] = 1;
-      if (!r.outer_rotor) {
-        const double x = local_angle(spans[s], phi);
-        lo = magnet_bottom_radius(g, r, x);
-        hi = std::max(lo, magnet_top_radius(g, r, x));
-      }
+    if (s >= 0 && !r.outer_rotor) {
+      const double x = local_angle(spans[s], phi);
+      lo = magnet_bottom_radius(g, r, x);
+      hi = std::max(lo, magnet_top_radius(g, r, x));
     }
     rb[i] = clip_radius(lo);
     rt[i] = clip_radius(hi);
   }
-  // The band reaches down to the lowest bottom a turned magnet takes:
-  // the chord under a flat-bottomed magnet's centre.
-  band_lo = *std::min_element(rb.begin(), rb.end());
-  if (!r.outer_rotor && r.flat_bottom && !spans.empty())
-    band_lo = std::min(band_lo, clip_radius(std::min(r.magnet_chord, r.rotor_surface_radius)));
-  auto polyline = [&](const std::vector<double>& rad, std::vector<int>& idx) {
-    idx.assign(n, -1);
-    for (size_t i = 0; i < n; ++i) {
-      idx[i] = point_polar(rad[i], rotor_grid[i]);
-      if (i > 0) edges.add(idx[i - 1], idx[i]);
-    }
-    radii.add(rad.front());
-    radii.add(rad.back());
-  };
-  // The band's lower circle (below flat magnet bottoms), the bottom
-  // polyline, the rotor circle over the magnets.
-  std::vector<int> lower, bottom, circle;
-  polyline(std::vector<double>(n, band_lo), lower);
-  polyline(rb, bottom);
-  polyline(std::vector<double>(n, clip_radius(r.magnet_outer_radius)), circle);
-  // Magnet tops (inner rotor).
+}
+
+std::vector<int> Builder::rotor_polyline(const std::vector<double>& rad) {
+  const size_t n = rotor_grid.size();
+  std::vector<int> idx(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    idx[i] = point_polar(rad[i], rotor_grid[i]);
+    if (i > 0) edges.add(idx[i - 1], idx[i]);
+  }
+  radii.add(rad.front());
+  radii.add(rad.back());
+  return idx;
+}
+
+std::vector<int> Builder::add_magnet_tops(const std::vector<double>& rt, const std::vector<int>& bottom) {
+  const size_t n = rotor_grid.size();
   std::vector<int> top(n, -1);
-  if (!r.outer_rotor)
-    for (const MagnetSpan& sp : spans) {
-      int prev = -1;
-      size_t first = n, last = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const double phi = rotor_grid[i];
-        if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
-        first = std::min(first, i);
-        last = i;
-        const int k = point_polar(rt[i], phi);
-        top[i] = k;
-        if (prev >= 0) edges.add(prev, k);
-        prev = k;
-      }
-      if (first >= n) continue;
-      if (first == 0) radii.add(rt[first]);
-      if (last == n - 1) radii.add(rt[last]);
-      // A side edge at a grid angle off the band's lines (it is
-      // not, unless clipped): joined directly.
-      if (sp.lo_edge && !grid_line[first]) edges.add(bottom[first], top[first]);
-      if (sp.hi_edge && !grid_line[last]) edges.add(bottom[last], top[last]);
+  if (r.outer_rotor) return top;
+  for (const MagnetSpan& sp : spans) {
+    int prev = -1;
+    size_t first = n, last = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double phi = rotor_grid[i];
+      if (phi < sp.lo - 1e-12 || phi > sp.hi + 1e-12) continue;
+      first = std::min(first, i);
+      last = i;
+      const int k = point_polar(rt[i], phi);
+      top[i] = k;
+      if (prev >= 0) edges.add(prev, k);
+      prev = k;
     }
-  // Rings of the band: band_lo .. rotor surface (inner rotor, flat
-  // bottoms) and rotor surface .. band_hi, each at the band step.
-  std::vector<double> rings;
-  // Graded: top_step at the band's airgap face (an inner rotor's band_hi,
-  // an outer rotor's band_lo), growing by kRotorGrowth per ring towards the
-  // rotor iron until it reaches band_step.
+    if (first >= n) continue;
+    if (first == 0) radii.add(rt[first]);
+    if (last == n - 1) radii.add(rt[last]);
+    // A side edge at a grid angle off the band's lines (it is
+    // not, unless clipped): joined directly.
+    if (sp.lo_edge && !grid_line[first]) edges.add(bottom[first], top[first]);
+    if (sp.hi_edge && !grid_line[last]) edges.add(bottom[last], top[last]);
+  }
+  return top;
+}
+
+double Builder::band_ring_step(double rho) const {
   const double gap_face = r.outer_rotor ? band_lo : band_hi;
-  auto top_law = [&](double rho) {
-    return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::fabs(gap_face - rho));
-  };
+  return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::fabs(gap_face - rho));
+}
+
+std::vector<double> Builder::band_rings() const {
+  std::vector<double> rings;
   auto ring_range = [&](double lo, double hi) {
     rings.push_back(lo);
     if (!(hi - lo > 1e-12)) return;
     if (top_step < band_step) {
       const bool up = r.outer_rotor;
-      const std::vector<double> graded = graded_with(up ? lo : hi, up ? hi : lo, band_step, top_law);
+      const std::vector<double> graded =
+          graded_with(up ? lo : hi, up ? hi : lo, band_step, [this](double rho) { return band_ring_step(rho); });
       if (up)
         rings.insert(rings.end(), graded.begin(), graded.end());
       else
@@ -327,18 +337,22 @@ void Builder::add_rotor() {
     ring_range(band_lo, band_hi);
   }
   rings.push_back(band_hi);
+  return rings;
+}
+
+void Builder::chain_band_lines(const RotorPolylines& pl, const std::vector<double>& rings) {
   // A ring keeps off a polyline's vertex on the same line by a share of
   // the ring spacing there (graded: the spacing at that radius), so that
   // no sliver below the triangles' area floor is left between them.
-  auto keep_off = [&](double rho) { return 0.3 * (top_step < band_step ? top_law(rho) : band_step); };
-  for (size_t i = 0; i < n; ++i) {
+  auto keep_off = [&](double rho) { return 0.3 * (top_step < band_step ? band_ring_step(rho) : band_step); };
+  for (size_t i = 0; i < rotor_grid.size(); ++i) {
     if (!grid_line[i]) continue;
     const double phi = rotor_grid[i];
     const bool side = phi <= 1e-12 || phi >= theta - 1e-12;
     // The polylines' vertices on this line, then the rings between.
     std::vector<std::pair<double, int>> chain{
-        {band_lo, lower[i]}, {rb[i], bottom[i]}, {clip_radius(r.magnet_outer_radius), circle[i]}};
-    if (top[i] >= 0) chain.push_back({rt[i], top[i]});
+        {band_lo, pl.lower[i]}, {pl.rb[i], pl.bottom[i]}, {clip_radius(r.magnet_outer_radius), pl.circle[i]}};
+    if (pl.top[i] >= 0) chain.push_back({pl.rt[i], pl.top[i]});
     std::vector<double> fixed;
     for (const auto& c : chain) fixed.push_back(c.first);
     for (double rho : rings) {
@@ -353,6 +367,29 @@ void Builder::add_rotor() {
     std::sort(chain.begin(), chain.end());
     for (size_t k = 1; k < chain.size(); ++k) edges.add(chain[k - 1].second, chain[k].second);
   }
+}
+
+void Builder::add_rotor() {
+  const size_t n = rotor_grid.size();
+  RotorPolylines pl;
+  rotor_profile(pl.rb, pl.rt);
+  // The band reaches down to the lowest bottom a turned magnet takes:
+  // the chord under a flat-bottomed magnet's centre.
+  band_lo = *std::min_element(pl.rb.begin(), pl.rb.end());
+  if (!r.outer_rotor && r.flat_bottom && !spans.empty())
+    band_lo = std::min(band_lo, clip_radius(std::min(r.magnet_chord, r.rotor_surface_radius)));
+  // The band's lower circle (below flat magnet bottoms), the bottom
+  // polyline, the rotor circle over the magnets, the magnet tops (inner
+  // rotor).
+  pl.lower = rotor_polyline(std::vector<double>(n, band_lo));
+  pl.bottom = rotor_polyline(pl.rb);
+  pl.circle = rotor_polyline(std::vector<double>(n, clip_radius(r.magnet_outer_radius)));
+  pl.top = add_magnet_tops(pl.rt, pl.bottom);
+  // Rings of the band: band_lo .. rotor surface (inner rotor, flat
+  // bottoms) and rotor surface .. band_hi, each at the band step (graded
+  // from the airgap face where top_step is finer), then each radial line
+  // chained through them.
+  chain_band_lines(pl, band_rings());
 }
 
 void Builder::build_segment_grid() {

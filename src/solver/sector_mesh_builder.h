@@ -224,6 +224,16 @@ struct Builder {
   // Inner-rotor slots run outwards from the bore, outer-rotor slots inwards.
   void add_slot_outline(int s, int bore_circle, int bottom_circle);
 
+  // One side of a slot as (radius, half angle) vertices from the bore to
+  // the side's end, and which of them is the tooth tip's corner.
+  struct SlotSide {
+    std::vector<double> vr, vd;
+    size_t tip_vertex = SIZE_MAX;
+  };
+  // The side's vertices: the law's corners and the graded rings between;
+  // false when no slot lies inside the annulus.
+  bool slot_side(SlotSide& side) const;
+
   // The straight bottom of the slot centred at angle c with its two filleted
   // corners, from the left side's last point to the right side's: the slot
   // bottom circle is no part of it (an inner rotor's circle lies in the
@@ -271,6 +281,15 @@ struct Builder {
   // quarter pitch before angle 0, pole 2p/g a quarter pitch before theta).
   // Poles 0 .. 2p/g cover the sector; each magnet's span is clipped to it.
   void plan_rotor(long long poles_ps);
+  // The magnets' spans inside the sector (pole pitch tau, half arc half),
+  // and in `extra` the corners of flat magnets' tops.
+  void collect_magnet_spans(long long poles_ps, double tau, double half, std::vector<double>& extra);
+  // The rotation-invariant lines Theta = M delta' of every family (angle 0
+  // and the magnets' side edges), ending with theta; dstep receives delta'.
+  std::vector<double> invariant_lines(long long poles_ps, double tau, double half, double& dstep) const;
+  // The rotor grid: every gap between two lines divided at the band's
+  // target angle, then the extra vertices between them.
+  void divide_lines(const std::vector<double>& lines, const std::vector<double>& extra);
 
   double clip_radius(double rad) const { return std::clamp(rad, r.r_min, r.r_max); }
 
@@ -290,6 +309,28 @@ struct Builder {
   // constraint edges through its ring points and the polylines' vertices
   // on it; the magnets' side edges are parts of these lines.
   void add_rotor();
+
+  // The rotor polylines' radii and points at every grid angle.
+  struct RotorPolylines {
+    std::vector<double> rb, rt;                   // magnet bottom and top radius
+    std::vector<int> lower, bottom, circle, top;  // points (top: -1 off the magnets)
+  };
+  // Bottom and top radius at every grid angle (the magnets' own outside
+  // the plain band).
+  void rotor_profile(std::vector<double>& rb, std::vector<double>& rt) const;
+  // A polyline through the grid angles at radii rad; its points.
+  std::vector<int> rotor_polyline(const std::vector<double>& rad);
+  // An inner rotor's magnet tops over each span, their side edges off the
+  // lines joined to `bottom`; -1 where no top lies.
+  std::vector<int> add_magnet_tops(const std::vector<double>& rt, const std::vector<int>& bottom);
+  // Ring spacing of the graded band at radius rho: top_step at the band's
+  // airgap face, growing by kRotorGrowth per ring up to band_step.
+  double band_ring_step(double rho) const;
+  // The band's ring radii from band_lo to band_hi.
+  std::vector<double> band_rings() const;
+  // Every radial line of the band chained through the polylines' vertices
+  // and the rings on it (the sides left to the side nodes).
+  void chain_band_lines(const RotorPolylines& pl, const std::vector<double>& rings);
 
   // Rotor circles take the rotor grid; all others are emitted with their
   // breaks. Returns nothing; points and edges go to the lists.
