@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,14 +16,14 @@
 #include "logic/winding_logic.h"
 #include "models/field_limits.h"
 #include "models/number_text.h"
-#include "screens/geometry_viewer.h"
+#include "screens/axial_preview.h"
+#include "screens/radial_preview.h"
 #include "screens/sub_page_bar.h"
 #include "screens/winding_edits.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/banner_message.h"
+#include "widgets/chrome/banner_room.h"
 #include "widgets/forms/dropdown_button.h"
-#include "widgets/painters/geometry_axial_painter.h"
-#include "widgets/painters/geometry_radial_painter.h"
 #include "widgets/chrome/icon_view.h"
 #include "widgets/forms/number_field.h"
 #include "widgets/forms/readout_field.h"
@@ -42,12 +40,6 @@ namespace {
 constexpr int kWideFrom = 820;  // the main window's desktop layout
 
 QString fixed(double v, int decimals) { return QString::fromStdString(formatFixedShown(v, decimals)); }
-
-QString caption(const Geometry& g) {
-  return QStringLiteral("%1S/%2P · q=%3").arg(g.slots).arg(2LL * g.polePairs).arg(fixed(g.q(), 2));
-}
-
-double sectorOffset(const Geometry& g, int i) { return (i - (g.skewSectors - 1) / 2.0) * g.skewInterSectorAngleDeg; }
 
 // A scrolling column on the page background.
 QScrollArea* scrolling(QWidget* content) {
@@ -69,36 +61,6 @@ QScrollArea* scrolling(QWidget* content) {
           .arg(stroke));
   return area;
 }
-
-// The warning banner of a scrolling page, under the list in the page's
-// column: the list gives up the banner's room at its bottom while it shows,
-// so no row is ever under it and it stays in view however far the list is
-// scrolled. The list keeps its scroll position, so no row moves; held at the
-// top, the banner pushed every field down when it came (the next click
-// missed the field). The banner's inset is a holder shown only with it: a
-// hidden banner leaves no band.
-class BannerRoom : public QWidget {
- public:
-  explicit BannerRoom(BannerMessage* banner) : banner_(banner) {
-    auto* room = new QVBoxLayout(this);
-    room->setContentsMargins(16, 8, 16, 8);
-    room->addWidget(banner);
-    banner->installEventFilter(this);
-    setVisible(!banner->isHidden());
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == banner_ && event->type() == QEvent::ShowToParent) setVisible(true);
-    if (watched == banner_ && event->type() == QEvent::HideToParent) setVisible(false);
-    return false;
-  }
-
- private:
-  BannerMessage* banner_;  // Not owned: a child of this holder.
-};
-
-void placeBannerBelow(QBoxLayout* column, BannerMessage* banner) { column->addWidget(new BannerRoom(banner)); }
 
 DropdownStyle bannerDropdownStyle() {
   DropdownStyle s;
@@ -166,8 +128,6 @@ GeometryScreen::GeometryScreen(DesignState& design, QWidget* parent) : QWidget(p
 
   connect(&design_.geometryProvider, &Cell::changed, this, &GeometryScreen::sync);
   connect(&design_.geometryViewProvider, &Cell::changed, this, &GeometryScreen::sync);
-  connect(&design_.geometrySkewPreviewProvider, &Cell::changed, this, &GeometryScreen::sync);
-  connect(&design_.windingConfigProvider, &Cell::changed, this, &GeometryScreen::sync);
   sync();
 }
 
@@ -242,7 +202,7 @@ QWidget* GeometryScreen::buildGeneral() {
   pageColumn->addWidget(list, 1);
   generalBanner_ = new BannerMessage(QString(), true, false);
   generalBanner_->setObjectName(QStringLiteral("generalBanner"));
-  placeBannerBelow(pageColumn, generalBanner_);
+  pageColumn->addWidget(new BannerRoom(generalBanner_));
   return page;
 }
 
@@ -445,35 +405,8 @@ QWidget* GeometryScreen::buildRadial() {
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  radialViewer_ = new GeometryViewer;
-  radialViewer_->setObjectName(QStringLiteral("radialViewer"));
-  auto* vl = new QVBoxLayout;
-  vl->setContentsMargins(16, 8, 16, 0);
-  vl->addWidget(radialViewer_);
-  col->addLayout(vl);
-
-  pickerRow_ = new QWidget;
-  auto* pl = new QVBoxLayout(pickerRow_);
-  pl->setContentsMargins(16, 6, 16, 0);
-  DropdownStyle ps;
-  ps.decoration = [] {
-    BoxDecoration d;
-    d.fill = AppColors::surfaceAlt();
-    d.border = BoxDecoration::Border::all;
-    d.borderColor = AppColors::stroke();
-    d.radius = 9;
-    return d;
-  };
-  ps.horizontalPadding = 12;
-  ps.height = 40;
-  ps.textPx = 13;
-  ps.textColor = [] { return AppColors::accent(); };
-  ps.expand = true;
-  picker_ = new DropdownButton(
-      {}, -1, [this](int k) { design_.geometrySkewPreviewProvider.set(k); }, ps);
-  picker_->setObjectName(QStringLiteral("skewSectorPicker"));
-  pl->addWidget(picker_);
-  col->addWidget(pickerRow_);
+  radial_ = new RadialPreview(design_);
+  col->addWidget(radial_);
 
   auto* content = new QWidget;
   auto* cl = new QVBoxLayout(content);
@@ -488,7 +421,7 @@ QWidget* GeometryScreen::buildRadial() {
   col->addWidget(panel, 1);
   radialBanner_ = new BannerMessage(QString(), true, false);
   radialBanner_->setObjectName(QStringLiteral("radialBanner"));
-  placeBannerBelow(col, radialBanner_);
+  col->addWidget(new BannerRoom(radialBanner_));
   return page;
 }
 
@@ -498,12 +431,8 @@ QWidget* GeometryScreen::buildAxial() {
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  axialViewer_ = new GeometryViewer;
-  axialViewer_->setObjectName(QStringLiteral("axialViewer"));
-  auto* vl = new QVBoxLayout;
-  vl->setContentsMargins(16, 8, 16, 0);
-  vl->addWidget(axialViewer_);
-  col->addLayout(vl);
+  axial_ = new AxialPreview(design_);
+  col->addWidget(axial_);
 
   auto* content = new QWidget;
   auto* cl = new QVBoxLayout(content);
@@ -522,7 +451,7 @@ QWidget* GeometryScreen::buildAxial() {
   col->addWidget(panel, 1);
   axialBanner_ = new BannerMessage(QString(), true, false);
   axialBanner_->setObjectName(QStringLiteral("axialBanner"));
-  placeBannerBelow(col, axialBanner_);
+  col->addWidget(new BannerRoom(axialBanner_));
   return page;
 }
 
@@ -579,6 +508,12 @@ SegmentedToggleBase* GeometryScreen::viewToggle() const { return toggle_; }
 
 QWidget* GeometryScreen::currentPage() const { return pages_->currentWidget(); }
 
+DropdownButton* GeometryScreen::sectorPicker() const { return radial_->sectorPicker(); }
+
+GeometryViewer* GeometryScreen::radialViewer() const { return radial_->viewer(); }
+
+GeometryViewer* GeometryScreen::axialViewer() const { return axial_->viewer(); }
+
 NumberField* GeometryScreen::numberField(const QString& label) const {
   for (const auto& [f, read] : fields_)
     if (f->label() == label && !f->isHidden()) return f;
@@ -623,11 +558,10 @@ void GeometryScreen::sync() {
   skewAngle_->setVisible(skewed);
   skewHint_->setVisible(!skewed);
   skewOffsets_->setVisible(skewed);
-  // Counts beyond the list's largest are shown up to a sane number of entries.
-  const int sectorsShown = skewed ? std::min(g.skewSectors, 4096) : 0;
   if (skewed) {
     QStringList offsets;
-    for (int i = 0; i < sectorsShown; ++i) offsets << fixed(sectorOffset(g, i), 1) + QStringLiteral("°");
+    const int listed = skewSectorsListed(g);
+    for (int i = 0; i < listed; ++i) offsets << fixed(skewSectorOffsetDeg(g, i), 1) + QStringLiteral("°");
     skewOffsets_->setText(QStringLiteral("Sector offsets: ") + offsets.join(QStringLiteral(", ")));
   }
 
@@ -638,23 +572,6 @@ void GeometryScreen::sync() {
   statorInner_->setValue(fixed(g.statorInnerDmm, 2) + QStringLiteral(" mm"));
   reduction_->setValue(g.magnetReduction);
 
-  // Radial.
-  const int preview = design_.geometrySkewPreviewProvider.value();
-  pickerRow_->setVisible(skewed);
-  if (skewed) {
-    std::vector<DropdownEntry> entries;
-    for (int k = 0; k < sectorsShown; ++k)
-      entries.push_back({QStringLiteral("Sector %1 (%2 elec°)").arg(k + 1).arg(fixed(sectorOffset(g, k), 1))});
-    picker_->setEntries(std::move(entries), std::clamp(preview, 0, sectorsShown - 1));
-  }
-  radialViewer_->setPainter(std::make_shared<GeometryRadialPainter>(g, preview));
-  radialViewer_->setInvalid(error.has_value());
-  radialViewer_->setCaption(caption(g));
-
-  // Axial.
-  axialViewer_->setPainter(std::make_shared<GeometryAxialPainter>(g, design_.windingConfigProvider.value().coilPitch));
-  axialViewer_->setInvalid(error.has_value());
-  axialViewer_->setCaption(caption(g));
   sizeViewers();
 }
 
@@ -673,8 +590,8 @@ void GeometryScreen::sizeViewers() {
   int side = std::min(available, axialHeight);
   if (w && w->width() >= kWideFrom) side = std::min(available, static_cast<int>(0.45 * w->height()));
   // The frame's insets take 4 px of the width.
-  radialViewer_->setDrawingSize(QSize(std::min(side, std::max(0, available - 4)), side));
-  axialViewer_->setDrawingSize(QSize(std::max(0, available - 4), axialHeight));
+  radial_->setDrawingSize(QSize(std::min(side, std::max(0, available - 4)), side));
+  axial_->setDrawingSize(QSize(std::max(0, available - 4), axialHeight));
 }
 
 }  // namespace corvane

@@ -21,10 +21,12 @@ namespace corvane {
 class DesignState;
 
 class BannerMessage;
+class AxialPreview;
 class DropdownButton;
 class GeometryViewer;
 class NumberField;
 class ParamSlider;
+class RadialPreview;
 class ReadoutField;
 class SegmentedToggleBase;
 template <typename T>
@@ -50,13 +52,13 @@ class GeometryScreen : public QWidget {
   QLabel* skewHint() const { return skewHint_; }
   QLabel* skewOffsets() const { return skewOffsets_; }
   DropdownButton* dropdown(const QString& label) const;
-  DropdownButton* sectorPicker() const { return picker_; }
+  DropdownButton* sectorPicker() const;
   // The visible number field or read-out with this label on the current page.
   NumberField* numberField(const QString& label) const;
   ReadoutField* readout(const QString& label) const;
   ParamSlider* reductionSlider() const { return reduction_; }
-  GeometryViewer* radialViewer() const { return radialViewer_; }
-  GeometryViewer* axialViewer() const { return axialViewer_; }
+  GeometryViewer* radialViewer() const;
+  GeometryViewer* axialViewer() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -107,10 +109,8 @@ class GeometryScreen : public QWidget {
   NumberField* skewAngle_ = nullptr;
   QLabel* skewHint_ = nullptr;
   QLabel* skewOffsets_ = nullptr;
-  DropdownButton* picker_ = nullptr;
-  QWidget* pickerRow_ = nullptr;
-  GeometryViewer* radialViewer_ = nullptr;
-  GeometryViewer* axialViewer_ = nullptr;
+  RadialPreview* radial_ = nullptr;
+  AxialPreview* axial_ = nullptr;
   QWidget* threeDSlot_ = nullptr;
 };
 

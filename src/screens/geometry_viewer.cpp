@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/geometry.h"
+#include "models/number_text.h"
 #include "theme/app_colors.h"
 #include "widgets/chrome/icon_view.h"
 #include "widgets/forms/text_label.h"
@@ -53,6 +55,15 @@ void GeometryViewer::setInvalid(bool invalid) { stack_->setCurrentIndex(invalid 
 bool GeometryViewer::showsReportIcon() const { return stack_->currentIndex() == 1; }
 
 void GeometryViewer::setCaption(const QString& text) { caption_->setText(text); }
+
+void GeometryViewer::showGeometry(const Geometry& g, std::shared_ptr<const Painter> painter) {
+  setPainter(std::move(painter));
+  setInvalid(g.validationError().has_value());
+  setCaption(QStringLiteral("%1S/%2P · q=%3")
+                 .arg(g.slots)
+                 .arg(2LL * g.polePairs)
+                 .arg(QString::fromStdString(formatFixedShown(g.q(), 2))));
+}
 
 QString GeometryViewer::caption() const { return caption_->text(); }
 

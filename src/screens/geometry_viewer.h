@@ -8,6 +8,7 @@ class QStackedWidget;
 
 namespace corvane {
 
+struct Geometry;
 class Painter;
 class PainterHost;
 class ZoomableView;
@@ -21,6 +22,9 @@ class GeometryViewer : public QWidget {
   void setPainter(std::shared_ptr<const Painter> painter);
   void setInvalid(bool invalid);
   void setCaption(const QString& caption);
+  // `painter`'s drawing of `g`, or the report icon while `g` is invalid, with
+  // the slots, poles and slots per pole and phase as its caption.
+  void showGeometry(const Geometry& g, std::shared_ptr<const Painter> painter);
   // The drawing area's size (the caption goes below it).
   void setDrawingSize(QSize size);
   bool showsReportIcon() const;

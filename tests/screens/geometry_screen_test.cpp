@@ -399,7 +399,9 @@ class GeometryScreenTest : public QObject {
           const QRect shown(viewport->mapTo(&s, QPoint(0, 0)), viewport->size());
           QVERIFY2(!banner.intersects(shown), p.lastField);
           QVERIFY(banner.bottom() <= s.height());
-          QVERIFY(banner.height() >= p.banner->sizeHint().height());
+          // Tall enough for its text at the width it has (its wrapped text's
+          // size hint is taken at another width).
+          QVERIFY(banner.height() >= p.banner->heightForWidth(banner.width()));
           // No visible part of any row lies under the banner.
           for (NumberField* field : s.findChildren<NumberField*>()) {
             if (!field->isVisible()) continue;

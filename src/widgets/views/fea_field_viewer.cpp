@@ -60,8 +60,18 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addLayout(buildDropdownRow());
+  column->addWidget(buildComponentRow());
+  column->addSpacing(8);
+  addFieldView(column);
+  column->addSpacing(8);
+  column->addWidget(buildFrameRow());
+  column->addLayout(buildSliderRow());
+  setProps(std::move(props));
+}
 
-  // Dropdowns: the sector (with skew sectors) and the quantity, equal shares.
+// Dropdowns: the sector (with skew sectors) and the quantity, equal shares.
+QLayout* FeaFieldViewer::buildDropdownRow() {
   auto* dropRow = new QHBoxLayout();
   dropRow->setSpacing(0);
   sectorRow_ = new QWidget(this);
@@ -86,9 +96,11 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
       viewerDropdownStyle(), this);
   quantityBox_->setObjectName(QStringLiteral("quantityDropdown"));
   dropRow->addWidget(quantityBox_, 1);
-  column->addLayout(dropRow);
+  return dropRow;
+}
 
-  // Components of B.
+// Components of B.
+QWidget* FeaFieldViewer::buildComponentRow() {
   componentRow_ = new QWidget(this);
   auto* compLayout = new QHBoxLayout(componentRow_);
   compLayout->setContentsMargins(0, 8, 0, 0);
@@ -106,9 +118,11 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
     compLayout->addWidget(chip);
   }
   compLayout->addStretch(1);
-  column->addWidget(componentRow_);
+  return componentRow_;
+}
 
-  column->addSpacing(8);
+// The field, or in its place the note that there are no frames.
+void FeaFieldViewer::addFieldView(QVBoxLayout* column) {
   view_ = new FieldView(this);
   view_->onTap = [this](QPointF pos) { tapField(pos); };
   view_->onDoubleTap = [this] {
@@ -120,9 +134,10 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   noFrames_->setAlignment(Qt::AlignCenter);
   noFrames_->setObjectName(QStringLiteral("noFieldFrames"));
   column->addWidget(noFrames_, 1);
-  column->addSpacing(8);
+}
 
-  // Frame text and the overlay toggles.
+// Frame text and the overlay toggles.
+QWidget* FeaFieldViewer::buildFrameRow() {
   frameRow_ = new QWidget(this);
   auto* frameLayout = new QHBoxLayout(frameRow_);
   frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,8 +158,11 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
     toggleChips_.push_back(chip);
     frameLayout->addWidget(chip);
   }
-  column->addWidget(frameRow_);
+  return frameRow_;
+}
 
+// The angle slider, with the value label that shows while the handle is held.
+QLayout* FeaFieldViewer::buildSliderRow() {
   auto* sliderRow = new QHBoxLayout();
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName(QStringLiteral("angleSlider"));
@@ -157,17 +175,15 @@ FeaFieldViewer::FeaFieldViewer(FeaFieldViewerProps props, QWidget* parent) : QWi
   sliderValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   sliderValue_->hide();
   sliderRow->addWidget(sliderValue_);
-  column->addLayout(sliderRow);
   connect(slider_, &QSlider::valueChanged, this, [this](int v) {
     if (updating_) return;
     const auto& list = frames();
     if (!list.empty() && props_.onFrameChanged) props_.onFrameChanged(indexForElecDeg(list, v / 10.0));
   });
-  // The value label shows while the handle is held.
   connect(slider_, &QSlider::sliderPressed, sliderValue_, &QWidget::show);
   connect(slider_, &QSlider::sliderReleased, sliderValue_, &QWidget::hide);
 
-  setProps(std::move(props));
+  return sliderRow;
 }
 
 FeaFieldViewer::~FeaFieldViewer() = default;
@@ -261,35 +277,8 @@ std::shared_ptr<const std::vector<QLineF>> FeaFieldViewer::linesOf(const FieldFr
 void FeaFieldViewer::rebuild() {
   updating_ = true;
   const SimulationResult* result = props_.result.get();
-
-  // Sector dropdown.
-  const int sectors = result ? skewSectorCount(*result) : 0;
-  sectorRow_->setVisible(sectors >= 2);
-  if (sectors >= 2) {
-    std::vector<DropdownEntry> entries;
-    for (int i = 0; i < sectors; ++i) entries.push_back({QStringLiteral("Sector %1").arg(i + 1), true});
-    sectorBox_->setEntries(entries, std::clamp(props_.sectorIndex, 0, sectors - 1));
-  }
-  quantityBox_->setSelectedIndex(static_cast<int>(quantity_));
-  componentRow_->setVisible(quantity_ == FieldQuantity::b);
-  for (std::size_t i = 0; i < componentChips_.size(); ++i) {
-    const BFieldComponent c = i == 0   ? BFieldComponent::radial
-                              : i == 1 ? BFieldComponent::tangential
-                                       : BFieldComponent::magnitude;
-    componentChips_[i]->setSelected(component_ == c);
-  }
-  toggleChips_[0]->setSelected(showContours_);
-  toggleChips_[1]->setSelected(showLines_);
-  toggleChips_[2]->setSelected(showMesh_);
-
-  const double viewHeight =
-      props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight : kDefaultViewerHeight;
-  // Without a given height (the scrolling layout) the view takes its full
-  // 380 px; with one (the wide layout) it takes at most that and gives way to
-  // the controls where the page is shorter than the view and they together.
-  const int viewPx = static_cast<int>(std::min(viewHeight, 16777215.0));
-  view_->setMinimumHeight(props_.viewerHeight ? 0 : viewPx);
-  view_->setMaximumHeight(viewPx);
+  syncControls(result);
+  const double viewHeight = sizeFieldView();
 
   const auto& list = frames();
   // The quantities read through the grades; the solver's own eddy-current
@@ -315,6 +304,50 @@ void FeaFieldViewer::rebuild() {
     return;
   }
 
+  showFrame(list);
+  updating_ = false;
+}
+
+// The sector dropdown (with skew sectors), the quantity, the components of B
+// and the overlay toggles as chosen.
+void FeaFieldViewer::syncControls(const SimulationResult* result) {
+  const int sectors = result ? skewSectorCount(*result) : 0;
+  sectorRow_->setVisible(sectors >= 2);
+  if (sectors >= 2) {
+    std::vector<DropdownEntry> entries;
+    for (int i = 0; i < sectors; ++i) entries.push_back({QStringLiteral("Sector %1").arg(i + 1), true});
+    sectorBox_->setEntries(entries, std::clamp(props_.sectorIndex, 0, sectors - 1));
+  }
+  quantityBox_->setSelectedIndex(static_cast<int>(quantity_));
+  componentRow_->setVisible(quantity_ == FieldQuantity::b);
+  for (std::size_t i = 0; i < componentChips_.size(); ++i) {
+    const BFieldComponent c = i == 0   ? BFieldComponent::radial
+                              : i == 1 ? BFieldComponent::tangential
+                                       : BFieldComponent::magnitude;
+    componentChips_[i]->setSelected(component_ == c);
+  }
+  toggleChips_[0]->setSelected(showContours_);
+  toggleChips_[1]->setSelected(showLines_);
+  toggleChips_[2]->setSelected(showMesh_);
+}
+
+// The field view's height; returns the height it is given.
+double FeaFieldViewer::sizeFieldView() {
+  const double viewHeight =
+      props_.viewerHeight && *props_.viewerHeight >= 0 ? *props_.viewerHeight : kDefaultViewerHeight;
+  // Without a given height (the scrolling layout) the view takes its full
+  // 380 px; with one (the wide layout) it takes at most that and gives way to
+  // the controls where the page is shorter than the view and they together.
+  const int viewPx = static_cast<int>(std::min(viewHeight, 16777215.0));
+  view_->setMinimumHeight(props_.viewerHeight ? 0 : viewPx);
+  view_->setMaximumHeight(viewPx);
+  return viewHeight;
+}
+
+// Frame `shownFrameIndex()` of `list` drawn with its colour scale, probe,
+// frame text and slider position.
+void FeaFieldViewer::showFrame(const std::vector<FieldFrame>& list) {
+  const SimulationResult* result = props_.result.get();
   const int index = shownFrameIndex();
   const FieldFrame& frame = list[static_cast<std::size_t>(index)];
   FieldValueSet& set = valueSet(list, index);
@@ -337,7 +370,6 @@ void FeaFieldViewer::rebuild() {
   frameLabel_->setText(frameText());
   slider_->setValue(static_cast<int>(std::lround(frameElecDeg(frame) * 10)));
   sliderValue_->setText(sliderLabel());
-  updating_ = false;
 }
 
 QString FeaFieldViewer::frameText() const {

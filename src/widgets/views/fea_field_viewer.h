@@ -24,7 +24,9 @@
 #include "models/result_ptr.h"
 
 class QLabel;
+class QLayout;
 class QSlider;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -108,7 +110,17 @@ class FeaFieldViewer : public QWidget {
   QLabel* noFramesLabel() const { return noFrames_; }
 
  private:
+  // The controls, top to bottom.
+  QLayout* buildDropdownRow();
+  QWidget* buildComponentRow();
+  void addFieldView(QVBoxLayout* column);
+  QWidget* buildFrameRow();
+  QLayout* buildSliderRow();
+
   void rebuild();
+  void syncControls(const SimulationResult* result);
+  double sizeFieldView();
+  void showFrame(const std::vector<FieldFrame>& list);
   void resultChanged();
   FieldValueSet& valueSet(const std::vector<FieldFrame>& frames, int displayed);
   std::shared_ptr<const std::vector<QLineF>> linesOf(const FieldFrame& frame);
