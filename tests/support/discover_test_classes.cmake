@@ -5,8 +5,8 @@
 #   <file>/<function>         program <Class> <function>         every row of one function
 #   <file>/<function>:<tag>   program <Class> <function>:<tag>   one row
 # One test a function lets the runner spread a long class over the cores.
-# Reads TEST_PROGRAM, TEST_SETTINGS (a file setting test_environment,
-# test_cost, test_working_directory) and writes TEST_LIST_FILE.
+# Reads TEST_PROGRAM, TEST_SETTINGS (a file setting test_environment and
+# test_working_directory) and writes TEST_LIST_FILE.
 cmake_minimum_required(VERSION 3.20)
 include(${TEST_SETTINGS})
 
@@ -30,11 +30,7 @@ function(add_listed_test name)
   list(JOIN ARGN "]==] [==[" args)
   string(APPEND script "add_test([==[${name}]==] [==[${TEST_PROGRAM}]==] [==[${args}]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${test_working_directory}]==]"
-         " ENVIRONMENT [==[${test_environment}]==]")
-  if(test_cost)
-    string(APPEND script " COST ${test_cost}")
-  endif()
-  string(APPEND script ")\n")
+         " ENVIRONMENT [==[${test_environment}]==])\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
