@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build tree.
-#   scripts/build.sh [release|tests|benchmarks|app|asan]
+#   scripts/build.sh [release|tests|benchmarks|app|asan|asan-libraries]
 # release: everything, optimised, in build/
 # tests:   everything but the benchmarks, optimised, in build/
 # benchmarks: the benchmarks alone (and what they need), in build/
 # app:     only what the application needs to start (the application, its
 #          solver worker, the solver library and the typefaces), in build/
-# asan:    everything but the benchmarks with address and undefined-behaviour
-#          sanitizers (Qt itself stays uninstrumented), in build-asan/
+# asan:    everything but the benchmarks and the application with address
+#          and undefined-behaviour sanitizers (Qt itself stays
+#          uninstrumented), in build-asan/
+# asan-libraries: of the asan tree only the instrumented libraries and the
+#          solver worker, none of the test programs (whose objects the test
+#          command takes from the optimised tree's compiler cache once that
+#          tree is built)
 # A tree that is configured already is not configured again: the build tool
 # re-runs the configure step by itself when a CMake file changed.
 set -euo pipefail
@@ -34,14 +39,19 @@ case "$kind" in
       release) cmake --build build -j "$jobs" && cmake --build build -j "$jobs" --target benchmarks ;;
     esac
     ;;
-  asan)
+  asan|asan-libraries)
     # Lightly optimised: unoptimised, the solver's tests under the
     # sanitizers take several times as long and find nothing more. Line
     # tables (-g1) are all a sanitizer's report needs, and they keep the
     # test programs a fraction of the size of full debug information.
     configure build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
       -DCORVANE_SANITIZE=ON
-    cmake --build build-asan -j "$jobs"
+    if [ "$kind" = asan ]; then
+      cmake --build build-asan -j "$jobs"
+    else
+      cmake --build build-asan -j "$jobs" --target corvane_ui corvane_services corvane_core halvik \
+        halvik_internal corvane_solver_worker corvane_fonts
+    fi
     ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs
-# every test through CTest: first the optimised build, then the sanitizer
-# build of all the code (Qt itself uninstrumented). The optimised tests run
-# while the sanitizer tree compiles (it takes the test programs' objects
-# from the optimised tree's compiler cache, so it compiles little more than
-# the libraries): they wait on timers and sockets much of the time, and the
-# compiler takes the cores they leave. The sanitizer tests start as soon as
-# their tree is built, beside whatever of the optimised tests is left. Each
-# step says how long it took; the optimised tests' output follows the
-# sanitizer tests' own. Tests, like compile jobs, run at twice the cores
-# within memory (scripts/jobs.sh): most of them wait on timers, sockets and
-# worker processes, and on a busy machine each task gets a share of a core.
+# every test through CTest: the optimised build, and the sanitizer build of
+# all the code (Qt itself uninstrumented). The sanitizer tree's libraries
+# compile beside the optimised build (they need nothing of it); its test
+# programs wait for the optimised tree, whose compiler cache holds their
+# objects (the test sources are compiled alike in both trees), so that it
+# compiles little more than the libraries. The optimised tests run from the
+# end of the optimised build, beside the rest of the sanitizer build; the
+# sanitizer tests start as soon as their tree is built, beside whatever of
+# the optimised tests is left and the benchmarks' build. Each test function
+# is a test of its own, and a fresh tree starts its longest tests first by
+# the times recorded in tests/test_costs/. Each step says how long it took;
+# the optimised tests' output follows the sanitizer tests' own. Tests, like
+# compile jobs, run at twice the cores within memory (scripts/jobs.sh): many
+# of them wait on timers, sockets and worker processes, and on a busy
+# machine each task gets a share of a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {  # name, command...
@@ -21,10 +25,31 @@ step() {  # name, command...
 }
 step "set-up" scripts/setup.sh
 step "format check" scripts/check_format.sh
-step "optimised build" scripts/build.sh tests
+
+tasks=$(scripts/jobs.sh)
+mkdir -p build
+# The sanitizer tree's libraries with half the jobs beside the optimised
+# build's: what either compiles fills the cores the other leaves (the
+# last long units, the links), and the two together stay within memory.
+asan_libs_log=build/sanitizer_libraries_build.log
+(
+  start=$SECONDS rc=0
+  CORVANE_JOBS=$(((tasks + 1) / 2)) scripts/build.sh asan-libraries || rc=$?
+  echo "test command: sanitizer libraries took $((SECONDS - start)) s (beside the optimised build)"
+  exit $rc
+) >"$asan_libs_log" 2>&1 &
+asan_libs_pid=$!
+opt_build_rc=0
+step "optimised build" scripts/build.sh tests || opt_build_rc=$?
+if [ "$opt_build_rc" -ne 0 ]; then
+  # The first failure is the outcome; the libraries' build ends first, so
+  # that nothing the command started outlives it.
+  wait "$asan_libs_pid" || true
+  echo "test command: the optimised build failed" >&2
+  exit "$opt_build_rc"
+fi
 
 log=build/optimised_tests.log
-tasks=$(scripts/jobs.sh)
 (
   cd build
   start=$SECONDS rc=0
@@ -36,7 +61,11 @@ opt_pid=$!
 # The sanitizer build fails the command only after the optimised tests'
 # outcome is shown, so that a failure of either is never hidden.
 asan_rc=0
-step "sanitizer build" scripts/build.sh asan || asan_rc=$?
+wait "$asan_libs_pid" || asan_rc=$?
+if [ "$asan_rc" -ne 0 ]; then cat "$asan_libs_log"; else tail -n 1 "$asan_libs_log"; fi
+if [ "$asan_rc" -eq 0 ]; then
+  step "sanitizer build" scripts/build.sh asan || asan_rc=$?
+fi
 # The benchmarks compile beside the sanitizer tests (with half the jobs:
 # those tests take memory of their own); they are built, never run.
 bench_log=build/benchmarks_build.log
@@ -47,17 +76,6 @@ bench_log=build/benchmarks_build.log
   exit $rc
 ) >"$bench_log" 2>&1 &
 bench_pid=$!
-# The test runner starts the longest tests first when it knows their times
-# from a run before; a fresh tree has none, and its longest tests would
-# start last and end the run alone. The optimised tests' times, when they
-# are done, order the sanitizer tests (their names are the same, and what
-# is long in one tree is long in the other).
-opt_costs=build/Testing/Temporary/CTestCostData.txt
-asan_costs=build-asan/Testing/Temporary/CTestCostData.txt
-if ! kill -0 "$opt_pid" 2>/dev/null && [ -f "$opt_costs" ] && [ ! -f "$asan_costs" ]; then
-  mkdir -p "$(dirname "$asan_costs")"
-  cp "$opt_costs" "$asan_costs"
-fi
 asan_tests_rc=0
 if [ "$asan_rc" -eq 0 ]; then
   start=$SECONDS

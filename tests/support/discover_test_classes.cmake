@@ -1,11 +1,12 @@
 # Run after a Qt Test program is built (tests/CMakeLists.txt): asks the
-# program which classes it holds (`--list-ctest`, support/test_program_main.cpp)
+# program for its test functions (`--list-ctest`, support/test_program_main.cpp)
 # and each class that runs a function's rows apart for those rows (Qt Test's
 # own `-datatags`), and writes the tests for the test runner:
-#   <file>          program <Class>                the class, less the rows run apart
-#   <file>/<tag>    program <Class> <function>:<tag>   one row
-# Reads TEST_PROGRAM, TEST_SETTINGS (a file setting test_environment,
-# test_cost, test_working_directory) and writes TEST_LIST_FILE.
+#   <file>/<function>         program <Class> <function>         every row of one function
+#   <file>/<function>:<tag>   program <Class> <function>:<tag>   one row
+# One test a function lets the runner spread a long class over the cores.
+# Reads TEST_PROGRAM, TEST_SETTINGS (a file setting test_environment and
+# test_working_directory) and writes TEST_LIST_FILE.
 cmake_minimum_required(VERSION 3.20)
 include(${TEST_SETTINGS})
 
@@ -29,11 +30,32 @@ function(add_listed_test name)
   list(JOIN ARGN "]==] [==[" args)
   string(APPEND script "add_test([==[${name}]==] [==[${TEST_PROGRAM}]==] [==[${args}]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${test_working_directory}]==]"
-         " ENVIRONMENT [==[${test_environment}]==]")
-  if(test_cost)
-    string(APPEND script " COST ${test_cost}")
+         " ENVIRONMENT [==[${test_environment}]==])\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# The rows of one function that runs them apart; each tag names a test, so
+# it must be a plain word, once in its function.
+function(add_row_tests name class function)
+  run_program(tags ${class} -datatags)
+  string(REPLACE "\n" ";" tag_lines "${tags}")
+  set(seen "")
+  foreach(tag_line IN LISTS tag_lines)
+    # <qualified class> <function> <tag>
+    if(NOT tag_line MATCHES "^[^ ]+ ([A-Za-z0-9_]+) (.+)$" OR NOT CMAKE_MATCH_1 STREQUAL function)
+      continue()
+    endif()
+    set(tag "${CMAKE_MATCH_2}")
+    if(NOT tag MATCHES "^[A-Za-z0-9_.-]+$" OR tag IN_LIST seen)
+      message(FATAL_ERROR "${name}: the row \"${tag}\" of ${function} cannot name a test of its own "
+                          "(letters, digits, _ . - only, each tag once in its function)")
+    endif()
+    list(APPEND seen "${tag}")
+    add_listed_test(${name}/${function}:${tag} ${class} ${function}:${tag})
+  endforeach()
+  if(NOT seen)
+    message(FATAL_ERROR "${name}: ${function} runs its rows apart, but ${class} -datatags lists no row of it")
   endif()
-  string(APPEND script ")\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
@@ -43,36 +65,13 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "")
     continue()
   endif()
-  # <test name> <class> <+ if something runs with the class, else -> [<function>...]
+  # <test name> <class> <function> <rows|whole>
   string(REPLACE " " ";" fields "${line}")
-  list(POP_FRONT fields name class whole)
-  if(whole STREQUAL "+")
-    add_listed_test(${name} ${class})
-  endif()
-  if(fields)
-    run_program(tags ${class} -datatags)
-    string(REPLACE "\n" ";" tag_lines "${tags}")
-    set(seen "")
-    foreach(tag_line IN LISTS tag_lines)
-      # <qualified class> <function> <tag>
-      if(NOT tag_line MATCHES "^[^ ]+ ([A-Za-z0-9_]+) (.+)$")
-        continue()
-      endif()
-      set(function ${CMAKE_MATCH_1})
-      set(tag "${CMAKE_MATCH_2}")
-      if(NOT function IN_LIST fields)
-        continue()
-      endif()
-      if(NOT tag MATCHES "^[A-Za-z0-9_.-]+$" OR tag IN_LIST seen)
-        message(FATAL_ERROR "${name}: the row \"${tag}\" of ${function} cannot name a test of its own "
-                            "(letters, digits, _ . - only, each tag once in the class)")
-      endif()
-      list(APPEND seen "${tag}")
-      add_listed_test(${name}/${tag} ${class} ${function}:${tag})
-    endforeach()
-    if(NOT seen)
-      message(FATAL_ERROR "${name}: ${fields} run their rows apart, but ${class} -datatags lists no row of them")
-    endif()
+  list(POP_FRONT fields name class function how)
+  if(how STREQUAL "rows")
+    add_row_tests(${name} ${class} ${function})
+  else()
+    add_listed_test(${name}/${function} ${class} ${function})
   endif()
 endforeach()
 file(WRITE ${TEST_LIST_FILE} "${script}")

@@ -8,7 +8,7 @@
 //
 // written where QTEST_MAIN would stand, inside the file's own namespace. The
 // names after the class are test functions whose rows the test runner runs as
-// tests of their own, side by side (`<file>/<row tag>`, the program run as
+// tests of their own, side by side (`<file>/<function>:<row tag>`, the program run as
 // `program Class function:tag`); the run of the whole class (`program Class`)
 // leaves those functions out. The rows are read from the data function itself
 // when the program is built, so a row added there is a test of its own at once.

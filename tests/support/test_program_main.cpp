@@ -1,6 +1,6 @@
 // The main of a program of several Qt Test classes (support/test_class.h).
 //   program <TestClass> [Qt Test arguments]   runs one class, as its own program would
-//   program --list-ctest                      what the test runner runs of this program
+//   program --list-ctest                      the test functions, for the test runner
 // A class run without further arguments leaves out the functions whose rows
 // run as tests of their own; with arguments it runs what they name, as Qt
 // Test does (`program MonkeyTest randomActionsLeaveTheWindowAlive:seed_29`).
@@ -82,8 +82,10 @@ std::vector<QByteArray> functionsRunWithClass(const TestClassEntry& entry) {
   return names;
 }
 
-// One line a class: its test's name, the class, then the functions whose
-// rows run apart (the test runner asks the class for their rows).
+// One line a test function: its file's test name, the class, the function,
+// and "rows" when its rows run as tests of their own, else "whole". Each
+// function is a test of its own, so that a long class spreads over the
+// cores instead of bounding the whole run.
 int listForTestRunner() {
   std::vector<const TestClassEntry*> sorted;
   for (const auto& entry : registry()) sorted.push_back(&entry);
@@ -95,12 +97,13 @@ int listForTestRunner() {
       ok = false;
       continue;
     }
-    std::string line = testName(entry->file) + ' ' + entry->name;
-    // A class all of whose functions run their rows apart has nothing left
-    // to run as a whole.
-    line += functionsRunWithClass(*entry).empty() ? " -" : " +";
-    for (const char* const* f = entry->rowsApart; *f; ++f) line += std::string(" ") + *f;
-    std::printf("%s\n", line.c_str());
+    const std::string prefix = testName(entry->file) + ' ' + entry->name + ' ';
+    for (int i = entry->meta->methodOffset(); i < entry->meta->methodCount(); ++i) {
+      const QMetaMethod m = entry->meta->method(i);
+      if (!isTestFunction(m)) continue;
+      const QByteArray function = m.name();
+      std::printf("%s%s %s\n", prefix.c_str(), function.constData(), runsApart(*entry, function) ? "rows" : "whole");
+    }
   }
   return ok ? 0 : 2;
 }
