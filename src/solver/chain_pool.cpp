@@ -39,6 +39,12 @@ void ChainPool::split(int64_t total, int32_t chains, const std::function<int32_t
   }
 }
 
+void ChainPool::split_even(int32_t chains, int64_t per_chain) {
+  chains_ = chains;
+  chain_begin_.resize(static_cast<std::size_t>(chains_) + 1);
+  for (int32_t c = 0; c <= chains_; ++c) chain_begin_[static_cast<std::size_t>(c)] = per_chain * c;
+}
+
 bool ChainPool::start(ChainJob& job, int32_t threads) {
   job_ = &job;
   // Every worker's slot exists before any thread starts, so that the
@@ -94,7 +100,7 @@ void ChainPool::thread_main(int32_t index) {
 void ChainPool::run_chain(ChainWorker& wk, int32_t chain, const std::function<void()>& after_item) {
   const int64_t begin = chain_begin_[static_cast<std::size_t>(chain)];
   const int64_t end = chain_begin_[static_cast<std::size_t>(chain) + 1];
-  job_->start_chain(wk);
+  job_->start_chain(wk, chain);
   for (int64_t j = begin; j < end && !failed_.load(); ++j) {
     job_->run_item(wk, j);
     if (after_item) after_item();

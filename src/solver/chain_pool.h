@@ -52,8 +52,8 @@ class ChainJob {
   // Fills worker `index` (0 on the caller's thread before any pool thread
   // starts); false leaves its chains to the other threads.
   virtual bool prepare_worker(ChainWorker& wk, int32_t index) = 0;
-  // Puts the worker at the state every chain starts from.
-  virtual void start_chain(ChainWorker& wk) = 0;
+  // Puts the worker at the state chain `chain` starts from.
+  virtual void start_chain(ChainWorker& wk, int32_t chain) = 0;
   // Solves item j of the list; a failure is reported with fail().
   virtual void run_item(ChainWorker& wk, int64_t j) = 0;
 
@@ -77,6 +77,9 @@ class ChainPool {
   // Cuts the list of `total` items (at least `chains`) into `chains`
   // chains by `weight` (see the definition).
   void split(int64_t total, int32_t chains, const std::function<int32_t(int64_t)>& weight);
+  // Cuts the list into `chains` chains of `per_chain` items each, chain c
+  // holding items c x per_chain onwards.
+  void split_even(int32_t chains, int64_t per_chain);
   int32_t chains() const { return chains_; }
 
   // Makes `threads` worker slots, fills the first on this thread and starts

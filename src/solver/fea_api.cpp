@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "fea_records.h"
 #include "fea_result.h"
@@ -393,6 +394,51 @@ HALVIK_API void* fea_run_cached_slot(void* cache, const FeaInput* input, const F
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
   }
+}
+
+HALVIK_API int32_t fea_run_series(void* cache, const FeaInput* input, const FeaSlotShape* slot,
+                                  const double* stator_b_t, const double* stator_h_a_m, int32_t stator_points,
+                                  const double* rotor_b_t, const double* rotor_h_a_m, int32_t rotor_points,
+                                  int32_t n_points, const double* id_a, const double* iq_a, void** out_handles,
+                                  FeaProgressCallback progress, FeaCancelCallback cancel, void* user) {
+  if (!input || !out_handles || (cache != nullptr && !geometry_cache_is_one(cache))) {
+    fea_run_set_last_refusal(FEA_RUN_INVALID_INPUT, !input         ? "no input record"
+                                                    : !out_handles ? "no out_handles array"
+                                                                   : "the cache is not one from fea_cache_new");
+    return 0;
+  }
+  const bool tables = stator_points != 0 || rotor_points != 0;
+  const BhTable stator{stator_b_t, stator_h_a_m, stator_points};
+  const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
+  if (tables && !tables_usable(stator, rotor, input->stacking_factor)) return 0;
+  std::vector<FeaResult*> results;
+  try {
+    FeaRunOptions options;
+    if (tables) {
+      options.stator_iron = &stator;
+      options.rotor_iron = &rotor;
+    }
+    options.cancel = cancel;
+    options.cancel_user = user;
+    options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
+    options.slot_shape = slot;
+    results = run_field_series(*input, n_points, id_a, iq_a, progress, user, options);
+  } catch (...) {
+    return 0;  // the series recorded the cause
+  }
+  if (results.empty()) return 0;
+  // Every handle or none: an id that cannot be issued releases the rest.
+  std::vector<void*> handles(results.size(), nullptr);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    handles[i] = issue_handle(results[i]);
+    if (handles[i] == nullptr) {
+      for (std::size_t k = 0; k < i; ++k) fea_free(handles[k]);
+      for (std::size_t k = i + 1; k < results.size(); ++k) result_free(results[k]);
+      return 0;
+    }
+  }
+  std::memcpy(out_handles, handles.data(), handles.size() * sizeof(void*));
+  return static_cast<int32_t>(handles.size());
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "airgap_band.h"
@@ -67,9 +68,10 @@ constexpr double kNodesPerEstimatedPoint = 0.7;
 // The run's memory from the mesh estimate: the bytes per point, and the
 // result's fields (potential per node, three flux densities per element at
 // about two elements a node) for every step and skew sector.
-double run_memory_estimate(double points, int32_t steps, int32_t sectors) {
+// A series holds the results of all its points at once: `copies` of them.
+double run_memory_estimate(double points, int32_t steps, int32_t sectors, int32_t copies = 1) {
   const double fields_per_step = points * (1.0 + 3.0 * 2.0) * (sectors > 1 ? 1.0 + sectors : 1.0);
-  return points * kRunBytesPerPoint + 8.0 * fields_per_step * static_cast<double>(steps);
+  return points * kRunBytesPerPoint + 8.0 * fields_per_step * static_cast<double>(steps) * static_cast<double>(copies);
 }
 
 std::string mib_text(double bytes) {
@@ -85,6 +87,8 @@ struct SolveItem {
   int32_t index;  // step k, or the current pair 0..3
   int32_t sector;
 };
+
+class SeriesRun;
 
 // One analysis: the decoded input, everything the run owns for the length
 // of the call (released by the destructor on every path) and the stages.
@@ -106,6 +110,18 @@ class FieldAnalysis final : private ChainJob {
 
   // The result, or null with status() naming the cause.
   FeaResult* run(FeaProgressCallback progress, void* user) {
+    if (!solve(progress, user)) return nullptr;
+    return take_result();
+  }
+
+  FeaRunStatus status() const { return status_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  friend class SeriesRun;
+
+  // Every stage up to the last field solve.
+  bool solve(FeaProgressCallback progress, void* user) {
     // A cache another run holds is left to it: this run builds its own parts.
     if (options_.geometry_cache != nullptr) {
       std::unique_lock<std::mutex> lock(options_.geometry_cache->busy, std::try_to_lock);
@@ -114,19 +130,23 @@ class FieldAnalysis final : private ChainJob {
         cache_ = options_.geometry_cache;
       }
     }
-    if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return nullptr;
+    if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return false;
     find_torque_annulus();
     if (analysis_.pending()) {
       // The pool's workspaces copy the analysis: the pool starts once it is made.
-      if (!find_park_angle() || !finish_analysis() || !start_pool()) return nullptr;
+      if (!find_park_angle() || !finish_analysis() || !start_pool()) return false;
       pool_.open_circuit_done(true);
     } else {
-      if (!start_pool()) return nullptr;
+      if (!start_pool()) return false;
       const bool open_circuit = find_park_angle();
       pool_.open_circuit_done(open_circuit);
-      if (!open_circuit) return nullptr;
+      if (!open_circuit) return false;
     }
-    if (!solve_positions(progress, user)) return nullptr;
+    return solve_positions(progress, user);
+  }
+
+  // The figures from the stored solves; the result then belongs to the caller.
+  FeaResult* take_result() {
     sum_sectors_of_each_step();
     average_skew_sectors();
     back_emf();
@@ -144,10 +164,6 @@ class FieldAnalysis final : private ChainJob {
     return &out->result;
   }
 
-  FeaRunStatus status() const { return status_; }
-  const std::string& reason() const { return reason_; }
-
- private:
   // True once the caller's cancel poll has asked to stop (polled here until
   // then; never again after).
   bool cancel_requested() {
@@ -176,6 +192,12 @@ class FieldAnalysis final : private ChainJob {
   bool allocate_result();
   void find_torque_annulus();
   bool find_park_angle();
+  void set_inductance_pairs();
+  bool follow(const FieldAnalysis& lead, const FeaResult& lead_result);
+  void start_from(ChainWorker& wk, int64_t j, const FeaResult& lead_result) const;
+  void allocate_items();
+  int32_t plan_threads(int32_t chains) const;
+  void tally_items();
   void keep_open_circuit(double centre, const SolveTally& tally);
   bool start_pool();
   bool solve_positions(FeaProgressCallback progress, void* user);
@@ -195,7 +217,7 @@ class FieldAnalysis final : private ChainJob {
   SolveItem item_at(int64_t j) const;
   // The pool's work (ChainJob).
   bool prepare_worker(ChainWorker& wk, int32_t index) override;
-  void start_chain(ChainWorker& wk) override;
+  void start_chain(ChainWorker& wk, int32_t chain) override;
   void run_item(ChainWorker& wk, int64_t j) override;
   void store_step(const ChainWorker& wk, int32_t k, int32_t sector, double torque, const double flux[3]);
   void mirror_step(int32_t k, int32_t sector);
@@ -249,6 +271,15 @@ class FieldAnalysis final : private ChainJob {
   FieldWorkspace solver_view_;
   BackgroundAnalysis analysis_;
   bool cancelled_ = false;  // the caller's poll asked to stop (caller's thread only)
+  // The pool whose chains run this analysis's solves: its own, or a series'.
+  ChainPool* active_pool_ = &pool_;
+  // Results held at once by the run of this geometry (the points of a
+  // series), for the memory checks.
+  int32_t result_copies_ = 1;
+  // The converged inductance solves [4 x n_sec_][n_nodes], kept when a
+  // series starts its next point's chains from them.
+  bool keep_dq_pots_ = false;
+  std::vector<double> dq_pots_;
 };
 
 // Every figure the result reports and every series the caller reads (the
@@ -272,7 +303,8 @@ std::string FieldAnalysis::mesh_settings_text() const {
   return "radial_layers " + std::to_string(settings_run_.radial_layers) + ", airgap_layers " +
          std::to_string(settings_run_.airgap_layers) + ", angular_divisions " +
          std::to_string(settings_run_.angular_divisions) + ", rotor_steps " + std::to_string(n_steps_) +
-         ", skew_sectors " + std::to_string(n_sec_);
+         ", skew_sectors " + std::to_string(n_sec_) +
+         (result_copies_ > 1 ? ", points " + std::to_string(result_copies_) : std::string());
 }
 
 std::string FieldAnalysis::too_large_reason(double bytes) const {
@@ -326,7 +358,8 @@ bool FieldAnalysis::mesh_and_wind() {
   const double per_step = static_cast<double>(geo_->mesh.n_nodes) + 3.0 * static_cast<double>(geo_->mesh.n_elems);
   const double fields = per_step * static_cast<double>(n_steps_) * (n_sec_ > 1 ? 1.0 + n_sec_ : 1.0);
   // The mesh's own count, now known, before any solver or result array.
-  if (const double bytes = run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_);
+  if (const double bytes =
+          run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_, result_copies_);
       !(bytes <= kRunMemoryBudget))
     return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
   if (!(fields <= kMaxResultDoubles)) {
@@ -356,7 +389,8 @@ bool FieldAnalysis::build_geometry(const GeometryKey& key) {
   const MeshStatus planned = estimate_sector_mesh(geom_, settings_run_.radial_layers, settings_run_.airgap_layers,
                                                   estimate, key.symmetry, n_steps_, settings_run_.angular_divisions);
   if (planned == MESH_OK || planned == MESH_TOO_LARGE) {
-    const double bytes = run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_);
+    const double bytes =
+        run_memory_estimate(kNodesPerEstimatedPoint * estimate.points, n_steps_, n_sec_, result_copies_);
     if (!(bytes <= kRunMemoryBudget)) return fail(FEA_RUN_MESH_TOO_LARGE, too_large_reason(bytes));
     if (planned == MESH_TOO_LARGE) {
       // Within memory but not within the mesher's point, shape or work limits.
@@ -576,7 +610,11 @@ bool FieldAnalysis::find_park_angle() {
     record_->result.park_gamma = std::atan2(beta, alpha);
     if (cache_ != nullptr) keep_open_circuit(centre, t);
   }
+  set_inductance_pairs();
+  return true;
+}
 
+void FieldAnalysis::set_inductance_pairs() {
   // Current step of the central differences Ld, Lq = dpsi / di. Their error
   // has two parts: the curvature of the saturating psi(i), relative
   // (delta / I)^2 / 6 for a curve that bends on the scale of the current I,
@@ -590,7 +628,6 @@ bool FieldAnalysis::find_park_angle() {
                               {drive_.id_a, drive_.iq_a + delta_},
                               {drive_.id_a, drive_.iq_a - delta_}};
   std::memcpy(pairs_, pairs, sizeof pairs_);
-  return true;
 }
 
 // Keeps this run's open-circuit solve for the next run of the geometry. A
@@ -662,7 +699,7 @@ bool FieldAnalysis::prepare_worker(ChainWorker& wk, int32_t index) {
 
 // Every chain starts from the open-circuit state: its solution and the
 // rotor labels it was solved with.
-void FieldAnalysis::start_chain(ChainWorker& wk) {
+void FieldAnalysis::start_chain(ChainWorker& wk, int32_t /*chain*/) {
   const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
   std::memcpy(wk.pot, pot_, static_cast<std::size_t>(geo_->mesh.n_nodes) * sizeof(double));
   std::memcpy(wk.region, geo_->mesh.region, ne * sizeof(int32_t));
@@ -688,7 +725,7 @@ void FieldAnalysis::run_item(ChainWorker& wk, int64_t j) {
   SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
   solve_field_ws(*wk.ws, wk.mesh, materials_, geo_->grads, settings_, cur, wk.pot, &t);
   if (t.failed != 0) {
-    pool_.fail();
+    active_pool_->fail();
     return;
   }
   double flux[3];
@@ -697,6 +734,12 @@ void FieldAnalysis::run_item(ChainWorker& wk, int64_t j) {
     const std::size_t row = static_cast<std::size_t>(n_steps_ + it.index) * static_cast<std::size_t>(n) +
                             static_cast<std::size_t>(it.sector);
     std::memcpy(&item_flux_[3 * row], flux, sizeof flux);
+    if (keep_dq_pots_) {
+      const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+      const std::size_t at =
+          static_cast<std::size_t>(it.index) * static_cast<std::size_t>(n) + static_cast<std::size_t>(it.sector);
+      std::memcpy(&dq_pots_[at * nn], wk.pot, nn * sizeof(double));
+    }
     return;
   }
   const double torque = torque_sign_ * airgap_torque(wk.mesh, geo_->grads, wk.pot, r1_, r2_, len_s_) * gm;
@@ -726,7 +769,7 @@ void FieldAnalysis::store_step(const ChainWorker& wk, int32_t k, int32_t sector,
   double* bm = n > 1 ? r.sector_bmag : r.bmag;
   std::memcpy(az + out_row * nn, wk.pot, nn * sizeof(double));
   element_flux_density(wk.mesh, geo_->grads, wk.pot, bx + out_row * ne, by + out_row * ne, bm + out_row * ne);
-  if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) pool_.step_finished();
+  if (step_done_[static_cast<std::size_t>(k)].fetch_add(1) + 1 == n) active_pool_->step_finished();
 }
 
 // Step k + N / 2 of one sector from step k: A, B and the flux linkages
@@ -754,7 +797,7 @@ void FieldAnalysis::mirror_step(int32_t k, int32_t sector) {
     by[to * ne + e] = -by[from * ne + e];
   }
   std::memcpy(bm + to * ne, bm + from * ne, ne * sizeof(double));
-  if (step_done_[static_cast<std::size_t>(km)].fetch_add(1) + 1 == n) pool_.step_finished();
+  if (step_done_[static_cast<std::size_t>(km)].fetch_add(1) + 1 == n) active_pool_->step_finished();
 }
 
 // Every solve after the open-circuit one, on a pool of threads. The pool
@@ -769,12 +812,7 @@ bool FieldAnalysis::start_pool() {
   // relabelled the whole mesh: a turn of the rotor relabels the band alone.
   band_.resize(static_cast<std::size_t>(std::max<int32_t>(geo_->mesh.n_elems, 1)));
   n_band_ = rotor_band_elements(geo_->mesh, geom_, band_.data());
-  const auto count = static_cast<std::size_t>(total);
-  item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
-  item_flux_.assign(3 * static_cast<std::size_t>(n_steps_ + 4) * static_cast<std::size_t>(n_sec_), 0.0);
-  item_tally_.assign(count, SolveTally{});
-  step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
-  for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
+  allocate_items();
   // The chains split the list by expected work, not by count: an inductance
   // solve starts from a field close to its own and takes about half the
   // linear solves of a rotor step (4 against 7 to 14 on the default design),
@@ -783,29 +821,45 @@ bool FieldAnalysis::start_pool() {
   const int32_t planned = options_.chains > 0 ? options_.chains : FEA_CHAINS;
   const int32_t chains = reference_ ? 1 : static_cast<int32_t>(std::min<int64_t>(planned, total));
   pool_.split(total, chains, [this](int64_t j) { return item_at(j).step ? 2 : 1; });
-
-  int32_t threads = options_.threads;
-  if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const double per_worker = field_workspace_clone_bytes(geo_->solver) + static_cast<double>(geo_->mesh.n_elems) * 20.0 +
-                            static_cast<double>(geo_->mesh.n_nodes) * 8.0;
-  // The pool's further workspaces share what the run's budget leaves.
-  const double left =
-      std::max(0.0, kRunMemoryBudget - run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes), n_steps_, n_sec_));
-  const double fit = std::floor(std::min(pool_budget_bytes(), left) / std::max(per_worker, 1.0));
-  threads = std::min(threads, chains);
-  if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
+  const int32_t threads = plan_threads(chains);
   pool_threads_ = threads;
-
-  if (geo_->clones.size() < static_cast<std::size_t>(threads - 1))
-    geo_->clones.resize(static_cast<std::size_t>(threads - 1));
   // The clones copy the structure from this view, taken before the
   // open-circuit solve starts to work in the first workspace.
   solver_view_ = geo_->solver;
   return pool_.start(*this, threads);
 }
 
+// What every solve of the list stores into, cleared.
+void FieldAnalysis::allocate_items() {
+  item_torque_.assign(static_cast<std::size_t>(n_steps_) * static_cast<std::size_t>(n_sec_), 0.0);
+  item_flux_.assign(3 * static_cast<std::size_t>(n_steps_ + 4) * static_cast<std::size_t>(n_sec_), 0.0);
+  item_tally_.assign(static_cast<std::size_t>(item_count()), SolveTally{});
+  step_done_.reset(new std::atomic<int32_t>[static_cast<std::size_t>(n_steps_)]);
+  for (int32_t k = 0; k < n_steps_; ++k) step_done_[static_cast<std::size_t>(k)].store(0);
+  if (keep_dq_pots_)
+    dq_pots_.assign(static_cast<std::size_t>(4 * n_sec_) * static_cast<std::size_t>(geo_->mesh.n_nodes), 0.0);
+}
+
+// Threads for `chains` chains: as many as asked (the hardware's without a
+// count), no more than the chains, and within the memory the run leaves
+// for the workspaces; the slots of the workspaces they need are made.
+int32_t FieldAnalysis::plan_threads(int32_t chains) const {
+  int32_t threads = options_.threads;
+  if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const double per_worker = field_workspace_clone_bytes(geo_->solver) + static_cast<double>(geo_->mesh.n_elems) * 20.0 +
+                            static_cast<double>(geo_->mesh.n_nodes) * 8.0;
+  // The pool's further workspaces share what the run's budget leaves.
+  const double left = std::max(0.0, kRunMemoryBudget - run_memory_estimate(static_cast<double>(geo_->mesh.n_nodes),
+                                                                           n_steps_, n_sec_, result_copies_));
+  const double fit = std::floor(std::min(pool_budget_bytes(), left) / std::max(per_worker, 1.0));
+  threads = std::min(threads, chains);
+  if (fit < static_cast<double>(threads)) threads = std::max(1, static_cast<int32_t>(fit));
+  if (geo_->clones.size() < static_cast<std::size_t>(threads - 1))
+    geo_->clones.resize(static_cast<std::size_t>(threads - 1));
+  return threads;
+}
+
 bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
-  const int64_t total = item_count();
   int32_t reported = 0;
   auto report = [&]() {
     // A cancel stops every chain after the solve it is in.
@@ -826,7 +880,13 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
       if (t.failed != 0) return fail(run_status_of(t.failure));
     return fail(pool_.out_of_memory() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
   }
+  tally_items();
+  return true;
+}
 
+// The effort of the list's solves, added up in list order.
+void FieldAnalysis::tally_items() {
+  const int64_t total = item_count();
   for (int64_t j = 0; j < total; ++j) {
     const SolveTally& t = item_tally_[static_cast<std::size_t>(j)];
     const bool step = item_at(j).step;
@@ -835,7 +895,6 @@ bool FieldAnalysis::solve_positions(FeaProgressCallback progress, void* user) {
     if (step && solved_steps_ < n_steps_) record_->stats.steps.unconverged += t.unconverged;
   }
   record_->stats.derived_steps = n_steps_ - solved_steps_;
-  return true;
 }
 
 // Step torque and flux linkages: the sums over the skew sectors, in sector
@@ -938,6 +997,216 @@ void FieldAnalysis::incremental_inductances() {
   r.lq_incremental = std::fabs(psiq[2] - psiq[3]) / (2.0 * delta_);
 }
 
+// A later point of a series: the lead's geometry, workspaces and
+// open-circuit solve, this point's own currents, result and list of solves.
+bool FieldAnalysis::follow(const FieldAnalysis& lead, const FeaResult& lead_result) {
+  if (!decode()) return false;
+  geo_ = lead.geo_;
+  g_ = lead.g_;
+  reused_geometry_ = true;
+  if (!set_up_materials() || !set_up_solver() || !allocate_result()) return false;
+  find_torque_annulus();
+  std::memcpy(pot_, lead.pot_, static_cast<std::size_t>(geo_->mesh.n_nodes) * sizeof(double));
+  record_->result.park_gamma = lead_result.park_gamma;
+  record_->stats.open_circuit_reused = 1;
+  set_inductance_pairs();
+  band_ = lead.band_;
+  n_band_ = lead.n_band_;
+  allocate_items();
+  return true;
+}
+
+// The state of the lead's solve j once converged: its potential (a stored
+// rotor step, or a kept inductance solve) and the open-circuit labels,
+// which the solve's own angle relabels.
+void FieldAnalysis::start_from(ChainWorker& wk, int64_t j, const FeaResult& lead_result) const {
+  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
+  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
+  const SolveItem it = item_at(j);
+  const double* from = nullptr;
+  if (it.step) {
+    const double* az = n_sec_ > 1 ? lead_result.sector_az : lead_result.az;
+    from = az + frame_row(it.index, it.sector, n_sec_) * nn;
+  } else {
+    from = &dq_pots_[static_cast<std::size_t>(j) * nn];  // the inductance solves lead the list
+  }
+  std::memcpy(wk.pot, from, nn * sizeof(double));
+  std::memcpy(wk.region, geo_->mesh.region, ne * sizeof(int32_t));
+  std::memcpy(wk.mag_x, geo_->mesh.mag_x, ne * sizeof(double));
+  std::memcpy(wk.mag_y, geo_->mesh.mag_y, ne * sizeof(double));
+}
+
+// A series of operating points of one machine that differ in their d and q
+// currents. Point 0 is an ordinary run (its own chains, its figures those
+// of a run on its own). Every later point solves the same list, and its
+// solve j starts from the previous point's converged solve j: solve j of
+// points 1 .. n - 1 is one chain, so no solve depends on the thread count.
+class SeriesRun final : private ChainJob {
+ public:
+  SeriesRun(const FeaInput& in, int32_t n, const double* id_a, const double* iq_a, const FeaRunOptions& options)
+      : in_(in), n_(n), id_(id_a), iq_(iq_a), options_(options) {}
+  ~SeriesRun() {
+    pool_.stop();
+    for (FeaResult* r : results_)
+      if (r != nullptr) result_free(r);
+  }
+  SeriesRun(const SeriesRun&) = delete;
+  SeriesRun& operator=(const SeriesRun&) = delete;
+
+  // The n results in point order, or false with status() and reason().
+  bool run(FeaProgressCallback progress, void* user);
+  std::vector<FeaResult*> take() { return std::exchange(results_, {}); }
+  FeaRunStatus status() const { return status_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool check_points();
+  bool fail(FeaRunStatus why, std::string reason = {}) {
+    status_ = why;
+    reason_ = std::move(reason);
+    return false;
+  }
+  bool fail_from(const FieldAnalysis& a) { return fail(a.status(), a.reason()); }
+  bool run_lead(FeaProgressCallback progress, void* user);
+  bool prepare_followers();
+  bool solve_followers(FeaProgressCallback progress, void* user);
+  FeaInput point_input(int32_t i) const {
+    FeaInput p = in_;
+    p.id_a = id_[i];
+    p.iq_a = iq_[i];
+    return p;
+  }
+  int64_t per_chain() const { return n_ - 1; }
+
+  bool prepare_worker(ChainWorker& wk, int32_t index) override { return lead_->prepare_worker(wk, index); }
+  void start_chain(ChainWorker& wk, int32_t chain) override { points_[1]->start_from(wk, chain, *results_[0]); }
+  void run_item(ChainWorker& wk, int64_t j) override {
+    points_[static_cast<std::size_t>(1 + j % per_chain())]->run_item(wk, j / per_chain());
+    solved_.fetch_add(1);
+  }
+
+  const FeaInput& in_;
+  const int32_t n_;
+  const double* id_;
+  const double* iq_;
+  const FeaRunOptions options_;
+  std::vector<FeaInput> inputs_;  // one record per point, read by its analysis
+  std::unique_ptr<FieldAnalysis> lead_;
+  std::vector<std::unique_ptr<FieldAnalysis>> points_;  // [n_], the first empty (the lead)
+  std::vector<FeaResult*> results_;                     // [n_], owned until taken
+  ChainPool pool_;
+  std::atomic<int64_t> solved_{0};
+  FeaRunStatus status_ = FEA_RUN_OUT_OF_MEMORY;
+  std::string reason_;
+};
+
+// Every point's record is checked as a run of its own checks it, before
+// anything is allocated for the series.
+bool SeriesRun::check_points() {
+  if (n_ < 1 || n_ > FEA_SERIES_MAX_POINTS)
+    return fail(FEA_RUN_INVALID_INPUT, "n_points must be from 1 to " + std::to_string(FEA_SERIES_MAX_POINTS) +
+                                           " (it is " + std::to_string(n_) + ")");
+  if (id_ == nullptr || iq_ == nullptr) return fail(FEA_RUN_INVALID_INPUT, "no id_a or iq_a array");
+  for (int32_t i = 0; i < n_; ++i) {
+    const FeaInput p = point_input(i);
+    for (const auto& [name, v] : {std::pair{"id_a", p.id_a}, {"iq_a", p.iq_a}})
+      if (!std::isfinite(v))
+        return fail(FEA_RUN_INVALID_INPUT,
+                    "point " + std::to_string(i) + ": " + name + " must be finite (it is " + number_text(v) + ")");
+    if (const RecordRefusal r = check_record_values(p); r.refused)
+      return fail(r.degenerate ? FEA_RUN_DEGENERATE_GEOMETRY : FEA_RUN_INVALID_INPUT,
+                  "point " + std::to_string(i) + ": " + r.reason);
+  }
+  return true;
+}
+
+bool SeriesRun::run(FeaProgressCallback progress, void* user) {
+  if (!check_points()) return false;
+  inputs_.reserve(static_cast<std::size_t>(n_));
+  for (int32_t i = 0; i < n_; ++i) inputs_.push_back(point_input(i));
+  results_.assign(static_cast<std::size_t>(n_), nullptr);
+  if (!run_lead(progress, user)) return false;
+  if (n_ == 1) return true;
+  return prepare_followers() && solve_followers(progress, user);
+}
+
+struct ScaledProgress {
+  FeaProgressCallback progress;
+  void* user;
+  double scale;
+};
+
+extern "C" void scaled_progress(double fraction, void* user) {
+  const auto* p = static_cast<const ScaledProgress*>(user);
+  if (p->progress != nullptr) p->progress(fraction * p->scale, p->user);
+}
+
+// Point 0 as a run of its own, keeping what the next point starts from;
+// its memory checks count every point's result.
+bool SeriesRun::run_lead(FeaProgressCallback progress, void* user) {
+  lead_ = std::make_unique<FieldAnalysis>(inputs_[0], options_);
+  lead_->result_copies_ = n_;
+  lead_->keep_dq_pots_ = n_ > 1;
+  ScaledProgress scaled{progress, user, 1.0 / static_cast<double>(n_)};
+  if (!lead_->solve(&scaled_progress, &scaled)) return fail_from(*lead_);
+  results_[0] = lead_->take_result();
+  return results_[0] != nullptr || fail_from(*lead_);
+}
+
+bool SeriesRun::prepare_followers() {
+  points_.resize(static_cast<std::size_t>(n_));
+  for (int32_t i = 1; i < n_; ++i) {
+    auto a = std::make_unique<FieldAnalysis>(inputs_[static_cast<std::size_t>(i)], options_);
+    a->active_pool_ = &pool_;
+    if (!a->follow(*lead_, *results_[0])) return fail_from(*a);
+    points_[static_cast<std::size_t>(i)] = std::move(a);
+  }
+  // The chains start from the lead's solves through the first follower,
+  // which holds the lead's kept inductance solves.
+  points_[1]->dq_pots_ = std::move(lead_->dq_pots_);
+  return true;
+}
+
+// Solve j of every later point on chain j, on the pool's threads;
+// progress goes on from where point 0 left it, by solves done.
+bool SeriesRun::solve_followers(FeaProgressCallback progress, void* user) {
+  const int64_t items = lead_->item_count();
+  const auto chains = static_cast<int32_t>(items);
+  pool_.split_even(chains, per_chain());
+  const int32_t threads = lead_->plan_threads(chains);
+  // The lead's solves are done: nothing works in the first workspace while
+  // the clones copy it.
+  lead_->solver_view_ = lead_->geo_->solver;
+  if (!pool_.start(*this, threads)) return fail(FEA_RUN_OUT_OF_MEMORY);
+  pool_.open_circuit_done(true);
+  const double total = static_cast<double>(items * per_chain());
+  const double first = 1.0 / static_cast<double>(n_);
+  int64_t told = 0;
+  auto report = [&]() {
+    if (lead_->cancel_requested()) pool_.fail();
+    const int64_t done = solved_.load();
+    if (done > told && progress != nullptr) progress(first + (1.0 - first) * static_cast<double>(done) / total, user);
+    told = done;
+  };
+  const int32_t used = pool_.run_all(report);
+  if (lead_->cancelled_) return fail(FEA_RUN_CANCELLED);
+  if (pool_.failed()) {
+    // The first failed solve in point order, then list order, names the cause.
+    for (int32_t i = 1; i < n_; ++i)
+      for (const SolveTally& t : points_[static_cast<std::size_t>(i)]->item_tally_)
+        if (t.failed != 0) return fail(run_status_of(t.failure));
+    return fail(pool_.out_of_memory() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
+  }
+  for (int32_t i = 1; i < n_; ++i) {
+    FieldAnalysis& a = *points_[static_cast<std::size_t>(i)];
+    a.record_->stats.threads = used;
+    a.tally_items();
+    results_[static_cast<std::size_t>(i)] = a.take_result();
+    if (results_[static_cast<std::size_t>(i)] == nullptr) return fail_from(a);
+  }
+  return true;
+}
+
 }  // namespace
 
 void skew_offsets(const FeaInput& in, int32_t n, double out[16]) {
@@ -1014,4 +1283,41 @@ FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, 
     fea_run_set_last_refusal(analysis.status(), analysis.reason());
   }
   return result;
+}
+
+std::vector<FeaResult*> run_field_series(const FeaInput& in, int32_t n_points, const double* id_a, const double* iq_a,
+                                         FeaProgressCallback progress, void* user, const FeaRunOptions& options) {
+  FeaRunOptions bounded = options;
+  if (const int32_t limit = g_thread_limit.load(); limit > 0 && bounded.threads <= 0) {
+    bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
+  }
+  SeriesRun series(in, n_points, id_a, iq_a, bounded);
+  bool solved = false;
+  try {
+    solved = series.run(progress, user);
+  } catch (const std::bad_alloc&) {
+    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+    throw;
+  } catch (...) {
+    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
+    throw;
+  }
+  if (!solved) {
+    fea_run_set_last_refusal(series.status(), series.reason());
+    return {};
+  }
+  std::vector<FeaResult*> results = series.take();
+  std::size_t registered = 0;
+  try {
+    for (; registered < results.size(); ++registered) handle_register(results[registered]);
+  } catch (...) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (i < registered) handle_unregister(results[i]);
+      result_free(results[i]);
+    }
+    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+    return {};
+  }
+  fea_run_set_last_status(FEA_RUN_OK);
+  return results;
 }

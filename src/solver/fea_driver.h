@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assembly.h"
 #include "back_emf.h"
@@ -152,6 +153,26 @@ double skew_span_centre(const double offsets[16], int32_t n);
 // after step k, in order, on the caller's thread.
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options = FeaRunOptions{});
+
+// The most operating points one series solves.
+constexpr int32_t FEA_SERIES_MAX_POINTS = 4096;
+
+// Runs the analysis of `in` at n_points pairs of d and q currents (id_a[i],
+// iq_a[i]), every other value of `in` shared; `options` as for
+// run_field_analysis. Point 0's result is the one run_field_analysis gives
+// for its currents, bit for bit; each later point's rotor step and
+// inductance solves start from the previous point's converged ones, so
+// that its figures equal a run of its own within the Newton tolerance, and
+// the same on any number of threads. Returns the n_points results in point
+// order (each registered as run_field_analysis registers its result), or
+// none with the cause recorded for fea_run_last_status: a point count
+// outside 1 .. FEA_SERIES_MAX_POINTS or a point whose record a run would
+// refuse, named before anything is allocated; every failure of a run; the
+// memory of all points' results beyond what a run may take. progress gets
+// the fraction of the series solved, rising, on the caller's thread.
+std::vector<FeaResult*> run_field_series(const FeaInput& in, int32_t n_points, const double* id_a, const double* iq_a,
+                                         FeaProgressCallback progress, void* user,
+                                         const FeaRunOptions& options = FeaRunOptions{});
 
 // Statistics of a handle returned by run_field_analysis; null for null.
 const FeaRunStats* fea_run_stats(const void* handle);

@@ -298,6 +298,31 @@ HALVIK_API void* fea_run_cached_slot(void* cache, const FeaInput* input, const F
                                      const double* rotor_b_t, const double* rotor_h_a_m, int32_t rotor_points,
                                      FeaProgressCallback progress, FeaCancelCallback cancel, void* user);
 
+/* Runs the analysis as fea_run_cached_slot does at n_points operating
+ * points of one machine: point i takes its d and q currents from id_a[i]
+ * and iq_a[i] in place of the record's, every other value is the
+ * record's. Point 0's figures are those of fea_run_cached_slot at its
+ * currents, bit for bit. Each later point solves every rotor step and
+ * inductance solve from the previous point's converged solve of the same
+ * step, so its figures equal those of a run of its own within the solver's
+ * Newton tolerance; the solves of the later points are spread over the
+ * threads by step, and no figure depends on the thread count.
+ * On success writes n_points handles, in point order, to out_handles
+ * (each released with fea_free) and returns n_points; otherwise writes
+ * nothing and returns 0, fea_last_status and fea_last_refusal saying why:
+ * before anything is allocated, n_points must be from 1 to 4096, every
+ * pointer given, and each point's currents finite and a record a run
+ * accepts (the refusal names the point, the field and its value); the
+ * results of all points together must fit the memory a run may take. A
+ * cancel at any point ends the whole series (status 10): no handle is
+ * given, however many points were solved. progress gets the fraction of
+ * the series' solves done, rising to 1. */
+HALVIK_API int32_t fea_run_series(void* cache, const FeaInput* input, const FeaSlotShape* slot,
+                                  const double* stator_b_t, const double* stator_h_a_m, int32_t stator_points,
+                                  const double* rotor_b_t, const double* rotor_h_a_m, int32_t rotor_points,
+                                  int32_t n_points, const double* id_a, const double* iq_a, void** out_handles,
+                                  FeaProgressCallback progress, FeaCancelCallback cancel, void* user);
+
 /* The most threads every later run in this process solves its rotor
  * positions on: n >= 1 at most n (and no more than the hardware has), 0 or
  * below (the default) as many as the hardware has. For a caller that runs
