@@ -621,9 +621,14 @@ double dot(const double* a, const double* b, int32_t n) {
   return s;
 }
 
+// std::fmax's answer (a NaN entry is passed over; m is never NaN), without
+// a call into the maths library for every entry.
 double max_abs(const double* v, int32_t n) {
   double m = 0.0;
-  for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
+  for (int32_t i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (a > m) m = a;
+  }
   return m;
 }
 
