@@ -866,9 +866,8 @@ struct Supernode {
 // four columns. Every entry of y gets the same subtractions in the same
 // order as one column after the other: the same bits.
 
-// L z = y: each column's unknown from the group's part of the diagonal
-// block, then the rest of the block's rows and the rows below, less the
-// group's columns.
+// L z = y: each column's unknown from the diagonal block, then the rows
+// below less the group's columns.
 void forward_small(const Supernode& v, double* y, double* g) {
   const int32_t nscol = v.cols, nsrow = v.rows, below = v.rows - v.cols;
   double* const yk = y + v.k1;
@@ -879,36 +878,28 @@ void forward_small(const Supernode& v, double* y, double* g) {
       const double* cj = v.block + static_cast<int64_t>(j) * nsrow;
       const double yj = yk[j] / cj[j];
       yk[j] = yj;
-      for (int32_t i = j + 1; i < j1; ++i) yk[i] -= cj[i] * yj;
+      for (int32_t i = j + 1; i < nscol; ++i) yk[i] -= cj[i] * yj;
     }
-    // Rows `from` .. `from` + count - 1 of the columns (entries target[0 ..
-    // count - 1]) less the group's columns, one after the other.
-    const double* c0 = v.block + static_cast<int64_t>(j0) * nsrow;
-    auto subtract_group = [&](double* target, int32_t from, int32_t count) {
-      if (j1 - j0 == 4) {
-        const double* a0 = c0 + from;
-        const double* a1 = a0 + nsrow;
-        const double* a2 = a1 + nsrow;
-        const double* a3 = a2 + nsrow;
-        const double y0 = yk[j0], y1 = yk[j0 + 1], y2 = yk[j0 + 2], y3 = yk[j0 + 3];
-        for (int32_t i = 0; i < count; ++i) {
-          double t = target[i];
-          t -= a0[i] * y0;
-          t -= a1[i] * y1;
-          t -= a2[i] * y2;
-          t -= a3[i] * y3;
-          target[i] = t;
-        }
-        return;
+    const double* c0 = v.block + static_cast<int64_t>(j0) * nsrow + nscol;
+    if (j1 - j0 == 4) {
+      const double* c1 = c0 + nsrow;
+      const double* c2 = c1 + nsrow;
+      const double* c3 = c2 + nsrow;
+      const double y0 = yk[j0], y1 = yk[j0 + 1], y2 = yk[j0 + 2], y3 = yk[j0 + 3];
+      for (int32_t i = 0; i < below; ++i) {
+        double t = g[i];
+        t -= c0[i] * y0;
+        t -= c1[i] * y1;
+        t -= c2[i] * y2;
+        t -= c3[i] * y3;
+        g[i] = t;
       }
-      const double* cj = c0 + from;
-      for (int32_t j = j0; j < j1; ++j, cj += nsrow) {
-        const double yj = yk[j];
-        for (int32_t i = 0; i < count; ++i) target[i] -= cj[i] * yj;
-      }
-    };
-    subtract_group(yk + j1, j1, nscol - j1);
-    subtract_group(g, nscol, below);
+      continue;
+    }
+    for (int32_t j = j0; j < j1; ++j, c0 += nsrow) {
+      const double yj = yk[j];
+      for (int32_t i = 0; i < below; ++i) g[i] -= c0[i] * yj;
+    }
   }
   for (int32_t i = 0; i < below; ++i) y[v.below_rows[i]] = g[i];
 }
