@@ -427,15 +427,13 @@ CHOL_KERNEL void clear_front(const CholAnalysis& s, const int32_t* children, int
     // Places ascend: the rows in the supernode's own columns come first.
     int32_t j = 0;
     while (j < nbc && place[j] < nscol) ++j;
-    const int32_t* const run_end = s.below_run_end + below;
     for (; j < nbc; ++j) {
       double* const target = front.column(place[j] - nscol) - nscol;
-      for (int32_t i = j; i < nbc;) {
-        const int32_t e = run_end[i];
-        double* const run = target + place[i] - i;
-        for (int32_t r = i; r < e; ++r) run[r] = 0.0;
-        i = e;
+      if (place[nbc - 1] - place[j] == nbc - 1 - j) {
+        std::fill(target + place[j], target + place[nbc - 1] + 1, 0.0);
+        continue;
       }
+      for (int32_t i = j; i < nbc; ++i) target[place[i]] = 0.0;
     }
   }
 }
@@ -469,7 +467,6 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
     st.top -= static_cast<int64_t>(nbc) * (nbc + 1) / 2;
     const Packed<const double> u{st.stack + st.top, nbc};
     const int32_t* const place = s.below_place + below;
-    const int32_t* const run_end = s.below_run_end + below;
     for (int32_t j = 0; j < nbc; ++j) {
       const double* uj = u.column(j);
       const int32_t pj = place[j];
@@ -478,13 +475,15 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
       // front, whose rows and columns start after s's columns.
       double* const target =
           pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
-      // Run by run: the rows i .. run_end[i] - 1 at places place[i] on.
-      for (int32_t i = j; i < nbc;) {
-        const int32_t e = run_end[i];
-        double* const run = target + place[i] - i;
-        for (int32_t k = i; k < e; ++k) run[k] += uj[k];
-        i = e;
+      if (place[nbc - 1] - pj == nbc - 1 - j) {
+        // Rows j .. nbc - 1 at consecutive places: the same sums as vectors.
+        double* const run = target + pj - j;
+        int32_t i = j;
+        for (; i + W <= nbc; i += W) store<W>(run + i, load<W>(run + i) + load<W>(uj + i));
+        for (; i < nbc; ++i) run[i] += uj[i];
+        continue;
       }
+      for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
     }
   }
 

@@ -74,11 +74,6 @@ struct CholAnalysis {
   // For each row below a supernode's diagonal block (indexed as `rows`),
   // its place among the rows of the parent; unset elsewhere.
   int32_t* below_place = nullptr;  // [row_start[n_super]]
-  // For the same rows, the end of the run of rows at consecutive places
-  // that holds it: one past its last row, counted like its own index among
-  // the rows below its supernode's diagonal block. The extend-add adds each
-  // run as one contiguous stretch.
-  int32_t* below_run_end = nullptr;  // [row_start[n_super]]
   // The lower triangle of the permuted matrix P A P^T in compressed
   // columns (rows ascending in each column): column starts [n + 1], and for
   // each of its [lower_nnz] entries its place in its supernode's block

@@ -187,20 +187,14 @@ bool place_rows_below(CholAnalysis& s) {
     return false;
   }
   s.below_place = alloc_array<int32_t>(static_cast<std::size_t>(s.row_start[s.n_super]));
-  s.below_run_end = alloc_array<int32_t>(static_cast<std::size_t>(s.row_start[s.n_super]));
-  if (s.below_place == nullptr || s.below_run_end == nullptr) return false;
+  if (s.below_place == nullptr) return false;
   for (int32_t k = 0; k < s.n_super; ++k) {
     const int32_t p = parent_of(s, k);
     if (p == -1) continue;
     for (int32_t q = s.row_start[p]; q < s.row_start[p + 1]; ++q)
       place[static_cast<std::size_t>(s.rows[q])] = q - s.row_start[p];
-    const int32_t below = s.row_start[k] + (s.super[k + 1] - s.super[k]), end = s.row_start[k + 1];
-    for (int32_t q = below; q < end; ++q) s.below_place[q] = place[static_cast<std::size_t>(s.rows[q])];
-    // Runs from the last row up: a row ends its run unless the next row's
-    // place follows its own.
-    for (int32_t q = end - 1; q >= below; --q)
-      s.below_run_end[q] =
-          q + 1 < end && s.below_place[q + 1] == s.below_place[q] + 1 ? s.below_run_end[q + 1] : q + 1 - below;
+    for (int32_t q = s.row_start[k] + (s.super[k + 1] - s.super[k]); q < s.row_start[k + 1]; ++q)
+      s.below_place[q] = place[static_cast<std::size_t>(s.rows[q])];
   }
   return true;
 }
@@ -314,7 +308,6 @@ void chol_analysis_free(CholAnalysis* s) {
   std::free(s->rows);
   std::free(s->column_super);
   std::free(s->below_place);
-  std::free(s->below_run_end);
   std::free(s->lower_p);
   std::free(s->lower_at);
   std::free(s->lower_from);
