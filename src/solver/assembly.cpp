@@ -446,8 +446,7 @@ bool skipped_element(const SectorMesh& mesh, const ElementGradient* grads, int32
 // the bisection of corvane::readBhTable finds.
 struct TableBins {
   static constexpr int kBins = 64;
-  bool table[corvane::kRegionCount] = {};   // regions whose material reads its B-H table
-  bool binned[corvane::kRegionCount] = {};  // of those, the ones with bins (a last B positive and finite)
+  bool table[corvane::kRegionCount] = {};  // regions whose material reads its B-H table
   double bin_scale[corvane::kRegionCount] = {};
   int32_t bin_start[corvane::kRegionCount][kBins + 1] = {};
 
@@ -455,10 +454,11 @@ struct TableBins {
     for (int code = 0; code < corvane::kRegionCount; ++code) {
       const MaterialRecord& m = materials[code];
       table[code] = material_reads_table(m);
-      const double last = table[code] ? m.b_table[m.n_points - 1] : 0.0;
-      binned[code] = last > 0.0 && std::isfinite(last);
-      if (!binned[code]) continue;
-      bin_scale[code] = kBins / last;
+      if (!table[code]) continue;
+      // A table that does not rise to a finite last B (which no record's
+      // checks let through) gets one bin: the scan from point 1.
+      const double last = m.b_table[m.n_points - 1];
+      bin_scale[code] = last > 0.0 && std::isfinite(last) ? kBins / last : 0.0;
       int32_t i = 1;
       for (int k = 0; k <= kBins; ++k) {
         while (i < m.n_points && m.b_table[i] * bin_scale[code] < k) ++i;
@@ -472,7 +472,6 @@ struct TableBins {
   // factor, so every point before the bin's start lies below b and the
   // scan ends at the first point at or above it.
   double table_reluctivity(const MaterialRecord& m, int32_t reg, double b2, double* dnu_db2) const {
-    if (!binned[reg]) return material_table_reluctivity(m, b2, dnu_db2);
     double b = b2 > 0.0 ? std::sqrt(b2) : 0.0;
     if (!(b >= corvane::kMinTableFluxDensityT)) b = corvane::kMinTableFluxDensityT;
     const double at = b * bin_scale[reg];
@@ -621,9 +620,14 @@ double dot(const double* a, const double* b, int32_t n) {
   return s;
 }
 
+// std::fmax's answer (a NaN entry is passed over; m is never NaN), without
+// a call into the maths library for every entry.
 double max_abs(const double* v, int32_t n) {
   double m = 0.0;
-  for (int32_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(v[i]));
+  for (int32_t i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (a > m) m = a;
+  }
   return m;
 }
 
@@ -689,7 +693,7 @@ struct LineSearch {
   const ElementGradient* grads;
   const double* x;
   const double* dx;
-  const TableBins& bins;
+  const TableBins bins;     // a copy: read at every trial
   const bool* const table;  // regions whose material reads its B-H table
   double slope0 = 0.0;      // s(0)
   double linear = 0.0;      // -ds/dlambda of the linear elements' part
@@ -700,7 +704,7 @@ struct LineSearch {
 
   LineSearch(const FieldWorkspace& w_, const SectorMesh& mesh_, const MaterialRecord* materials_,
              const ElementGradient* grads_, const TableBins& bins_, const double* x_, const double* dx_)
-      : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_), bins(bins_), table(bins_.table) {}
+      : w(w_), mesh(mesh_), materials(materials_), grads(grads_), x(x_), dx(dx_), bins(bins_), table(bins.table) {}
 
   double reluctivity(int32_t reg, double b2, double* dnu_db2) const {
     return bins.table_reluctivity(materials[reg], reg, b2, dnu_db2);

@@ -216,17 +216,29 @@ CHOL_KERNEL double entry_sum(const double* l, int64_t ld, int32_t cols, int32_t 
   return sum;
 }
 
+// The columns tc of the source and destination triangles of an update,
+// found once for all the tiles down them.
+struct GroupColumns {
+  template <class Src, class Dst>
+  CHOL_KERNEL GroupColumns(const TileColumns& tc, const Src& src, const Dst& dst)
+      : from{src.column(tc.j[0]), src.column(tc.j[1]), src.column(tc.j[2]), src.column(tc.j[3])},
+        to{dst.column(tc.j[0]), dst.column(tc.j[1]), dst.column(tc.j[2]), dst.column(tc.j[3])} {}
+  const double* from[4];
+  double* to[4];
+};
+
 // dst(i, j) = src(i, j) - sum over k < cols of l(i, k) l(j, k) for the
 // group of columns tc and the rows i0 .. i0 + H W - 1, only where i >= j
-// and i >= i_first. src and dst may be the same triangle.
-template <int W, int H, class Src, class Dst>
+// and i >= i_first. src and dst (the columns gc) may be the
+// same triangle.
+template <int W, int H>
 CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t i0, int32_t i_first,
-                             const TileColumns& tc, const Src& src, const Dst& dst) {
+                             const TileColumns& tc, const GroupColumns& gc) {
   const TileSums<W, H> t(l, ld, cols, i0, tc);
   if (tc.count == 4 && i0 >= i_first && i0 >= tc.j[3]) {
     each_of_four([&]<int c>() __attribute__((always_inline)) {
-      const double* from = src.column(tc.j[c]) + i0;
-      double* to = dst.column(tc.j[c]) + i0;
+      const double* from = gc.from[c] + i0;
+      double* to = gc.to[c] + i0;
       store<W>(to, load<W>(from) - t.template get<c, 0>());
       if constexpr (H == 2) store<W>(to + W, load<W>(from + W) - t.template get<c, 1>());
     });
@@ -234,8 +246,8 @@ CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t 
   }
   each_of_four([&]<int c>() __attribute__((always_inline)) {
     if (c >= tc.count) return;
-    const double* from = src.column(tc.j[c]);
-    double* to = dst.column(tc.j[c]);
+    const double* from = gc.from[c];
+    double* to = gc.to[c];
     const int32_t keep = std::max(i_first, tc.j[c]);
     store_from<W>(to, i0, keep, load<W>(from + i0) - t.template get<c, 0>());
     if constexpr (H == 2) store_from<W>(to, i0 + W, keep, load<W>(from + i0 + W) - t.template get<c, 1>());
@@ -246,15 +258,16 @@ CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t 
 template <int W, class Src, class Dst>
 CHOL_KERNEL void update_rows(const double* l, int64_t ld, int32_t cols, int32_t i_first, int32_t i_end,
                              const TileColumns& tc, const Src& src, const Dst& dst) {
+  const GroupColumns gc(tc, src, dst);
   cover_rows<W>(
       i_first, i_end,
       [&]<int H>(int32_t i0, int32_t keep)
-          __attribute__((always_inline)) { update_tile<W, H>(l, ld, cols, i0, keep, tc, src, dst); },
+          __attribute__((always_inline)) { update_tile<W, H>(l, ld, cols, i0, keep, tc, gc); },
       [&](int32_t i0) __attribute__((always_inline)) {
         for (int c = 0; c < tc.count; ++c) {
           const int32_t j = tc.j[c];
-          const double* from = src.column(j);
-          double* to = dst.column(j);
+          const double* from = gc.from[c];
+          double* to = gc.to[c];
           for (int32_t i = std::max(i0, j); i < i_end; ++i) to[i] = from[i] - entry_sum(l, ld, cols, i, j);
         }
       });
