@@ -4,7 +4,8 @@
 // tables (the default design's M19) at its stacking factor (0.97). Three
 // machines: the default design (24 slots, 4 poles, ripple at 20 A), a
 // 24-slot / 8-pole machine (ripple at 10 A) and an 18-slot / 20-pole outer-
-// rotor hub (ripple at 15 A). The converged value is the finest level of a
+// rotor hub on a 120 mm airgap (linear iron, ripple at 15 A; its cogging
+// also against the value a slower-graded series converged to). The converged value is the finest level of a
 // refinement series (both layer counts x1, x1.5, x2, x3, x4), taken as
 // converged when its finest levels agree: the spread of the last three
 // levels is printed beside it. Prints per mesh the size, the figures and their
@@ -34,7 +35,10 @@ namespace {
 struct Machine {
   const char* name;
   FeaInput in;
-  double current_a;  // q-axis current of the loaded run
+  double current_a;     // q-axis current of the loaded run
+  bool linear = false;  // linear iron (steel_mu_r) instead of the design's tables
+  double recorded = 0;  // a converged cogging value recorded elsewhere (0: none)
+  const char* recorded_from = "";
 };
 
 // The irons' tables the window hands the solver (not owned: they point
@@ -66,29 +70,38 @@ FeaInput machine_24_8(const FeaInput& base) {
   return in;
 }
 
-// An 18-slot / 20-pole outer-rotor hub: 110 mm bore, 20 mm teeth 9.6 mm
-// wide with 1.5 mm tips and 2.5 mm openings, slot bottoms on 70 mm, a
-// 28 mm shaft; 3 mm magnets over 150 electrical degrees in a ring with a
-// 6 mm yoke, 0.8 mm airgap; single-tooth coils.
+// An 18-slot / 20-pole outer-rotor hub on a 120 mm airgap: 7 mm teeth with
+// 1.5 mm tips (28 degree chamfers) and 3 mm openings, 20 mm slots down to a
+// 40 mm shaft, 1 mm fillets; 3 mm magnets over 150 electrical degrees in a
+// ring with a 6 mm yoke, 0.7 mm airgap, 30 mm stack; single-tooth coils of
+// 30 turns. Linear iron (mu_r 2000), as a separate converged model of it was
+// solved. (A 110 mm hub stood here: its cogging, 0.01 N m, lay within the
+// mesh's own scatter at every level.)
 FeaInput hub_18_20(const FeaInput& base) {
   FeaInput in = base;
   in.outer_rotor = 1;
   in.pole_pairs = 10;
   in.slots = 18;
   in.coil_pitch = 1;
-  in.stator_outer_d_m = 0.110;
-  in.stator_inner_d_m = 0.028;
-  in.rotor_inner_d_m = 0.028;
+  in.stator_outer_d_m = 0.120;
+  in.stator_inner_d_m = 0.040;
+  in.rotor_inner_d_m = 0.040;
   in.tooth_depth_m = 0.020;
-  in.tooth_width_m = 0.0096;
+  in.tooth_width_m = 0.007;
   in.tooth_tip_depth_m = 0.0015;
-  in.slot_opening_m = 0.0025;
-  in.airgap_m = 0.0008;
+  in.slot_opening_m = 0.003;
+  in.airgap_m = 0.0007;
   in.magnet_height_m = 0.003;
   in.magnet_arc_deg = 150;
-  in.rotor_outer_d_m = 0.110 + 2 * (0.0008 + 0.003 + 0.006);
+  in.magnet_type = 1;
+  in.remanence_t = 1.2;
+  in.recoil_mu_r = 1.05;
+  in.stack_length_m = 0.030;
+  in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
   in.turns_per_coil = 30;
   in.parallel_paths = 1;
+  in.steel_nonlinear = 0;
+  in.steel_mu_r = 2000;
   return in;
 }
 
@@ -99,13 +112,13 @@ struct Figures {
   std::vector<double> wave;
 };
 
-Figures run(FeaInput in, double iq, int threads, const Irons& irons) {
+Figures run(FeaInput in, double iq, int threads, const Irons& irons, bool linear) {
   in.iq_a = iq;
   in.id_a = 0;
   FeaRunOptions opt;
   opt.threads = threads;
-  opt.stator_iron = &irons.stator_table;
-  opt.rotor_iron = &irons.rotor_table;
+  opt.stator_iron = linear ? nullptr : &irons.stator_table;
+  opt.rotor_iron = linear ? nullptr : &irons.rotor_table;
   Figures f;
   const auto t0 = std::chrono::steady_clock::now();
   FeaResult* r = run_field_analysis(in, nullptr, nullptr, opt);
@@ -139,7 +152,7 @@ void report(const Machine& m, int levels, int radial, int airgap, int steps, int
     in.rotor_steps = steps;
     in.angular_divisions = angular;
     const int threads = level == 0 ? 1 : 0;
-    Row row{t, run(in, 0.0, threads, irons), run(in, m.current_a, threads, irons)};
+    Row row{t, run(in, 0.0, threads, irons, m.linear), run(in, m.current_a, threads, irons, m.linear)};
     if (!row.cog.ok || !row.rip.ok) {
       std::printf("  x%.1f: run failed\n", t / 10.0);
       break;
@@ -179,9 +192,12 @@ void report(const Machine& m, int levels, int radial, int airgap, int steps, int
       "  converged (finest level): cogging p-p %.4f N m (spread of the last three %.2f %%), ripple p-p %.4f N m "
       "(spread %.2f %%)\n",
       conv_cog, spread(&Figures::p2p, true), conv_rip, spread(&Figures::p2p, false));
-  std::printf("figure: %s cogging %+.2f %% ripple %+.2f %% at %d nodes\n", m.name,
-              100.0 * (rows[0].cog.p2p / conv_cog - 1.0), 100.0 * (rows[0].rip.p2p / conv_rip - 1.0),
-              rows[0].cog.nodes);
+  std::printf("figure: %s cogging %.4f N m for %.4f (%+.2f %%) ripple %.4f N m for %.4f (%+.2f %%) at %d nodes\n",
+              m.name, rows[0].cog.p2p, conv_cog, 100.0 * (rows[0].cog.p2p / conv_cog - 1.0), rows[0].rip.p2p, conv_rip,
+              100.0 * (rows[0].rip.p2p / conv_rip - 1.0), rows[0].cog.nodes);
+  if (m.recorded > 0.0)
+    std::printf("figure: %s cogging %.4f N m for the recorded %.4f (%+.2f %%; %s)\n", m.name, rows[0].cog.p2p,
+                m.recorded, 100.0 * (rows[0].cog.p2p / m.recorded - 1.0), m.recorded_from);
   std::fflush(stdout);
 }
 
@@ -202,7 +218,9 @@ int main(int argc, char** argv) {
               design.input.stacking_factor);
   const Machine machines[] = {{"default design", design.input, design.input.iq_a},
                               {"24-slot 8-pole", machine_24_8(design.input), 10.0},
-                              {"18-slot 20-pole outer-rotor hub", hub_18_20(design.input), 15.0}};
+                              {"18-slot 20-pole outer-rotor hub", hub_18_20(design.input), 15.0, true, 0.0859,
+                               "the finest levels of a series at the inner rotor's slower grading, 96 radial / 18 "
+                               "airgap layers and 32 / 16 at 480 angular divisions, agree within 0.1 %"}};
   const char* only = std::getenv("COG_ONLY");
   for (int i = 0; i < 3; ++i)
     if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps, angular, irons);

@@ -1,8 +1,9 @@
 // The memory a run takes against what is known before it meshes: extreme
 // designs whose every value lies inside the forms' ranges, each solved in a
 // child process of its own, whose peak resident size (ru_maxrss) is read
-// when it ends. Prints per design the mesher's point estimate, the nodes
-// meshed, the peak, the peak per node, and the refusal when the run was
+// when it ends. Prints per design the mesher's point estimate and the run's
+// memory estimate from it, the nodes meshed and the estimate from their
+// count, the peak, and the refusal when the run was
 // refused (which must then come before any mesh: the cancel polls are
 // counted). Not part of the tests.
 //   mesh_memory_bench [case]   (no argument: every case)
@@ -73,22 +74,48 @@ const Case kCases[] = {
        in.airgap_layers = 20;
        in.angular_divisions = 480;
      }},
-    {"18-slot / 20-pole outer-rotor hub, 120 radial, 48 airgap, 480 angular",
+    {"18-slot / 20-pole outer-rotor hub (120 mm airgap), 120 radial, 48 airgap, 480 angular",
      [](FeaInput& in) {
        in = solver_test::outer_rotor_input();
        in.slots = 18;
        in.pole_pairs = 10;
        in.coil_pitch = 1;
-       in.stator_outer_d_m = 0.110;
-       in.stator_inner_d_m = 0.028;
+       in.stator_outer_d_m = 0.120;
+       in.stator_inner_d_m = 0.040;
+       in.rotor_inner_d_m = 0.040;
        in.tooth_depth_m = 0.020;
-       in.tooth_width_m = 0.0096;
-       in.slot_opening_m = 0.0025;
+       in.tooth_width_m = 0.007;
+       in.slot_opening_m = 0.003;
        in.tooth_tip_depth_m = 0.0015;
+       in.airgap_m = 0.0007;
        in.magnet_height_m = 0.003;
-       in.rotor_outer_d_m = 0.110 + 2 * (0.0008 + 0.003 + 0.006);
+       in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
+       in.turns_per_coil = 30;
+       in.rotor_steps = 40;
        in.radial_layers = 120;
        in.airgap_layers = 48;
+       in.angular_divisions = 480;
+     }},
+    {"the hub at 32 radial, 16 airgap, 480 angular (its refinement series' finest level)",
+     [](FeaInput& in) {
+       in = solver_test::outer_rotor_input();
+       in.slots = 18;
+       in.pole_pairs = 10;
+       in.coil_pitch = 1;
+       in.stator_outer_d_m = 0.120;
+       in.stator_inner_d_m = 0.040;
+       in.rotor_inner_d_m = 0.040;
+       in.tooth_depth_m = 0.020;
+       in.tooth_width_m = 0.007;
+       in.slot_opening_m = 0.003;
+       in.tooth_tip_depth_m = 0.0015;
+       in.airgap_m = 0.0007;
+       in.magnet_height_m = 0.003;
+       in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
+       in.turns_per_coil = 30;
+       in.rotor_steps = 40;
+       in.radial_layers = 32;
+       in.airgap_layers = 16;
        in.angular_divisions = 480;
      }},
 };
@@ -110,8 +137,16 @@ int solve(const Case& c) {
   int polls = 0;
   void* h = fea_run_cancellable(&in, nullptr, count_poll, &polls);
   const int nodes = h != nullptr ? fea_n_nodes(h) : 0;
-  std::printf("%s\n  estimate %.0f points (status %d), %d nodes, %d polls%s%s\n", c.name, e.points, st, nodes, polls,
-              h == nullptr ? ", refused: " : "", h == nullptr ? fea_last_refusal() : "");
+  // The run's own check before meshing: 2000 bytes a node at 0.7 nodes a
+  // point, and the result's potential and three flux densities per step.
+  const double est_nodes = 0.7 * e.points;
+  const double est_mib = (est_nodes * 2000.0 + 8.0 * est_nodes * 7.0 * in.rotor_steps) / (1024.0 * 1024.0);
+  const double own_mib = h != nullptr ? (nodes * 2000.0 + 8.0 * nodes * 7.0 * in.rotor_steps) / (1024.0 * 1024.0) : 0.0;
+  std::printf(
+      "%s\n  estimate %.0f points (status %d): %.0f MiB before meshing; %d nodes (%.2f a point): %.0f MiB; %d "
+      "polls%s%s\n",
+      c.name, e.points, st, est_mib, nodes, e.points > 0 ? nodes / e.points : 0.0, own_mib, polls,
+      h == nullptr ? ", refused: " : "", h == nullptr ? fea_last_refusal() : "");
   std::fflush(stdout);
   fea_free(h);
   return h != nullptr ? 0 : 1;

@@ -39,7 +39,11 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   const int bore_circle = b.full_circle(r.gap_stator_radius, false);
   b.s0 = bore_step(p.h, p.hg);
   b.stator_far = stator_far_step(b.g, p.h, p.hg);
-  b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
+  // Corner zones on an outer rotor's graded bore.
+  if (r.outer_rotor && b.s0 < p.h) b.corner_radius = kCornerZone * p.hg;
+  b.growth = stator_growth(r);
+  b.band_growth = rotor_growth(r);
+  b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0) * (r.outer_rotor ? kOuterBoreChord : 1.0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap.outer, true);
 

@@ -65,7 +65,7 @@ bool Builder::slot_side(SlotSide& side) const {
       side.vd.push_back(slot_delta(a + dir * off));
     }
     if (same_radius(a, rt)) side.tip_vertex = side.vr.size() - 1;
-    for (double rho : graded_radii(a, b)) {
+    for (double rho : side_radii(a, b, z == 0)) {
       side.vr.push_back(rho);
       side.vd.push_back(slot_delta(rho));
     }
@@ -73,6 +73,28 @@ bool Builder::slot_side(SlotSide& side) const {
     side.vd.push_back(slot_delta(b - dir * off));
   }
   return true;
+}
+
+std::vector<double> Builder::corner_zone_radii() const {
+  std::vector<double> out;
+  if (!(corner_radius > 0.0)) return out;
+  const double hg = corner_radius / kCornerZone;
+  double rho = kCornerFirst * hg;
+  for (int k = 0; k < corner_zone_rings() && rho < corner_radius; ++k, rho *= kCornerGrowth) out.push_back(rho);
+  return out;
+}
+
+std::vector<double> Builder::side_radii(double a, double b, bool from_bore) const {
+  std::vector<double> graded = graded_radii(a, b);
+  if (!from_bore || !(corner_radius > 0.0)) return graded;
+  const double len = std::fabs(b - a), dir = b >= a ? 1.0 : -1.0;
+  std::vector<double> out;
+  for (double rho : corner_zone_radii())
+    if (rho < len - 0.3 * (kCornerGrowth - 1.0) * rho) out.push_back(a + dir * rho);
+  const double reach = out.empty() ? 0.0 : std::fabs(out.back() - a);
+  for (double v : graded)
+    if (std::fabs(v - a) > std::max(corner_radius, reach * kCornerGrowth)) out.push_back(v);
+  return out;
 }
 
 void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
@@ -95,6 +117,14 @@ void Builder::add_slot_outline(int s, int bore_circle, int bottom_circle) {
   if (tip != SIZE_MAX) arc_through(r.slot.r_tip, {{c - vd[tip], left[tip]}, {c + vd[tip], right[tip]}});
   add_break(bore_circle, c - vd.front(), left.front());
   add_break(bore_circle, c + vd.front(), right.front());
+  // Through a corner zone the bore circle has its vertices on the zone's
+  // rings, on the tooth's face and inside the opening.
+  const double gap = r.gap_stator_radius, half = vd.front() * gap;
+  for (double rho : corner_zone_radii())
+    for (double sg : {-1.0, 1.0}) {
+      add_break(bore_circle, c + sg * (vd.front() + rho / gap), -1);
+      if (rho < half - 0.3 * (kCornerGrowth - 1.0) * rho) add_break(bore_circle, c + sg * (vd.front() - rho / gap), -1);
+    }
   // The sides end on the slot-bottom circle where the circle is the bottom,
   // and also where a straight bottom's corners are sharp (a fillet no
   // larger than the mesh resolves): its corners then lie on the circle,
@@ -308,7 +338,7 @@ std::vector<int> Builder::add_magnet_tops(const std::vector<double>& rt, const s
 
 double Builder::band_ring_step(double rho) const {
   const double gap_face = r.outer_rotor ? band_lo : band_hi;
-  return std::min(band_step, top_step + (kRotorGrowth - 1.0) * std::fabs(gap_face - rho));
+  return std::min(band_step, top_step + (band_growth - 1.0) * std::fabs(gap_face - rho));
 }
 
 std::vector<double> Builder::band_rings() const {
@@ -436,10 +466,68 @@ bool Builder::near_segment(double px, double py, double d) const {
   return false;
 }
 
+int Builder::ring_points(double rho, double step) const {
+  if (step <= 1e-12) return 1;
+  if (!slot_periodic_rings(r)) return std::max(1, count_of(std::fabs(theta) * rho / step + 0.5));
+  const int q = std::max(1, count_of(theta / r.slot_pitch + 0.5));
+  return q * std::max(1, count_of(std::fabs(theta) * rho / (step * q) + 0.5));
+}
+
+double Builder::ring_shift(int m) const {
+  if (!slot_periodic_rings(r)) return 0.0;
+  const int q = std::max(1, count_of(theta / r.slot_pitch + 0.5));
+  return (m / q) % 2 == 1 ? 0.5 : 0.0;
+}
+
+void Builder::add_corner_zones() {
+  if (!(corner_radius > 0.0)) return;
+  const double d = slot_delta(r.gap_stator_radius - 2e-8);  // an outer rotor's: its slots lie inside the bore
+  if (!(d > 0.0)) return;
+  const int q = std::max(1, count_of(theta / r.slot_pitch + 0.5));
+  const std::vector<double> zone = corner_zone_radii();
+  const int n = corner_ring_points();
+  for (int sl = 0; sl < q; ++sl)
+    for (double sg : {-1.0, 1.0}) {
+      // The corner, and the radial and tangential directions there; the
+      // tangential one points away from the opening, so that the two zones
+      // of a slot are mirror images.
+      const double a = (sl + 0.5) * r.slot_pitch + sg * d;
+      const double ex = std::cos(a), ey = std::sin(a), tx = -sg * ey, ty = sg * ex;
+      const double cx = r.gap_stator_radius * ex, cy = r.gap_stator_radius * ey;
+      corner_x.push_back(cx);
+      corner_y.push_back(cy);
+      for (size_t lev = 0; lev < zone.size(); ++lev) {
+        check_poll();
+        const double rho = zone[lev];
+        const double spacing = (kCornerGrowth - 1.0) * rho;
+        for (int i = 0; i < n; ++i) {
+          const double psi = kTwoPi * (i + 0.5 * (lev % 2)) / n;
+          const double px = cx + rho * (std::cos(psi) * ex + std::sin(psi) * tx);
+          const double py = cy + rho * (std::cos(psi) * ey + std::sin(psi) * ty);
+          const double rad = std::hypot(px, py), phi = std::atan2(py, px);
+          // Inside the annulus and the sector, short of the magnet band.
+          if (rad < r.r_min || rad > r.gap.outer - 0.3 * spacing) continue;
+          if (phi < 0.4 * spacing / rad || phi > theta - 0.4 * spacing / rad) continue;
+          const int code = classify_region(g, r, phi, rad, 0.0);
+          if (code == corvane::kRegionNone || code == corvane::kRegionVoid) continue;
+          if (near_segment(px, py, 0.3 * spacing)) continue;
+          add_point(px, py);
+        }
+      }
+    }
+}
+
+bool Builder::in_corner_zone(double px, double py) const {
+  for (size_t k = 0; k < corner_x.size(); ++k)
+    if (std::hypot(px - corner_x[k], py - corner_y[k]) < corner_radius) return true;
+  return false;
+}
+
 void Builder::add_interior_points(int airgap_layers) {
   build_segment_grid();
   const double hg =
       (airgap_layers > 1 && g.airgap > 1e-9) ? std::min(h, g.airgap / static_cast<double>(airgap_layers)) : h;
+  add_corner_zones();
   double band[6];
   interior_bands(r, band);
   if (!r.outer_rotor) band[1] = band_lo;
@@ -463,8 +551,8 @@ void Builder::add_interior_points(int airgap_layers) {
       const double rho = rings[ri];
       const double step = fine ? hg * angular : from_bore ? stator_step(rho) : h;
       radii.add(rho);
-      const int m = step <= 1e-12 ? 1 : std::max(1, count_of(std::fabs(theta) * rho / step + 0.5));
-      const double offset = (j % 2 == 1) ? 0.5 : 0.0;
+      const int m = ring_points(rho, step);
+      const double offset = (j % 2 == 1 ? 0.5 : 0.0) + ring_shift(m);
       const double margin = 0.4 * step / rho;
       for (int i = 0; i <= m; ++i) {
         const double phi = (i + offset) * theta / m;
@@ -472,7 +560,7 @@ void Builder::add_interior_points(int airgap_layers) {
         const int code = classify_region(g, r, phi, rho, 0.0);
         if (code == corvane::kRegionNone || code == corvane::kRegionVoid) continue;
         const double px = rho * std::cos(phi), py = rho * std::sin(phi);
-        if (near_segment(px, py, 0.3 * step)) continue;
+        if (near_segment(px, py, 0.3 * step) || in_corner_zone(px, py)) continue;
         point_polar(rho, phi);
       }
     }

@@ -30,18 +30,20 @@ struct Builder {
   RadiusList radii;
   double theta = 0;  // sector angle
   double h = 0;      // mesh size
-  // The stator is graded towards the bore (kStatorGrowth): s0 on the bore,
+  // The stator is graded towards the bore (growth): s0 on the bore,
   // growing per element away from it until it reaches stator_far.
-  double s0 = 0;          // mesh size on the bore (h: no grading)
-  double stator_far = 0;  // largest mesh size of the graded teeth and slots
-  double angular = 1.0;   // angular spacing factor (angular_factor)
+  double s0 = 0;                      // mesh size on the bore (h: no grading)
+  double stator_far = 0;              // largest mesh size of the graded teeth and slots
+  double angular = 1.0;               // angular spacing factor (angular_factor)
+  double growth = kStatorGrowth;      // the stator's growth (stator_growth)
+  double band_growth = kRotorGrowth;  // the magnet band's growth (rotor_growth)
 
   // Mesh size in the stator at radius rho (h elsewhere).
   double stator_step(double rho) const {
     if (!(s0 > 0.0) || !(s0 < h)) return h;
     const double dist = r.outer_rotor ? r.gap_stator_radius - rho : rho - r.gap_stator_radius;
     if (!(dist >= 0.0)) return h;
-    return std::min(stator_far, s0 + (kStatorGrowth - 1.0) * dist);
+    return std::min(stator_far, s0 + (growth - 1.0) * dist);
   }
 
   // Radii strictly between a and b (a the end nearer the bore): steps of
@@ -233,6 +235,12 @@ struct Builder {
   // The side's vertices: the law's corners and the graded rings between;
   // false when no slot lies inside the annulus.
   bool slot_side(SlotSide& side) const;
+  // Radii strictly between a and b for a side's vertices: graded_radii,
+  // and from the bore (from_bore) through a corner zone the zone's ring
+  // radii instead.
+  std::vector<double> side_radii(double a, double b, bool from_bore) const;
+  // Ring radii of a corner zone about its corner (empty: no zones).
+  std::vector<double> corner_zone_radii() const;
 
   // The straight bottom of the slot centred at angle c with its two filleted
   // corners, from the left side's last point to the right side's: the slot
@@ -324,7 +332,7 @@ struct Builder {
   // lines joined to `bottom`; -1 where no top lies.
   std::vector<int> add_magnet_tops(const std::vector<double>& rt, const std::vector<int>& bottom);
   // Ring spacing of the graded band at radius rho: top_step at the band's
-  // airgap face, growing by kRotorGrowth per ring up to band_step.
+  // airgap face, growing by band_growth per ring up to band_step.
   double band_ring_step(double rho) const;
   // The band's ring radii from band_lo to band_hi.
   std::vector<double> band_rings() const;
@@ -362,8 +370,30 @@ struct Builder {
 
   // Staggered rings of points in the five radial bands (rotor, magnets,
   // airgap, slots and teeth, yoke; outer rotor: the same bands outwards).
-  // A ring point closer than 0.3 of its step to an outline is left out.
+  // A ring point closer than 0.3 of its step to an outline, or inside a
+  // corner zone, is left out.
   void add_interior_points(int airgap_layers);
+
+  // Points on a ring of radius rho at spacing `step`: trunc(theta rho /
+  // step + 0.5), a whole number per slot pitch where the rings are slot
+  // periodic (slot_periodic_rings).
+  int ring_points(double rho, double step) const;
+  // Shift of a ring's points (in spacings) that makes slot-periodic rings
+  // mirror images about each slot's centre line: half a spacing when a slot
+  // pitch holds an odd number of them.
+  double ring_shift(int m) const;
+
+  // The corners of the slot openings on the bore (an outer rotor's, when
+  // the bore is graded), as points.
+  std::vector<double> corner_x, corner_y;
+  double corner_radius = 0;  // zone radius about each (0: no zones)
+  // The corner zones, each graded from its corner out to corner_radius:
+  // rings at kCornerFirst airgap steps growing by kCornerGrowth,
+  // mirrored about the slot's centre line, kept off the outlines and out of
+  // the magnet band.
+  void add_corner_zones();
+  // True when (px, py) lies inside a corner zone.
+  bool in_corner_zone(double px, double py) const;
 };
 
 }  // namespace sector_mesher

@@ -63,6 +63,8 @@ double estimate_points(const MachineRadii& r, double theta, double h, double hg,
     const double rg = std::fabs(r.gap_stator_radius), rb = std::fabs(r.slot_bottom_radius);
     est += std::fabs(theta) * std::fabs(rb * rb - rg * rg) / (stator_far * stator_far);
   }
+  // The graded zones about an outer rotor's opening corners.
+  if (r.outer_rotor && s0 < h && s0 > 0.0) est += 2.0 * slots_ps * corner_zone_rings() * (corner_ring_points() + 4.0);
   est += 12.0 * slots_ps + (poles_ps + 1.0) * (2.0 * n_m + 4.0);
   return est;
 }
@@ -108,7 +110,7 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
   const double target = band_line_target(geom, r, p.h, band_line_step(r, band_step, p.h, p.hg),
                                          band_gap_face(r, band_hi), n_m, p.angular);
   const double s0 = bore_step(p.h, p.hg);
-  const double bore_chord = std::min(gap_chord(geom, p.h), s0);
+  const double bore_chord = std::min(gap_chord(geom, p.h), s0) * (r.outer_rotor ? kOuterBoreChord : 1.0);
   e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
                              p.steps, target, bore_chord, p.angular, stator_far_step(geom, p.h, p.hg));
   // Elements as long as their ring spacing and as wide as the finest step:

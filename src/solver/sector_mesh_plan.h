@@ -169,6 +169,62 @@ inline constexpr double kStatorGrowth = 1.2;
 // and 1.5 the default design's from 0.9 to 1.7 %.
 inline constexpr double kRotorGrowth = 1.35;
 
+// An outer rotor's mesh at the airgap, where its short cogging period (an
+// 18-slot / 20-pole hub: 2 mechanical degrees, 2 mm of bore, three airgaps)
+// leaves the slotting field little room. Measured on a 120 mm hub at the
+// default settings against a refinement series whose finest levels agree
+// within 0.1 % (cogging 0.0859 N m):
+//  - ring points that differ from slot to slot (each ring's count only
+//    rounded to its length) gave each slot its own mesh error, and the
+//    slots' errors, summed at their own phases, did not cancel as the
+//    slotting field does: a ripple at a tenth of the pole pitch that read
+//    the cogging torque 43 % high. Every ring outside the magnet band holds
+//    a whole number of points per slot pitch, placed as mirror images about
+//    each slot's centre line, so that each slot sees the same mesh: 13 %
+//    high at the same node count.
+//  - the field is singular at the opening's two corners on the bore: a
+//    zone of rings graded about each corner (kCornerZone), the bore circle
+//    and the slot sides through its rings, and the bore circle elsewhere at
+//    half the bore step (kOuterBoreChord) read it 5 % high (0.0900 N m), the
+//    loaded ripple within 1 %; halving the whole bore step instead gained
+//    half as much for 10k nodes.
+//  - the stator and the magnet band then grow faster away from the gap
+//    (kOuterStatorGrowth, kOuterRotorGrowth): 29.4k nodes where the
+//    slower growth took 37.4k, for the same figures at the default
+//    settings (0.0902 N m). Refined, the faster growth settles 2-3 %
+//    higher than the slower one.
+// Inner rotors keep their mesh (the default design and the 24-slot / 8-pole
+// machine read their cogging within 3 % already).
+inline bool slot_periodic_rings(const MachineRadii& r) { return r.outer_rotor; }
+
+// Radius of the graded zone about each slot-opening corner on an outer
+// rotor's bore, in airgap steps; its innermost ring at kCornerFirst airgap
+// steps from the corner, each ring kCornerGrowth times the one inside it,
+// and about 2 pi / (kCornerGrowth - 1) points on each. Zones of 5 and 10
+// steps read the hub's cogging 2 % higher; at 12 and 16, where the zone's
+// edge nears the tooth tip's inner corners, the figures scatter.
+inline constexpr double kCornerZone = 8.0;
+inline constexpr double kCornerFirst = 0.05;
+inline constexpr double kCornerGrowth = 1.3;
+
+// Rings of one corner zone and points on each.
+inline int corner_zone_rings() {
+  return static_cast<int>(std::ceil(std::log(kCornerZone / kCornerFirst) / std::log(kCornerGrowth)));
+}
+inline int corner_ring_points() { return static_cast<int>(2.0 * kPi / (kCornerGrowth - 1.0) + 0.5); }
+
+// An outer rotor's bore circle chord, as a share of the bore step.
+inline constexpr double kOuterBoreChord = 0.5;
+
+// An outer rotor's growth of the graded stator and of the magnet band's
+// rings (1.5 and 1.6: the same figures at the default settings for 2k nodes
+// more).
+inline constexpr double kOuterStatorGrowth = 1.8;
+inline constexpr double kOuterRotorGrowth = 2.0;
+
+inline double stator_growth(const MachineRadii& r) { return r.outer_rotor ? kOuterStatorGrowth : kStatorGrowth; }
+inline double rotor_growth(const MachineRadii& r) { return r.outer_rotor ? kOuterRotorGrowth : kRotorGrowth; }
+
 // Lines of the band per sector: families x Theta / delta' (an upper bound
 // before any list is formed; the size estimate uses it).
 inline double invariant_line_count(double poles_ps, int steps) {

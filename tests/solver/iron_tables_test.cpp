@@ -140,7 +140,10 @@ struct Figure {
 // straight bottom and fillets for both topologies; the outer rotor's tooth
 // tips, where its slots had been open to the body's width) moved the
 // default design's mean torque by +1.9 %, Ld -9.6 % and Lq -5.5 %, and the
-// outer rotor's mean torque by -9.5 %, Ld +32 % and Lq +15 %.)
+// outer rotor's mean torque by -9.5 %, Ld +32 % and Lq +15 %. An outer
+// rotor's rings whole per slot pitch, its opening corners graded and its
+// bore circle at half the bore step moved its mean torque by +0.10 %, Ld by
+// +0.07 % and Lq by -0.38 %.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -167,13 +170,13 @@ const Golden kGolden[] = {
      .hash = 0x8e82aab2c0c02dc4ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = {0x1.a22536152e08p+3, 1e-9},
-     .gamma = {0x1.0cbb56e1381acp-2, 1e-9},
-     .ld = {0x1.3040f716b98d6p-9, 1e-9},
-     .lq = {0x1.bf0f4e11b210bp-9, 1e-9},
-     .torque0 = {0x1.a18dda7ce71aep+3, 1e-9},
-     .flux_a0 = {0x1.df240d290599p-4, 1e-9},
-     .hash = 0xd2ea987099f70817ull},
+     .avg = {0x1.a28f0908f9bfbp+3, 1e-9},
+     .gamma = {0x1.0cbad9aea1951p-2, 1e-9},
+     .ld = {0x1.3079f63152f4bp-9, 1e-9},
+     .lq = {0x1.bd5eded08f68bp-9, 1e-9},
+     .torque0 = {0x1.a2072babb0789p+3, 1e-9},
+     .flux_a0 = {0x1.df68efdce68ddp-4, 1e-9},
+     .hash = 0xadad41be6bd25971ull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

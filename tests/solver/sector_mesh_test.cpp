@@ -2,6 +2,7 @@
 // and mesh validity over a matrix of designs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -9,8 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "assembly.h"
 #include "cdt.h"
 #include "halvik.h"
+#include "ldl.h"
 #include "rotor.h"
 #include "sector_geometry.h"
 #include "sector_mesh.h"
@@ -242,6 +245,146 @@ TEST(SectorMesh, OuterRotorMagnetBandIsGradedFromTheAirgap) {
               MESH_OK)
         << airgap << " airgap layers: " << e.points << " points";
   }
+}
+
+// An 18-slot / 20-pole outer-rotor hub on a 120 mm airgap: 7 mm teeth,
+// 3 mm openings with 1.5 mm tips, 0.7 mm airgap, 3 mm magnets over 150
+// electrical degrees, 30 mm stack, linear iron (mu_r 2000), at the window's
+// mesh settings and `airgap` layers.
+FeaInput hub_120(int airgap) {
+  FeaInput in = solver_test::outer_rotor_input();
+  in.slots = 18;
+  in.pole_pairs = 10;
+  in.coil_pitch = 1;
+  in.stator_outer_d_m = 0.120;
+  in.stator_inner_d_m = 0.040;
+  in.rotor_inner_d_m = 0.040;
+  in.tooth_depth_m = 0.020;
+  in.tooth_width_m = 0.007;
+  in.slot_opening_m = 0.003;
+  in.tooth_tip_depth_m = 0.0015;
+  in.airgap_m = 0.0007;
+  in.magnet_height_m = 0.003;
+  in.magnet_arc_deg = 150;
+  in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
+  in.turns_per_coil = 30;
+  in.stack_length_m = 0.030;
+  in.steel_nonlinear = 0;
+  in.steel_mu_r = 2000;
+  in.radial_layers = 32;
+  in.angular_divisions = 168;
+  in.airgap_layers = airgap;
+  in.rotor_steps = 40;
+  return in;
+}
+
+// Element statistics of an outer rotor's mesh near its bore: the nodes of
+// each slot pitch in the airgap and the stator's outer 3 mm (as radius and
+// arc within the pitch, in 10 nm; those on the pitch's ends left out), and the elements within `zone` of each
+// slot-opening corner on the bore with the smallest edge among them.
+struct BoreStats {
+  std::vector<std::vector<std::pair<long long, long long>>> per_slot;
+  int zone_elems = 0;  // over all corners
+  double smallest = 1e9;
+};
+
+BoreStats bore_stats(const Built& b, double zone) {
+  MachineRadii r;
+  EXPECT_TRUE(compute_radii(b.g, r));
+  const double pitch = 2 * kPi / b.g.slots, gap = r.gap_stator_radius;
+  const int q = static_cast<int>(std::lround(b.info.sector_angle / pitch));
+  BoreStats out;
+  out.per_slot.resize(q);
+  for (int i = 0; i < b.m.n_nodes; ++i) {
+    const double rad = std::hypot(b.m.x[i], b.m.y[i]);
+    double phi = std::atan2(b.m.y[i], b.m.x[i]);
+    if (phi < 0) phi += 2 * kPi;
+    if (rad < gap - 0.003 || rad > r.gap.outer - 1e-9 || phi >= b.info.sector_angle - 1e-9) continue;
+    const int s = std::min(q - 1, static_cast<int>(phi / pitch));
+    const double u = (phi - s * pitch) * gap;
+    if (u < 1e-6 || u > pitch * gap - 1e-6) continue;  // on a tooth's centre line: either slot's
+    out.per_slot[s].push_back({std::llround(rad / 1e-8), std::llround(u / 1e-8)});
+  }
+  for (auto& v : out.per_slot) std::sort(v.begin(), v.end());
+  // The corners: where the opening's sides meet the bore.
+  const double half = std::asin(0.5 * b.g.slot_opening / gap);
+  for (int j = 0; j < b.m.n_elems; ++j) {
+    const double cx = b.m.centroid_r[j] * std::cos(b.m.centroid_angle[j]);
+    const double cy = b.m.centroid_r[j] * std::sin(b.m.centroid_angle[j]);
+    bool near = false;
+    for (int s = 0; s < q && !near; ++s)
+      for (double sg : {-1.0, 1.0}) {
+        const double a = (s + 0.5) * pitch + sg * half;
+        if (std::hypot(cx - gap * std::cos(a), cy - gap * std::sin(a)) < zone) near = true;
+      }
+    if (!near) continue;
+    ++out.zone_elems;
+    for (int k = 0; k < 3; ++k) {
+      const int p0 = b.m.tris[3 * j + k], p1 = b.m.tris[3 * j + (k + 1) % 3];
+      out.smallest = std::min(out.smallest, std::hypot(b.m.x[p0] - b.m.x[p1], b.m.y[p0] - b.m.y[p1]));
+    }
+  }
+  return out;
+}
+
+// An outer rotor's short cogging period: every slot pitch holds the same
+// mesh near the bore (each slot's mesh error then sums at the slots' phases
+// as the slotting field does, instead of leaving a ripple of its own that
+// read the hub's cogging torque 43 % high), and each opening's corners on
+// the bore are graded from a tiny first element: the elements there follow
+// the zone, which scales with the airgap step, not with its square as the
+// airgap's own do.
+TEST(SectorMesh, OuterRotorBoreIsSlotPeriodicAndGradedAtTheOpenings) {
+  Built coarse, fine;
+  for (Built* b : {&coarse, &fine}) {
+    const FeaInput in = hub_120(b == &coarse ? 6 : 12);
+    b->g = machine_geometry_from_input(in);
+    b->rc = build_sector_mesh(b->g, 32, 168, in.airgap_layers, b->m, &b->info, 0, in.rotor_steps);
+    ASSERT_EQ(b->rc, MESH_OK);
+    EXPECT_EQ(solver_test::check_mesh(b->m, b->g, b->info).errors, "");
+  }
+  EXPECT_LE(coarse.m.n_nodes, 30000);  // 29.4k
+  const double hg6 = 0.0007 / 6, hg12 = 0.0007 / 12;
+  const BoreStats c = bore_stats(coarse, 8 * hg6), f = bore_stats(fine, 8 * hg12);
+  // The slots inside the sector (its sides hold the tied side nodes) carry
+  // the same nodes, to 10 nm.
+  ASSERT_GE(c.per_slot.size(), 4u);
+  for (size_t s = 2; s + 1 < c.per_slot.size(); ++s) {
+    ASSERT_EQ(c.per_slot[s].size(), c.per_slot[1].size()) << "slot " << s;
+    int moved = 0;
+    for (size_t k = 0; k < c.per_slot[s].size(); ++k) {
+      const auto& a = c.per_slot[s][k];
+      const auto& o = c.per_slot[1][k];
+      moved += std::llabs(a.first - o.first) > 1 || std::llabs(a.second - o.second) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(moved, 0) << "slot " << s;
+  }
+  // Graded into the corner: a first element a twentieth of the airgap step.
+  EXPECT_LT(c.smallest, 0.1 * hg6);
+  EXPECT_LT(f.smallest, 0.1 * hg12);
+  // Half the airgap step, the same zone in airgap steps: about as many
+  // elements (an even mesh at the step would take four times as many).
+  EXPECT_GT(f.zone_elems, 0.7 * c.zone_elems);
+  EXPECT_LT(f.zone_elems, 1.5 * c.zone_elems);
+}
+
+// The hub's cogging torque at the window's settings against its converged
+// value, 0.0859 N m: the finest levels of a refinement series (96 radial /
+// 18 airgap layers and 32 / 16 at 480 angular divisions, both on the
+// slower growth of the inner rotor's stator and magnets) agree within
+// 0.1 %. The default mesh reads it 5 % high; before its rings were whole
+// per slot pitch, 43 %.
+TEST(SectorMesh, OuterRotorHubCoggingAtTheDefaultMesh) {
+  FeaInput in = hub_120(6);
+  in.iq_a = 0;
+  in.id_a = 0;
+  void* h = fea_run(&in, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << fea_last_refusal();
+  std::vector<double> t(fea_n_steps(h));
+  fea_get_torque(h, t.data());
+  fea_free(h);
+  const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+  EXPECT_NEAR(*hi - *lo, 0.0859, 0.06 * 0.0859);
 }
 
 // An outer rotor's stator iron runs from its slot bottoms down to the shaft:
@@ -639,6 +782,87 @@ TEST(SectorMesh, NodesStayWithinTheRunsShareOfTheEstimate) {
     ASSERT_EQ(estimate_sector_mesh(b.g, c.radial, c.airgap, est, 0, 40, c.angular), MESH_OK) << c.what;
     ASSERT_EQ(build_sector_mesh(b.g, c.radial, c.angular, c.airgap, b.m, &b.info, 0, 40), MESH_OK) << c.what;
     EXPECT_LE(b.m.n_nodes, 0.7 * est.points) << c.what;
+  }
+}
+
+// The run refuses a mesh before building it when its estimate passes the
+// 2 GiB a run may take: 2000 bytes a node at 0.7 nodes per estimated point,
+// and the result's potential and three flux densities per step. That
+// estimate holds the arrays one solve of the mesh really takes, counted
+// from the mesh itself: the mesh record and its element gradients, the
+// system's matrix and the pattern and values of its factor (minimum-degree
+// ordering) with the solve's vectors, and the result's fields, on designs
+// at the edges of the forms' ranges. (The tightest, six slots with 0.05 mm
+// tips at 45 airgap layers: 855 MiB of arrays against 1103 MiB. The peak a
+// run reaches, its pool's further workspaces included, is what
+// mesh_memory_bench measures.)
+struct ArrayBytes {
+  double mesh = 0, matrix = 0, factor = 0, fields = 0;
+  double total() const { return mesh + matrix + factor + fields; }
+};
+
+ArrayBytes array_bytes(const SectorMesh& m, int steps) {
+  ArrayBytes b;
+  const double nn = m.n_nodes, ne = m.n_elems, nd = m.n_dof;
+  // x, y, boundary flag, dof, sign, slave flag; tris, region, area,
+  // centroid (2), phase, turns, magnetisation (2); gradients.
+  b.mesh = nn * (8 + 8 + 4 + 4 + 8 + 4) + ne * (12 + 4 + 8 + 8 + 8 + 4 + 8 + 8 + 8) + ne * sizeof(ElementGradient);
+  CsrMatrix a{};
+  EXPECT_EQ(build_dof_pattern(m, a), SOLVE_OK);
+  b.matrix = 4.0 * (nd + 1) + 12.0 * a.nnz;
+  LdlAnalysis s{};
+  EXPECT_EQ(ldl_analyse(a, s), FACTOR_OK);
+  // Row indices and values of L; column starts, ordering, tree, the
+  // diagonal and the work vectors; five vectors of the Newton step.
+  b.factor = 12.0 * static_cast<double>(s.nnz_l) + nd * (8 + 4 + 4 + 4 + 8 + 8 + 4 + 4 + 8) + 5.0 * 8.0 * nd;
+  ldl_analysis_free(&s);
+  csr_free(&a);
+  b.fields = 8.0 * steps * (nn + 3.0 * ne);
+  return b;
+}
+
+TEST(SectorMesh, RunMemoryEstimateHoldsTheArraysOfTheMesh) {
+  if (corvane::testing::sanitizedBuild()) GTEST_SKIP() << "fine meshes: optimised builds only";
+  FeaInput six = solver_test::default_input();
+  six.slots = 6;
+  six.coil_pitch = 1;
+  six.tooth_width_m = 0.012;
+  six.tooth_tip_depth_m = 0.00005;
+  FeaInput wide = solver_test::default_input();
+  wide.stator_inner_d_m = 0.533;
+  wide.stator_outer_d_m = 1.25 * 0.533;
+  wide.rotor_inner_d_m = 0.5 * 0.533;
+  wide.slots = 36;
+  wide.coil_pitch = 1;
+  wide.tooth_width_m = 0.5 * kPi * 0.533 / 36;
+  wide.slot_opening_m = 0.2 * kPi * 0.533 / 36;
+  wide.tooth_depth_m = 0.0533;
+  wide.airgap_m = 0.001;
+  struct Case {
+    const char* what;
+    FeaInput in;
+    int radial, airgap, angular;
+  };
+  const Case cases[] = {
+      {"default design", solver_test::default_input(), 32, 6, 168},
+      {"default design, fine", solver_test::default_input(), 48, 12, 480},
+      {"6 slots, 0.05 mm tips", six, 32, 45, 168},
+      {"533 mm bore", wide, 32, 12, 168},
+      {"hub", hub_120(6), 32, 6, 168},
+      {"hub, fine", hub_120(10), 32, 10, 480},
+  };
+  for (const Case& c : cases) {
+    Built b;
+    b.g = machine_geometry_from_input(c.in);
+    MeshEstimate est;
+    ASSERT_EQ(estimate_sector_mesh(b.g, c.radial, c.airgap, est, 0, 40, c.angular), MESH_OK) << c.what;
+    ASSERT_EQ(build_sector_mesh(b.g, c.radial, c.angular, c.airgap, b.m, &b.info, 0, 40), MESH_OK) << c.what;
+    const double nodes = 0.7 * est.points;
+    const double estimate = nodes * 2000.0 + 8.0 * nodes * 7.0 * 40;
+    const ArrayBytes real = array_bytes(b.m, 40);
+    EXPECT_GE(estimate, real.total()) << c.what << ": " << b.m.n_nodes << " nodes, mesh " << real.mesh << " B, matrix "
+                                      << real.matrix << " B, factor " << real.factor << " B, fields " << real.fields
+                                      << " B";
   }
 }
 
