@@ -3,8 +3,9 @@
 // Radial, Axial, 3D) that edit and show the machine's cross-section, stack
 // and skew. Every edit hands a copy of the geometry with one change to the
 // geometry's owner; an invalid geometry is stored and its first validation
-// message shows in a warning banner. The page shown, the skew-preview sector
-// and the winding (for the axial coil pitch) come from their state cells.
+// message shows in a warning banner under each page's form. The page shown
+// comes from its state cell; the Radial and Axial drawings follow the design
+// themselves (RadialPreview, AxialPreview).
 #include <functional>
 #include <QWidget>
 
