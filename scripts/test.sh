@@ -28,13 +28,16 @@ step "format check" scripts/check_format.sh
 
 tasks=$(scripts/jobs.sh)
 mkdir -p build
-# The sanitizer tree's libraries with half the jobs beside the optimised
-# build's: what either compiles fills the cores the other leaves (the
-# last long units, the links), and the two together stay within memory.
+# The sanitizer tree's libraries beside the optimised build, each with the
+# jobs of one build: what either compiles fills the cores the other leaves
+# (its last long units, its links), and the sanitizer tests, the longest
+# step, can start as soon as the optimised tree is built. The count per job
+# is the largest unit's memory (scripts/jobs.sh); most units take less than
+# half of it, so that the two builds together stay within memory.
 asan_libs_log=build/sanitizer_libraries_build.log
 (
   start=$SECONDS rc=0
-  CORVANE_JOBS=$(((tasks + 1) / 2)) scripts/build.sh asan-libraries || rc=$?
+  scripts/build.sh asan-libraries || rc=$?
   echo "test command: sanitizer libraries took $((SECONDS - start)) s (beside the optimised build)"
   exit $rc
 ) >"$asan_libs_log" 2>&1 &
