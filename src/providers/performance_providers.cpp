@@ -201,7 +201,7 @@ void PerformanceRunController::solve() {
                                 onPointFailed(index, f);
                               }};
   auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get());
-  planJobs(sweepRunner != nullptr);
+  planJobs(sweepRunner);
   if (sweepRunner) {
     // No more workers than jobs: the cores go to those there are.
     session_ = sweepRunner->openSweep(std::min(workers_, jobs_.size()), std::move(events));
@@ -214,22 +214,35 @@ void PerformanceRunController::solve() {
   fill();
 }
 
-void PerformanceRunController::planJobs(bool shareFields) {
+// The most points one job of sweep workers holds: a job frame of a few
+// tens of megabytes.
+constexpr std::size_t kPointsPerJob = 4096;
+
+void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
+  if (sweepRunner == nullptr) {
+    for (std::size_t i = 0; i < points_.size(); ++i) jobs_.push_back({{i}});
+    return;
+  }
   // Points are told apart by the bits of their currents: only identical
   // solver inputs share a field.
   using Currents = std::array<std::uint64_t, 3>;
-  std::map<Currents, std::size_t> jobOfCurrents;
+  std::map<Currents, std::size_t> groupOfCurrents;
+  std::vector<std::size_t> groupOf(points_.size());
+  std::vector<std::size_t> groupSize;
   for (std::size_t i = 0; i < points_.size(); ++i) {
     const SweepPoint& p = points_[i];
-    std::size_t job = jobs_.size();
-    if (shareFields) {
-      const Currents key{std::bit_cast<std::uint64_t>(p.idA), std::bit_cast<std::uint64_t>(p.iqA),
-                         std::bit_cast<std::uint64_t>(p.peakCurrentA)};
-      job = jobOfCurrents.try_emplace(key, jobs_.size()).first->second;
-    }
-    if (job == jobs_.size()) jobs_.emplace_back();
-    jobs_[job].points.push_back(i);
+    const Currents key{std::bit_cast<std::uint64_t>(p.idA), std::bit_cast<std::uint64_t>(p.iqA),
+                       std::bit_cast<std::uint64_t>(p.peakCurrentA)};
+    groupOf[i] = groupOfCurrents.try_emplace(key, groupSize.size()).first->second;
+    if (groupOf[i] == groupSize.size()) groupSize.push_back(0);
+    ++groupSize[groupOf[i]];
   }
+  // Consecutive currents (in the order of their first points) share a job.
+  const std::size_t largest = *std::max_element(groupSize.begin(), groupSize.end());
+  const std::size_t perJob =
+      std::clamp<std::size_t>(kPointsPerJob / largest, 1, std::max<std::size_t>(1, sweepRunner->currentsPerJob()));
+  jobs_.resize((groupSize.size() + perJob - 1) / perJob);
+  for (std::size_t i = 0; i < points_.size(); ++i) jobs_[groupOf[i] / perJob].points.push_back(i);
 }
 
 void PerformanceRunController::fill() {
