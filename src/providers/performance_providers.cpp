@@ -199,6 +199,10 @@ void PerformanceRunController::solve() {
                                 const std::size_t index = jobs_[job].points[k];
                                 jobPointEnded(job);
                                 onPointFailed(index, f);
+                              },
+                              [this, generation](std::size_t job, double fraction) {
+                                if (generation != generation_ || job >= jobs_.size()) return;
+                                onJobProgress(job, fraction);
                               }};
   auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get());
   planJobs(sweepRunner);
@@ -217,6 +221,8 @@ void PerformanceRunController::solve() {
 // The most points one job of sweep workers holds: a job frame of a few
 // tens of megabytes.
 constexpr std::size_t kPointsPerJob = 4096;
+// The fewest currents a job of series is given while there are more.
+constexpr std::size_t kMinCurrentsPerJob = 8;
 
 void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
   if (sweepRunner == nullptr) {
@@ -237,12 +243,19 @@ void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
     if (groupOf[i] == groupSize.size()) groupSize.push_back(0);
     ++groupSize[groupOf[i]];
   }
-  // Consecutive currents (in the order of their first points) share a job.
+  // Consecutive currents (in the order of their first points) share a job,
+  // as many as the runner's jobs take, and the currents are spread over the
+  // workers in jobs of about the same size, none below kMinCurrentsPerJob:
+  // each job's first current starts cold and each job's points are
+  // assembled on its worker alone, so a few jobs share the cores better
+  // than one, and many lose the warm starts.
+  const std::size_t groups = groupSize.size();
   const std::size_t largest = *std::max_element(groupSize.begin(), groupSize.end());
-  const std::size_t perJob =
-      std::clamp<std::size_t>(kPointsPerJob / largest, 1, std::max<std::size_t>(1, sweepRunner->currentsPerJob()));
-  jobs_.resize((groupSize.size() + perJob - 1) / perJob);
-  for (std::size_t i = 0; i < points_.size(); ++i) jobs_[groupOf[i] / perJob].points.push_back(i);
+  const std::size_t most = std::clamp<std::size_t>(kPointsPerJob / largest, 1, sweepRunner->currentsPerJob());
+  const std::size_t fewest = std::min(most, std::max(kMinCurrentsPerJob, (groups + workers_ - 1) / workers_));
+  const std::size_t count = (groups + fewest - 1) / fewest;
+  jobs_.resize(count);
+  for (std::size_t i = 0; i < points_.size(); ++i) jobs_[groupOf[i] * count / groups].points.push_back(i);
 }
 
 void PerformanceRunController::fill() {
@@ -283,6 +296,27 @@ void PerformanceRunController::jobPointEnded(std::size_t job) {
     j.underWay = false;
     --underWay_;
   }
+}
+
+void PerformanceRunController::onJobProgress(std::size_t job, double fraction) {
+  Job& j = jobs_[job];
+  if (!running_ || !j.underWay || !(fraction > j.fraction)) return;
+  j.fraction = std::min(fraction, 1.0);
+  PerformanceRunState s = value();
+  const double progress = progressNow();
+  // A thousand steps of the bar at most, however often the workers tell.
+  if (progress < s.progress + 1e-3) return;
+  s.progress = progress;
+  set(std::move(s));
+}
+
+double PerformanceRunController::progressNow() const {
+  // The points counted as done, and the share solved of those the jobs
+  // under way have not reported yet.
+  double solved = static_cast<double>(prefix_);
+  for (const Job& j : jobs_)
+    if (j.underWay) solved += j.fraction * static_cast<double>(j.points.size() - j.reported);
+  return std::min(1.0, solved / static_cast<double>(points_.size()));
 }
 
 void PerformanceRunController::onPointFinished(std::size_t index) {
@@ -327,7 +361,8 @@ void PerformanceRunController::advancePrefix() {
     slot.result.reset();
     ++prefix_;
     PerformanceRunState s = value();
-    s.progress = static_cast<double>(prefix_) / static_cast<double>(points_.size());
+    // Never below what the jobs' own progress showed already.
+    s.progress = std::max(s.progress, static_cast<double>(prefix_) / static_cast<double>(points_.size()));
     s.done = countAsInt(prefix_);
     set(std::move(s));
     if (generation != generation_) return;  // a watcher cancelled, reset or restarted the sweep

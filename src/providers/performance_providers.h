@@ -52,7 +52,7 @@ inline const QString kSolveCancelledText = QStringLiteral("Solve cancelled");
 
 struct PerformanceRunState {
   PerfRunPhase phase = PerfRunPhase::idle;
-  double progress = 0.0;                 // points solved / points to solve
+  double progress = 0.0;                 // points solved / points to solve, and the jobs' share under way
   int done = 0;                          // points solved so far
   int total = 0;                         // points to solve; all generated points when none survived the pre-filter
   int skipped = 0;                       // points removed by the pre-filter
@@ -130,6 +130,7 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
     std::vector<std::size_t> points;
     std::size_t reported = 0;  // points of it ended so far
     bool underWay = false;
+    double fraction = 0.0;  // of its solving done, as its worker last told
   };
 
   // Stops whatever sweep is under way without publishing a state.
@@ -145,6 +146,10 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // One more point of the job has ended.
   void jobPointEnded(std::size_t job);
   void onPointFinished(std::size_t index);
+  // A job's worker told how far it is: the state's progress rises with it
+  // (the points counted as done do not).
+  void onJobProgress(std::size_t job, double fraction);
+  double progressNow() const;
   void onPointFailed(std::size_t index, const RunFailure& failure);
   // Counts the points finished in point order, one published state each, and
   // ends the sweep when nothing before its end or its first failure is left.

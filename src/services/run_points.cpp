@@ -75,8 +75,21 @@ class JobPlan {
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < fields_.size(); ++i)
       if (fields_[i].series == f.series && !fields_[i].tried) members.push_back(i);
-    if (members.size() > 1 && solveSeries(members, display, onProgress, onFieldSolved)) return;
-    solveAlone(f, display, onProgress, onFieldSolved);
+    // The job's fraction: the fields tried before, and this solve's share.
+    const double before = static_cast<double>(tried_);
+    const double total = static_cast<double>(fields_.size());
+    const auto share = [&onProgress, before, total](double width) {
+      return std::function<void(double)>([&onProgress, before, total, width](double fraction) {
+        if (onProgress) onProgress(total == width ? fraction : (before + fraction * width) / total);
+      });
+    };
+    if (members.size() > 1 &&
+        solveSeries(members, display, share(static_cast<double>(members.size())), onFieldSolved)) {
+      tried_ += members.size();
+      return;
+    }
+    solveAlone(f, display, share(1.0), onFieldSolved);
+    ++tried_;
   }
 
   const std::optional<AnalysisRequest>& request(std::size_t k) const { return requests_[k]; }
@@ -141,6 +154,7 @@ class JobPlan {
   std::vector<std::optional<std::size_t>> fieldOf_;
   std::vector<std::string> errors_;
   std::vector<JobField> fields_;
+  std::size_t tried_ = 0;  // fields solved, or tried, so far
 };
 
 }  // namespace

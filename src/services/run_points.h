@@ -29,7 +29,9 @@ struct PointOutcome {
 // own, each later one starting from the one before, so that its figures
 // equal a separate run's within the solver's Newton tolerance. A series
 // the solver refuses is solved field by field, each with its own outcome.
-// Every point's result is assembled from its field's solution with the
+// `onProgress` gets the fraction of the job's fields solved, rising (for a
+// job of one field, the solver's own fraction). Every point's result is
+// assembled from its field's solution with the
 // solver's speed-dependent series re-derived at its own speed and its own
 // request, so that it is what a separate run of its field gives. A point
 // with the field of a solve that failed fails with the same text without

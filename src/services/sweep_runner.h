@@ -24,6 +24,9 @@ class SweepSession : public QObject {
     // result counts as solved but adds nothing.
     std::function<void(std::size_t job, std::size_t point, ResultPtr result)> solved;
     std::function<void(std::size_t job, std::size_t point, const RunFailure& failure)> failed;
+    // The fraction (0..1) of job `job`'s solving done, before its points
+    // are reported; may be empty, and a session may never call it.
+    std::function<void(std::size_t job, double fraction)> progress;
   };
 
   using QObject::QObject;

@@ -143,6 +143,8 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
         events_.solved(j.id, k, resultWithTorque(speedOf(j.payloads[k]) / 1000.0));
       }
     }
+    // The worker of the job submitted as number `n` tells how far it is.
+    void progress(std::size_t n, double fraction) { events_.progress(runner_->jobs[n].id, fraction); }
 
    private:
     friend class ScriptedSweepRunner;
@@ -798,6 +800,35 @@ class PerformanceControllerTest : public QObject {
     for (int k = 0; k < 6; ++k) runner->session->next(0);
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
     QCOMPARE(f.sweep.value().done, 9);
+  }
+
+  // A job's worker telling how far it is moves the bar, never back and not
+  // the points counted as done; its points then count as they end.
+  void jobProgressMovesTheBarNotTheCount() {
+    Fixture f;
+    f.config = threeByThree();
+    auto runner = std::make_shared<ScriptedSweepRunner>();
+    runner->currents = 3;  // one job of nine points
+    f.runner = runner;
+    f.sweep.solve();
+    QCOMPARE(runner->jobs.size(), std::size_t{1});
+    const struct {
+      double told;
+      int pointsEnded;  // points of the job ended after it is told
+      double progress;
+      int done;
+    } steps[] = {
+        {0.5, 0, 0.5, 0}, {0.4, 0, 0.5, 0}, {0.5004, 0, 0.5, 0}, {0.5, 1, 0.5, 1}, {0.9, 0, (1 + 0.9 * 8) / 9, 1}};
+    for (const auto& s : steps) {
+      runner->session->progress(0, s.told);
+      for (int k = 0; k < s.pointsEnded; ++k) runner->session->next(0);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+      QCOMPARE(f.sweep.value().progress, s.progress);
+      QCOMPARE(f.sweep.value().done, s.done);
+    }
+    for (int k = 0; k < 8; ++k) runner->session->next(0);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().progress, 1.0);
   }
 
   // A point failing inside a shared job ends the sweep with the points before

@@ -92,7 +92,10 @@ SweepRecord recordSweep(Fixture& f, int timeoutMs) {
   SweepRecord rec;
   QObject::connect(&f.perf.performanceRunController, &Cell::changed, [&] {
     const PerformanceRunState& s = f.perf.performanceRunController.value();
-    if (s.phase == PerfRunPhase::running) rec.progressTexts << performanceProgressText(s);
+    // Each text shown once: the bar moves between them as the workers tell.
+    if (s.phase != PerfRunPhase::running) return;
+    const QString text = performanceProgressText(s);
+    if (rec.progressTexts.isEmpty() || rec.progressTexts.back() != text) rec.progressTexts << text;
   });
   f.perf.performanceRunController.solve();
   QElapsedTimer t;
