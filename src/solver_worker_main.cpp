@@ -224,10 +224,7 @@ int main(int argc, char** argv) {
     const bool full = job.detail == wp::ResultDetail::full;
     if (full) widenOutputPipe();
     runNativePoints(
-        job.inputs, job.detail,
-        [full](double fraction) {
-          if (full) send(wp::kProgress, wp::encodeProgress(fraction));
-        },
+        job.inputs, job.detail, [](double fraction) { send(wp::kProgress, wp::encodeProgress(fraction)); },
         [] { send(wp::kFieldSolved, {}); },
         [](std::size_t, PointOutcome outcome) {
           if (!outcome.result) return send(wp::kError, outcome.error);

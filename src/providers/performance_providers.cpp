@@ -199,9 +199,13 @@ void PerformanceRunController::solve() {
                                 const std::size_t index = jobs_[job].points[k];
                                 jobPointEnded(job);
                                 onPointFailed(index, f);
+                              },
+                              [this, generation](std::size_t job, double fraction) {
+                                if (generation != generation_ || job >= jobs_.size()) return;
+                                onJobProgress(job, fraction);
                               }};
   auto* sweepRunner = dynamic_cast<SweepRunner*>(runner_.get());
-  planJobs(sweepRunner != nullptr);
+  planJobs(sweepRunner);
   if (sweepRunner) {
     // No more workers than jobs: the cores go to those there are.
     session_ = sweepRunner->openSweep(std::min(workers_, jobs_.size()), std::move(events));
@@ -214,22 +218,44 @@ void PerformanceRunController::solve() {
   fill();
 }
 
-void PerformanceRunController::planJobs(bool shareFields) {
+// The most points one job of sweep workers holds: a job frame of a few
+// tens of megabytes.
+constexpr std::size_t kPointsPerJob = 4096;
+// The fewest currents a job of series is given while there are more.
+constexpr std::size_t kMinCurrentsPerJob = 8;
+
+void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
+  if (sweepRunner == nullptr) {
+    for (std::size_t i = 0; i < points_.size(); ++i) jobs_.push_back({{i}});
+    return;
+  }
   // Points are told apart by the bits of their currents: only identical
   // solver inputs share a field.
   using Currents = std::array<std::uint64_t, 3>;
-  std::map<Currents, std::size_t> jobOfCurrents;
+  std::map<Currents, std::size_t> groupOfCurrents;
+  std::vector<std::size_t> groupOf(points_.size());
+  std::vector<std::size_t> groupSize;
   for (std::size_t i = 0; i < points_.size(); ++i) {
     const SweepPoint& p = points_[i];
-    std::size_t job = jobs_.size();
-    if (shareFields) {
-      const Currents key{std::bit_cast<std::uint64_t>(p.idA), std::bit_cast<std::uint64_t>(p.iqA),
-                         std::bit_cast<std::uint64_t>(p.peakCurrentA)};
-      job = jobOfCurrents.try_emplace(key, jobs_.size()).first->second;
-    }
-    if (job == jobs_.size()) jobs_.emplace_back();
-    jobs_[job].points.push_back(i);
+    const Currents key{std::bit_cast<std::uint64_t>(p.idA), std::bit_cast<std::uint64_t>(p.iqA),
+                       std::bit_cast<std::uint64_t>(p.peakCurrentA)};
+    groupOf[i] = groupOfCurrents.try_emplace(key, groupSize.size()).first->second;
+    if (groupOf[i] == groupSize.size()) groupSize.push_back(0);
+    ++groupSize[groupOf[i]];
   }
+  // Consecutive currents (in the order of their first points) share a job,
+  // as many as the runner's jobs take, and the currents are spread over the
+  // workers in jobs of about the same size, none below kMinCurrentsPerJob:
+  // each job's first current starts cold and each job's points are
+  // assembled on its worker alone, so a few jobs share the cores better
+  // than one, and many lose the warm starts.
+  const std::size_t groups = groupSize.size();
+  const std::size_t largest = *std::max_element(groupSize.begin(), groupSize.end());
+  const std::size_t most = std::clamp<std::size_t>(kPointsPerJob / largest, 1, sweepRunner->currentsPerJob());
+  const std::size_t fewest = std::min(most, std::max(kMinCurrentsPerJob, (groups + workers_ - 1) / workers_));
+  const std::size_t count = (groups + fewest - 1) / fewest;
+  jobs_.resize(count);
+  for (std::size_t i = 0; i < points_.size(); ++i) jobs_[groupOf[i] * count / groups].points.push_back(i);
 }
 
 void PerformanceRunController::fill() {
@@ -270,6 +296,27 @@ void PerformanceRunController::jobPointEnded(std::size_t job) {
     j.underWay = false;
     --underWay_;
   }
+}
+
+void PerformanceRunController::onJobProgress(std::size_t job, double fraction) {
+  Job& j = jobs_[job];
+  if (!running_ || !j.underWay || !(fraction > j.fraction)) return;
+  j.fraction = std::min(fraction, 1.0);
+  PerformanceRunState s = value();
+  const double progress = progressNow();
+  // A thousand steps of the bar at most, however often the workers tell.
+  if (progress < s.progress + 1e-3) return;
+  s.progress = progress;
+  set(std::move(s));
+}
+
+double PerformanceRunController::progressNow() const {
+  // The points counted as done, and the share solved of those the jobs
+  // under way have not reported yet.
+  double solved = static_cast<double>(prefix_);
+  for (const Job& j : jobs_)
+    if (j.underWay) solved += j.fraction * static_cast<double>(j.points.size() - j.reported);
+  return std::min(1.0, solved / static_cast<double>(points_.size()));
 }
 
 void PerformanceRunController::onPointFinished(std::size_t index) {
@@ -314,7 +361,8 @@ void PerformanceRunController::advancePrefix() {
     slot.result.reset();
     ++prefix_;
     PerformanceRunState s = value();
-    s.progress = static_cast<double>(prefix_) / static_cast<double>(points_.size());
+    // Never below what the jobs' own progress showed already.
+    s.progress = std::max(s.progress, static_cast<double>(prefix_) / static_cast<double>(points_.size()));
     s.done = countAsInt(prefix_);
     set(std::move(s));
     if (generation != generation_) return;  // a watcher cancelled, reset or restarted the sweep

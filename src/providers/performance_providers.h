@@ -7,7 +7,11 @@
 // with the point's own input (a copy of the design's at the point's speed and
 // currents), on up to the worker count of workers at once.
 // A runner that can keep workers for a whole sweep (SweepRunner) gets the
-// points that differ only in speed as one job, which solves their field once;
+// points of as many currents as its jobs take (each with all its speeds) as
+// one job, which solves each current's field once; the local engine's jobs
+// take many currents, solved as one series of the solver, every current
+// after the first starting from the one before, so that its figures equal
+// a run of its own within the solver's Newton tolerance;
 // any other runner solves each point as a run of its own. Whatever the
 // worker count and the grouping, the sweep publishes exactly what a sweep of
 // one point after another would: points count as done in point order, so the
@@ -48,7 +52,7 @@ inline const QString kSolveCancelledText = QStringLiteral("Solve cancelled");
 
 struct PerformanceRunState {
   PerfRunPhase phase = PerfRunPhase::idle;
-  double progress = 0.0;                 // points solved / points to solve
+  double progress = 0.0;                 // points solved / points to solve, and the jobs' share under way
   int done = 0;                          // points solved so far
   int total = 0;                         // points to solve; all generated points when none survived the pre-filter
   int skipped = 0;                       // points removed by the pre-filter
@@ -120,18 +124,21 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
     ResultPtr result;       // its summary, once delivered
     bool finished = false;  // ended normally (with or without a result)
   };
-  // Points solved together, in point order: those that differ only in speed
-  // for a runner with sweep workers, else a single point.
+  // Points solved together, in point order: those of the currents a job of
+  // the runner's sweep workers takes, else a single point.
   struct Job {
     std::vector<std::size_t> points;
     std::size_t reported = 0;  // points of it ended so far
     bool underWay = false;
+    double fraction = 0.0;  // of its solving done, as its worker last told
   };
 
   // Stops whatever sweep is under way without publishing a state.
   void stop();
-  // Cuts the kept points into jobs.
-  void planJobs(bool shareFields);
+  // Cuts the kept points into jobs: one point each without sweep workers,
+  // else the points of as many currents (all their speeds) as the runner's
+  // jobs take.
+  void planJobs(const SweepRunner* sweepRunner);
   // Starts jobs until the worker count is under way; loops instead of
   // recursing when a session ends a point within submit().
   void fill();
@@ -139,6 +146,10 @@ class PerformanceRunController : public StateCell<PerformanceRunState> {
   // One more point of the job has ended.
   void jobPointEnded(std::size_t job);
   void onPointFinished(std::size_t index);
+  // A job's worker told how far it is: the state's progress rises with it
+  // (the points counted as done do not).
+  void onJobProgress(std::size_t job, double fraction);
+  double progressNow() const;
   void onPointFailed(std::size_t index, const RunFailure& failure);
   // Counts the points finished in point order, one published state each, and
   // ends the sweep when nothing before its end or its first failure is left.

@@ -81,6 +81,7 @@ HalvikApi openHalvik() {
     bind(*lib, api.cacheFree, "fea_cache_free");
     bind(*lib, api.runCached, "fea_run_cached");
     bind(*lib, api.runCachedSlot, "fea_run_cached_slot");
+    bind(*lib, api.runSeries, "fea_run_series");
   } catch (...) {
     lib->unload();
     delete lib;

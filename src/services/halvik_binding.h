@@ -67,6 +67,10 @@ struct HalvikApi {
   void* (*runCachedSlot)(void*, const FeaInput*, const FeaSlotShape*, const double*, const double*, std::int32_t,
                          const double*, const double*, std::int32_t, FeaProgressCallback, FeaCancelCallback,
                          void*) = nullptr;
+  // fea_run_series: one machine at several pairs of d and q currents.
+  std::int32_t (*runSeries)(void*, const FeaInput*, const FeaSlotShape*, const double*, const double*, std::int32_t,
+                            const double*, const double*, std::int32_t, std::int32_t, const double*, const double*,
+                            void**, FeaProgressCallback, FeaCancelCallback, void*) = nullptr;
 };
 
 // Opens the solver library next to the running program (never from the

@@ -313,8 +313,9 @@ void LocalSweep::readFrames(const WorkerPtr& w) {
     } else if (const auto* error = std::get_if<worker_events::Error>(&*event)) {
       logWhole(*error);
       if (!report(w, nullptr, RunFailure::error(error->text))) return;
+    } else if (const auto* p = std::get_if<worker_events::Progress>(&*event)) {
+      if (w->job && events_.progress) events_.progress(*w->job, p->fraction);
     }
-    // Progress is not sent for a sweep's points, and means nothing to it.
   }
 }
 

@@ -78,10 +78,14 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
 
   std::unique_ptr<RunStream> runWithProgress(RunInputPtr input, std::function<void(ResultPtr)> onResult,
                                              std::function<bool()> isCancelled) override;
-  // Points that differ only in speed go to one worker as one job, which
-  // solves their field once. Each worker solves on cores / workers threads
-  // (at least one).
+  // The points of a job go to one worker, which solves each distinct field
+  // once and the fields that differ in their currents alone as one series.
+  // Each worker solves on cores / workers threads (at least one).
   std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) override;
+  // A job's currents are one series of the solver: as many as its memory
+  // for the series' results and a job frame of a few tens of megabytes
+  // allow on the designs the forms allow at their default mesh.
+  std::size_t currentsPerJob() const override { return 64; }
 
   // Field solutions the sweep workers of this engine have computed so far.
   std::uint64_t sweepFieldSolves() const { return *fieldSolves_; }

@@ -98,6 +98,36 @@ NativeSolution solveNative(const AnalysisRequest& request, const std::function<v
   return solution;
 }
 
+std::vector<NativeSolution> solveNativeSeries(const std::vector<const AnalysisRequest*>& requests,
+                                              const std::function<void(double)>& onProgress) {
+  const HalvikApi& api = halvikApi();
+  if (requests.empty()) return {};
+  const AnalysisRequest& first = *requests.front();
+  auto record = std::make_unique<FeaInput>();
+  fillFeaInput(*record, first.run.fea);
+  const BhArrays stator = BhArrays::of(first.run.statorSteel);
+  const BhArrays rotor = BhArrays::of(first.run.rotorSteel);
+  const FeaSlotShape slot = slotShapeOf(first.run.fea);
+  std::vector<double> id, iq;
+  id.reserve(requests.size());
+  iq.reserve(requests.size());
+  for (const AnalysisRequest* r : requests) {
+    id.push_back(r->run.fea.idA);
+    iq.push_back(r->run.fea.iqA);
+  }
+  std::vector<void*> handles(requests.size(), nullptr);
+  const std::int32_t solved = api.runSeries(
+      processGeometryCache(api), record.get(), &slot, stator.b.data(), stator.h.data(),
+      static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
+      static_cast<std::int32_t>(rotor.b.size()), static_cast<std::int32_t>(requests.size()), id.data(), iq.data(),
+      handles.data(), &progressTrampoline, nullptr, const_cast<std::function<void(double)>*>(&onProgress));
+  if (solved != static_cast<std::int32_t>(requests.size())) throw FeaException(solverRejectedText(api));
+  std::vector<NativeSolution> out;
+  out.reserve(handles.size());
+  for (void* h : handles) out.emplace_back(h, api.feaFree);
+  return out;
+}
+
 SimulationResult runNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
   const NativeSolution solution = solveNative(request, onProgress);
   return assembleResult(halvikApi(), solution.handle(), request);

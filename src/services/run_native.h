@@ -61,6 +61,17 @@ class NativeSolution {
 // solver gives no result.
 NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress);
 
+// Solves the requests, which differ in their d and q currents alone (and
+// in what the solver does not read), as one series of the solver: the
+// first as solveNative solves it, each later one starting from the one
+// before, so that its figures equal solveNative's within the solver's
+// Newton tolerance. One solution per request, in order. `onProgress`
+// receives the fraction of the series solved. Throws FeaException as
+// solveNative does when the solver gives no results (every request then
+// has none).
+std::vector<NativeSolution> solveNativeSeries(const std::vector<const AnalysisRequest*>& requests,
+                                              const std::function<void(double)>& onProgress);
+
 // Runs the solver as solveNative does and assembles the result with the
 // request's analytical values. Every native resource is released on every
 // path. `onProgress` receives the solver's fraction after each rotor step.

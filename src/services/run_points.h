@@ -1,6 +1,6 @@
 #pragma once
 // The worker side of a job of several operating points: one field solution
-// for every run of points that differ only in speed, each point's result
+// for every group of points that differ only in speed, each point's result
 // assembled from it at the point's own speed.
 #include <functional>
 #include <optional>
@@ -21,17 +21,26 @@ struct PointOutcome {
 };
 
 // Reads each point's run input from its wire form once (RunInput::fromJson),
-// builds its request from it (AnalysisRequest::of) and solves the points in
-// order. A point whose input gives the same field as the point before it
-// (sameField, run_input.h) reuses that point's solution: the solver's
-// speed-dependent series are re-derived at its speed and the result is
-// assembled with its own request, so that it is identical to a separate run
-// of the point. A point with the field of a solve that failed fails with the
-// same text without solving again; an input that cannot be read fails with
-// the reader's text. `onFieldSolved` is called after every field solve that
-// gave a solution, `deliver` with each point's outcome in point order as
-// soon as it is known. With summaryAndWaveforms the results keep only the
-// summary, the waveforms and the Park angle.
+// builds its request from it (AnalysisRequest::of) and delivers the points
+// in order. Each distinct field (sameField, run_input.h) is solved once, and
+// the distinct fields of one machine that differ in their currents alone
+// are solved together, as one series of the solver, when the first point
+// that needs one of them is reached: the first of them as a run of its
+// own, each later one starting from the one before, so that its figures
+// equal a separate run's within the solver's Newton tolerance. A series
+// the solver refuses is solved field by field, each with its own outcome.
+// `onProgress` gets the fraction of the job's fields solved, rising (for a
+// job of one field, the solver's own fraction). Every point's result is
+// assembled from its field's solution with the
+// solver's speed-dependent series re-derived at its own speed and its own
+// request, so that it is what a separate run of its field gives. A point
+// with the field of a solve that failed fails with the same text without
+// solving again; an input that cannot be read fails with the reader's text.
+// A field's solution is released after the last point that needs it.
+// `onFieldSolved` is called after every field solve that gave a solution,
+// `deliver` with each point's outcome in point order as soon as it is
+// known. With summaryAndWaveforms the results keep only the summary, the
+// waveforms and the Park angle.
 void runNativePoints(const std::vector<Json>& inputs, worker_protocol::ResultDetail detail,
                      const std::function<void(double)>& onProgress, const std::function<void()>& onFieldSolved,
                      const std::function<void(std::size_t, PointOutcome)>& deliver);

@@ -24,6 +24,9 @@ class SweepSession : public QObject {
     // result counts as solved but adds nothing.
     std::function<void(std::size_t job, std::size_t point, ResultPtr result)> solved;
     std::function<void(std::size_t job, std::size_t point, const RunFailure& failure)> failed;
+    // The fraction (0..1) of job `job`'s solving done, before its points
+    // are reported; may be empty, and a session may never call it.
+    std::function<void(std::size_t job, double fraction)> progress;
   };
 
   using QObject::QObject;
@@ -39,10 +42,14 @@ class SweepSession : public QObject {
 };
 
 // A runner that can hold workers for a whole sweep. Its jobs hold the points
-// that differ only in speed, which share one field solution.
+// of one or more currents, each current with all its speeds.
 class SweepRunner {
  public:
   virtual ~SweepRunner() = default;
+  // The most currents one job may hold: 1 for workers that solve each
+  // field on its own; more for workers that solve a job's currents as one
+  // series, each starting from the one before.
+  virtual std::size_t currentsPerJob() const { return 1; }
   // A session of `workers` workers (at least one).
   virtual std::unique_ptr<SweepSession> openSweep(std::size_t workers, SweepSession::Events events) = 0;
 };

@@ -12,8 +12,8 @@
 //       reads once into the typed input (run_input.h). A job is sent only to
 //       a worker that has finished the one before.
 // Worker -> application (standard output), for each job:
-//   'P' progress: one double (its IEEE bits as a uint64), the fraction
-//       solved (0..1), for full results;
+//   'P' progress: one double (its IEEE bits as a uint64), the fraction of
+//       the job's fields solved (0..1);
 //   'F' a field solution was computed (empty body), once per distinct field;
 //   'M' the result's counts (ResultCounts, five uint64), just before 'R'
 //       and only then;

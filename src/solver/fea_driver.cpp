@@ -1107,6 +1107,9 @@ bool SeriesRun::check_points() {
     return fail(FEA_RUN_INVALID_INPUT, "n_points must be from 1 to " + std::to_string(FEA_SERIES_MAX_POINTS) +
                                            " (it is " + std::to_string(n_) + ")");
   if (id_ == nullptr || iq_ == nullptr) return fail(FEA_RUN_INVALID_INPUT, "no id_a or iq_a array");
+  // The later points' chains follow the direct path's list of solves.
+  if (options_.linear_solver == LINEAR_CG)
+    return fail(FEA_RUN_INVALID_INPUT, "a series solves on the direct path alone");
   for (int32_t i = 0; i < n_; ++i) {
     const FeaInput p = point_input(i);
     for (const auto& [name, v] : {std::pair{"id_a", p.id_a}, {"iq_a", p.iq_a}})

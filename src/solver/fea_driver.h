@@ -159,7 +159,7 @@ constexpr int32_t FEA_SERIES_MAX_POINTS = 4096;
 
 // Runs the analysis of `in` at n_points pairs of d and q currents (id_a[i],
 // iq_a[i]), every other value of `in` shared; `options` as for
-// run_field_analysis. Point 0's result is the one run_field_analysis gives
+// run_field_analysis on the direct path (the reference method is refused). Point 0's result is the one run_field_analysis gives
 // for its currents, bit for bit; each later point's rotor step and
 // inductance solves start from the previous point's converged ones, so
 // that its figures equal a run of its own within the Newton tolerance, and

@@ -143,6 +143,8 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
         events_.solved(j.id, k, resultWithTorque(speedOf(j.payloads[k]) / 1000.0));
       }
     }
+    // The worker of the job submitted as number `n` tells how far it is.
+    void progress(std::size_t n, double fraction) { events_.progress(runner_->jobs[n].id, fraction); }
 
    private:
     friend class ScriptedSweepRunner;
@@ -169,8 +171,10 @@ class ScriptedSweepRunner : public ScriptedRunner, public SweepRunner {
     return n;
   }
   static double speedOf(const Json& payload) { return payload["operating_point"]["speed_rpm"].get<double>(); }
+  std::size_t currentsPerJob() const override { return currents; }
 
-  std::vector<Job> jobs;  // in the order submitted
+  std::size_t currents = 1;  // the currents a job may hold
+  std::vector<Job> jobs;     // in the order submitted
   Session* session = nullptr;
   bool closed = false;  // every worker ended
   std::size_t workers = 0;
@@ -766,6 +770,65 @@ class PerformanceControllerTest : public QObject {
       }
       QVERIFY(runner->runs == 0);  // no single runs
     }
+  }
+
+  // A runner whose jobs take several currents gets them in the order of
+  // their first points, as many to a job as it takes, each job's points in
+  // point order; the states published are those of the sequential sweep.
+  void seriesJobsHoldSeveralCurrents() {
+    Fixture f;
+    f.config = threeByThree();  // point i: speed i / 3, current i % 3
+    f.workers = 4;
+    auto runner = std::make_shared<ScriptedSweepRunner>();
+    runner->currents = 2;
+    f.runner = runner;
+    f.sweep.solve();
+    QCOMPARE(runner->workers, std::size_t{2});  // no more workers than jobs
+    QCOMPARE(runner->jobs.size(), std::size_t{2});
+    const std::vector<std::vector<std::pair<double, double>>> expected = {
+        {{1000, 10}, {1000, 20}, {2000, 10}, {2000, 20}, {3000, 10}, {3000, 20}}, {{1000, 30}, {2000, 30}, {3000, 30}}};
+    for (std::size_t j = 0; j < 2; ++j) {
+      const auto& payloads = runner->jobs[j].payloads;
+      QCOMPARE(payloads.size(), expected[j].size());
+      for (std::size_t k = 0; k < payloads.size(); ++k) {
+        QCOMPARE(ScriptedSweepRunner::speedOf(payloads[k]), expected[j][k].first);
+        QCOMPARE(payloads[k]["operating_point"]["iq_a"].get<double>(), expected[j][k].second);
+      }
+    }
+    for (int k = 0; k < 3; ++k) runner->session->next(1);  // the later job first: nothing counts as done yet
+    QCOMPARE(f.sweep.value().done, 0);
+    for (int k = 0; k < 6; ++k) runner->session->next(0);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().done, 9);
+  }
+
+  // A job's worker telling how far it is moves the bar, never back and not
+  // the points counted as done; its points then count as they end.
+  void jobProgressMovesTheBarNotTheCount() {
+    Fixture f;
+    f.config = threeByThree();
+    auto runner = std::make_shared<ScriptedSweepRunner>();
+    runner->currents = 3;  // one job of nine points
+    f.runner = runner;
+    f.sweep.solve();
+    QCOMPARE(runner->jobs.size(), std::size_t{1});
+    const struct {
+      double told;
+      int pointsEnded;  // points of the job ended after it is told
+      double progress;
+      int done;
+    } steps[] = {
+        {0.5, 0, 0.5, 0}, {0.4, 0, 0.5, 0}, {0.5004, 0, 0.5, 0}, {0.5, 1, 0.5, 1}, {0.9, 0, (1 + 0.9 * 8) / 9, 1}};
+    for (const auto& s : steps) {
+      runner->session->progress(0, s.told);
+      for (int k = 0; k < s.pointsEnded; ++k) runner->session->next(0);
+      QCOMPARE(f.sweep.value().phase, PerfRunPhase::running);
+      QCOMPARE(f.sweep.value().progress, s.progress);
+      QCOMPARE(f.sweep.value().done, s.done);
+    }
+    for (int k = 0; k < 8; ++k) runner->session->next(0);
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    QCOMPARE(f.sweep.value().progress, 1.0);
   }
 
   // A point failing inside a shared job ends the sweep with the points before

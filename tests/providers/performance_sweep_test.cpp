@@ -92,7 +92,10 @@ SweepRecord recordSweep(Fixture& f, int timeoutMs) {
   SweepRecord rec;
   QObject::connect(&f.perf.performanceRunController, &Cell::changed, [&] {
     const PerformanceRunState& s = f.perf.performanceRunController.value();
-    if (s.phase == PerfRunPhase::running) rec.progressTexts << performanceProgressText(s);
+    // Each text shown once: the bar moves between them as the workers tell.
+    if (s.phase != PerfRunPhase::running) return;
+    const QString text = performanceProgressText(s);
+    if (rec.progressTexts.isEmpty() || rec.progressTexts.back() != text) rec.progressTexts << text;
   });
   f.perf.performanceRunController.solve();
   QElapsedTimer t;
@@ -107,6 +110,30 @@ SweepRecord recordSweep(Fixture& f, int timeoutMs) {
 }
 
 // Map entries equal bit for bit: every figure has the same bytes.
+// Where two maps of the same points differ by more than `tol` of a figure
+// (a point's speed exactly, each of its doubles relative to the larger of
+// the two, or absolutely below 1e-9); empty when they agree.
+std::string mapDifferences(const std::vector<PerformanceMapPoint>& a, const std::vector<PerformanceMapPoint>& b,
+                           double tol) {
+  static_assert(sizeof(PerformanceMapPoint) % sizeof(double) == 0);  // doubles only, no padding
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  constexpr std::size_t kDoubles = sizeof(PerformanceMapPoint) / sizeof(double);
+  std::string out;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    double x[kDoubles], y[kDoubles];
+    std::memcpy(x, &a[i], sizeof x);
+    std::memcpy(y, &b[i], sizeof y);
+    if (a[i].speedRpm != b[i].speedRpm) out += " point " + std::to_string(i) + " speed;";
+    for (std::size_t k = 1; k < kDoubles; ++k) {
+      const double bound = std::fmax(tol * std::fmax(std::fabs(x[k]), std::fabs(y[k])), 1e-9);
+      if (!(std::fabs(x[k] - y[k]) <= bound))
+        out += " point " + std::to_string(i) + " double " + std::to_string(k) + ": " + std::to_string(x[k]) + " vs " +
+               std::to_string(y[k]) + ";";
+    }
+  }
+  return out;
+}
+
 bool sameBits(const std::vector<PerformanceMapPoint>& a, const std::vector<PerformanceMapPoint>& b) {
   static_assert(std::is_trivially_copyable_v<PerformanceMapPoint>);
   static_assert(sizeof(PerformanceMapPoint) % sizeof(double) == 0);  // doubles only, no padding
@@ -268,8 +295,9 @@ class PerformanceSweepTest : public QObject {
     }
   }
 
-  // Cancel with four current points being solved ends every worker process
-  // at once; a single run under way beside the sweep goes on to its result.
+  // Cancel with the sweep's four currents being solved (one series on one
+  // worker) ends its worker process at once; a single run under way beside
+  // the sweep goes on to its result.
   void cancelEndsEveryWorkerButNotTheSingleRun() {
     Fixture f(std::make_shared<LocalEngine>(), 4);
     f.app.design.meshProvider.set(MeshOptions{});  // long enough to be caught mid-point
@@ -280,8 +308,8 @@ class PerformanceSweepTest : public QObject {
     f.perf.performanceRunController.solve();
     QElapsedTimer t;
     t.start();
-    while (livingChildren() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCOMPARE(livingChildren(), 5);  // four points and the single run
+    while (livingChildren() < 2 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCOMPARE(livingChildren(), 2);  // the series' worker and the single run
     QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::running);
     f.perf.performanceRunController.cancel();
     QCOMPARE(f.perf.performanceRunController.value().phase, PerfRunPhase::cancelled);
@@ -297,8 +325,12 @@ class PerformanceSweepTest : public QObject {
   }
 
   // Points that differ only in speed share one field solution: the sweep
-  // solves three fields for three currents at three speeds, and its map is
-  // that of every point run on its own, bit for bit.
+  // solves three fields for three currents at three speeds, the three as
+  // one series of the solver, each current starting from the one before.
+  // Its map is that of every point run on its own within the solver's
+  // Newton tolerance: the series stops each solve where the Newton test
+  // passes, as a run of its own does, from another start (bit for bit at
+  // the first current, whose solves start as a run of its own does).
   void sharedFieldsGiveTheMapOfSeparateRuns() {
     auto engine = std::make_shared<LocalEngine>();
     Fixture shared(engine, 2), separate(std::make_shared<SingleRunsOf>(engine), 2);
@@ -311,7 +343,8 @@ class PerformanceSweepTest : public QObject {
     QVERIFY2(b.last.phase == PerfRunPhase::done, b.last.error ? qPrintable(*b.last.error) : "not done");
     QCOMPARE(engine->sweepFieldSolves(), std::uint64_t{3});  // single runs are not sweep solves
     QCOMPARE(a.last.map.size(), std::size_t{9});
-    QVERIFY(sameBits(a.last.map, b.last.map));
+    const std::string differ = mapDifferences(a.last.map, b.last.map, 1e-3);
+    QVERIFY2(differ.empty(), differ.c_str());
     QCOMPARE(a.progressTexts, b.progressTexts);
     QCOMPARE(childrenSettledAt(1), 1);  // the single runs' worker, kept for the next run
   }

@@ -88,6 +88,7 @@ QString script(QTemporaryDir& dir, const QString& name, const QByteArray& body) 
 struct SessionLog {
   std::map<std::pair<std::size_t, std::size_t>, ResultPtr> solved;
   std::map<std::pair<std::size_t, std::size_t>, RunFailure> failed;
+  std::map<std::size_t, std::vector<double>> progress;  // each job's fractions as told
   int reports = 0;
   SweepSession::Events events() {
     return {[this](std::size_t job, std::size_t k, ResultPtr r) {
@@ -97,7 +98,8 @@ struct SessionLog {
             [this](std::size_t job, std::size_t k, const RunFailure& f) {
               failed[{job, k}] = f;
               ++reports;
-            }};
+            },
+            [this](std::size_t job, double fraction) { progress[job].push_back(fraction); }};
   }
   // Waits until `n` points are reported (a hang guard of two minutes).
   bool waitFor(int n) {
@@ -590,6 +592,46 @@ class LocalEngineTest : public QObject {
     QVERIFY(fast > 2 * slow);
     session->close();
     QCOMPARE(childrenSettledAt(1), 1);  // the single runs' worker stays
+  }
+
+  // A job of several currents is one series of the solver: one field
+  // solution per current, its first current's points the separate runs
+  // byte for byte and the later currents' within the Newton tolerance, and
+  // the worker tells the job's progress, rising to 1, before its points.
+  void sweepJobOfSeveralCurrentsIsOneSeries() {
+    const std::vector<RunInputPtr> job = {pointPayload(1000, 0, 10), pointPayload(1000, -5, 20),
+                                          pointPayload(3000, 0, 10), pointPayload(2000, -10, 30)};
+    const bool exact[] = {true, false, true, false};
+    LocalEngine engine;
+    SessionLog log;
+    auto session = engine.openSweep(1, log.events());
+    session->submit(0, job);
+    QVERIFY(log.waitFor(4));
+    QVERIFY(log.failed.empty());
+    QCOMPARE(engine.sweepFieldSolves(), std::uint64_t{3});
+    const std::vector<double>& told = log.progress[0];
+    QVERIFY(!told.empty());
+    QVERIFY(std::is_sorted(told.begin(), told.end()));
+    QCOMPARE(told.back(), 1.0);
+    for (std::size_t k = 0; k < job.size(); ++k) {
+      const QString where = QStringLiteral("point %1").arg(k);
+      const ResultPtr shared = log.solved[std::pair{std::size_t{0}, k}];
+      QVERIFY2(shared, qPrintable(where));
+      const RunOutcome separate = runToEnd(engine, job[k]);
+      QVERIFY2(separate.result, separate.failure ? qPrintable(separate.failure->message) : "no result");
+      if (exact[k]) {
+        QVERIFY2(std::memcmp(&shared->summary, &separate.result->summary, sizeof shared->summary) == 0,
+                 qPrintable(where));
+        continue;
+      }
+      // The Newton test's 1e-4 of the field, a few times over in the
+      // torque and the flux linkages.
+      const double torque = separate.result->summary.avgTorqueNm;
+      QVERIFY2(std::fabs(shared->summary.avgTorqueNm - torque) <= 1e-3 * std::fabs(torque), qPrintable(where));
+      const double emf = separate.result->summary.rmsBackEmfLineV;
+      QVERIFY2(std::fabs(shared->summary.rmsBackEmfLineV - emf) <= 1e-3 * std::fabs(emf), qPrintable(where));
+    }
+    session->close();
   }
 
   // A sweep's worker takes one job after another in the same process, on

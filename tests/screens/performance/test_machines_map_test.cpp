@@ -98,16 +98,20 @@ struct Sweep {
     d.meshProvider.set(MeshOptions{}.copyWith({.radialLayers = 12, .angularDivisions = 72, .rotorSteps = 6}));
     state.run.performance.performanceConfigProvider.set(m.sweep);
   }
-  // Solves until the sweep ends, or until `cancelAfter` points are done.
+  // Solves until the sweep ends, or until `cancelAfter` points are done:
+  // cancelled as the state that counts them is published, since the points
+  // of a job of several currents end together.
   bool solve(std::optional<int> cancelAfter = std::nullopt) {
+    QMetaObject::Connection watch;
+    if (cancelAfter) {
+      watch = QObject::connect(&run(), &Cell::changed, [this, n = *cancelAfter] {
+        if (run().value().phase == PerfRunPhase::running && run().value().done >= n) run().cancel();
+      });
+    }
     run().solve();
-    return waitFor(
-        [&] {
-          if (cancelAfter && run().value().phase == PerfRunPhase::running && run().value().done >= *cancelAfter)
-            run().cancel();
-          return run().value().phase != PerfRunPhase::running;
-        },
-        600000);
+    const bool ended = waitFor([&] { return run().value().phase != PerfRunPhase::running; }, 600000);
+    QObject::disconnect(watch);
+    return ended;
   }
 };
 
@@ -200,7 +204,7 @@ class TestMachinesMapTest : public QObject {
     Machine m = hub();
     m.sweep = m.sweep.copyWith({.speedRange = SweepRange{1000, 1000, 1}});
     Sweep s(m);
-    QVERIFY(s.solve(6));
+    QVERIFY(s.solve(3));
     const PerformanceRunState run = s.run().value();
     QCOMPARE(run.phase, PerfRunPhase::cancelled);
     leaveImages(run, QStringLiteral("machine_map_hub_cancelled"));
