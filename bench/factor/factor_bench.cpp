@@ -7,8 +7,9 @@
 // per mesh the unknowns, supernodes, the operation count of the factor
 // (sum over the columns of L of their entries squared, the multiply-adds
 // of a column Cholesky counted as two operations each), the least thread
-// CPU time of one factorisation and the rate it gives. Only the analysis
-// and chol_factorise are called, so the same source measures any version
+// CPU time of one factorisation and the rate it gives, and the least of
+// one solve with that factor. Only the analysis, chol_factorise and
+// chol_solve are called, so the same source measures any version
 // of the factorisation: build it against the old library and alternate
 // the two programs to compare them on a loaded machine.
 //
@@ -130,12 +131,22 @@ void factor_rate(const char* name, FeaInput in, int repeats) {
       factored = chol_factorise(w.chol, w.matrix, f) == CHOL_OK;
       best = std::min(best, thread_cpu_ms() - t0);
     }
+    // The solve with that factor, as often.
+    std::vector<double> x(static_cast<std::size_t>(w.n_dof));
+    double best_solve = 1e300;
+    for (int i = 0; i < repeats && factored; ++i) {
+      const double t0 = thread_cpu_ms();
+      chol_solve(w.chol, f, w.rhs, x.data());
+      best_solve = std::min(best_solve, thread_cpu_ms() - t0);
+    }
     const double ops = factor_operations(w.chol);
     if (!factored)
       std::printf("%s: factorisation failed\n", name);
     else
-      std::printf("%-8s unknowns %7d  supernodes %6d  factor %6.2f MB  %8.4f GOp  min CPU %9.4f ms  %6.2f GOp/s\n",
-                  name, w.n_dof, w.chol.n_super, w.chol.factor_doubles * 8e-6, ops * 1e-9, best, ops * 1e-6 / best);
+      std::printf(
+          "%-8s unknowns %7d  supernodes %6d  factor %6.2f MB  %8.4f GOp  min CPU %9.4f ms  %6.2f GOp/s  solve min CPU "
+          "%7.4f ms\n",
+          name, w.n_dof, w.chol.n_super, w.chol.factor_doubles * 8e-6, ops * 1e-9, best, ops * 1e-6 / best, best_solve);
   }
   chol_factor_free(&f);
   field_workspace_free(&w);

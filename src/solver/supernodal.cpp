@@ -24,7 +24,6 @@ namespace {
 using ConstBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 using supernodal_blocks::alloc_array;
 using supernodal_blocks::parent_of;
-using supernodal_blocks::zeroed_array;
 
 // Below this many columns a supernode's triangular solves take plain loops:
 // the dense kernels' set-up costs more than the arithmetic, and most
@@ -216,29 +215,17 @@ CHOL_KERNEL double entry_sum(const double* l, int64_t ld, int32_t cols, int32_t 
   return sum;
 }
 
-// The columns tc of the source and destination triangles of an update,
-// found once for all the tiles down them.
-struct GroupColumns {
-  template <class Src, class Dst>
-  CHOL_KERNEL GroupColumns(const TileColumns& tc, const Src& src, const Dst& dst)
-      : from{src.column(tc.j[0]), src.column(tc.j[1]), src.column(tc.j[2]), src.column(tc.j[3])},
-        to{dst.column(tc.j[0]), dst.column(tc.j[1]), dst.column(tc.j[2]), dst.column(tc.j[3])} {}
-  const double* from[4];
-  double* to[4];
-};
-
 // dst(i, j) = src(i, j) - sum over k < cols of l(i, k) l(j, k) for the
 // group of columns tc and the rows i0 .. i0 + H W - 1, only where i >= j
-// and i >= i_first. src and dst (the columns gc) may be the
-// same triangle.
-template <int W, int H>
+// and i >= i_first. src and dst may be the same triangle.
+template <int W, int H, class Src, class Dst>
 CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t i0, int32_t i_first,
-                             const TileColumns& tc, const GroupColumns& gc) {
+                             const TileColumns& tc, const Src& src, const Dst& dst) {
   const TileSums<W, H> t(l, ld, cols, i0, tc);
   if (tc.count == 4 && i0 >= i_first && i0 >= tc.j[3]) {
     each_of_four([&]<int c>() __attribute__((always_inline)) {
-      const double* from = gc.from[c] + i0;
-      double* to = gc.to[c] + i0;
+      const double* from = src.column(tc.j[c]) + i0;
+      double* to = dst.column(tc.j[c]) + i0;
       store<W>(to, load<W>(from) - t.template get<c, 0>());
       if constexpr (H == 2) store<W>(to + W, load<W>(from + W) - t.template get<c, 1>());
     });
@@ -246,8 +233,8 @@ CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t 
   }
   each_of_four([&]<int c>() __attribute__((always_inline)) {
     if (c >= tc.count) return;
-    const double* from = gc.from[c];
-    double* to = gc.to[c];
+    const double* from = src.column(tc.j[c]);
+    double* to = dst.column(tc.j[c]);
     const int32_t keep = std::max(i_first, tc.j[c]);
     store_from<W>(to, i0, keep, load<W>(from + i0) - t.template get<c, 0>());
     if constexpr (H == 2) store_from<W>(to, i0 + W, keep, load<W>(from + i0 + W) - t.template get<c, 1>());
@@ -258,16 +245,15 @@ CHOL_KERNEL void update_tile(const double* l, int64_t ld, int32_t cols, int32_t 
 template <int W, class Src, class Dst>
 CHOL_KERNEL void update_rows(const double* l, int64_t ld, int32_t cols, int32_t i_first, int32_t i_end,
                              const TileColumns& tc, const Src& src, const Dst& dst) {
-  const GroupColumns gc(tc, src, dst);
   cover_rows<W>(
       i_first, i_end,
       [&]<int H>(int32_t i0, int32_t keep)
-          __attribute__((always_inline)) { update_tile<W, H>(l, ld, cols, i0, keep, tc, gc); },
+          __attribute__((always_inline)) { update_tile<W, H>(l, ld, cols, i0, keep, tc, src, dst); },
       [&](int32_t i0) __attribute__((always_inline)) {
         for (int c = 0; c < tc.count; ++c) {
           const int32_t j = tc.j[c];
-          const double* from = gc.from[c];
-          double* to = gc.to[c];
+          const double* from = src.column(j);
+          double* to = dst.column(j);
           for (int32_t i = std::max(i0, j); i < i_end; ++i) to[i] = from[i] - entry_sum(l, ld, cols, i, j);
         }
       });
@@ -412,32 +398,6 @@ struct UpdateStack {
   int64_t top = 0;    // doubles of the stack in use
 };
 
-// Sets back to zero the entries of a supernode's front (nscol columns,
-// `front` its update block) that the extend-add of its children wrote:
-// the front stays all zeros between supernodes, so that it need not be
-// cleared in full for each, and most of it is written by no child. The
-// children's row places, not their values, say where they wrote.
-CHOL_KERNEL void clear_front(const CholAnalysis& s, const int32_t* children, int32_t n_children, int32_t nscol,
-                             const Packed<double>& front) {
-  for (int32_t k = 0; k < n_children; ++k) {
-    const int32_t c = children[k];
-    const int32_t below = s.row_start[c] + (s.super[c + 1] - s.super[c]);
-    const int32_t nbc = s.row_start[c + 1] - below;
-    const int32_t* const place = s.below_place + below;
-    // Places ascend: the rows in the supernode's own columns come first.
-    int32_t j = 0;
-    while (j < nbc && place[j] < nscol) ++j;
-    for (; j < nbc; ++j) {
-      double* const target = front.column(place[j] - nscol) - nscol;
-      if (place[nbc - 1] - place[j] == nbc - 1 - j) {
-        std::fill(target + place[j], target + place[nbc - 1] + 1, 0.0);
-        continue;
-      }
-      for (int32_t i = j; i < nbc; ++i) target[place[i]] = 0.0;
-    }
-  }
-}
-
 // One supernode of the factorisation (see factorise_supernodes), on `st`.
 template <int W>
 CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a, double* const x, UpdateStack& st,
@@ -447,15 +407,11 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
   const int32_t psi = s.row_start[sn], nsrow = s.row_start[sn + 1] - psi, nb = nsrow - nscol;
   const int64_t nb_packed = static_cast<int64_t>(nb) * (nb + 1) / 2;
   double* const block = x + s.value_start[sn];
-  // Each column from its diagonal down: nothing writes or reads the
-  // entries above it, which keep the zeros chol_factor_init gave them.
-  for (int32_t j = 0; j < nscol; ++j)
-    std::fill(block + static_cast<int64_t>(j) * nsrow + j, block + static_cast<int64_t>(j + 1) * nsrow, 0.0);
+  std::fill(block, block + static_cast<int64_t>(nsrow) * nscol, 0.0);
   for (int32_t p = s.lower_p[k1]; p < s.lower_p[k2]; ++p) block[s.lower_at[p]] += a.values[s.lower_from[p]];
-  // The front is all zeros here (see clear_front).
   double* const front = st.front;
+  std::fill(front, front + nb_packed, 0.0);
   const Packed<double> front_columns{front, nb};
-  const int32_t children_end = st.count;
 
   // Extend-add of the children's blocks, the last pushed first.
   while (st.count > 0) {
@@ -475,32 +431,14 @@ CHOL_KERNEL FactorStatus factorise_one(const CholAnalysis& s, const CsrMatrix& a
       // front, whose rows and columns start after s's columns.
       double* const target =
           pj < nscol ? block + static_cast<int64_t>(pj) * nsrow : front_columns.column(pj - nscol) - nscol;
-      if (place[nbc - 1] - pj == nbc - 1 - j) {
-        // Rows j .. nbc - 1 at consecutive places: the same sums as vectors.
-        double* const run = target + pj - j;
-        int32_t i = j;
-        for (; i + W <= nbc; i += W) store<W>(run + i, load<W>(run + i) + load<W>(uj + i));
-        for (; i < nbc; ++i) run[i] += uj[i];
-        continue;
-      }
       for (int32_t i = j; i < nbc; ++i) target[place[i]] += uj[i];
     }
   }
 
-  // The children popped are still named at pending[count .. children_end).
-  const int32_t* const children = st.pending + st.count;
-  const int32_t n_children = children_end - st.count;
-  if (!factor_panel<W>(block, nscol, nsrow)) {
-    clear_front(s, children, n_children, nscol, front_columns);
-    return CHOL_NOT_POSITIVE;
-  }
+  if (!factor_panel<W>(block, nscol, nsrow)) return CHOL_NOT_POSITIVE;
   if (nb == 0) return CHOL_OK;
-  if (st.top + nb_packed > s.max_stack || st.count >= s.max_pending) {
-    clear_front(s, children, n_children, nscol, front_columns);
-    return CHOL_NO_MEMORY;
-  }
+  if (st.top + nb_packed > s.max_stack || st.count >= s.max_pending) return CHOL_NO_MEMORY;
   schur_update<W>(front, st.stack + st.top, nb, block + nscol, nsrow, nscol);
-  clear_front(s, children, n_children, nscol, front_columns);
   st.top += nb_packed;
   st.pending[st.count++] = sn;
   return CHOL_OK;
@@ -664,10 +602,8 @@ FactorStatus chol_factor_init(CholFactor& f, const CholAnalysis& s) {
   f = CholFactor{};
   if (s.perm == nullptr || s.factor_doubles > 1e15) return CHOL_NO_MEMORY;
   const auto n = static_cast<std::size_t>(s.n);
-  // Zeros: the entries above each diagonal block are never written, and
-  // the front is kept all zeros between supernodes.
-  f.values = zeroed_array<double>(static_cast<std::size_t>(s.factor_doubles));
-  f.front = zeroed_array<double>(static_cast<std::size_t>(s.max_front));
+  f.values = alloc_array<double>(static_cast<std::size_t>(s.factor_doubles));
+  f.front = alloc_array<double>(static_cast<std::size_t>(s.max_front));
   f.stack = alloc_array<double>(static_cast<std::size_t>(s.max_stack));
   f.work = alloc_array<double>(n + static_cast<std::size_t>(s.max_rows));
   f.pending = alloc_array<int32_t>(static_cast<std::size_t>(s.max_pending));
@@ -803,7 +739,6 @@ FactorStatus chol_factorise_threads(const CholAnalysis& s, CsrMatrix& a, CholFac
     const auto workers = static_cast<std::size_t>(std::min<int64_t>(threads, static_cast<int64_t>(subtrees.size())));
     std::vector<SubtreeStack> stacks(workers);
     for (SubtreeStack& t : stacks) {
-      // Zeros, as the front must be between supernodes (see clear_front).
       t.front.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_front, 1)));
       t.stack.resize(static_cast<std::size_t>(std::max<int64_t>(s.max_stack, 1)));
       t.pending.resize(static_cast<std::size_t>(std::max(s.max_pending, 1)));

@@ -16,12 +16,6 @@ inline T* alloc_array(std::size_t count) {
   return static_cast<T*>(large_malloc(sizeof(T) * count));
 }
 
-template <typename T>
-inline T* zeroed_array(std::size_t count) {
-  if (count == 0) count = 1;
-  return static_cast<T*>(large_calloc(count, sizeof(T)));
-}
-
 // The supernode whose columns hold the first row below the diagonal block
 // of supernode k (its parent in the elimination tree), or -1 for a root.
 inline int32_t parent_of(const CholAnalysis& s, int32_t k) {

@@ -384,11 +384,10 @@ TEST_P(CholThreads, GiveTheBitsOfOnePass) {
   ASSERT_EQ(chol_factor_init(many, s), CHOL_OK);
   ASSERT_EQ(chol_factorise(s, a, one), CHOL_OK);
   const auto doubles = static_cast<std::size_t>(s.factor_doubles);
-  const std::vector<double> one_factor = factor_entries(s, one);
   for (int threads : {2, 3, 8, 64}) {
     std::fill(many.values, many.values + doubles, -1.0);
     ASSERT_EQ(chol_factorise_threads(s, a, many, threads), CHOL_OK) << threads;
-    EXPECT_TRUE(same_bits(one_factor, factor_entries(s, many))) << threads;
+    EXPECT_EQ(std::memcmp(one.values, many.values, doubles * sizeof(double)), 0) << threads;
   }
   // A negative diagonal in the first column of the ordering (the first
   // supernode, a leaf of the tree) is met inside a subtree.
@@ -409,11 +408,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, CholThreads,
 
 namespace {
 
-// The front of the supernode being factorised is kept all zeros between
-// supernodes and only the entries its children wrote are cleared. A
-// factor that has been refused at any supernode, or that held another
-// matrix's factor, must give the bits of a fresh one: nothing of the
-// earlier factorisation may be left in its front or its blocks.
+// A factor is reused from one Newton step to the next: one that has been
+// refused at any supernode, or that held another matrix's factor, must give
+// the bits of a fresh one, nothing of the earlier factorisation left in its
+// front, its update stack or its blocks.
 TEST(Chol, RefactorisingAfterARefusalOrOtherValuesGivesTheBitsOfAFreshFactor) {
   const GridCase c{24, 16, 1e-3};
   CsrMatrix a = make_matrix(c.nx * c.ny, grid(c.nx, c.ny, c.shift));
