@@ -1188,7 +1188,10 @@ bool SeriesRun::solve_followers(FeaProgressCallback progress, void* user) {
   auto report = [&]() {
     if (lead_->cancel_requested()) pool_.fail();
     const int64_t done = solved_.load();
-    if (done > told && progress != nullptr) progress(first + (1.0 - first) * static_cast<double>(done) / total, user);
+    // The last solve reports 1 exactly, whatever the rounding of the sum.
+    const double fraction =
+        static_cast<double>(done) == total ? 1.0 : first + (1.0 - first) * static_cast<double>(done) / total;
+    if (done > told && progress != nullptr) progress(fraction, user);
     told = done;
   };
   const int32_t used = pool_.run_all(report);

@@ -275,7 +275,9 @@ TEST(SeriesCancel, LeavesNoResultWhereverItComes) {
 
 TEST(SeriesExport, GivesOneHandlePerPointReadByTheGetters) {
   FeaInput in = coarse(solver_test::default_input());
-  void* handles[4] = {};
+  // Three points: the progress ends at 1 exactly, though thirds need not
+  // add up to it.
+  void* handles[3] = {};
   double last = 0.0;
   bool rising = true;
   struct Seen {
@@ -287,9 +289,9 @@ TEST(SeriesExport, GivesOneHandlePerPointReadByTheGetters) {
     if (f < *s->last || f > 1.0) *s->rising = false;
     *s->last = f;
   };
-  ASSERT_EQ(fea_run_series(nullptr, &in, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, 4, kId.data(), kIq.data(),
+  ASSERT_EQ(fea_run_series(nullptr, &in, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, 3, kId.data(), kIq.data(),
                            handles, +progress, nullptr, &seen),
-            4)
+            3)
       << fea_last_refusal();
   EXPECT_TRUE(rising);
   EXPECT_EQ(last, 1.0);
