@@ -221,8 +221,8 @@ void PerformanceRunController::solve() {
 // The most points one job of sweep workers holds: a job frame of a few
 // tens of megabytes.
 constexpr std::size_t kPointsPerJob = 4096;
-// The fewest currents a job of series is given while there are more.
-constexpr std::size_t kMinCurrentsPerJob = 8;
+// The currents a job of series is given while there are more.
+constexpr std::size_t kCurrentsPerSeriesJob = 8;
 
 void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
   if (sweepRunner == nullptr) {
@@ -244,15 +244,18 @@ void PerformanceRunController::planJobs(const SweepRunner* sweepRunner) {
     ++groupSize[groupOf[i]];
   }
   // Consecutive currents (in the order of their first points) share a job,
-  // as many as the runner's jobs take, and the currents are spread over the
-  // workers in jobs of about the same size, none below kMinCurrentsPerJob:
-  // each job's first current starts cold and each job's points are
-  // assembled on its worker alone, so a few jobs share the cores better
-  // than one, and many lose the warm starts.
+  // as many as the runner's jobs take, in jobs of about the same size of
+  // kCurrentsPerSeriesJob currents: each job's first current starts cold
+  // and each job's points are assembled on its worker alone, so a few jobs
+  // share the cores better than one, and many lose the warm starts. The
+  // split depends on the sweep alone, never on the worker count: a job's
+  // later currents start from its earlier ones, so another split would give
+  // other figures (within the solver's tolerance), and the map must be the
+  // same whatever the count.
   const std::size_t groups = groupSize.size();
   const std::size_t largest = *std::max_element(groupSize.begin(), groupSize.end());
   const std::size_t most = std::clamp<std::size_t>(kPointsPerJob / largest, 1, sweepRunner->currentsPerJob());
-  const std::size_t fewest = std::min(most, std::max(kMinCurrentsPerJob, (groups + workers_ - 1) / workers_));
+  const std::size_t fewest = std::min(most, kCurrentsPerSeriesJob);
   const std::size_t count = (groups + fewest - 1) / fewest;
   jobs_.resize(count);
   for (std::size_t i = 0; i < points_.size(); ++i) jobs_[groupOf[i] * count / groups].points.push_back(i);

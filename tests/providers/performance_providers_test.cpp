@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <map>
+#include <set>
 
 #include "../support/scripted_runner.h"
 #include "logic/design_calculations.h"
@@ -800,6 +801,45 @@ class PerformanceControllerTest : public QObject {
     for (int k = 0; k < 6; ++k) runner->session->next(0);
     QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
     QCOMPARE(f.sweep.value().done, 9);
+  }
+
+  // A job's later currents start from its earlier ones, so the split of the
+  // currents into jobs decides the figures: it must not follow the worker
+  // count, or the map would differ from one machine to the next.
+  void seriesJobsAreTheSameWhateverTheWorkerCount_data() {
+    QTest::addColumn<int>("workers");
+    for (int w : {1, 2, 3, 8, 64}) QTest::addRow("%d workers", w) << w;
+  }
+  void seriesJobsAreTheSameWhateverTheWorkerCount() {
+    QFETCH(int, workers);
+    Fixture f;
+    // Twenty currents at two speeds: forty points, twenty fields.
+    f.config = PerformanceConfig{}.copyWith({.peakCurrentRange = SweepRange{1, 20, 20},
+                                             .phaseAdvanceRange = SweepRange{0, 0, 1},
+                                             .speedRange = SweepRange{1000, 2000, 2}});
+    f.workers = workers;
+    auto runner = std::make_shared<ScriptedSweepRunner>();
+    runner->currents = 64;
+    f.runner = runner;
+    f.sweep.solve();
+    // Later jobs start as earlier ones end: every point is ended in turn.
+    for (std::size_t j = 0; j < runner->jobs.size(); ++j) {
+      while (runner->jobs[j].reported < runner->jobs[j].payloads.size()) runner->session->next(j);
+    }
+    QCOMPARE(f.sweep.value().phase, PerfRunPhase::done);
+    std::vector<std::set<double>> currentsOfJobs;
+    for (const auto& job : runner->jobs) {
+      std::set<double>& currents = currentsOfJobs.emplace_back();
+      for (const auto& payload : job.payloads) currents.insert(payload["operating_point"]["iq_a"].get<double>());
+    }
+    // Three jobs of seven, seven and six consecutive currents, on any count.
+    QCOMPARE(currentsOfJobs.size(), std::size_t{3});
+    QCOMPARE(currentsOfJobs[0].size(), std::size_t{7});
+    QCOMPARE(currentsOfJobs[1].size(), std::size_t{7});
+    QCOMPARE(currentsOfJobs[2].size(), std::size_t{6});
+    QCOMPARE(*currentsOfJobs[0].rbegin() < *currentsOfJobs[1].begin(), true);
+    QCOMPARE(*currentsOfJobs[1].rbegin() < *currentsOfJobs[2].begin(), true);
+    QCOMPARE(runner->workers, std::min<std::size_t>(workers, 3));
   }
 
   // A job's worker telling how far it is moves the bar, never back and not
