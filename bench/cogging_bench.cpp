@@ -1,11 +1,12 @@
 // Cogging torque and loaded torque ripple at the default mesh settings (32
 // radial layers, 6 airgap layers, 40 rotor steps) against their mesh-
 // converged values, solved as the window solves them: the design's own B-H
-// tables (the default design's M19) at its stacking factor (0.97). Three
+// tables (the default design's M19) at its stacking factor (0.97). Four
 // machines: the default design (24 slots, 4 poles, ripple at 20 A), a
-// 24-slot / 8-pole machine (ripple at 10 A) and an 18-slot / 20-pole outer-
-// rotor hub on a 120 mm airgap (linear iron, ripple at 15 A; its cogging
-// also against the value a slower-graded series converged to). The converged value is the finest level of a
+// 24-slot / 8-pole machine (ripple at 10 A), an 18-slot / 20-pole outer-
+// rotor hub on a 120 mm airgap and a 24-slot / 22-pole outer rotor on its
+// cross-section (linear iron, ripple at 15 A; their cogging also against the
+// value a slower-graded series converged to). The converged value is the finest level of a
 // refinement series (both layer counts x1, x1.5, x2, x3, x4), taken as
 // converged when its finest levels agree: the spread of the last three
 // levels is printed beside it. Prints per mesh the size, the figures and their
@@ -15,7 +16,9 @@
 //     levels: refinements 1 .. 5 (default 5); the converged value and its
 //     spread need 3. The other arguments replace the default settings
 //     (angular: the Angular divisions, 168); the refined meshes keep them.
-//   COG_WAVE=1 prints every torque waveform; COG_ONLY=i solves machine i.
+//   COG_WAVE=1 prints every torque waveform; COG_ONLY=i solves machine i;
+//   COG_BUILTIN=1 solves every machine on the solver's built-in nonlinear
+//   curve (for instruction counts of one machine against another).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -105,6 +108,18 @@ FeaInput hub_18_20(const FeaInput& base) {
   return in;
 }
 
+// A 24-slot / 22-pole outer rotor on the hub's cross-section: 5.5 mm teeth
+// and 2.5 mm openings, so that the outer rotor's mesh is judged on a second
+// slot and pole count (its cogging period 1.4 mechanical degrees).
+FeaInput hub_24_22(const FeaInput& base) {
+  FeaInput in = hub_18_20(base);
+  in.slots = 24;
+  in.pole_pairs = 11;
+  in.tooth_width_m = 0.0055;
+  in.slot_opening_m = 0.0025;
+  return in;
+}
+
 struct Figures {
   bool ok = false;
   int nodes = 0;
@@ -151,8 +166,11 @@ void report(const Machine& m, int levels, int radial, int airgap, int steps, int
     in.airgap_layers = airgap * t / 10;
     in.rotor_steps = steps;
     in.angular_divisions = angular;
+    const bool builtin = std::getenv("COG_BUILTIN") != nullptr;
+    if (builtin) in.steel_nonlinear = 1;
+    const bool no_tables = m.linear || builtin;
     const int threads = level == 0 ? 1 : 0;
-    Row row{t, run(in, 0.0, threads, irons, m.linear), run(in, m.current_a, threads, irons, m.linear)};
+    Row row{t, run(in, 0.0, threads, irons, no_tables), run(in, m.current_a, threads, irons, no_tables)};
     if (!row.cog.ok || !row.rip.ok) {
       std::printf("  x%.1f: run failed\n", t / 10.0);
       break;
@@ -220,9 +238,12 @@ int main(int argc, char** argv) {
                               {"24-slot 8-pole", machine_24_8(design.input), 10.0},
                               {"18-slot 20-pole outer-rotor hub", hub_18_20(design.input), 15.0, true, 0.0859,
                                "the finest levels of a series at the inner rotor's slower grading, 96 radial / 18 "
-                               "airgap layers and 32 / 16 at 480 angular divisions, agree within 0.1 %"}};
+                               "airgap layers and 32 / 16 at 480 angular divisions, agree within 0.1 %"},
+                              {"24-slot 22-pole outer rotor", hub_24_22(design.input), 15.0, true, 0.0389,
+                               "the slower grading's 96 radial / 18 airgap layers and 32 / 16 at 480 angular "
+                               "divisions agree within 0.3 %"}};
   const char* only = std::getenv("COG_ONLY");
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i)
     if (only == nullptr || std::atoi(only) == i) report(machines[i], levels, radial, airgap, steps, angular, irons);
   return 0;
 }

@@ -43,7 +43,7 @@ void trace_outlines(Builder& b, const MeshPlan& p, int airgap_layers) {
   if (r.outer_rotor && b.s0 < p.h) b.corner_radius = kCornerZone * p.hg;
   b.growth = stator_growth(r);
   b.band_growth = rotor_growth(r);
-  b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0) * (r.outer_rotor ? kOuterBoreChord : 1.0);
+  b.circles[bore_circle].step = std::min(gap_chord(b.g, p.h), b.s0);
   b.full_circle(r.magnet_outer_radius, true);
   if (r.outer_rotor) b.full_circle(r.gap.outer, true);
 

@@ -110,7 +110,7 @@ MeshStatus plan_mesh(const MachineGeometry& geom, const MachineRadii& r, int rad
   const double target = band_line_target(geom, r, p.h, band_line_step(r, band_step, p.h, p.hg),
                                          band_gap_face(r, band_hi), n_m, p.angular);
   const double s0 = bore_step(p.h, p.hg);
-  const double bore_chord = std::min(gap_chord(geom, p.h), s0) * (r.outer_rotor ? kOuterBoreChord : 1.0);
+  const double bore_chord = std::min(gap_chord(geom, p.h), s0);
   e.points = estimate_points(r, p.theta, p.h, p.hg, static_cast<double>(p.slots), static_cast<double>(p.poles), n_m,
                              p.steps, target, bore_chord, p.angular, stator_far_step(geom, p.h, p.hg));
   // Elements as long as their ring spacing and as wide as the finest step:

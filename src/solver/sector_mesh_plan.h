@@ -85,6 +85,10 @@ inline double stator_far_step(const MachineGeometry& g, double h, double hg) {
 // read the same cogging torque within 0.5 % as lines at the ring spacing,
 // with a quarter fewer nodes; three times, 1 % more.
 inline constexpr double kBandLineRatio = 2.0;
+// An outer rotor's ratio: its band, at the airgap step over a long bore,
+// held a quarter of the hub's nodes; at three its cogging and ripple moved
+// within the mesh's own scatter (1-2 %) for 3.6k nodes fewer.
+inline constexpr double kOuterBandLineRatio = 3.0;
 
 // The Angular divisions setting scales the angular spacing of the magnet
 // band's lines and of the airgap's ring points by kAngularReference / A,
@@ -148,7 +152,7 @@ inline double band_top_step(const MachineRadii&, double band_step, double h, dou
 // they are even.
 inline double band_line_step(const MachineRadii& r, double band_step, double h, double hg) {
   const double top = band_top_step(r, band_step, h, hg);
-  return top < band_step ? kBandLineRatio * top : band_step;
+  return top < band_step ? (r.outer_rotor ? kOuterBandLineRatio : kBandLineRatio) * top : band_step;
 }
 
 // Growth of the graded stator: the stator is graded towards the bore: the field there (tooth tips,
@@ -184,15 +188,25 @@ inline constexpr double kRotorGrowth = 1.35;
 //    high at the same node count.
 //  - the field is singular at the opening's two corners on the bore: a
 //    zone of rings graded about each corner (kCornerZone), the bore circle
-//    and the slot sides through its rings, and the bore circle elsewhere at
-//    half the bore step (kOuterBoreChord) read it 5 % high (0.0900 N m), the
-//    loaded ripple within 1 %; halving the whole bore step instead gained
-//    half as much for 10k nodes.
+//    and the slot sides through its rings, read it 5 % high (0.0900 N m),
+//    the loaded ripple within 1 %; halving the whole bore step instead
+//    gained half as much for 10k nodes.
 //  - the stator and the magnet band then grow faster away from the gap
 //    (kOuterStatorGrowth, kOuterRotorGrowth): 29.4k nodes where the
 //    slower growth took 37.4k, for the same figures at the default
 //    settings (0.0902 N m). Refined, the faster growth settles 2-3 %
 //    higher than the slower one.
+//  - the nodes then lay at the gap: of 29.4k, 8.1k in the corner zones,
+//    6.9k in the airgap, 7.0k in the magnet band, 3.7k in the stator's
+//    outer millimetre, 3.4k in the rest of the machine (coils, teeth's
+//    roots, yokes). The zones and the airgap carry the slotting field (a
+//    zone smaller, coarser or started further from its corner moved the
+//    cogging 5-25 %); the band's lines at three times its first ring
+//    spacing (kOuterBandLineRatio), the bore circle at the bore step and
+//    the stator grown at 2.4 took 5.7k nodes out for the same figures
+//    (23.7k nodes: 0.0893 N m, 4 % high, the ripple 3 % low; a 24-slot /
+//    22-pole outer rotor on the same cross-section 8 % high where it read
+//    7 %, against 0.0389 N m, its ripple 1 % high where it read 2 %).
 // Inner rotors keep their mesh (the default design and the 24-slot / 8-pole
 // machine read their cogging within 3 % already).
 inline bool slot_periodic_rings(const MachineRadii& r) { return r.outer_rotor; }
@@ -213,13 +227,11 @@ inline int corner_zone_rings() {
 }
 inline int corner_ring_points() { return static_cast<int>(2.0 * kPi / (kCornerGrowth - 1.0) + 0.5); }
 
-// An outer rotor's bore circle chord, as a share of the bore step.
-inline constexpr double kOuterBoreChord = 0.5;
-
 // An outer rotor's growth of the graded stator and of the magnet band's
 // rings (1.5 and 1.6: the same figures at the default settings for 2k nodes
-// more).
-inline constexpr double kOuterStatorGrowth = 1.8;
+// more; the stator at 1.8 instead of 2.4: 0.6k nodes more, the cogging 1 %
+// further off).
+inline constexpr double kOuterStatorGrowth = 2.4;
 inline constexpr double kOuterRotorGrowth = 2.0;
 
 inline double stator_growth(const MachineRadii& r) { return r.outer_rotor ? kOuterStatorGrowth : kStatorGrowth; }

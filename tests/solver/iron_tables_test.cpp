@@ -143,7 +143,12 @@ struct Figure {
 // outer rotor's mean torque by -9.5 %, Ld +32 % and Lq +15 %. An outer
 // rotor's rings whole per slot pitch, its opening corners graded and its
 // bore circle at half the bore step moved its mean torque by +0.10 %, Ld by
-// +0.07 % and Lq by -0.38 %.)
+// +0.07 % and Lq by -0.38 %. Its magnet band's lines at three times the
+// first ring spacing, its bore circle at the bore step and its stator grown
+// faster moved its mean torque by -0.13 %, Ld by -3.5 % and Lq by -3.0 % at
+// these coarse settings; at the default ones Ld and Lq came 0.7 % and 0.2 %
+// short of a mesh three times finer where they had come 1.4 % and 0.9 %
+// short.)
 struct Golden {
   const char* name;
   FeaInput in;
@@ -170,13 +175,13 @@ const Golden kGolden[] = {
      .hash = 0x8e82aab2c0c02dc4ull},
     {.name = "outer rotor",
      .in = loaded(solver_test::outer_rotor_input(), -5, 30),
-     .avg = {0x1.a28f0908f9bfbp+3, 1e-9},
-     .gamma = {0x1.0cbad9aea1951p-2, 1e-9},
-     .ld = {0x1.3079f63152f4bp-9, 1e-9},
-     .lq = {0x1.bd5eded08f68bp-9, 1e-9},
-     .torque0 = {0x1.a2072babb0789p+3, 1e-9},
-     .flux_a0 = {0x1.df68efdce68ddp-4, 1e-9},
-     .hash = 0xadad41be6bd25971ull},
+     .avg = {0x1.a1ffd0b07d6d3p+3, 1e-9},
+     .gamma = {0x1.0d6141f509b39p-2, 1e-9},
+     .ld = {0x1.25f2fdd726b16p-9, 1e-9},
+     .lq = {0x1.afd6329400f56p-9, 1e-9},
+     .torque0 = {0x1.a200811b28b9p+3, 1e-9},
+     .flux_a0 = {0x1.e24a0fec790f8p-4, 1e-9},
+     .hash = 0x7f39aebd4964ec8cull},
 };
 
 class FeaRunFigures : public ::testing::TestWithParam<Golden> {};

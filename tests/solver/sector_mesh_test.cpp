@@ -343,7 +343,7 @@ TEST(SectorMesh, OuterRotorBoreIsSlotPeriodicAndGradedAtTheOpenings) {
     ASSERT_EQ(b->rc, MESH_OK);
     EXPECT_EQ(solver_test::check_mesh(b->m, b->g, b->info).errors, "");
   }
-  EXPECT_LE(coarse.m.n_nodes, 30000);  // 29.4k
+  EXPECT_LE(coarse.m.n_nodes, 25000);  // 23.7k
   const double hg6 = 0.0007 / 6, hg12 = 0.0007 / 12;
   const BoreStats c = bore_stats(coarse, 8 * hg6), f = bore_stats(fine, 8 * hg12);
   // The slots inside the sector (its sides hold the tied side nodes) carry
@@ -372,7 +372,7 @@ TEST(SectorMesh, OuterRotorBoreIsSlotPeriodicAndGradedAtTheOpenings) {
 // value, 0.0859 N m: the finest levels of a refinement series (96 radial /
 // 18 airgap layers and 32 / 16 at 480 angular divisions, both on the
 // slower growth of the inner rotor's stator and magnets) agree within
-// 0.1 %. The default mesh reads it 5 % high; before its rings were whole
+// 0.1 %. The default mesh reads it 4 % high; before its rings were whole
 // per slot pitch, 43 %.
 TEST(SectorMesh, OuterRotorHubCoggingAtTheDefaultMesh) {
   FeaInput in = hub_120(6);
