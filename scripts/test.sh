@@ -17,11 +17,15 @@
 # machine each task gets a share of a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A step's status is its command's: called where a failure is caught
+# (`step … || rc=$?`), the shell does not stop at the failed command, so the
+# status is kept by hand.
 step() {  # name, command...
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS rc=0
   shift
-  "$@"
+  "$@" || rc=$?
   echo "test command: $name took $((SECONDS - start)) s"
+  return "$rc"
 }
 step "set-up" scripts/setup.sh
 step "format check" scripts/check_format.sh
