@@ -17,33 +17,38 @@
 # machine each task gets a share of a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A step's status is its command's: called where a failure is caught
+# (`step … || rc=$?`), the shell does not stop at the failed command, so the
+# status is kept by hand.
 step() {  # name, command...
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS rc=0
   shift
-  "$@"
+  "$@" || rc=$?
   echo "test command: $name took $((SECONDS - start)) s"
+  return "$rc"
 }
 step "set-up" scripts/setup.sh
 step "format check" scripts/check_format.sh
 
 tasks=$(scripts/jobs.sh)
 mkdir -p build
-# The sanitizer tree's libraries beside the optimised build, each with the
-# jobs of one build: what either compiles fills the cores the other leaves
-# (its last long units, its links), and the sanitizer tests, the longest
-# step, can start as soon as the optimised tree is built. The count per job
-# is the largest unit's memory (scripts/jobs.sh); most units take less than
-# half of it, so that the two builds together stay within memory.
+# The sanitizer tree's libraries beside the optimised build: what either
+# compiles fills the cores the other leaves (its last long units, its
+# links), and the sanitizer tests, the longest step, can start soon after
+# the optimised tree is built. Each build has two thirds of the jobs of one
+# build alone: scripts/jobs.sh counts 1.5 GB a job and the largest units
+# take 1 GB, so that the two together stay within memory.
+side_jobs=$(((2 * tasks + 2) / 3))
 asan_libs_log=build/sanitizer_libraries_build.log
 (
   start=$SECONDS rc=0
-  scripts/build.sh asan-libraries || rc=$?
+  CORVANE_JOBS=$side_jobs scripts/build.sh asan-libraries || rc=$?
   echo "test command: sanitizer libraries took $((SECONDS - start)) s (beside the optimised build)"
   exit $rc
 ) >"$asan_libs_log" 2>&1 &
 asan_libs_pid=$!
 opt_build_rc=0
-step "optimised build" scripts/build.sh tests || opt_build_rc=$?
+CORVANE_JOBS=$side_jobs step "optimised build" scripts/build.sh tests || opt_build_rc=$?
 if [ "$opt_build_rc" -ne 0 ]; then
   # The first failure is the outcome; the libraries' build ends first, so
   # that nothing the command started outlives it.
