@@ -28,8 +28,8 @@
 
 #include "default_analysis.h"
 #include "services/run_native.h"
-#include "fea_driver.h"
-#include "fea_result.h"
+#include "run/fea_driver.h"
+#include "run/fea_result.h"
 #include "halvik.h"
 #include "solver_test_support.h"
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "default_analysis.h"
-#include "fea_driver.h"
+#include "run/fea_driver.h"
 #include "halvik.h"
 #include "services/run_native.h"
 #include "services/worker_heap.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fea_driver.h"
+#include "run/fea_driver.h"
 #include "halvik.h"
 #include "models/material_db.h"
 #include "solver_test_support.h"

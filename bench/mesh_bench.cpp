@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sector_mesh.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "halvik.h"
-#include "sector_mesh.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "logic/contour_grid.h"
-#include "sector_mesh.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
 #include "widgets/charts/contour_map_painter.h"
 #include "widgets/painters/field_image.h"

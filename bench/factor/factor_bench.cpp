@@ -34,15 +34,15 @@
 #include <cstring>
 #include <vector>
 
-#include "assembly.h"
-#include "fea_driver.h"
-#include "fea_records.h"
+#include "field/assembly.h"
+#include "run/fea_driver.h"
+#include "mesh/fea_records.h"
 #include "halvik.h"
-#include "material.h"
-#include "sector_mesh.h"
+#include "field/material.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
-#include "supernodal.h"
-#include "winding.h"
+#include "linalg/supernodal.h"
+#include "field/winding.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "support/field_result.h"
 #include "models/material_db.h"
 #include "models/numeric.h"
-#include "sector_mesh.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
 #include "widgets/painters/b_field_painter.h"
 #include "widgets/painters/field_raster.h"

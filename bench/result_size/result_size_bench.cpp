@@ -14,8 +14,8 @@
 #include "logic/run_input.h"
 #include "services/local_engine.h"
 #include "services/result_wire.h"
-#include "fea_records.h"
-#include "sector_mesh.h"
+#include "mesh/fea_records.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
 
 using namespace corvane;

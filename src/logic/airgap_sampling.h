@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "logic/waveform_logic.h"
-#include "solver/airgap_band.h"  // airgapMidRadius, the circle sampled
+#include "solver/mesh/airgap_band.h"  // airgapMidRadius, the circle sampled
 
 namespace corvane {
 

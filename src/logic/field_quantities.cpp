@@ -6,7 +6,7 @@
 
 #include "logic/machine_rules.h"
 #include "models/numeric.h"
-#include "solver/lamination.h"
+#include "solver/field/lamination.h"
 
 namespace corvane {
 

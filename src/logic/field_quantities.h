@@ -99,7 +99,7 @@ std::vector<float> polarComponentValues(const MeshData& mesh, const FieldFrame& 
                                         const ElementAngles& angles);
 
 // An iron's effective B-H curve as the local field solve evaluates it, by
-// the solver's own rules (solver/lamination.h): the grade's table laminated
+// the solver's own rules (solver/field/lamination.h): the grade's table laminated
 // by the stacking factor k (at each of the table's field strengths
 // B_eff = k B + (1 - k) µ0 H), H interpolated linearly in B_eff, the last
 // segment extended beyond the table, and |B| taken as at least 0.1 mT. A

@@ -3,13 +3,13 @@
 // pole count of a pole-pair count, the angular speed of a speed and the
 // spacing of samples; the electrical frequency and the time between the
 // rotor steps of one electrical period, which the field solver needs too,
-// live beside it (solver/electrical_period.h) and come with this header.
+// live beside it (solver/field/electrical_period.h) and come with this header.
 // Header-only and built on the language alone.
 #include <cstdint>
 #include <limits>
 #include <numbers>
 
-#include "solver/electrical_period.h"
+#include "solver/field/electrical_period.h"
 
 namespace corvane {
 

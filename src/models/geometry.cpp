@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "models/numeric.h"
-#include "solver/airgap_band.h"
+#include "solver/mesh/airgap_band.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "solver/lamination.h"  // kMu0
+#include "solver/field/lamination.h"  // kMu0
 
 namespace corvane {
 

@@ -21,7 +21,7 @@
 
 #include "models/json.h"
 #include "models/solved_input.h"
-#include "solver/region_codes.h"  // RegionCode of the mesh's elements
+#include "solver/mesh/region_codes.h"  // RegionCode of the mesh's elements
 
 namespace corvane {
 

@@ -11,7 +11,7 @@
 #include "models/numeric.h"
 #include "services/halvik_binding.h"
 #include "services/loss_assembly.h"
-#include "solver/airgap_band.h"
+#include "solver/mesh/airgap_band.h"
 
 namespace corvane {
 namespace {

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fea_records.h"
-#include "fea_result.h"
+#include "mesh/fea_records.h"
+#include "run/fea_result.h"
 #include "halvik.h"
-#include "fea_driver.h"
-#include "material.h"
+#include "run/fea_driver.h"
+#include "field/material.h"
 
 namespace {
 

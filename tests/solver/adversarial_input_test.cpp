@@ -15,13 +15,13 @@
 #include <ostream>
 #include <string>
 
-#include "fea_driver.h"
-#include "fea_records.h"
+#include "run/fea_driver.h"
+#include "mesh/fea_records.h"
 #include "halvik.h"
-#include "sector_geometry.h"
-#include "sector_mesh.h"
+#include "mesh/sector_geometry.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
-#include "winding.h"
+#include "field/winding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "fea_driver.h"
+#include "run/fea_driver.h"
 #include "halvik.h"
 #include "solver_test_support.h"
 

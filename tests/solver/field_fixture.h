@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "assembly.h"
-#include "fea_records.h"
-#include "material.h"
-#include "sector_mesh.h"
+#include "field/assembly.h"
+#include "mesh/fea_records.h"
+#include "field/material.h"
+#include "mesh/sector_mesh.h"
 #include "solver_test_support.h"
-#include "winding.h"
+#include "field/winding.h"
 
 namespace field_test {
 

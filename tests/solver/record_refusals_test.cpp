@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fea_driver.h"
+#include "run/fea_driver.h"
 #include "halvik.h"
 #include "solver_test_support.h"
 

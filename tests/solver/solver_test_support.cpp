@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "sector_geometry.h"
+#include "mesh/sector_geometry.h"
 
 namespace solver_test {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "fea_records.h"
+#include "mesh/fea_records.h"
 #include "halvik.h"
-#include "sector_mesh.h"
+#include "mesh/sector_mesh.h"
 
 namespace solver_test {
 
