@@ -28,259 +28,11 @@
 #include "mesh/sector_mesh.h"
 #include "field/winding.h"
 
-namespace {
+#include "run/field_analysis.h"
 
-constexpr double kPi = std::numbers::pi;
+using namespace field_run;
 
-// Largest number of doubles the field arrays of one result may take
-// (2^28 doubles = 2 GiB); beyond it the run is rejected like an unmeshable
-// geometry instead of failing half-way.
-constexpr double kMaxResultDoubles = 268435456.0;
-
-// Unknowns from which the open-circuit solve factorises on the pool's
-// threads. Below it a factorisation takes about a millisecond, and
-// starting threads for each would cost more than it saves.
-constexpr int32_t PARALLEL_FACTOR_MIN_DOF = 20000;
-
-// The memory one run may take, whatever the machine has: a design the
-// application's forms allow solves within it, or is refused before meshing.
-constexpr double kRunMemoryBudget = 2.0 * 1024.0 * 1024.0 * 1024.0;
-
-// Bytes a run takes per node besides its result arrays: the mesh, its
-// gradients, the matrix, the factorisation with its fill and the
-// workspaces (measured on the finest mesh the forms allow, solved on two
-// threads: a 1.20 GB peak for 140855 nodes, 0.95 GB of it the result),
-// and the workspace's fixed part of each solve and line-search values
-// (about 200 bytes a node); the pool's further workspaces are kept within
-// what the budget leaves.
-constexpr double kRunBytesPerPoint = 2000.0;
-
-// Nodes a mesh has per point of its estimate, which is an upper bound: 0.63
-// on the default design at the finest settings the forms allow (444009
-// nodes for 705830 points at 120 radial and 48 airgap layers and 480
-// angular divisions; 0.47 at 168), 0.55 on an outer-rotor hub at 96, 24 and
-// 480. A run is refused before meshing on this share, so that the check
-// before meshing bounds what the mesh's own count gives; that count is
-// checked again as soon as the mesh is built, before any solver or result
-// array.
-constexpr double kNodesPerEstimatedPoint = 0.7;
-
-// The run's memory from the mesh estimate: the bytes per point, and the
-// result's fields (potential per node, three flux densities per element at
-// about two elements a node) for every step and skew sector.
-// A series holds the results of all its points at once: `copies` of them.
-double run_memory_estimate(double points, int32_t steps, int32_t sectors, int32_t copies = 1) {
-  const double fields_per_step = points * (1.0 + 3.0 * 2.0) * (sectors > 1 ? 1.0 + sectors : 1.0);
-  return points * kRunBytesPerPoint + 8.0 * fields_per_step * static_cast<double>(steps) * static_cast<double>(copies);
-}
-
-std::string mib_text(double bytes) {
-  return std::to_string(static_cast<long long>(bytes / (1024.0 * 1024.0))) + " MiB";
-}
-
-double* alloc_doubles(std::size_t n) { return static_cast<double*>(large_calloc(n ? n : 1, sizeof(double))); }
-
-// One solve of the list after the open-circuit solve: a rotor step of one
-// skew sector, or one skew sector of one of the four inductance solves.
-struct SolveItem {
-  bool step;      // rotor step (else inductance solve)
-  int32_t index;  // step k, or the current pair 0..3
-  int32_t sector;
-};
-
-class SeriesRun;
-
-// One analysis: the decoded input, everything the run owns for the length
-// of the call (released by the destructor on every path) and the stages.
-class FieldAnalysis final : private ChainJob {
- public:
-  FieldAnalysis(const FeaInput& in, const FeaRunOptions& options) : in_(in), options_(options) {}
-  ~FieldAnalysis() {
-    // A run that ended before the open-circuit solve was through: the
-    // workspace is left empty, for the next run to build again.
-    if (analysis_.pending()) analysis_.abandon(geo_->solver);
-    pool_.stop();  // joins the pool on every way out
-    std::free(pot_);
-    for (MaterialRecord& m : materials_)
-      if (m.nonlinear != 0) material_free_tables(&m);
-    if (record_ != nullptr) result_free(&record_->result);
-  }
-  FieldAnalysis(const FieldAnalysis&) = delete;
-  FieldAnalysis& operator=(const FieldAnalysis&) = delete;
-
-  // The result, or null with status() naming the cause.
-  FeaResult* run(FeaProgressCallback progress, void* user) {
-    if (!solve(progress, user)) return nullptr;
-    return take_result();
-  }
-
-  FeaRunStatus status() const { return status_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  friend class SeriesRun;
-
-  // Every stage up to the last field solve.
-  bool solve(FeaProgressCallback progress, void* user) {
-    // A cache another run holds is left to it: this run builds its own parts.
-    if (options_.geometry_cache != nullptr) {
-      std::unique_lock<std::mutex> lock(options_.geometry_cache->busy, std::try_to_lock);
-      if (lock.owns_lock()) {
-        cache_lock_ = std::move(lock);
-        cache_ = options_.geometry_cache;
-      }
-    }
-    if (!decode() || !mesh_and_wind() || !set_up_materials() || !set_up_solver() || !allocate_result()) return false;
-    find_torque_annulus();
-    if (analysis_.pending()) {
-      // The pool's workspaces copy the analysis: the pool starts once it is made.
-      if (!find_park_angle() || !finish_analysis() || !start_pool()) return false;
-      pool_.open_circuit_done(true);
-    } else {
-      if (!start_pool()) return false;
-      const bool open_circuit = find_park_angle();
-      pool_.open_circuit_done(open_circuit);
-      if (!open_circuit) return false;
-    }
-    return solve_positions(progress, user);
-  }
-
-  // The figures from the stored solves; the result then belongs to the caller.
-  FeaResult* take_result() {
-    sum_sectors_of_each_step();
-    average_skew_sectors();
-    back_emf();
-    torque_statistics();
-    incremental_inductances();
-    if (!figures_finite()) {
-      fail(FEA_RUN_SOLVE_NOT_FINITE,
-           "the run's figures are not all finite (the torque, the flux linkages or the "
-           "back-EMF overflow)");
-      return nullptr;
-    }
-    FeaResultRecord* out = record_;
-    record_ = nullptr;
-    status_ = FEA_RUN_OK;
-    return &out->result;
-  }
-
-  // True once the caller's cancel poll has asked to stop (polled here until
-  // then; never again after).
-  bool cancel_requested() {
-    if (!cancelled_ && options_.cancel != nullptr && options_.cancel(options_.cancel_user) != 0) cancelled_ = true;
-    return cancelled_;
-  }
-  // Records why the run stops and returns false, for the stages' returns;
-  // `reason` names the cause and the value (empty: the status's own text).
-  bool fail(FeaRunStatus why, std::string reason = {}) {
-    // The mesher's refusal of a cross-section says which band is missing.
-    if (why == FEA_RUN_DEGENERATE_GEOMETRY && reason.empty()) reason = degenerate_reason(in_);
-    status_ = why;
-    reason_ = std::move(reason);
-    return false;
-  }
-  bool decode();
-  bool figures_finite() const;
-  std::string too_large_reason(double bytes) const;
-  std::string mesh_settings_text() const;
-  bool mesh_and_wind();
-  bool build_geometry(const GeometryKey& key);
-  bool set_up_materials();
-  bool set_up_solver();
-  int32_t requested_threads() const;
-  bool finish_analysis();
-  bool allocate_result();
-  void find_torque_annulus();
-  bool find_park_angle();
-  void set_inductance_pairs();
-  bool follow(const FieldAnalysis& lead, const FeaResult& lead_result);
-  void start_from(ChainWorker& wk, int64_t j, const FeaResult& lead_result) const;
-  void allocate_items();
-  int32_t plan_threads(int32_t chains) const;
-  void tally_items();
-  void keep_open_circuit(double centre, const SolveTally& tally);
-  bool start_pool();
-  bool solve_positions(FeaProgressCallback progress, void* user);
-  void sum_sectors_of_each_step();
-  void average_skew_sectors();
-  void back_emf();
-  void torque_statistics();
-  void incremental_inductances();
-
-  // Mechanical rotor angle of step k: (k / N) x (2 pi / p).
-  double rotor_step_angle(int32_t k) const {
-    return (static_cast<double>(k) / static_cast<double>(n_steps_)) *
-           (2.0 * kPi / static_cast<double>(geom_.pole_pairs));
-  }
-  // Parts of solve_positions.
-  int64_t item_count() const { return static_cast<int64_t>(solved_steps_ + 4) * n_sec_; }
-  SolveItem item_at(int64_t j) const;
-  // The pool's work (ChainJob).
-  bool prepare_worker(ChainWorker& wk, int32_t index) override;
-  void start_chain(ChainWorker& wk, int32_t chain) override;
-  void run_item(ChainWorker& wk, int64_t j) override;
-  void store_step(const ChainWorker& wk, int32_t k, int32_t sector, double torque, const double flux[3]);
-  void mirror_step(int32_t k, int32_t sector);
-
-  const FeaInput& in_;
-  const FeaRunOptions options_;
-  // Why the run has no result; out of memory until a stage says otherwise,
-  // since every allocation that fails returns without naming itself.
-  FeaRunStatus status_ = FEA_RUN_OUT_OF_MEMORY;
-  std::string reason_;
-  bool reference_ = false;  // the reference method: CG, one warm-started sequence
-
-  MachineGeometry geom_{};
-  DriveSettings drive_{};
-  RunSettings settings_run_{};
-  int32_t n_steps_ = 0;
-  int32_t solved_steps_ = 0;  // steps 0 .. solved_steps_ - 1 are solved, the rest derived
-  int32_t n_sec_ = 1;
-  double offsets_[16] = {};
-  double len_s_ = 0.0;
-  int32_t g_ = 1;
-  double r1_ = 0.0, r2_ = 0.0, torque_sign_ = 1.0;
-  double delta_ = 0.0;       // current step of the inductance solves (A)
-  double pairs_[4][2] = {};  // their (id, iq)
-
-  // The geometry's parts: the cache's while it is held, else the run's own.
-  std::unique_ptr<PreparedGeometry> own_geo_;
-  PreparedGeometry* geo_ = nullptr;
-  std::unique_lock<std::mutex> cache_lock_;  // held for the whole run when a cache is used
-  FeaGeometryCache* cache_ = nullptr;
-  bool reused_geometry_ = false;
-  MaterialRecord materials_[corvane::kRegionCount];
-  SolverSettings settings_{};
-  double* pot_ = nullptr;  // the open-circuit solution, start of every chain
-  FeaResultRecord* record_ = nullptr;
-
-  // Per solve of the list: torque, the three flux linkages (one sector,
-  // scaled to the machine) and the tally, combined in list order after
-  // all chains are done.
-  std::vector<double> item_torque_;
-  std::vector<double> item_flux_;
-  std::vector<SolveTally> item_tally_;
-  std::unique_ptr<std::atomic<int32_t>[]> step_done_;  // sectors solved per step
-  ChainPool pool_;
-  int32_t pool_threads_ = 1;  // threads the pool was planned with
-  // The elements a rotor turn relabels (rotor_band_elements), ascending.
-  std::vector<int32_t> band_;
-  int32_t n_band_ = 0;
-  // A copy of the first workspace's record (never released through it):
-  // its structure is what the clones share.
-  FieldWorkspace solver_view_;
-  BackgroundAnalysis analysis_;
-  bool cancelled_ = false;  // the caller's poll asked to stop (caller's thread only)
-  // The pool whose chains run this analysis's solves: its own, or a series'.
-  ChainPool* active_pool_ = &pool_;
-  // Results held at once by the run of this geometry (the points of a
-  // series), for the memory checks.
-  int32_t result_copies_ = 1;
-  // The converged inductance solves [4 x n_sec_][n_nodes], kept when a
-  // series starts its next point's chains from them.
-  bool keep_dq_pots_ = false;
-  std::vector<double> dq_pots_;
-};
+namespace field_run {
 
 // Every figure the result reports and every series the caller reads (the
 // field arrays are checked as each solve ends).
@@ -747,13 +499,6 @@ void FieldAnalysis::run_item(ChainWorker& wk, int64_t j) {
   if (solved_steps_ < n_steps_) mirror_step(it.index, it.sector);
 }
 
-// Frame row of step k, sector s: in the sector arrays with skew, else in
-// the step arrays.
-std::size_t frame_row(int32_t k, int32_t sector, int32_t n_sec) {
-  return n_sec > 1 ? static_cast<std::size_t>(k) * static_cast<std::size_t>(n_sec) + static_cast<std::size_t>(sector)
-                   : static_cast<std::size_t>(k);
-}
-
 void FieldAnalysis::store_step(const ChainWorker& wk, int32_t k, int32_t sector, double torque, const double flux[3]) {
   FeaResult& r = record_->result;
   const int32_t n = n_sec_;
@@ -997,223 +742,7 @@ void FieldAnalysis::incremental_inductances() {
   r.lq_incremental = std::fabs(psiq[2] - psiq[3]) / (2.0 * delta_);
 }
 
-// A later point of a series: the lead's geometry, workspaces and
-// open-circuit solve, this point's own currents, result and list of solves.
-bool FieldAnalysis::follow(const FieldAnalysis& lead, const FeaResult& lead_result) {
-  if (!decode()) return false;
-  geo_ = lead.geo_;
-  g_ = lead.g_;
-  reused_geometry_ = true;
-  if (!set_up_materials() || !set_up_solver() || !allocate_result()) return false;
-  find_torque_annulus();
-  std::memcpy(pot_, lead.pot_, static_cast<std::size_t>(geo_->mesh.n_nodes) * sizeof(double));
-  record_->result.park_gamma = lead_result.park_gamma;
-  record_->stats.open_circuit_reused = 1;
-  set_inductance_pairs();
-  band_ = lead.band_;
-  n_band_ = lead.n_band_;
-  allocate_items();
-  return true;
-}
-
-// The state of the lead's solve j once converged: its potential (a stored
-// rotor step, or a kept inductance solve) and the open-circuit labels,
-// which the solve's own angle relabels.
-void FieldAnalysis::start_from(ChainWorker& wk, int64_t j, const FeaResult& lead_result) const {
-  const auto ne = static_cast<std::size_t>(geo_->mesh.n_elems);
-  const auto nn = static_cast<std::size_t>(geo_->mesh.n_nodes);
-  const SolveItem it = item_at(j);
-  const double* from = nullptr;
-  if (it.step) {
-    const double* az = n_sec_ > 1 ? lead_result.sector_az : lead_result.az;
-    from = az + frame_row(it.index, it.sector, n_sec_) * nn;
-  } else {
-    from = &dq_pots_[static_cast<std::size_t>(j) * nn];  // the inductance solves lead the list
-  }
-  std::memcpy(wk.pot, from, nn * sizeof(double));
-  std::memcpy(wk.region, geo_->mesh.region, ne * sizeof(int32_t));
-  std::memcpy(wk.mag_x, geo_->mesh.mag_x, ne * sizeof(double));
-  std::memcpy(wk.mag_y, geo_->mesh.mag_y, ne * sizeof(double));
-}
-
-// A series of operating points of one machine that differ in their d and q
-// currents. Point 0 is an ordinary run (its own chains, its figures those
-// of a run on its own). Every later point solves the same list, and its
-// solve j starts from the previous point's converged solve j: solve j of
-// points 1 .. n - 1 is one chain, so no solve depends on the thread count.
-class SeriesRun final : private ChainJob {
- public:
-  SeriesRun(const FeaInput& in, int32_t n, const double* id_a, const double* iq_a, const FeaRunOptions& options)
-      : in_(in), n_(n), id_(id_a), iq_(iq_a), options_(options) {}
-  ~SeriesRun() {
-    pool_.stop();
-    for (FeaResult* r : results_)
-      if (r != nullptr) result_free(r);
-  }
-  SeriesRun(const SeriesRun&) = delete;
-  SeriesRun& operator=(const SeriesRun&) = delete;
-
-  // The n results in point order, or false with status() and reason().
-  bool run(FeaProgressCallback progress, void* user);
-  std::vector<FeaResult*> take() { return std::exchange(results_, {}); }
-  FeaRunStatus status() const { return status_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  bool check_points();
-  bool fail(FeaRunStatus why, std::string reason = {}) {
-    status_ = why;
-    reason_ = std::move(reason);
-    return false;
-  }
-  bool fail_from(const FieldAnalysis& a) { return fail(a.status(), a.reason()); }
-  bool run_lead(FeaProgressCallback progress, void* user);
-  bool prepare_followers();
-  bool solve_followers(FeaProgressCallback progress, void* user);
-  FeaInput point_input(int32_t i) const {
-    FeaInput p = in_;
-    p.id_a = id_[i];
-    p.iq_a = iq_[i];
-    return p;
-  }
-  int64_t per_chain() const { return n_ - 1; }
-
-  bool prepare_worker(ChainWorker& wk, int32_t index) override { return lead_->prepare_worker(wk, index); }
-  void start_chain(ChainWorker& wk, int32_t chain) override { points_[1]->start_from(wk, chain, *results_[0]); }
-  void run_item(ChainWorker& wk, int64_t j) override {
-    points_[static_cast<std::size_t>(1 + j % per_chain())]->run_item(wk, j / per_chain());
-    solved_.fetch_add(1);
-  }
-
-  const FeaInput& in_;
-  const int32_t n_;
-  const double* id_;
-  const double* iq_;
-  const FeaRunOptions options_;
-  std::vector<FeaInput> inputs_;  // one record per point, read by its analysis
-  std::unique_ptr<FieldAnalysis> lead_;
-  std::vector<std::unique_ptr<FieldAnalysis>> points_;  // [n_], the first empty (the lead)
-  std::vector<FeaResult*> results_;                     // [n_], owned until taken
-  ChainPool pool_;
-  std::atomic<int64_t> solved_{0};
-  FeaRunStatus status_ = FEA_RUN_OUT_OF_MEMORY;
-  std::string reason_;
-};
-
-// Every point's record is checked as a run of its own checks it, before
-// anything is allocated for the series.
-bool SeriesRun::check_points() {
-  if (n_ < 1 || n_ > FEA_SERIES_MAX_POINTS)
-    return fail(FEA_RUN_INVALID_INPUT, "n_points must be from 1 to " + std::to_string(FEA_SERIES_MAX_POINTS) +
-                                           " (it is " + std::to_string(n_) + ")");
-  if (id_ == nullptr || iq_ == nullptr) return fail(FEA_RUN_INVALID_INPUT, "no id_a or iq_a array");
-  // The later points' chains follow the direct path's list of solves.
-  if (options_.linear_solver == LINEAR_CG)
-    return fail(FEA_RUN_INVALID_INPUT, "a series solves on the direct path alone");
-  for (int32_t i = 0; i < n_; ++i) {
-    const FeaInput p = point_input(i);
-    for (const auto& [name, v] : {std::pair{"id_a", p.id_a}, {"iq_a", p.iq_a}})
-      if (!std::isfinite(v))
-        return fail(FEA_RUN_INVALID_INPUT,
-                    "point " + std::to_string(i) + ": " + name + " must be finite (it is " + number_text(v) + ")");
-    if (const RecordRefusal r = check_record_values(p); r.refused)
-      return fail(r.degenerate ? FEA_RUN_DEGENERATE_GEOMETRY : FEA_RUN_INVALID_INPUT,
-                  "point " + std::to_string(i) + ": " + r.reason);
-  }
-  return true;
-}
-
-bool SeriesRun::run(FeaProgressCallback progress, void* user) {
-  if (!check_points()) return false;
-  inputs_.reserve(static_cast<std::size_t>(n_));
-  for (int32_t i = 0; i < n_; ++i) inputs_.push_back(point_input(i));
-  results_.assign(static_cast<std::size_t>(n_), nullptr);
-  if (!run_lead(progress, user)) return false;
-  if (n_ == 1) return true;
-  return prepare_followers() && solve_followers(progress, user);
-}
-
-struct ScaledProgress {
-  FeaProgressCallback progress;
-  void* user;
-  double scale;
-};
-
-extern "C" void scaled_progress(double fraction, void* user) {
-  const auto* p = static_cast<const ScaledProgress*>(user);
-  if (p->progress != nullptr) p->progress(fraction * p->scale, p->user);
-}
-
-// Point 0 as a run of its own, keeping what the next point starts from;
-// its memory checks count every point's result.
-bool SeriesRun::run_lead(FeaProgressCallback progress, void* user) {
-  lead_ = std::make_unique<FieldAnalysis>(inputs_[0], options_);
-  lead_->result_copies_ = n_;
-  lead_->keep_dq_pots_ = n_ > 1;
-  ScaledProgress scaled{progress, user, 1.0 / static_cast<double>(n_)};
-  if (!lead_->solve(&scaled_progress, &scaled)) return fail_from(*lead_);
-  results_[0] = lead_->take_result();
-  return results_[0] != nullptr || fail_from(*lead_);
-}
-
-bool SeriesRun::prepare_followers() {
-  points_.resize(static_cast<std::size_t>(n_));
-  for (int32_t i = 1; i < n_; ++i) {
-    auto a = std::make_unique<FieldAnalysis>(inputs_[static_cast<std::size_t>(i)], options_);
-    a->active_pool_ = &pool_;
-    if (!a->follow(*lead_, *results_[0])) return fail_from(*a);
-    points_[static_cast<std::size_t>(i)] = std::move(a);
-  }
-  // The chains start from the lead's solves through the first follower,
-  // which holds the lead's kept inductance solves.
-  points_[1]->dq_pots_ = std::move(lead_->dq_pots_);
-  return true;
-}
-
-// Solve j of every later point on chain j, on the pool's threads;
-// progress goes on from where point 0 left it, by solves done.
-bool SeriesRun::solve_followers(FeaProgressCallback progress, void* user) {
-  const int64_t items = lead_->item_count();
-  const auto chains = static_cast<int32_t>(items);
-  pool_.split_even(chains, per_chain());
-  const int32_t threads = lead_->plan_threads(chains);
-  // The lead's solves are done: nothing works in the first workspace while
-  // the clones copy it.
-  lead_->solver_view_ = lead_->geo_->solver;
-  if (!pool_.start(*this, threads)) return fail(FEA_RUN_OUT_OF_MEMORY);
-  pool_.open_circuit_done(true);
-  const double total = static_cast<double>(items * per_chain());
-  const double first = 1.0 / static_cast<double>(n_);
-  int64_t told = 0;
-  auto report = [&]() {
-    if (lead_->cancel_requested()) pool_.fail();
-    const int64_t done = solved_.load();
-    // The last solve reports 1 exactly, whatever the rounding of the sum.
-    const double fraction =
-        static_cast<double>(done) == total ? 1.0 : first + (1.0 - first) * static_cast<double>(done) / total;
-    if (done > told && progress != nullptr) progress(fraction, user);
-    told = done;
-  };
-  const int32_t used = pool_.run_all(report);
-  if (lead_->cancelled_) return fail(FEA_RUN_CANCELLED);
-  if (pool_.failed()) {
-    // The first failed solve in point order, then list order, names the cause.
-    for (int32_t i = 1; i < n_; ++i)
-      for (const SolveTally& t : points_[static_cast<std::size_t>(i)]->item_tally_)
-        if (t.failed != 0) return fail(run_status_of(t.failure));
-    return fail(pool_.out_of_memory() ? FEA_RUN_OUT_OF_MEMORY : FEA_RUN_INTERNAL_ERROR);
-  }
-  for (int32_t i = 1; i < n_; ++i) {
-    FieldAnalysis& a = *points_[static_cast<std::size_t>(i)];
-    a.record_->stats.threads = used;
-    a.tally_items();
-    results_[static_cast<std::size_t>(i)] = a.take_result();
-    if (results_[static_cast<std::size_t>(i)] == nullptr) return fail_from(a);
-  }
-  return true;
-}
-
-}  // namespace
+}  // namespace field_run
 
 void skew_offsets(const FeaInput& in, int32_t n, double out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = 0.0;
@@ -1248,6 +777,18 @@ std::atomic<int32_t> g_thread_limit{0};
 
 void set_process_thread_limit(int32_t threads) { g_thread_limit.store(threads > 0 ? threads : 0); }
 
+namespace field_run {
+
+FeaRunOptions bounded_by_thread_limit(const FeaRunOptions& options) {
+  FeaRunOptions bounded = options;
+  if (const int32_t limit = g_thread_limit.load(); limit > 0 && bounded.threads <= 0) {
+    bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
+  }
+  return bounded;
+}
+
+}  // namespace field_run
+
 const FeaRunStats* fea_run_stats(const void* handle) {
   const FeaResult* result = handle == nullptr ? nullptr : result_behind(handle);
   if (result == nullptr) return nullptr;
@@ -1261,11 +802,7 @@ int32_t fea_run_unconverged(const void* handle) {
 
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options) {
-  FeaRunOptions bounded = options;
-  if (const int32_t limit = g_thread_limit.load(); limit > 0 && bounded.threads <= 0) {
-    bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
-  }
-  FieldAnalysis analysis(in, bounded);
+  FieldAnalysis analysis(in, bounded_by_thread_limit(options));
   FeaResult* result = nullptr;
   try {
     result = analysis.run(progress, user);
@@ -1289,41 +826,4 @@ FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, 
     fea_run_set_last_refusal(analysis.status(), analysis.reason());
   }
   return result;
-}
-
-std::vector<FeaResult*> run_field_series(const FeaInput& in, int32_t n_points, const double* id_a, const double* iq_a,
-                                         FeaProgressCallback progress, void* user, const FeaRunOptions& options) {
-  FeaRunOptions bounded = options;
-  if (const int32_t limit = g_thread_limit.load(); limit > 0 && bounded.threads <= 0) {
-    bounded.threads = std::min(limit, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
-  }
-  SeriesRun series(in, n_points, id_a, iq_a, bounded);
-  bool solved = false;
-  try {
-    solved = series.run(progress, user);
-  } catch (const std::bad_alloc&) {
-    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
-    throw;
-  } catch (...) {
-    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
-    throw;
-  }
-  if (!solved) {
-    fea_run_set_last_refusal(series.status(), series.reason());
-    return {};
-  }
-  std::vector<FeaResult*> results = series.take();
-  std::size_t registered = 0;
-  try {
-    for (; registered < results.size(); ++registered) handle_register(results[registered]);
-  } catch (...) {
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      if (i < registered) handle_unregister(results[i]);
-      result_free(results[i]);
-    }
-    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
-    return {};
-  }
-  fea_run_set_last_status(FEA_RUN_OK);
-  return results;
 }
