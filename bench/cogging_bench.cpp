@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "default_analysis.h"
+#include "solver_test_support.h"
 #include "services/run_native.h"
 #include "run/fea_driver.h"
 #include "run/fea_result.h"
@@ -81,27 +82,11 @@ FeaInput machine_24_8(const FeaInput& base) {
 // solved. (A 110 mm hub stood here: its cogging, 0.01 N m, lay within the
 // mesh's own scatter at every level.)
 FeaInput hub_18_20(const FeaInput& base) {
-  FeaInput in = base;
-  in.outer_rotor = 1;
-  in.pole_pairs = 10;
-  in.slots = 18;
-  in.coil_pitch = 1;
-  in.stator_outer_d_m = 0.120;
-  in.stator_inner_d_m = 0.040;
-  in.rotor_inner_d_m = 0.040;
-  in.tooth_depth_m = 0.020;
-  in.tooth_width_m = 0.007;
-  in.tooth_tip_depth_m = 0.0015;
-  in.slot_opening_m = 0.003;
-  in.airgap_m = 0.0007;
-  in.magnet_height_m = 0.003;
-  in.magnet_arc_deg = 150;
+  FeaInput in = solver_test::hub_18_20_cross_section(base);
   in.magnet_type = 1;
   in.remanence_t = 1.2;
   in.recoil_mu_r = 1.05;
   in.stack_length_m = 0.030;
-  in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
-  in.turns_per_coil = 30;
   in.parallel_paths = 1;
   in.steel_nonlinear = 0;
   in.steel_mu_r = 2000;

@@ -76,21 +76,7 @@ const Case kCases[] = {
      }},
     {"18-slot / 20-pole outer-rotor hub (120 mm airgap), 120 radial, 48 airgap, 480 angular",
      [](FeaInput& in) {
-       in = solver_test::outer_rotor_input();
-       in.slots = 18;
-       in.pole_pairs = 10;
-       in.coil_pitch = 1;
-       in.stator_outer_d_m = 0.120;
-       in.stator_inner_d_m = 0.040;
-       in.rotor_inner_d_m = 0.040;
-       in.tooth_depth_m = 0.020;
-       in.tooth_width_m = 0.007;
-       in.slot_opening_m = 0.003;
-       in.tooth_tip_depth_m = 0.0015;
-       in.airgap_m = 0.0007;
-       in.magnet_height_m = 0.003;
-       in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
-       in.turns_per_coil = 30;
+       in = solver_test::hub_18_20_cross_section(solver_test::outer_rotor_input());
        in.rotor_steps = 40;
        in.radial_layers = 120;
        in.airgap_layers = 48;
@@ -98,21 +84,7 @@ const Case kCases[] = {
      }},
     {"the hub at 32 radial, 16 airgap, 480 angular (its refinement series' finest level)",
      [](FeaInput& in) {
-       in = solver_test::outer_rotor_input();
-       in.slots = 18;
-       in.pole_pairs = 10;
-       in.coil_pitch = 1;
-       in.stator_outer_d_m = 0.120;
-       in.stator_inner_d_m = 0.040;
-       in.rotor_inner_d_m = 0.040;
-       in.tooth_depth_m = 0.020;
-       in.tooth_width_m = 0.007;
-       in.slot_opening_m = 0.003;
-       in.tooth_tip_depth_m = 0.0015;
-       in.airgap_m = 0.0007;
-       in.magnet_height_m = 0.003;
-       in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
-       in.turns_per_coil = 30;
+       in = solver_test::hub_18_20_cross_section(solver_test::outer_rotor_input());
        in.rotor_steps = 40;
        in.radial_layers = 32;
        in.airgap_layers = 16;

@@ -133,6 +133,21 @@ bool tables_usable(const BhTable& stator, const BhTable& rotor, double k) {
   return true;
 }
 
+// The options of a run on a geometry cache (may be null) with its slot
+// shape (null: the default one) and its irons' tables (null: the built-in
+// curve), polling `cancel`.
+FeaRunOptions cached_run_options(void* cache, const FeaSlotShape* slot, const BhTable* stator, const BhTable* rotor,
+                                 FeaCancelCallback cancel, void* user) {
+  FeaRunOptions options;
+  options.stator_iron = stator;
+  options.rotor_iron = rotor;
+  options.cancel = cancel;
+  options.cancel_user = user;
+  options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
+  options.slot_shape = slot;
+  return options;
+}
+
 }  // namespace
 
 FeaResult* result_behind(const void* handle) {
@@ -381,15 +396,8 @@ HALVIK_API void* fea_run_cached_slot(void* cache, const FeaInput* input, const F
   const BhTable rotor{rotor_b_t, rotor_h_a_m, rotor_points};
   if (tables && !tables_usable(stator, rotor, input->stacking_factor)) return nullptr;
   try {
-    FeaRunOptions options;
-    if (tables) {
-      options.stator_iron = &stator;
-      options.rotor_iron = &rotor;
-    }
-    options.cancel = cancel;
-    options.cancel_user = user;
-    options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
-    options.slot_shape = slot;  // checked before any meshing
+    const FeaRunOptions options = cached_run_options(cache, slot, tables ? &stator : nullptr, tables ? &rotor : nullptr,
+                                                     cancel, user);  // the slot is checked before any meshing
     return issue_handle(run_field_analysis(*input, progress, user, options));
   } catch (...) {
     return nullptr;  // the analysis recorded the cause
@@ -413,15 +421,8 @@ HALVIK_API int32_t fea_run_series(void* cache, const FeaInput* input, const FeaS
   if (tables && !tables_usable(stator, rotor, input->stacking_factor)) return 0;
   std::vector<FeaResult*> results;
   try {
-    FeaRunOptions options;
-    if (tables) {
-      options.stator_iron = &stator;
-      options.rotor_iron = &rotor;
-    }
-    options.cancel = cancel;
-    options.cancel_user = user;
-    options.geometry_cache = static_cast<FeaGeometryCache*>(cache);
-    options.slot_shape = slot;
+    const FeaRunOptions options =
+        cached_run_options(cache, slot, tables ? &stator : nullptr, tables ? &rotor : nullptr, cancel, user);
     results = run_field_series(*input, n_points, id_a, iq_a, progress, user, options);
   } catch (...) {
     return 0;  // the series recorded the cause

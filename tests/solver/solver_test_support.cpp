@@ -61,6 +61,26 @@ FeaInput outer_rotor_input() {
   return in;
 }
 
+FeaInput hub_18_20_cross_section(FeaInput in) {
+  in.outer_rotor = 1;
+  in.slots = 18;
+  in.pole_pairs = 10;
+  in.coil_pitch = 1;
+  in.stator_outer_d_m = 0.120;
+  in.stator_inner_d_m = 0.040;
+  in.rotor_inner_d_m = 0.040;
+  in.tooth_depth_m = 0.020;
+  in.tooth_width_m = 0.007;
+  in.slot_opening_m = 0.003;
+  in.tooth_tip_depth_m = 0.0015;
+  in.airgap_m = 0.0007;
+  in.magnet_height_m = 0.003;
+  in.magnet_arc_deg = 150;
+  in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
+  in.turns_per_coil = 30;
+  return in;
+}
+
 namespace {
 
 constexpr double kTwoPi = 6.28318530717958647692;

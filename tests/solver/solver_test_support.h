@@ -18,6 +18,13 @@ FeaInput default_input();
 // An outer-rotor design of similar size (stator inside, magnets on the ring).
 FeaInput outer_rotor_input();
 
+// An 18-slot / 20-pole outer-rotor hub's cross-section on a 120 mm airgap,
+// laid over `in` (its mesh settings, iron and magnets kept): single-tooth
+// coils of 30 turns, 7 mm teeth 20 mm deep with 1.5 mm tips and 3 mm
+// openings, a 40 mm shaft, 0.7 mm airgap, 3 mm magnets over 150 electrical
+// degrees on a 6 mm ring.
+FeaInput hub_18_20_cross_section(FeaInput in);
+
 struct MeshCheck {
   std::string errors;           // empty when every check passed
   double area = 0;              // summed triangle area (m^2)

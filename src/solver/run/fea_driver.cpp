@@ -803,16 +803,7 @@ int32_t fea_run_unconverged(const void* handle) {
 FeaResult* run_field_analysis(const FeaInput& in, FeaProgressCallback progress, void* user,
                               const FeaRunOptions& options) {
   FieldAnalysis analysis(in, bounded_by_thread_limit(options));
-  FeaResult* result = nullptr;
-  try {
-    result = analysis.run(progress, user);
-  } catch (const std::bad_alloc&) {
-    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
-    throw;
-  } catch (...) {
-    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
-    throw;
-  }
+  FeaResult* result = recording_escapes([&] { return analysis.run(progress, user); });
   if (result != nullptr) {
     try {
       handle_register(result);

@@ -231,16 +231,7 @@ bool SeriesRun::solve_followers(FeaProgressCallback progress, void* user) {
 std::vector<FeaResult*> run_field_series(const FeaInput& in, int32_t n_points, const double* id_a, const double* iq_a,
                                          FeaProgressCallback progress, void* user, const FeaRunOptions& options) {
   SeriesRun series(in, n_points, id_a, iq_a, bounded_by_thread_limit(options));
-  bool solved = false;
-  try {
-    solved = series.run(progress, user);
-  } catch (const std::bad_alloc&) {
-    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
-    throw;
-  } catch (...) {
-    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
-    throw;
-  }
+  const bool solved = recording_escapes([&] { return series.run(progress, user); });
   if (!solved) {
     fea_run_set_last_refusal(series.status(), series.reason());
     return {};

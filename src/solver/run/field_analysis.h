@@ -294,6 +294,21 @@ inline std::size_t frame_row(int32_t k, int32_t sector, int32_t n_sec) {
                    : static_cast<std::size_t>(k);
 }
 
+// Runs `solve`, recording the cause of an exception that escapes it (out
+// of memory, or any other) for fea_run_last_status before it goes on.
+template <class Solve>
+auto recording_escapes(Solve&& solve) {
+  try {
+    return solve();
+  } catch (const std::bad_alloc&) {
+    fea_run_set_last_status(FEA_RUN_OUT_OF_MEMORY);
+    throw;
+  } catch (...) {
+    fea_run_set_last_status(FEA_RUN_INTERNAL_ERROR);
+    throw;
+  }
+}
+
 // The options of a run with the process's thread limit applied
 // (set_process_thread_limit), for both kinds of run.
 FeaRunOptions bounded_by_thread_limit(const FeaRunOptions& options);

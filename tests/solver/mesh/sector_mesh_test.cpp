@@ -252,22 +252,7 @@ TEST(SectorMesh, OuterRotorMagnetBandIsGradedFromTheAirgap) {
 // electrical degrees, 30 mm stack, linear iron (mu_r 2000), at the window's
 // mesh settings and `airgap` layers.
 FeaInput hub_120(int airgap) {
-  FeaInput in = solver_test::outer_rotor_input();
-  in.slots = 18;
-  in.pole_pairs = 10;
-  in.coil_pitch = 1;
-  in.stator_outer_d_m = 0.120;
-  in.stator_inner_d_m = 0.040;
-  in.rotor_inner_d_m = 0.040;
-  in.tooth_depth_m = 0.020;
-  in.tooth_width_m = 0.007;
-  in.slot_opening_m = 0.003;
-  in.tooth_tip_depth_m = 0.0015;
-  in.airgap_m = 0.0007;
-  in.magnet_height_m = 0.003;
-  in.magnet_arc_deg = 150;
-  in.rotor_outer_d_m = 0.120 + 2 * (0.0007 + 0.003 + 0.006);
-  in.turns_per_coil = 30;
+  FeaInput in = solver_test::hub_18_20_cross_section(solver_test::outer_rotor_input());
   in.stack_length_m = 0.030;
   in.steel_nonlinear = 0;
   in.steel_mu_r = 2000;
