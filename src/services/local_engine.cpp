@@ -1,6 +1,7 @@
 #include "services/local_engine.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -165,6 +166,13 @@ class LocalSweep final : public SweepSession {
   Events events_;
   std::vector<WorkerPtr> pool_;
   bool closed_ = false;
+  // Jobs given to a worker whose frame is not written yet: one is encoded
+  // and written a turn of the event loop, since a job of series holds
+  // hundreds of points and a sweep starts a job on every worker at once.
+  std::deque<std::pair<std::weak_ptr<Worker>, std::size_t>> unwritten_;
+  bool writeQueued_ = false;
+  void queueWrite();
+  void writeNextJob();
 };
 
 void LocalSweep::dropEnded() {
@@ -229,8 +237,34 @@ void LocalSweep::submit(std::size_t job, std::vector<RunInputPtr> inputs) {
   w->reported = 0;
   w->channel.expect(inputs.size(), wp::resultLimitOf(wp::ResultDetail::summaryAndWaveforms, inputs));
   if (w->process->state() == QProcess::NotRunning) return;  // its start failed: reported when queued
-  const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, inputs);
-  w->process->write(frame.data(), static_cast<qint64>(frame.size()));
+  unwritten_.emplace_back(w, job);
+  queueWrite();
+}
+
+void LocalSweep::queueWrite() {
+  if (writeQueued_ || unwritten_.empty() || closed_) return;
+  writeQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        writeQueued_ = false;
+        writeNextJob();
+      },
+      Qt::QueuedConnection);
+}
+
+void LocalSweep::writeNextJob() {
+  while (!unwritten_.empty() && !closed_) {
+    const auto [weak, job] = unwritten_.front();
+    unwritten_.pop_front();
+    const WorkerPtr w = weak.lock();
+    // A job aborted, or a worker ended, before its turn: nothing to write.
+    if (!w || !w->process || w->job != job || w->process->state() == QProcess::NotRunning) continue;
+    const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, w->inputs);
+    w->process->write(frame.data(), static_cast<qint64>(frame.size()));
+    break;
+  }
+  queueWrite();
 }
 
 void LocalSweep::abort(std::size_t job) {
