@@ -122,10 +122,12 @@ ResultPtr decodedResult(std::string_view body, const ResultCounts& counts, RunIn
 
 class LocalSweep final : public SweepSession {
  public:
-  LocalSweep(QString program, std::size_t workers, std::shared_ptr<std::uint64_t> fieldSolves, Events events)
+  LocalSweep(QString program, std::size_t workers, std::shared_ptr<std::uint64_t> fieldSolves,
+             std::shared_ptr<std::uint64_t> framesWritten, Events events)
       : program_(std::move(program)),
         workers_(std::max<std::size_t>(workers, 1)),
         fieldSolves_(std::move(fieldSolves)),
+        framesWritten_(std::move(framesWritten)),
         events_(std::move(events)) {
     const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
     threadsEach_ = std::max<std::size_t>(1, cores / workers_);
@@ -163,6 +165,7 @@ class LocalSweep final : public SweepSession {
   std::size_t workers_;
   std::size_t threadsEach_ = 1;
   std::shared_ptr<std::uint64_t> fieldSolves_;
+  std::shared_ptr<std::uint64_t> framesWritten_;
   Events events_;
   std::vector<WorkerPtr> pool_;
   bool closed_ = false;
@@ -262,6 +265,7 @@ void LocalSweep::writeNextJob() {
     if (!w || !w->process || w->job != job || w->process->state() == QProcess::NotRunning) continue;
     const std::string frame = wp::encodeJob(wp::ResultDetail::summaryAndWaveforms, w->inputs);
     w->process->write(frame.data(), static_cast<qint64>(frame.size()));
+    ++*framesWritten_;
     break;
   }
   queueWrite();
@@ -380,7 +384,7 @@ std::unique_ptr<RunStream> LocalEngine::runWithProgress(RunInputPtr input, std::
 }
 
 std::unique_ptr<SweepSession> LocalEngine::openSweep(std::size_t workers, SweepSession::Events events) {
-  return std::make_unique<LocalSweep>(program(), workers, fieldSolves_, std::move(events));
+  return std::make_unique<LocalSweep>(program(), workers, fieldSolves_, framesWritten_, std::move(events));
 }
 
 // --- The single runs' worker ------------------------------------------------------------

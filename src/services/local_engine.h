@@ -89,6 +89,8 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
 
   // Field solutions the sweep workers of this engine have computed so far.
   std::uint64_t sweepFieldSolves() const { return *fieldSolves_; }
+  // Job frames the sweep workers of this engine have been sent so far.
+  std::uint64_t sweepJobFramesWritten() const { return *framesWritten_; }
 
   // The worker program beside the application.
   static QString defaultWorkerProgram();
@@ -99,6 +101,7 @@ class LocalEngine : public SimulationRunner, public SweepRunner {
   QString workerProgram_;
   std::shared_ptr<SingleRunWorkers> singleRuns_;
   std::shared_ptr<std::uint64_t> fieldSolves_ = std::make_shared<std::uint64_t>(0);
+  std::shared_ptr<std::uint64_t> framesWritten_ = std::make_shared<std::uint64_t>(0);
 };
 
 class LocalRun : public RunStream {

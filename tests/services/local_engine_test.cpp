@@ -677,6 +677,26 @@ class LocalEngineTest : public QObject {
     QCOMPARE(log.reports, 0);
   }
 
+  // A sweep starts a job on every worker at once, and a job of series holds
+  // hundreds of points: their frames are encoded and written one job a turn
+  // of the event loop, never all within one.
+  void jobFramesAreWrittenOneATurn() {
+    QTemporaryDir dir;
+    LocalEngine engine(script(dir, "idle", "exec sleep 60"));
+    SessionLog log;
+    auto session = engine.openSweep(3, log.events());
+    for (std::size_t j = 0; j < 3; ++j) session->submit(j, {pointPayload(1000, 0, 10.0 + j)});
+    QCOMPARE(engine.sweepJobFramesWritten(), std::uint64_t{0});
+    std::uint64_t before = 0;
+    for (int turn = 0; turn < 1000 && engine.sweepJobFramesWritten() < 3; ++turn) {
+      QCoreApplication::processEvents();
+      QVERIFY(engine.sweepJobFramesWritten() - before <= 1);
+      before = engine.sweepJobFramesWritten();
+    }
+    QCOMPARE(engine.sweepJobFramesWritten(), std::uint64_t{3});
+    session->close();
+  }
+
   // A worker that breaks fails every point of its job with its text, once
   // each; the next job gets a fresh worker.
   void brokenSweepWorkersFailTheirPoints() {
