@@ -43,6 +43,24 @@ void* processGeometryCache(const HalvikApi& api) {
   return cache.get();
 }
 
+// What a solve of `request` hands the solver: its record, its irons'
+// tables and its slot's shape, alive for the call.
+struct SolverArguments {
+  std::unique_ptr<FeaInput> record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
+  BhArrays stator;
+  BhArrays rotor;
+  FeaSlotShape slot;
+
+  explicit SolverArguments(const AnalysisRequest& request)
+      : stator(BhArrays::of(request.run.statorSteel)),
+        rotor(BhArrays::of(request.run.rotorSteel)),
+        slot(slotShapeOf(request.run.fea)) {
+    fillFeaInput(*record, request.run.fea);
+  }
+  std::int32_t statorPoints() const { return static_cast<std::int32_t>(stator.b.size()); }
+  std::int32_t rotorPoints() const { return static_cast<std::int32_t>(rotor.b.size()); }
+};
+
 }  // namespace
 
 BhArrays BhArrays::of(const SteelGrade& grade) {
@@ -83,16 +101,11 @@ std::string solverRejectedText(const HalvikApi& api) {
 
 NativeSolution solveNative(const AnalysisRequest& request, const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
-  auto record = std::make_unique<FeaInput>();  // value-initialised: every byte zero
-  fillFeaInput(*record, request.run.fea);
-  const BhArrays stator = BhArrays::of(request.run.statorSteel);
-  const BhArrays rotor = BhArrays::of(request.run.rotorSteel);
-  const FeaSlotShape slot = slotShapeOf(request.run.fea);
+  const SolverArguments a(request);
   NativeSolution solution(
-      api.runCachedSlot(processGeometryCache(api), record.get(), &slot, stator.b.data(), stator.h.data(),
-                        static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
-                        static_cast<std::int32_t>(rotor.b.size()), &progressTrampoline, nullptr,
-                        const_cast<std::function<void(double)>*>(&onProgress)),
+      api.runCachedSlot(processGeometryCache(api), a.record.get(), &a.slot, a.stator.b.data(), a.stator.h.data(),
+                        a.statorPoints(), a.rotor.b.data(), a.rotor.h.data(), a.rotorPoints(), &progressTrampoline,
+                        nullptr, const_cast<std::function<void(double)>*>(&onProgress)),
       api.feaFree);
   if (!solution.handle()) throw FeaException(solverRejectedText(api));
   return solution;
@@ -102,12 +115,7 @@ std::vector<NativeSolution> solveNativeSeries(const std::vector<const AnalysisRe
                                               const std::function<void(double)>& onProgress) {
   const HalvikApi& api = halvikApi();
   if (requests.empty()) return {};
-  const AnalysisRequest& first = *requests.front();
-  auto record = std::make_unique<FeaInput>();
-  fillFeaInput(*record, first.run.fea);
-  const BhArrays stator = BhArrays::of(first.run.statorSteel);
-  const BhArrays rotor = BhArrays::of(first.run.rotorSteel);
-  const FeaSlotShape slot = slotShapeOf(first.run.fea);
+  const SolverArguments a(*requests.front());  // the machine every point shares
   std::vector<double> id, iq;
   id.reserve(requests.size());
   iq.reserve(requests.size());
@@ -117,10 +125,9 @@ std::vector<NativeSolution> solveNativeSeries(const std::vector<const AnalysisRe
   }
   std::vector<void*> handles(requests.size(), nullptr);
   const std::int32_t solved = api.runSeries(
-      processGeometryCache(api), record.get(), &slot, stator.b.data(), stator.h.data(),
-      static_cast<std::int32_t>(stator.b.size()), rotor.b.data(), rotor.h.data(),
-      static_cast<std::int32_t>(rotor.b.size()), static_cast<std::int32_t>(requests.size()), id.data(), iq.data(),
-      handles.data(), &progressTrampoline, nullptr, const_cast<std::function<void(double)>*>(&onProgress));
+      processGeometryCache(api), a.record.get(), &a.slot, a.stator.b.data(), a.stator.h.data(), a.statorPoints(),
+      a.rotor.b.data(), a.rotor.h.data(), a.rotorPoints(), static_cast<std::int32_t>(requests.size()), id.data(),
+      iq.data(), handles.data(), &progressTrampoline, nullptr, const_cast<std::function<void(double)>*>(&onProgress));
   if (solved != static_cast<std::int32_t>(requests.size())) throw FeaException(solverRejectedText(api));
   std::vector<NativeSolution> out;
   out.reserve(handles.size());
